@@ -1,0 +1,36 @@
+# add_dual_test(NAME SOURCES ... [LIBS ...] [INCLUDES ...] [WRAPPER cmd...])
+#
+# Builds a GoogleTest program twice, once plainly and once under
+# AddressSanitizer and UndefinedBehaviorSanitizer (NAME_asan), and registers
+# both with CTest. SOURCES carries the code under test as well as the tests, so
+# each variant compiles all of it with its own flags. WRAPPER is put in front
+# of the command line (for instance xvfb-run for tests that need a display).
+find_package(GTest REQUIRED)
+
+set(SANITIZE_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+
+function(add_dual_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;INCLUDES;WRAPPER;DEFINES" ${ARGN})
+  foreach(variant plain asan)
+    if(variant STREQUAL "plain")
+      set(target ${name})
+    else()
+      set(target ${name}_asan)
+    endif()
+    add_executable(${target} ${T_SOURCES})
+    target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR} ${T_INCLUDES})
+    target_compile_definitions(${target} PRIVATE ${T_DEFINES})
+    target_link_libraries(${target} PRIVATE GTest::gtest GTest::gtest_main ${T_LIBS})
+    if(variant STREQUAL "asan")
+      target_compile_options(${target} PRIVATE ${SANITIZE_FLAGS} -O1 -g)
+      target_link_options(${target} PRIVATE ${SANITIZE_FLAGS})
+    endif()
+    add_test(NAME ${target} COMMAND ${T_WRAPPER} $<TARGET_FILE:${target}>)
+    if(variant STREQUAL "asan")
+      # GTK and GLib keep their type system alive to the end of the process;
+      # that is not a leak of ours.
+      set_tests_properties(${target} PROPERTIES ENVIRONMENT
+        "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1")
+    endif()
+  endforeach()
+endfunction()

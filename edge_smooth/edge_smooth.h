@@ -1,0 +1,49 @@
+// blenvex: softens the stair-stepped edges of pixel art. Each pixel is
+// magnified three times with the Scale3x rules and the nine sub-pixels are
+// averaged back into one, weighted 3 at the corners, 5 at the edge middles and
+// 6 at the centre.
+//
+// This header holds the host-free pixel rule and the record the row driver
+// streams the drawable through. The rule never sees libgimp, so it is tested
+// and benchmarked without the host.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Three padded source rows around the row being smoothed, and the output row.
+// A source row holds the drawable's full width W plus one pad pixel on each
+// side: pixel k sits at padded index k + 1, index 0 repeats pixel 0 and index
+// W + 1 repeats pixel W - 1, so every pixel has a left and a right neighbour.
+// The driver rotates the three by swapping pointers.
+struct RowWindow {
+  int bpp = 0;             // 1 to 4: grey, grey+alpha, RGB, RGBA
+  bool has_alpha = false;  // alpha is the last byte of a pixel
+  std::uint8_t *above = nullptr;
+  std::uint8_t *current = nullptr;
+  std::uint8_t *below = nullptr;
+  std::uint8_t *output = nullptr;  // pixel x at byte x * bpp, no pad
+};
+
+// Smooths pixels x1 .. x2-1 of one row: the neighbourhood of pixel x is
+// padded indices x, x+1, x+2 of above, current and below; its result goes
+// to out + (x - x1) * bpp. The rows must have the pad pixels in place.
+using SmoothRowFn = void (*)(const std::uint8_t *above,
+                             const std::uint8_t *current,
+                             const std::uint8_t *below, int x1, int x2,
+                             std::uint8_t *out);
+
+// The row function specialised for one pixel layout, chosen once per pass.
+// bpp must be 1 to 4.
+SmoothRowFn select_smooth_row(int bpp, bool has_alpha);
+
+// One output pixel: the same rule as the row functions, for pixel x of the
+// padded rows, written to out (bpp bytes).
+void smooth_pixel(const std::uint8_t *above, const std::uint8_t *current,
+                  const std::uint8_t *below, int x, int bpp, bool has_alpha,
+                  std::uint8_t *out);
+
+// Bytes to allocate for one padded source row of a drawable `width` pixels
+// wide. Includes slack so that whole-pixel loads of 3-byte pixels may read
+// one byte past the last pad pixel.
+std::size_t padded_row_bytes(int width, int bpp);
