@@ -47,3 +47,25 @@ void smooth_pixel(const std::uint8_t *above, const std::uint8_t *current,
 // wide. Includes slack so that whole-pixel loads of 3-byte pixels may read
 // one byte past the last pad pixel.
 std::size_t padded_row_bytes(int width, int bpp);
+
+// ---------------------------------------------------------------------------
+// The host side: the plug-in's query and run procedures and the row-window
+// driver. They take libgimp's own records, named here by forward declaration
+// so that this header stays free of host headers; only the files that make
+// host calls include <libgimp/gimp.h>.
+struct _GimpDrawable;
+struct _GimpParam;
+
+// Registers "gimp_plugin_blenvex" with the host's procedure database.
+void blenvex_query(void);
+
+// The run procedure handed to gimp_main: checks the call, starts the
+// progress display, sizes the tile cache, smooths the drawable and answers
+// with a one-element status array that outlives the call.
+void blenvex_run(const char *name, int nparams, const _GimpParam *param,
+                 int *nreturn_vals, _GimpParam **return_vals);
+
+// Smooths every pixel inside the selection bounds of the drawable into its
+// shadow buffer, row by row through a RowWindow, then merges the shadow with
+// undo and marks the bounds as changed. Progress must already be started.
+void smooth_drawable(_GimpDrawable *drawable);
