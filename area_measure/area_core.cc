@@ -1,0 +1,146 @@
+// metrivex's host-free core: pixel count to ground area, the readout text,
+// the entry parsing and the per-row match count. No libgimp, no GTK+.
+#include "area_measure/area_measure.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+constexpr double kCentimetresPerInch = 2.54;
+constexpr double kMillimetreScaleLimit = 10;   // 1:10 and larger: mm^2
+constexpr double kMetreScaleLimit = 100000;    // up to 1:100000: m^2
+constexpr double kCentimetresPerMetre = 100;
+constexpr double kCentimetresPerKilometre = 100000;
+constexpr double kSquareMillimetresPerSquareCentimetre = 100;
+
+}  // namespace
+
+double area_in_units(std::int32_t dpi, std::int32_t scale, std::int64_t count) {
+  const double dots_per_cm = dpi / kCentimetresPerInch;
+  const double paper_cm2 = static_cast<double>(count) / (dots_per_cm * dots_per_cm);
+  const double s = scale;
+  double factor;
+  if (s <= kMillimetreScaleLimit) {
+    // 1 cm on paper is s cm = 10 s mm on the ground.
+    factor = kSquareMillimetresPerSquareCentimetre * s * s;
+  } else if (s <= kMetreScaleLimit) {
+    const double m = s / kCentimetresPerMetre;
+    factor = m * m;
+  } else {
+    const double km = s / kCentimetresPerKilometre;
+    factor = km * km;
+  }
+  return paper_cm2 * factor;
+}
+
+const char *area_unit_suffix(std::int32_t scale) {
+  if (scale <= kMillimetreScaleLimit) return "mm";
+  if (scale <= kMetreScaleLimit) return "m";
+  return "km";
+}
+
+std::optional<std::string> format_area_readout(const AreaSettings &settings,
+                                               std::int64_t count) {
+  if (settings.dpi == 0 || settings.scale == 0) return std::nullopt;
+  const double area = area_in_units(settings.dpi, settings.scale, count);
+  const char *unit = area_unit_suffix(settings.scale);
+  // "%.3f" puts no bound on the digits before the point: measure first.
+  const int n = std::snprintf(nullptr, 0, "%.3f %s^2", area, unit);
+  std::string text(static_cast<std::size_t>(n), '\0');
+  std::snprintf(text.data(), text.size() + 1, "%.3f %s^2", area, unit);
+  return text;
+}
+
+std::int32_t area_result(double area) {
+  if (!std::isfinite(area)) return -1;
+  const double t = std::trunc(area);
+  if (t < std::numeric_limits<std::int32_t>::min() ||
+      t > std::numeric_limits<std::int32_t>::max())
+    return -1;
+  return static_cast<std::int32_t>(t);
+}
+
+std::int32_t parse_entry_value(const char *text) {
+  if (text == nullptr) return 0;
+  const char *p = text;
+  // The blanks isspace knows in the C locale, as atol skips them.
+  while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
+  bool negative = false;
+  if (*p == '+' || *p == '-') negative = (*p++ == '-');
+  // The magnitude stops growing once past the largest one the field can
+  // take (2^31 for the negative limit), so any number of digits is safe.
+  constexpr std::uint64_t kCap = std::uint64_t{1} << 31;
+  std::uint64_t magnitude = 0;
+  for (; *p >= '0' && *p <= '9'; ++p) {
+    if (magnitude <= kCap) magnitude = magnitude * 10 + static_cast<unsigned>(*p - '0');
+  }
+  if (negative)
+    return magnitude >= kCap ? std::numeric_limits<std::int32_t>::min()
+                             : -static_cast<std::int32_t>(magnitude);
+  return magnitude >= kCap ? std::numeric_limits<std::int32_t>::max()
+                           : static_cast<std::int32_t>(magnitude);
+}
+
+namespace {
+
+// One row, pixel size and mask presence fixed at compile time so the loop
+// body is a handful of compares with no branch the vectoriser has to keep.
+// A row holds fewer than 2^31 pixels, so a 32-bit tally per row suffices.
+template <int Bpp, bool Masked>
+std::int64_t count_row(const std::uint8_t *pixels, const std::uint8_t *mask,
+                       int width, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+  std::uint32_t n = 0;
+  if constexpr (Bpp == 4) {
+    // The whole pixel as one word, alpha masked off: one compare per pixel.
+    const std::uint8_t target_bytes[4] = {r, g, b, 0};
+    const std::uint8_t keep_bytes[4] = {0xff, 0xff, 0xff, 0};
+    std::uint32_t target, keep;
+    std::memcpy(&target, target_bytes, 4);
+    std::memcpy(&keep, keep_bytes, 4);
+    for (int j = 0; j < width; ++j) {
+      std::uint32_t v;
+      std::memcpy(&v, pixels + 4 * j, 4);
+      std::uint32_t hit = ((v ^ target) & keep) == 0;
+      if constexpr (Masked) hit &= mask[j] != 0;
+      n += hit;
+    }
+  } else {
+    for (int j = 0; j < width; ++j) {
+      const std::uint8_t *p = pixels + Bpp * j;
+      std::uint32_t hit = (p[0] == r) & (p[1] == g) & (p[2] == b);
+      if constexpr (Masked) hit &= mask[j] != 0;
+      n += hit;
+    }
+  }
+  return n;
+}
+
+// Any other pixel size of at least 3 bytes, stride chosen at run time.
+std::int64_t count_row_any(const std::uint8_t *pixels, const std::uint8_t *mask,
+                           int width, int bpp, std::uint8_t r, std::uint8_t g,
+                           std::uint8_t b) {
+  std::int64_t n = 0;
+  for (int j = 0; j < width; ++j) {
+    const std::uint8_t *p = pixels + static_cast<std::ptrdiff_t>(bpp) * j;
+    if ((mask == nullptr || mask[j] != 0) && p[0] == r && p[1] == g && p[2] == b) ++n;
+  }
+  return n;
+}
+
+}  // namespace
+
+std::int64_t count_row_matches(const std::uint8_t *pixels,
+                               const std::uint8_t *mask, int width, int bpp,
+                               std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+  if (width <= 0 || bpp < 3) return 0;
+  if (bpp == 3)
+    return mask ? count_row<3, true>(pixels, mask, width, r, g, b)
+                : count_row<3, false>(pixels, mask, width, r, g, b);
+  if (bpp == 4)
+    return mask ? count_row<4, true>(pixels, mask, width, r, g, b)
+                : count_row<4, false>(pixels, mask, width, r, g, b);
+  return count_row_any(pixels, mask, width, bpp, r, g, b);
+}

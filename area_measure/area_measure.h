@@ -1,0 +1,98 @@
+// metrivex: measures areas painted in the foreground colour on scanned maps
+// and drawings, and converts the pixel count into an area on the ground from
+// the scan resolution (dpi) and the map scale (1:N).
+//
+// This header holds the settings record the host keeps between runs, the
+// per-process run state shared by the run procedure and the dialog's
+// handlers, the host-free core (conversion, readout text, entry parsing, the
+// per-row match count) and the host-side entry points. It includes no host
+// header, so the core can be built and tested without libgimp or GTK+.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+// The handles kept in RunState, declared the way libgimp and GTK+ declare
+// them so this header stays free of their headers.
+typedef struct _GimpDrawable GimpDrawable;
+typedef struct _GtkWidget GtkWidget;
+typedef struct _GimpParam GimpParam;
+
+// Stored by the host under "Area" as exactly these 8 bytes, dpi first, in the
+// machine's byte order.
+struct AreaSettings {
+  std::int32_t dpi = 300;      // scan resolution, dots per inch
+  std::int32_t scale = 10000;  // N of the map scale 1:N
+};
+static_assert(sizeof(AreaSettings) == 8, "the stored record is 8 bytes");
+
+// Key and length of the settings record in the host's data store.
+inline constexpr char kSettingsKey[] = "Area";
+inline constexpr std::size_t kSettingsBytes = sizeof(AreaSettings);
+
+// Everything a run and the dialog's handlers share. There is one per process.
+struct RunState {
+  GimpDrawable *drawable = nullptr;  // the run's drawable
+  int bpp = 0;                       // its bytes per pixel
+  std::int32_t image_id = -1;        // the image holding it
+  std::int64_t count = 0;            // last number of matching pixels
+  GtkWidget *readout = nullptr;      // the dialog's area label, once built
+  AreaSettings settings;             // as loaded, given or edited
+};
+
+// ---- Host-free core (area_core.cc) ----------------------------------------
+
+// The area covered by `count` pixels scanned at `dpi` on a map of scale
+// 1:`scale`, in the unit area_unit_suffix(scale) names: square millimetres
+// for scale <= 10, square metres up to 100000, square kilometres above.
+// dpi 0 gives a non-finite value.
+double area_in_units(std::int32_t dpi, std::int32_t scale, std::int64_t count);
+
+// "mm", "m" or "km", on the same thresholds as area_in_units.
+const char *area_unit_suffix(std::int32_t scale);
+
+// The dialog's readout, "%.3f %s^2" of the area and its unit, or nothing when
+// dpi or scale is 0 (the readout then keeps its previous text).
+std::optional<std::string> format_area_readout(const AreaSettings &settings,
+                                               std::int64_t count);
+
+// The procedure's integer result for an area: truncated toward zero, or -1
+// when the area is not finite or does not fit in a signed 32-bit integer.
+std::int32_t area_result(double area);
+
+// Reads an entry's text the way atol does (leading blanks, optional sign,
+// digits up to the first other character, 0 when there are none), saturating
+// at the limits of a signed 32-bit field instead of wrapping.
+std::int32_t parse_entry_value(const char *text);
+
+// Counts the pixels of one row whose first three bytes are (r, g, b). `mask`
+// holds one byte per pixel, non-zero for selected; null counts every pixel.
+// bpp must be at least 3.
+std::int64_t count_row_matches(const std::uint8_t *pixels,
+                               const std::uint8_t *mask, int width, int bpp,
+                               std::uint8_t r, std::uint8_t g, std::uint8_t b);
+
+// ---- Host side --------------------------------------------------------------
+
+// The plug-in's query and run procedures (metrivex.cc), in the shapes
+// GimpPlugInInfo takes; main.cc hands them to gimp_main.
+void area_query(void);
+void area_run(const char *name, int nparams, const GimpParam *param,
+              int *nreturn_vals, GimpParam **return_vals);
+
+// Pixels of the drawable inside the image's selection (every pixel when
+// nothing is selected) whose colour is the context's foreground colour.
+// count_pixels.cc.
+std::int64_t count_matching_pixels(GimpDrawable *drawable,
+                                   std::int32_t image_id, int bpp);
+
+// Builds the measurement dialog from `state`, runs the GTK main loop and
+// returns when the user closes it; the edited values are then in
+// state->settings. measure_dialog.cc.
+void run_measure_dialog(RunState *state);
+
+// printf-style trace lines; the body is empty, so nothing is printed.
+// trace.cc.
+void area_trace(const char *format, ...) __attribute__((format(printf, 1, 2)));

@@ -1,0 +1,139 @@
+// metrivex's measurement dialog: the resolution and scale for editing, the
+// area as a live readout, Refresh to count again and Close. Its handlers
+// share the run's RunState, which they are given as user data.
+#include "area_measure/area_measure.h"
+
+#include <gtk/gtk.h>
+#include <libgimp/gimp.h>
+
+namespace {
+
+// Shows the area for the current settings and count; with dpi or scale 0
+// there is none, and the readout keeps what it showed.
+void update_readout(RunState *state) {
+  const std::optional<std::string> text =
+      format_area_readout(state->settings, state->count);
+  if (!text) return;
+  gtk_label_set_text(GTK_LABEL(state->readout), text->c_str());
+  gtk_widget_show(state->readout);
+}
+
+void on_refresh_clicked(GtkButton *, gpointer data) {
+  auto *state = static_cast<RunState *>(data);
+  state->count = count_matching_pixels(state->drawable, state->image_id, state->bpp);
+  update_readout(state);
+}
+
+void entry_changed(GtkEditable *editable, std::int32_t *field, RunState *state) {
+  *field = parse_entry_value(gtk_entry_get_text(GTK_ENTRY(editable)));
+  update_readout(state);
+}
+
+void on_dpi_changed(GtkEditable *editable, gpointer data) {
+  auto *state = static_cast<RunState *>(data);
+  entry_changed(editable, &state->settings.dpi, state);
+}
+
+void on_scale_changed(GtkEditable *editable, gpointer data) {
+  auto *state = static_cast<RunState *>(data);
+  entry_changed(editable, &state->settings.scale, state);
+}
+
+void on_close_clicked(GtkButton *, gpointer) { gtk_main_quit(); }
+
+void on_dialog_destroy(GtkWidget *, gpointer) { gtk_main_quit(); }
+
+GtkWidget *add_action_button(GtkWidget *dialog, const char *label,
+                             GCallback on_clicked, gpointer data) {
+  GtkWidget *button = gtk_button_new_with_label(label);
+  gtk_widget_set_can_default(button, TRUE);
+  g_signal_connect(button, "clicked", on_clicked, data);
+  gtk_box_pack_start(GTK_BOX(gtk_dialog_get_action_area(GTK_DIALOG(dialog))),
+                     button, TRUE, TRUE, 0);
+  return button;
+}
+
+void attach(GtkWidget *table, GtkWidget *child, guint left, guint right,
+            guint top, guint bottom) {
+  const auto fill = static_cast<GtkAttachOptions>(GTK_EXPAND | GTK_FILL);
+  gtk_table_attach(GTK_TABLE(table), child, left, right, top, bottom, fill, fill, 0, 0);
+  gtk_widget_show(child);
+}
+
+GtkWidget *new_table(guint rows, guint columns, gboolean homogeneous) {
+  GtkWidget *table = gtk_table_new(rows, columns, homogeneous);
+  gtk_container_set_border_width(GTK_CONTAINER(table), 10);
+  gtk_table_set_row_spacings(GTK_TABLE(table), 5);
+  gtk_table_set_col_spacings(GTK_TABLE(table), 5);
+  return table;
+}
+
+// One labelled entry of the options table, bound to `value` through
+// `on_changed`, which is connected only once the initial text is in.
+void add_setting_row(GtkWidget *table, guint row, const char *label,
+                     std::int32_t value, GCallback on_changed, RunState *state) {
+  attach(table, gtk_label_new(label), 0, 1, row, row + 1);
+  GtkWidget *entry = gtk_entry_new();
+  gtk_entry_set_max_length(GTK_ENTRY(entry), 10);
+  gtk_widget_set_usize(entry, 100, 0);
+  gchar text[32];
+  g_snprintf(text, sizeof text, "%ld", static_cast<long>(value));
+  gtk_entry_set_text(GTK_ENTRY(entry), text);
+  g_signal_connect(entry, "changed", on_changed, state);
+  attach(table, entry, 1, 2, row, row + 1);
+}
+
+}  // namespace
+
+void run_measure_dialog(RunState *state) {
+  // A writable argument vector of its own; GTK may keep pointers into it,
+  // so it is never freed.
+  gint argc = 1;
+  gchar **argv = g_new0(gchar *, 2);
+  argv[0] = g_strdup("area");
+  gtk_init(&argc, &argv);
+  gtk_rc_parse(gimp_gtkrc());
+
+  GtkWidget *dialog = gtk_dialog_new();
+  gtk_window_set_title(GTK_WINDOW(dialog), "Metrivex");
+  gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_MOUSE);
+  g_signal_connect(dialog, "destroy", G_CALLBACK(on_dialog_destroy), nullptr);
+
+  GtkWidget *refresh =
+      add_action_button(dialog, "Refresh", G_CALLBACK(on_refresh_clicked), state);
+  gtk_widget_grab_default(refresh);
+  gtk_widget_show(refresh);
+
+  GtkWidget *close =
+      add_action_button(dialog, "Close", G_CALLBACK(on_close_clicked), nullptr);
+  gtk_widget_show(close);
+
+  GtkWidget *content = gtk_dialog_get_content_area(GTK_DIALOG(dialog));
+  GtkWidget *frame = gtk_frame_new("Options");
+  gtk_frame_set_shadow_type(GTK_FRAME(frame), GTK_SHADOW_ETCHED_IN);
+  gtk_container_set_border_width(GTK_CONTAINER(frame), 10);
+  gtk_box_pack_start(GTK_BOX(content), frame, TRUE, TRUE, 0);
+  gtk_widget_show(frame);
+
+  GtkWidget *options = new_table(2, 2, FALSE);
+  gtk_container_add(GTK_CONTAINER(frame), options);
+  gtk_widget_show(options);
+  add_setting_row(options, 0, "DPI: ", state->settings.dpi,
+                  G_CALLBACK(on_dpi_changed), state);
+  add_setting_row(options, 1, "Scale: 1:", state->settings.scale,
+                  G_CALLBACK(on_scale_changed), state);
+
+  GtkWidget *readout_table = new_table(1, 3, TRUE);
+  gtk_box_pack_start(GTK_BOX(content), readout_table, TRUE, TRUE, 0);
+  gtk_widget_show(readout_table);
+  attach(readout_table, gtk_label_new("Area: "), 0, 1, 0, 1);
+  // Shown by the first update that has a text for it.
+  state->readout = gtk_label_new("");
+  gtk_table_attach(GTK_TABLE(readout_table), state->readout, 1, 3, 0, 1,
+                   static_cast<GtkAttachOptions>(GTK_EXPAND | GTK_FILL),
+                   static_cast<GtkAttachOptions>(GTK_EXPAND | GTK_FILL), 0, 0);
+
+  update_readout(state);
+  gtk_widget_show(dialog);
+  gtk_main();
+}

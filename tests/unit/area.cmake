@@ -1,0 +1,4 @@
+# metrivex's host-free core: conversion, readout text, entry parsing and the
+# per-row match count.
+add_dual_test(area_core_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/area_core_test.cc ${AREA_MEASURE_CORE_SOURCES})

@@ -1,0 +1,292 @@
+// Unit tests of metrivex's host-free core: the area conversion with its
+// readout text and integer result, the entry parsing, and the per-row count
+// of matching pixels against a plain reference loop.
+#include "area_measure/area_measure.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr std::int32_t kMax32 = std::numeric_limits<std::int32_t>::max();
+constexpr std::int32_t kMin32 = std::numeric_limits<std::int32_t>::min();
+
+// ---- conversion, unit and readout ------------------------------------------
+
+struct AreaCase {
+  const char *what;
+  std::int32_t dpi;
+  std::int32_t scale;
+  std::int64_t count;
+  const char *readout;  // null: no text
+  const char *unit;
+  std::int32_t result;  // the procedure's integer
+};
+
+// dpi 254 is 100 dots per centimetre, so 10000 pixels are 1 cm^2 on paper and
+// the figures below follow from the scale alone.
+const AreaCase kAreaCases[] = {
+    {"map 1:10000", 300, 10000, 1000000, "716844.444 m^2", "m", 716844},
+    {"drawing 1:1", 300, 1, 1000000, "7168.444 mm^2", "mm", 7168},
+    {"map 1:250000", 300, 250000, 1000000, "448.028 km^2", "km", 448},
+    {"small area", 600, 50, 4000, "0.018 m^2", "m", 0},
+    {"nothing counted", 300, 10000, 0, "0.000 m^2", "m", 0},
+    {"1:10 still mm", 254, 10, 10000, "10000.000 mm^2", "mm", 10000},
+    {"1:11 already m", 254, 11, 10000, "0.012 m^2", "m", 0},
+    {"1:100000 still m", 254, 100000, 10000, "1000000.000 m^2", "m", 1000000},
+    {"1:100001 already km", 254, 100001, 10000, "1.000 km^2", "km", 1},
+    {"negative scale is mm, positive area", 254, -5, 10000, "2500.000 mm^2", "mm", 2500},
+    {"count past 2^31", 254, 1, 3000000000LL, "30000000.000 mm^2", "mm", 30000000},
+    {"negative dpi squares away", -254, 1, 10000, "100.000 mm^2", "mm", 100},
+    {"dpi 0: no text, no area", 0, 10000, 1000000, nullptr, "m", -1},
+    {"dpi 0 and nothing counted", 0, 10000, 0, nullptr, "m", -1},
+    {"scale 0: no text, area 0", 300, 0, 1000000, nullptr, "mm", 0},
+    {"both 0", 0, 0, 5, nullptr, "mm", -1},
+};
+
+TEST(AreaConversion, ReadoutUnitAndResultTable) {
+  for (const AreaCase &c : kAreaCases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_STREQ(area_unit_suffix(c.scale), c.unit);
+    const std::optional<std::string> text =
+        format_area_readout(AreaSettings{c.dpi, c.scale}, c.count);
+    if (c.readout == nullptr) {
+      EXPECT_FALSE(text.has_value()) << *text;
+    } else {
+      ASSERT_TRUE(text.has_value());
+      EXPECT_EQ(*text, c.readout);
+    }
+    EXPECT_EQ(area_result(area_in_units(c.dpi, c.scale, c.count)), c.result);
+  }
+}
+
+TEST(AreaConversion, QuotientsAreRealValued) {
+  // 1 cm^2 on paper at 1:250000 is 2.5 km on a side: 6.25 km^2.
+  EXPECT_DOUBLE_EQ(area_in_units(254, 250000, 10000), 6.25);
+  // 1:15 in metres: 0.15 m on a side.
+  EXPECT_DOUBLE_EQ(area_in_units(254, 15, 10000), 0.0225);
+}
+
+// Digits before the point in a readout of the shape "<digits>.<3 digits> <unit>^2",
+// or -1 when the text has another shape.
+int integer_digits(const std::string &text, const std::string &unit) {
+  const std::string tail = " " + unit + "^2";
+  if (text.size() < tail.size() + 4 ||
+      text.compare(text.size() - tail.size(), tail.size(), tail) != 0)
+    return -1;
+  const std::string number = text.substr(0, text.size() - tail.size());
+  const std::size_t point = number.find('.');
+  if (point == std::string::npos || point == 0 || number.size() - point != 4) return -1;
+  for (std::size_t i = 0; i < number.size(); ++i)
+    if (i != point && (number[i] < '0' || number[i] > '9')) return -1;
+  return static_cast<int>(point);
+}
+
+TEST(AreaConversion, VeryLargeAreaFormatsWhole) {
+  // 10^10 cm^2 on paper at 1:10^8 (1 cm is 1 km): 10^16 km^2, 17 digits.
+  const std::optional<std::string> text =
+      format_area_readout(AreaSettings{254, 100000000}, 100000000000000LL);
+  ASSERT_TRUE(text.has_value());
+  EXPECT_EQ(integer_digits(*text, "km"), 17) << *text;
+  EXPECT_NEAR(std::strtod(text->c_str(), nullptr), 1e16, 1e16 * 1e-12);
+  EXPECT_EQ(area_result(area_in_units(254, 100000000, 100000000000000LL)), -1);
+
+  // The largest inputs there are: 2^63 pixels of 6.4516 cm^2 at 1:(2^31 - 1),
+  // about 2.744e28 km^2, still finite and written out whole.
+  const std::optional<std::string> widest =
+      format_area_readout(AreaSettings{1, kMax32}, std::numeric_limits<std::int64_t>::max());
+  ASSERT_TRUE(widest.has_value());
+  EXPECT_EQ(integer_digits(*widest, "km"), 29) << *widest;
+  const double expected = 9.223372036854775807e18 * 6.4516 * 21474.83647 * 21474.83647;
+  EXPECT_NEAR(std::strtod(widest->c_str(), nullptr), expected, expected * 1e-12);
+}
+
+struct ResultCase {
+  double area;
+  std::int32_t result;
+};
+
+TEST(AreaConversion, IntegerResultTruncatesOrSaysNone) {
+  const ResultCase cases[] = {
+      {0.0, 0},
+      {0.999, 0},
+      {716844.444, 716844},
+      {-0.5, 0},
+      {2147483647.9, kMax32},
+      {2147483648.0, -1},
+      {-2147483648.0, kMin32},
+      {-2147483649.0, -1},
+      {1e300, -1},
+      {std::numeric_limits<double>::infinity(), -1},
+      {-std::numeric_limits<double>::infinity(), -1},
+      {std::numeric_limits<double>::quiet_NaN(), -1},
+  };
+  for (const ResultCase &c : cases) EXPECT_EQ(area_result(c.area), c.result) << c.area;
+}
+
+// ---- entry parsing ---------------------------------------------------------
+
+struct ParseCase {
+  const char *text;
+  std::int32_t value;
+};
+
+const ParseCase kParseCases[] = {
+    {"300", 300},
+    {"0", 0},
+    {"0012", 12},
+    {"   42", 42},
+    {"\t\n\v\f\r 7", 7},
+    {"+15", 15},
+    {"-15", -15},
+    {"12abc", 12},
+    {"12.5", 12},
+    {"1 2", 1},
+    {"", 0},
+    {"abc", 0},
+    {"-", 0},
+    {"+", 0},
+    {"- 5", 0},
+    {"+-5", 0},
+    {"x12", 0},
+    {"2147483647", kMax32},
+    {"-2147483648", kMin32},
+    // Past the field's limits: held at the limit, never wrapped.
+    {"2147483648", kMax32},
+    {"-2147483649", kMin32},
+    {"9999999999", kMax32},
+    {"-9999999999", kMin32},
+    {"4294967296", kMax32},
+    {"99999999999999999999999999", kMax32},
+    {"-99999999999999999999999999", kMin32},
+    {"  +9999999999zz", kMax32},
+    // 2^64 and 2^64 + 1: a magnitude kept in 64 bits without a cap wraps to
+    // 0 and 1 here.
+    {"18446744073709551616", kMax32},
+    {"-18446744073709551617", kMin32},
+};
+
+TEST(EntryParse, ReadsLikeAtolAndSaturates) {
+  for (const ParseCase &c : kParseCases) {
+    SCOPED_TRACE(std::string("text \"") + c.text + "\"");
+    EXPECT_EQ(parse_entry_value(c.text), c.value);
+    // Within the field's range it is exactly atol (long is 64-bit here).
+    const long a = std::atol(c.text);
+    if (a > kMin32 && a < kMax32) {
+      EXPECT_EQ(parse_entry_value(c.text), a);
+    }
+  }
+  EXPECT_EQ(parse_entry_value(nullptr), 0);
+}
+
+// ---- per-row match count ---------------------------------------------------
+
+// The rule said plainly: every pixel, its mask byte, then its three colour
+// bytes one after the other.
+std::int64_t plain_count(const std::vector<std::uint8_t> &pixels,
+                         const std::vector<std::uint8_t> *mask, int width, int bpp,
+                         std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+  std::int64_t n = 0;
+  for (int j = 0; j < width; ++j) {
+    if (mask != nullptr && (*mask)[j] == 0) continue;
+    const std::uint8_t *p = &pixels[static_cast<std::size_t>(j) * bpp];
+    if (p[0] != r) continue;
+    if (p[1] != g) continue;
+    if (p[2] != b) continue;
+    ++n;
+  }
+  return n;
+}
+
+TEST(RowCount, EqualsPlainRuleOnRandomRows) {
+  std::mt19937 rng(20260);
+  const std::uint8_t r = 200, g = 10, b = 77;
+  for (int bpp : {3, 4, 5, 8}) {
+    for (bool masked : {false, true}) {
+      for (int width : {0, 1, 2, 3, 7, 15, 16, 17, 31, 33, 64, 100, 257, 1000}) {
+        SCOPED_TRACE("bpp " + std::to_string(bpp) + (masked ? " masked" : "") +
+                     " width " + std::to_string(width));
+        // Exactly the bytes the row holds, so ASan sees any read past it.
+        std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * bpp);
+        std::vector<std::uint8_t> mask(static_cast<std::size_t>(width));
+        for (int j = 0; j < width; ++j) {
+          std::uint8_t *p = &pixels[static_cast<std::size_t>(j) * bpp];
+          // Mostly the target or one channel off by one, so both outcomes
+          // and every near miss are common.
+          p[0] = r;
+          p[1] = g;
+          p[2] = b;
+          for (int k = 3; k < bpp; ++k) p[k] = static_cast<std::uint8_t>(rng());
+          const unsigned pick = rng() % 8;
+          if (pick < 3) p[pick] = static_cast<std::uint8_t>(p[pick] + (rng() % 2 ? 1 : -1));
+          if (pick == 3) p[rng() % 3] = static_cast<std::uint8_t>(rng());
+          mask[j] = (rng() % 3 == 0) ? 0 : static_cast<std::uint8_t>(1 + rng() % 255);
+        }
+        const std::uint8_t *m = masked ? mask.data() : nullptr;
+        EXPECT_EQ(count_row_matches(pixels.data(), m, width, bpp, r, g, b),
+                  plain_count(pixels, masked ? &mask : nullptr, width, bpp, r, g, b));
+      }
+    }
+  }
+}
+
+struct PixelCase {
+  const char *what;
+  std::uint8_t pixel[4];
+  std::uint8_t mask;
+  int bpp;
+  bool counts;
+};
+
+TEST(RowCount, SinglePixelTable) {
+  // Target (10, 20, 30); each case is a one-pixel row with a mask.
+  const PixelCase cases[] = {
+      {"exact RGB", {10, 20, 30, 0}, 255, 3, true},
+      {"exact RGBA opaque", {10, 20, 30, 255}, 255, 4, true},
+      {"fully transparent still counts", {10, 20, 30, 0}, 255, 4, true},
+      {"partly selected counts whole", {10, 20, 30, 255}, 1, 4, true},
+      {"half selected", {10, 20, 30, 0}, 128, 3, true},
+      {"unselected", {10, 20, 30, 255}, 0, 4, false},
+      {"red one up", {11, 20, 30, 255}, 255, 4, false},
+      {"red one down", {9, 20, 30, 255}, 255, 4, false},
+      {"green one up", {10, 21, 30, 0}, 255, 3, false},
+      {"green one down", {10, 19, 30, 255}, 255, 4, false},
+      {"blue one up", {10, 20, 31, 255}, 255, 4, false},
+      {"blue one down", {10, 20, 29, 0}, 255, 3, false},
+      {"channels swapped", {30, 20, 10, 255}, 255, 4, false},
+  };
+  for (const PixelCase &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::uint8_t> px(c.pixel, c.pixel + c.bpp);
+    EXPECT_EQ(count_row_matches(px.data(), &c.mask, 1, c.bpp, 10, 20, 30), c.counts ? 1 : 0);
+  }
+}
+
+TEST(RowCount, FewerThanThreeBytesOrNoWidthCountNothing) {
+  const std::uint8_t row[8] = {10, 20, 30, 10, 20, 30, 10, 20};
+  EXPECT_EQ(count_row_matches(row, nullptr, 2, 3, 10, 20, 30), 2);
+  EXPECT_EQ(count_row_matches(row, nullptr, 0, 3, 10, 20, 30), 0);
+  EXPECT_EQ(count_row_matches(row, nullptr, -4, 3, 10, 20, 30), 0);
+  EXPECT_EQ(count_row_matches(row, nullptr, 4, 2, 10, 20, 30), 0);
+  EXPECT_EQ(count_row_matches(row, nullptr, 8, 1, 10, 20, 30), 0);
+}
+
+TEST(RowCount, WholeRowOfTargetCountsEveryPixel) {
+  const int width = 4096;
+  std::vector<std::uint8_t> px(static_cast<std::size_t>(width) * 4);
+  for (int j = 0; j < width; ++j) {
+    px[4 * j] = 1;
+    px[4 * j + 1] = 2;
+    px[4 * j + 2] = 3;
+    px[4 * j + 3] = static_cast<std::uint8_t>(j);
+  }
+  EXPECT_EQ(count_row_matches(px.data(), nullptr, width, 4, 1, 2, 3), width);
+  EXPECT_EQ(count_row_matches(px.data(), nullptr, width, 4, 1, 2, 4), 0);
+}
+
+}  // namespace
