@@ -88,6 +88,18 @@ int count(const std::string &fn) {
   return static_cast<int>(calls_to(fn).size());
 }
 
+void record(const char *fn, std::vector<long long> ints, double real,
+            std::string text) {
+  if (std::this_thread::get_id() != state().host_thread)
+    ADD_FAILURE() << fn << " called from a thread other than the host thread";
+  Call c;
+  c.fn = fn;
+  c.ints = std::move(ints);
+  c.real = real;
+  c.text = std::move(text);
+  state().calls.push_back(std::move(c));
+}
+
 int first_index(const std::string &fn) {
   const std::vector<Call> &calls = state().calls;
   for (std::size_t i = 0; i < calls.size(); ++i)
@@ -99,21 +111,9 @@ int first_index(const std::string &fn) {
 
 namespace {
 
-using fake::Call;
 using fake::FakeDrawable;
+using fake::record;
 using fake::state;
-
-void record(const char *fn, std::vector<long long> ints = {}, double real = 0.0,
-            std::string text = std::string()) {
-  if (std::this_thread::get_id() != state().host_thread)
-    ADD_FAILURE() << fn << " called from a thread other than the host thread";
-  Call c;
-  c.fn = fn;
-  c.ints = std::move(ints);
-  c.real = real;
-  c.text = std::move(text);
-  state().calls.push_back(std::move(c));
-}
 
 FakeDrawable *find(gint32 id) {
   auto it = state().drawables.find(id);

@@ -161,6 +161,11 @@ FakeDrawable &add_drawable(gint32 id, int width, int height,
 // gimp_drawable_mask_bounds answers TRUE.
 void set_bounds(FakeDrawable &d, int x1, int y1, int x2, int y2);
 
+// Appends a call to the log; every stand-in records itself with this, and
+// checks that it is called from the host thread.
+void record(const char *fn, std::vector<long long> ints = {}, double real = 0.0,
+            std::string text = std::string());
+
 // Calls to `fn`, in order; all call names, in order; how many calls to fn.
 std::vector<Call> calls_to(const std::string &fn);
 std::vector<std::string> call_names();
