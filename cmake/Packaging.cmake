@@ -1,0 +1,49 @@
+# Installing the two plug-ins into GIMP's plug-in folders, and the Debian
+# package that does the same for all users.
+#
+# Each plug-in installs as plug-ins/NAME/NAME below the install prefix: the
+# sub-folder form, which GIMP 2.10 accepts and GIMP 3 requires. One set of
+# rules serves every destination; only the prefix changes:
+#   all users:   the host's gimplibdir (/usr/lib/gimp/2.0), the default here
+#   one user:    the GIMP profile, ~/.config/GIMP/2.10 (make install-user)
+#   the package: CPack's DEB generator, with the all-users prefix
+# `cmake --install BUILD [--prefix P]` honours DESTDIR for staging.
+
+if(CMAKE_INSTALL_PREFIX_INITIALIZED_TO_DEFAULT)
+  set(CMAKE_INSTALL_PREFIX ${GIMP_LIBDIR} CACHE PATH
+    "Where plug-ins/NAME/NAME go: gimplibdir for all users, a GIMP profile for one" FORCE)
+endif()
+
+# The host runs the plug-ins as any user, whatever umask the installer had.
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+  OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+foreach(plugin blenvex metrivex)
+  install(TARGETS ${plugin} RUNTIME DESTINATION plug-ins/${plugin})
+endforeach()
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME metrivex-blenvex)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT "The metrivex and blenvex developers <metrivex-blenvex@example.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+  "GIMP 2.10 plug-ins for measuring painted areas and smoothing pixel art")
+set(CPACK_PACKAGE_DESCRIPTION
+  "Two plug-ins for the GIMP 2.10 image editor.
+metrivex (Image > Count Area) counts the pixels of the foreground colour inside the selection and converts the count into an area on the ground from the scan resolution and the map scale, in square millimetres, metres or kilometres.
+blenvex (Filters > Enhance > Blenvex...) softens the stair-stepped edges of pixel art and hard-edged drawings, leaving flat areas and straight edges unchanged.
+Both can be called from Script-Fu as \"area\" and \"gimp-plugin-blenvex\".")
+set(CPACK_PACKAGING_INSTALL_PREFIX ${GIMP_LIBDIR})
+set(CPACK_STRIP_FILES ON)
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS gimp)
+# The library packages come from dpkg-shlibdeps, run on both executables;
+# the explicit entry makes the host generation plain: the plug-in protocol of
+# GIMP 2.10, whatever the oldest symbol version the programs happen to use.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libgimp2.0 (>= 2.10)")
+
+include(CPack)
