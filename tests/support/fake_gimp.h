@@ -144,6 +144,10 @@ struct State {
 
   // Area plug-in: procedural-db data, context foreground colour, image
   // selection, gtkrc path. Filled in and used by fake_gimp_area.cc.
+  std::map<std::string, std::vector<std::uint8_t>> pdb_data;  // by key
+  GimpRGB foreground = {0.0, 0.0, 0.0, 1.0};
+  std::map<gint32, gint32> image_selection;  // image ID -> channel ID
+  std::string gtkrc = "/nonexistent/metrivex-test-gtkrc";
 };
 
 State &state();

@@ -1,0 +1,12 @@
+# metrivex's measurement dialog, built in-process with the real GTK+ 2 on a
+# virtual screen; the pixel count is the test's own stand-in and gimp_gtkrc
+# comes from the libgimp stand-ins.
+add_dual_test(area_dialog_test
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/area_dialog_test.cc
+    ${AREA_MEASURE_DIALOG_SOURCES}
+    ${AREA_MEASURE_CORE_SOURCES}
+    ${PROJECT_SOURCE_DIR}/tests/support/fake_gimp.cc
+    ${PROJECT_SOURCE_DIR}/tests/support/fake_gimp_area.cc
+  LIBS fake_gimp_host PkgConfig::GTK2 gimpcolor-2.0
+  WRAPPER xvfb-run -a -s "-screen 0 1024x768x24")

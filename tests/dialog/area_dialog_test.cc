@@ -1,0 +1,495 @@
+// metrivex's measurement dialog, built in this process with the real GTK+ 2
+// on a virtual screen. The pixel count is a stand-in the test sets; the only
+// libgimp call the dialog makes, gimp_gtkrc, comes from the stand-ins. Each
+// test runs the dialog's own main loop and acts on it from timeout callbacks
+// inside that loop, one step per callback, through the calls a user's edits
+// end in (entry text insert and delete, button clicks, window destroy).
+#include "area_measure/area_measure.h"
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/support/fake_gimp.h"
+#include "tests/support/fake_gimp_area.h"
+
+// ---- stand-in pixel count --------------------------------------------------
+
+namespace {
+
+struct CountStandIn {
+  std::int64_t answer = 0;
+  int calls = 0;
+  GimpDrawable *drawable = nullptr;
+  std::int32_t image_id = 0;
+  int bpp = 0;
+};
+
+CountStandIn counter;
+
+}  // namespace
+
+std::int64_t count_matching_pixels(GimpDrawable *drawable, std::int32_t image_id,
+                                   int bpp) {
+  ++counter.calls;
+  counter.drawable = drawable;
+  counter.image_id = image_id;
+  counter.bpp = bpp;
+  return counter.answer;
+}
+
+namespace {
+
+// ---- the dialog's widgets ---------------------------------------------------
+
+struct Widgets {
+  GtkWidget *window = nullptr;
+  GtkWidget *refresh = nullptr, *close = nullptr;
+  GtkWidget *frame = nullptr, *options = nullptr;
+  GtkWidget *dpi_entry = nullptr, *scale_entry = nullptr;
+  GtkWidget *readout_table = nullptr, *readout = nullptr;
+};
+
+std::vector<GtkWidget *> children(GtkWidget *container) {
+  std::vector<GtkWidget *> out;
+  GList *list = gtk_container_get_children(GTK_CONTAINER(container));
+  for (GList *l = list; l != nullptr; l = l->next) out.push_back(GTK_WIDGET(l->data));
+  g_list_free(list);
+  return out;
+}
+
+// The child of a table attached at exactly these columns and rows.
+GtkWidget *cell(GtkWidget *table, guint left, guint right, guint top, guint bottom) {
+  for (GtkWidget *child : children(table)) {
+    guint l, r, t, b;
+    gtk_container_child_get(GTK_CONTAINER(table), child, "left-attach", &l,
+                            "right-attach", &r, "top-attach", &t, "bottom-attach",
+                            &b, nullptr);
+    if (l == left && r == right && t == top && b == bottom) return child;
+  }
+  return nullptr;
+}
+
+// The widgets as the dialog holds them, found from the readout it leaves in
+// the run state; fields stay null where the tree is not as built.
+Widgets find_widgets(const RunState &state) {
+  Widgets w;
+  if (state.readout == nullptr) return w;
+  w.readout = state.readout;
+  w.window = gtk_widget_get_toplevel(state.readout);
+  if (!GTK_IS_DIALOG(w.window)) return w;
+  std::vector<GtkWidget *> buttons =
+      children(gtk_dialog_get_action_area(GTK_DIALOG(w.window)));
+  if (buttons.size() == 2) {
+    w.refresh = buttons[0];
+    w.close = buttons[1];
+  }
+  for (GtkWidget *child : children(gtk_dialog_get_content_area(GTK_DIALOG(w.window)))) {
+    if (GTK_IS_FRAME(child)) w.frame = child;
+    if (GTK_IS_TABLE(child)) w.readout_table = child;
+  }
+  if (w.frame != nullptr) w.options = gtk_bin_get_child(GTK_BIN(w.frame));
+  if (w.options != nullptr && GTK_IS_TABLE(w.options)) {
+    w.dpi_entry = cell(w.options, 1, 2, 0, 1);
+    w.scale_entry = cell(w.options, 1, 2, 1, 2);
+  }
+  return w;
+}
+
+std::string label_text(GtkWidget *label) {
+  return label != nullptr && GTK_IS_LABEL(label) ? gtk_label_get_text(GTK_LABEL(label)) : "<none>";
+}
+
+std::string entry_text(GtkWidget *entry) {
+  return entry != nullptr && GTK_IS_ENTRY(entry) ? gtk_entry_get_text(GTK_ENTRY(entry)) : "<none>";
+}
+
+// What a user's typing ends in: text inserted at the cursor (the end here).
+void type_into(GtkWidget *entry, const char *text) {
+  gint position = gtk_entry_get_text_length(GTK_ENTRY(entry));
+  gtk_editable_insert_text(GTK_EDITABLE(entry), text, -1, &position);
+}
+
+void type_chars(GtkWidget *entry, const char *text) {
+  for (const char *p = text; *p != '\0'; ++p) {
+    const char one[2] = {*p, '\0'};
+    type_into(entry, one);
+  }
+}
+
+void clear(GtkWidget *entry) { gtk_editable_delete_text(GTK_EDITABLE(entry), 0, -1); }
+
+// ---- driving the main loop -------------------------------------------------
+
+using Step = std::function<void(const Widgets &)>;
+
+struct Script {
+  const RunState *state = nullptr;
+  std::vector<Step> steps;
+  std::size_t next = 0;
+  bool timed_out = false;
+};
+
+gboolean run_step(gpointer data) {
+  auto *script = static_cast<Script *>(data);
+  if (script->next >= script->steps.size()) return FALSE;
+  script->steps[script->next++](find_widgets(*script->state));
+  return script->next < script->steps.size();
+}
+
+gboolean give_up(gpointer data) {
+  static_cast<Script *>(data)->timed_out = true;
+  gtk_main_quit();
+  return FALSE;
+}
+
+// Runs the dialog on `state`, with the steps one after another from its main
+// loop. The last step must end the loop; if the loop is still running a few
+// seconds after, it is ended and the test fails.
+void run_dialog(RunState &state, std::vector<Step> steps) {
+  Script script;
+  script.state = &state;
+  script.steps = std::move(steps);
+  const guint stepper = g_timeout_add(30, run_step, &script);
+  const guint watchdog = g_timeout_add(10000, give_up, &script);
+  run_measure_dialog(&state);
+  if (script.next < script.steps.size()) g_source_remove(stepper);
+  if (!script.timed_out) g_source_remove(watchdog);
+  EXPECT_FALSE(script.timed_out) << "the dialog's main loop did not end";
+  EXPECT_EQ(script.next, script.steps.size()) << "the loop ended before the last step";
+}
+
+const Step kClickClose = [](const Widgets &w) {
+  ASSERT_NE(w.close, nullptr);
+  gtk_button_clicked(GTK_BUTTON(w.close));
+};
+
+// ---- fixture ----------------------------------------------------------------
+
+// Warnings and criticals from GLib, GObject, GDK and GTK+ (a handler run on a
+// widget that does not exist yet, a bad cast) are recorded and fail the test.
+std::vector<std::string> toolkit_complaints;
+
+void record_complaint(const gchar *domain, GLogLevelFlags level, const gchar *message,
+                      gpointer) {
+  if (level & (G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING | G_LOG_LEVEL_ERROR))
+    toolkit_complaints.push_back(std::string(domain ? domain : "") + ": " + message);
+}
+
+std::string write_gtkrc() {
+  // A style the dialog can only have from the host's resource file.
+  const std::string path = ::testing::TempDir() + "metrivex_dialog_test_gtkrc";
+  FILE *f = std::fopen(path.c_str(), "w");
+  if (f == nullptr) return path;
+  std::fputs("style \"metrivex-test\" { xthickness = 7 }\n"
+             "widget \"*\" style \"metrivex-test\"\n",
+             f);
+  std::fclose(f);
+  return path;
+}
+
+class MeasureDialog : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fake::reset();
+    fake::state().gtkrc = write_gtkrc();
+    counter = CountStandIn();
+    toolkit_complaints.clear();
+    g_log_set_default_handler(record_complaint, nullptr);
+    state.drawable = reinterpret_cast<GimpDrawable *>(&drawable_token);
+    state.image_id = 7;
+    state.bpp = 4;
+    state.count = 1000000;
+  }
+  void TearDown() override {
+    for (const std::string &c : toolkit_complaints) ADD_FAILURE() << c;
+    // Dialogs ended by Close are left as they are, like the plug-in does;
+    // hide them so the next test's dialog is the only one showing.
+    if (state.readout != nullptr && GTK_IS_WIDGET(state.readout) && !destroyed)
+      gtk_widget_hide(gtk_widget_get_toplevel(state.readout));
+  }
+
+  int drawable_token = 0;  // stands for the run's drawable handle
+  RunState state;
+  bool destroyed = false;
+};
+
+TEST_F(MeasureDialog, WidgetTreeAndSettings) {
+  run_dialog(state, {[&](const Widgets &w) {
+                       ASSERT_NE(w.window, nullptr);
+                       EXPECT_TRUE(GTK_IS_DIALOG(w.window));
+                       EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(w.window)), "Metrivex");
+                       GtkWindowPosition position;
+                       g_object_get(w.window, "window-position", &position, nullptr);
+                       EXPECT_EQ(position, GTK_WIN_POS_MOUSE);
+                       EXPECT_TRUE(gtk_widget_get_visible(w.window));
+                       // Parsed from the host's resource file before the
+                       // widgets were made.
+                       EXPECT_EQ(gtk_widget_get_style(w.window)->xthickness, 7);
+
+                       // Action area: Refresh (the default), then Close.
+                       ASSERT_NE(w.refresh, nullptr);
+                       ASSERT_NE(w.close, nullptr);
+                       EXPECT_STREQ(gtk_button_get_label(GTK_BUTTON(w.refresh)), "Refresh");
+                       EXPECT_STREQ(gtk_button_get_label(GTK_BUTTON(w.close)), "Close");
+                       EXPECT_TRUE(gtk_widget_get_can_default(w.refresh));
+                       EXPECT_TRUE(gtk_widget_has_default(w.refresh));
+                       EXPECT_TRUE(gtk_widget_get_can_default(w.close));
+                       EXPECT_FALSE(gtk_widget_has_default(w.close));
+                       GtkWidget *action = gtk_dialog_get_action_area(GTK_DIALOG(w.window));
+                       for (GtkWidget *b : {w.refresh, w.close}) {
+                         gboolean expand, fill;
+                         guint padding;
+                         GtkPackType pack;
+                         gtk_box_query_child_packing(GTK_BOX(action), b, &expand, &fill,
+                                                     &padding, &pack);
+                         EXPECT_TRUE(expand);
+                         EXPECT_TRUE(fill);
+                         EXPECT_EQ(padding, 0u);
+                         EXPECT_EQ(pack, GTK_PACK_START);
+                         EXPECT_TRUE(gtk_widget_get_visible(b));
+                       }
+
+                       // Content: the options frame, then the readout table.
+                       GtkWidget *content = gtk_dialog_get_content_area(GTK_DIALOG(w.window));
+                       std::vector<GtkWidget *> packed;
+                       for (GtkWidget *c : children(content))
+                         if (c == w.frame || c == w.readout_table) packed.push_back(c);
+                       ASSERT_EQ(packed.size(), 2u);
+                       EXPECT_EQ(packed[0], w.frame);
+                       EXPECT_EQ(packed[1], w.readout_table);
+                       for (GtkWidget *c : packed) {
+                         gboolean expand, fill;
+                         guint padding;
+                         GtkPackType pack;
+                         gtk_box_query_child_packing(GTK_BOX(content), c, &expand, &fill,
+                                                     &padding, &pack);
+                         EXPECT_TRUE(expand);
+                         EXPECT_TRUE(fill);
+                         EXPECT_EQ(padding, 0u);
+                         EXPECT_EQ(pack, GTK_PACK_START);
+                         EXPECT_EQ(gtk_container_get_border_width(GTK_CONTAINER(c)), 10u);
+                         EXPECT_TRUE(gtk_widget_get_visible(c));
+                       }
+                       EXPECT_STREQ(gtk_frame_get_label(GTK_FRAME(w.frame)), "Options");
+                       EXPECT_EQ(gtk_frame_get_shadow_type(GTK_FRAME(w.frame)),
+                                 GTK_SHADOW_ETCHED_IN);
+
+                       struct TableCase {
+                         GtkWidget *table;
+                         guint rows, columns;
+                         gboolean homogeneous;
+                       };
+                       ASSERT_NE(w.options, nullptr);
+                       ASSERT_TRUE(GTK_IS_TABLE(w.options));
+                       for (const TableCase &t : {TableCase{w.options, 2, 2, FALSE},
+                                                  TableCase{w.readout_table, 1, 3, TRUE}}) {
+                         guint rows, columns, row_spacing, column_spacing;
+                         gboolean homogeneous;
+                         g_object_get(t.table, "n-rows", &rows, "n-columns", &columns,
+                                      "homogeneous", &homogeneous, "row-spacing",
+                                      &row_spacing, "column-spacing", &column_spacing,
+                                      nullptr);
+                         EXPECT_EQ(rows, t.rows);
+                         EXPECT_EQ(columns, t.columns);
+                         EXPECT_EQ(homogeneous, t.homogeneous);
+                         EXPECT_EQ(row_spacing, 5u);
+                         EXPECT_EQ(column_spacing, 5u);
+                         EXPECT_EQ(gtk_container_get_border_width(GTK_CONTAINER(t.table)), 10u);
+                         EXPECT_TRUE(gtk_widget_get_visible(t.table));
+                       }
+
+                       // Every cell: where it sits, what it is, how it is attached.
+                       struct CellCase {
+                         GtkWidget *table;
+                         guint left, right, top, bottom;
+                         const char *label;  // null: an entry
+                       };
+                       const CellCase cells[] = {
+                           {w.options, 0, 1, 0, 1, "DPI: "},
+                           {w.options, 1, 2, 0, 1, nullptr},
+                           {w.options, 0, 1, 1, 2, "Scale: 1:"},
+                           {w.options, 1, 2, 1, 2, nullptr},
+                           {w.readout_table, 0, 1, 0, 1, "Area: "},
+                       };
+                       EXPECT_EQ(children(w.options).size(), 4u);
+                       EXPECT_EQ(children(w.readout_table).size(), 2u);
+                       for (const CellCase &c : cells) {
+                         SCOPED_TRACE("cell " + std::to_string(c.left) + "-" +
+                                      std::to_string(c.right) + " x " +
+                                      std::to_string(c.top) + "-" + std::to_string(c.bottom));
+                         GtkWidget *child = cell(c.table, c.left, c.right, c.top, c.bottom);
+                         ASSERT_NE(child, nullptr);
+                         if (c.label != nullptr) {
+                           ASSERT_TRUE(GTK_IS_LABEL(child));
+                           EXPECT_EQ(label_text(child), c.label);
+                         } else {
+                           ASSERT_TRUE(GTK_IS_ENTRY(child));
+                           EXPECT_EQ(gtk_entry_get_max_length(GTK_ENTRY(child)), 10);
+                           gint width, height;
+                           g_object_get(child, "width-request", &width, "height-request",
+                                        &height, nullptr);
+                           EXPECT_EQ(width, 100);
+                           EXPECT_EQ(height, 0);
+                         }
+                         EXPECT_TRUE(gtk_widget_get_visible(child));
+                       }
+                       EXPECT_EQ(cell(w.readout_table, 1, 3, 0, 1), w.readout);
+                       const auto both = static_cast<GtkAttachOptions>(GTK_EXPAND | GTK_FILL);
+                       for (GtkWidget *table : {w.options, w.readout_table})
+                         for (GtkWidget *child : children(table)) {
+                           GtkAttachOptions x, y;
+                           guint xpad, ypad;
+                           gtk_container_child_get(GTK_CONTAINER(table), child, "x-options",
+                                                   &x, "y-options", &y, "x-padding", &xpad,
+                                                   "y-padding", &ypad, nullptr);
+                           EXPECT_EQ(x, both);
+                           EXPECT_EQ(y, both);
+                           EXPECT_EQ(xpad, 0u);
+                           EXPECT_EQ(ypad, 0u);
+                         }
+
+                       // Initial texts, the readout for the defaults and
+                       // 1,000,000 pixels, no count taken by the dialog itself.
+                       EXPECT_EQ(entry_text(w.dpi_entry), "300");
+                       EXPECT_EQ(entry_text(w.scale_entry), "10000");
+                       EXPECT_EQ(label_text(w.readout), "716844.444 m^2");
+                       EXPECT_TRUE(gtk_widget_get_visible(w.readout));
+                       EXPECT_EQ(counter.calls, 0);
+                     },
+                     kClickClose});
+  // The only host call the dialog makes is for the resource file.
+  EXPECT_EQ(fake::call_names(), std::vector<std::string>{"gimp_gtkrc"});
+}
+
+TEST_F(MeasureDialog, InitialTextsComeFromTheSettings) {
+  state.settings = AreaSettings{-600, 2147483647};
+  run_dialog(state, {[&](const Widgets &w) {
+                       EXPECT_EQ(entry_text(w.dpi_entry), "-600");
+                       EXPECT_EQ(entry_text(w.scale_entry), "2147483647");
+                       // The initial texts ran no handler: the fields are as given.
+                       EXPECT_EQ(state.settings.dpi, -600);
+                       EXPECT_EQ(state.settings.scale, 2147483647);
+                     },
+                     kClickClose});
+}
+
+TEST_F(MeasureDialog, ScaleTypedToOneShowsSquareMillimetresAtOnce) {
+  run_dialog(state, {[&](const Widgets &w) {
+                       clear(w.scale_entry);
+                       // An empty scale is 0: no area, the readout stays.
+                       EXPECT_EQ(state.settings.scale, 0);
+                       EXPECT_EQ(label_text(w.readout), "716844.444 m^2");
+                       type_into(w.scale_entry, "1");
+                       EXPECT_EQ(state.settings.scale, 1);
+                       EXPECT_EQ(label_text(w.readout), "7168.444 mm^2");
+                       EXPECT_EQ(counter.calls, 0);  // no Refresh needed
+                     },
+                     kClickClose});
+  EXPECT_EQ(state.settings.dpi, 300);
+  EXPECT_EQ(state.settings.scale, 1);
+}
+
+TEST_F(MeasureDialog, ClearedDpiKeepsTheReadoutAndLeavesZero) {
+  run_dialog(state, {[&](const Widgets &w) {
+                       clear(w.dpi_entry);
+                       EXPECT_EQ(entry_text(w.dpi_entry), "");
+                       EXPECT_EQ(state.settings.dpi, 0);
+                       EXPECT_EQ(label_text(w.readout), "716844.444 m^2");
+                       EXPECT_TRUE(gtk_widget_get_visible(w.readout));
+                     },
+                     // Editing the scale meanwhile still shows nothing new.
+                     [&](const Widgets &w) {
+                       type_into(w.scale_entry, "0");
+                       EXPECT_EQ(state.settings.scale, 100000);
+                       EXPECT_EQ(label_text(w.readout), "716844.444 m^2");
+                     },
+                     kClickClose});
+  EXPECT_EQ(state.settings.dpi, 0);  // what the run procedure then saves
+}
+
+TEST_F(MeasureDialog, DigitsThenLettersKeepTheDigits) {
+  run_dialog(state, {[&](const Widgets &w) {
+                       clear(w.dpi_entry);
+                       type_chars(w.dpi_entry, "12");
+                       EXPECT_EQ(state.settings.dpi, 12);
+                       type_chars(w.dpi_entry, "ab");
+                       EXPECT_EQ(entry_text(w.dpi_entry), "12ab");
+                       EXPECT_EQ(state.settings.dpi, 12);
+                       // 6.4516 / 144 cm^2 a pixel, 10^4 m^2 a cm^2.
+                       EXPECT_EQ(label_text(w.readout), "448027777.778 m^2");
+                     },
+                     kClickClose});
+  EXPECT_EQ(state.settings.dpi, 12);
+}
+
+TEST_F(MeasureDialog, EntriesHoldTenCharacters) {
+  run_dialog(state, {[&](const Widgets &w) {
+                       clear(w.scale_entry);
+                       type_chars(w.scale_entry, "99999999999");  // eleven
+                       EXPECT_EQ(entry_text(w.scale_entry), "9999999999");
+                       // More than the field holds: held at its limit.
+                       EXPECT_EQ(state.settings.scale, 2147483647);
+                       gtk_entry_set_text(GTK_ENTRY(w.dpi_entry), "123456789012345");
+                       EXPECT_EQ(entry_text(w.dpi_entry), "1234567890");
+                       EXPECT_EQ(state.settings.dpi, 1234567890);
+                     },
+                     kClickClose});
+}
+
+TEST_F(MeasureDialog, RefreshCountsAgain) {
+  run_dialog(state, {[&](const Widgets &w) {
+                       // The host's colour or selection changed meanwhile.
+                       counter.answer = 2000000;
+                       gtk_button_clicked(GTK_BUTTON(w.refresh));
+                       EXPECT_EQ(counter.calls, 1);
+                       EXPECT_EQ(counter.drawable, state.drawable);
+                       EXPECT_EQ(counter.image_id, 7);
+                       EXPECT_EQ(counter.bpp, 4);
+                       EXPECT_EQ(state.count, 2000000);
+                       EXPECT_EQ(label_text(w.readout), "1433688.889 m^2");
+                     },
+                     [&](const Widgets &w) {
+                       counter.answer = 0;
+                       gtk_button_clicked(GTK_BUTTON(w.refresh));
+                       EXPECT_EQ(counter.calls, 2);
+                       EXPECT_EQ(label_text(w.readout), "0.000 m^2");
+                     },
+                     kClickClose});
+}
+
+TEST_F(MeasureDialog, NoAreaAtFirstLeavesTheReadoutHiddenUntilThereIsOne) {
+  state.settings.dpi = 0;  // saved after the user typed 0 last time
+  run_dialog(state, {[&](const Widgets &w) {
+                       EXPECT_EQ(label_text(w.readout), "");
+                       EXPECT_FALSE(gtk_widget_get_visible(w.readout));
+                       gtk_button_clicked(GTK_BUTTON(w.refresh));
+                       EXPECT_EQ(counter.calls, 1);
+                       EXPECT_FALSE(gtk_widget_get_visible(w.readout));
+                       counter.answer = 1000000;
+                       gtk_button_clicked(GTK_BUTTON(w.refresh));
+                       type_into(w.dpi_entry, "300");  // "0300"
+                       EXPECT_EQ(state.settings.dpi, 300);
+                       EXPECT_EQ(label_text(w.readout), "716844.444 m^2");
+                       EXPECT_TRUE(gtk_widget_get_visible(w.readout));
+                     },
+                     kClickClose});
+}
+
+TEST_F(MeasureDialog, DestroyEndsTheLoopLikeClose) {
+  run_dialog(state, {[&](const Widgets &w) {
+                       clear(w.scale_entry);
+                       type_into(w.scale_entry, "250000");
+                       ASSERT_NE(w.window, nullptr);
+                       destroyed = true;
+                       gtk_widget_destroy(w.window);
+                     }});
+  EXPECT_EQ(state.settings.scale, 250000);
+}
+
+}  // namespace
