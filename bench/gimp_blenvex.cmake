@@ -1,0 +1,6 @@
+# The baseline plug-in that bench/gimp_blenvex_bench.sh times blenvex
+# against: the same host work as blenvex without the smoothing.
+add_executable(bench_blenvex_baseline ${CMAKE_CURRENT_SOURCE_DIR}/baseline_plugin.cc)
+target_link_libraries(bench_blenvex_baseline PRIVATE PkgConfig::GIMP)
+set_target_properties(bench_blenvex_baseline PROPERTIES
+  RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/plugins)
