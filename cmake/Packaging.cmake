@@ -28,11 +28,16 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "The metrivex and blenvex developers <metrivex-blenvex@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
   "GIMP 2.10 plug-ins for measuring painted areas and smoothing pixel art")
-set(CPACK_PACKAGE_DESCRIPTION
-  "Two plug-ins for the GIMP 2.10 image editor.
-metrivex (Image > Count Area) counts the pixels of the foreground colour inside the selection and converts the count into an area on the ground from the scan resolution and the map scale, in square millimetres, metres or kilometres.
-blenvex (Filters > Enhance > Blenvex...) softens the stair-stepped edges of pixel art and hard-edged drawings, leaving flat areas and straight edges unchanged.
-Both can be called from Script-Fu as \"area\" and \"gimp-plugin-blenvex\".")
+# The lines as they appear in the control file; CPack indents them.
+set(CPACK_PACKAGE_DESCRIPTION [[
+Two plug-ins for the GIMP 2.10 image editor.
+metrivex (Image > Count Area) counts the pixels of the foreground colour
+inside the selection and turns the count into an area on the ground, from
+the scan resolution and the map scale, in square millimetres, metres or
+kilometres. blenvex (Filters > Enhance > Blenvex...) softens the
+stair-stepped edges of pixel art and hard-edged drawings; flat areas and
+straight edges pass unchanged. Script-Fu calls them as area and
+gimp-plugin-blenvex.]])
 set(CPACK_PACKAGING_INSTALL_PREFIX ${GIMP_LIBDIR})
 set(CPACK_STRIP_FILES ON)
 
@@ -40,10 +45,13 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS gimp)
-# The library packages come from dpkg-shlibdeps, run on both executables;
-# the explicit entry makes the host generation plain: the plug-in protocol of
-# GIMP 2.10, whatever the oldest symbol version the programs happen to use.
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libgimp2.0 (>= 2.10)")
+# Depends is worked out when the package is made, from the built programs:
+# see PackagingDepends.cmake.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/PackagingDepends.cmake)
+set(CPACK_PLUGINS_PROGRAM_LIST ${PROJECT_BINARY_DIR}/packaged-programs.txt)
+set(CPACK_PLUGINS_GIMP_FLOOR 2.10)
+file(GENERATE OUTPUT ${CPACK_PLUGINS_PROGRAM_LIST}
+  CONTENT "$<TARGET_FILE:blenvex>\n$<TARGET_FILE:metrivex>\n")
 
 include(CPack)
