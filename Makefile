@@ -4,7 +4,7 @@ JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 PLUGINS := blenvex metrivex
 SUDO    := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
 
-.PHONY: all deps build test bench install install-user clean
+.PHONY: all deps build test bench plugins install install-user uninstall uninstall-user deb clean
 
 all: build
 
@@ -22,13 +22,38 @@ test: build
 bench: build
 	$(BUILD)/bench/pixel_rule_bench
 
-install: build
-	dir="$$(pkg-config --variable=gimplibdir gimp-2.0)/plug-ins"; \
-	for p in $(PLUGINS); do $(SUDO) install -D -m 755 $(BUILD)/plugins/$$p "$$dir/$$p/$$p"; done
+# Installing. Each plug-in goes into a sub-folder of its own name,
+# plug-ins/NAME/NAME, the form GIMP 2.10 and GIMP 3 both read. The install
+# rules are CMake's (cmake/Packaging.cmake); these targets choose the prefix:
+# the host's folder from pkg-config for all users, the GIMP profile for one.
+# DESTDIR=DIR stages any of them under DIR; root is asked for only when
+# writing to the host's folder itself.
+SYSTEM_PREFIX ?= $(shell pkg-config --variable=gimplibdir gimp-2.0 2>/dev/null || echo /usr/lib/gimp/2.0)
+USER_PREFIX   ?= $(or $(XDG_CONFIG_HOME),$(HOME)/.config)/GIMP/2.10
+AS_ROOT        = $(if $(DESTDIR),,$(SUDO))
 
-install-user: build
-	dir="$${HOME}/.config/GIMP/2.10/plug-ins"; \
-	for p in $(PLUGINS); do install -D -m 755 $(BUILD)/plugins/$$p "$$dir/$$p/$$p"; done
+# Only the two plug-in programs, for the targets that install or package them.
+plugins: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(BUILD) --target $(PLUGINS) -j $(JOBS)
+
+install: plugins
+	$(AS_ROOT) env DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(SYSTEM_PREFIX)" --strip
+	@[ -n "$(DESTDIR)" ] || scripts/other-plugin-copies "$(SYSTEM_PREFIX)" "$(USER_PREFIX)" $(PLUGINS)
+
+install-user: plugins
+	env DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(USER_PREFIX)" --strip
+	@[ -n "$(DESTDIR)" ] || scripts/other-plugin-copies "$(USER_PREFIX)" "" $(PLUGINS)
+
+uninstall:
+	$(AS_ROOT) scripts/remove-plugins "$(DESTDIR)$(SYSTEM_PREFIX)" $(PLUGINS)
+
+uninstall-user:
+	scripts/remove-plugins "$(DESTDIR)$(USER_PREFIX)" $(PLUGINS)
+
+# The Debian package, $(BUILD)/metrivex-blenvex_<version>_<arch>.deb.
+deb: plugins
+	cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD)
