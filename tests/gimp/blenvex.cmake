@@ -1,0 +1,6 @@
+# blenvex in the real GIMP 2.10: batch cases compared byte for byte with the
+# plain reference rule, and one undo in a GIMP window under a virtual screen.
+add_test(NAME gimp_blenvex_batch
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/run-blenvex.sh
+          $<TARGET_FILE:blenvex> $<TARGET_FILE:blenvex_check> $<TARGET_FILE:png_tool>)
+set_tests_properties(gimp_blenvex_batch PROPERTIES TIMEOUT 600 LABELS gimp)

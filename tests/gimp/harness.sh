@@ -1,0 +1,233 @@
+# Bash library for running test cases in the real GIMP 2.10 and judging them
+# from what GIMP prints. Source it from a runner script:
+#
+#   source "$(dirname "$0")/harness.sh"
+#   harness_init                         # temp work dir $H_WORK, cleanup trap
+#   harness_profile "$H_WORK/profile" /path/to/plugin ...
+#   check_mykind() { ...; }              # judges "CHECK name mykind args..."
+#   harness_batch "$H_WORK/profile" "$H_WORK/gimp.log" \
+#       "$(dirname "$0")/lib.scm" cases.scm
+#   harness_judge "$H_WORK/gimp.log" --expect 20 --plugin blenvex
+#
+# gimp-console exits 0 even when a batch command fails, so the verdict comes
+# from its output: the PASS/FAIL/CHECK/PLAN lines of lib.scm's cases, and the
+# host's own signs of trouble. harness_judge prints one line per case and a
+# closing "N passed, M failed" line, and returns non-zero when anything went
+# wrong.
+#
+# Environment: H_KEEP=1 keeps the work directory for a look afterwards;
+# H_TIMEOUT (seconds, default 300) bounds each GIMP run.
+
+H_LIB_DIR="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+H_WORK=""
+H_PIDS=()
+
+harness__cleanup() {
+  local pid
+  for pid in "${H_PIDS[@]}"; do
+    # Each recorded process leads its own process group (setsid), so the
+    # group holds it and what it started, and nothing of anyone else's.
+    kill -TERM -- "-$pid" 2>/dev/null
+  done
+  for pid in "${H_PIDS[@]}"; do
+    local i
+    for i in 1 2 3 4 5 6 7 8 9 10; do
+      kill -0 -- "-$pid" 2>/dev/null || break
+      sleep 0.2
+    done
+    kill -KILL -- "-$pid" 2>/dev/null
+  done
+  if [ -n "$H_WORK" ] && [ -d "$H_WORK" ]; then
+    if [ "${H_KEEP:-0}" = 1 ]; then
+      echo "harness: work directory kept: $H_WORK" >&2
+    else
+      rm -rf -- "$H_WORK"
+    fi
+  fi
+}
+
+# Makes the work directory $H_WORK and arranges for it (and every process
+# registered with harness_track) to go when the script exits.
+harness_init() {
+  H_WORK="$(mktemp -d "${TMPDIR:-/tmp}/gimp-test.XXXXXX")" || return 1
+  trap harness__cleanup EXIT
+  trap 'exit 130' INT TERM
+}
+
+# Registers a process started with setsid so that cleanup ends its group.
+harness_track() { H_PIDS+=("$1"); }
+
+# Makes a throw-away GIMP profile in DIR and installs the given plug-in
+# executables into it as DIR/plug-ins/NAME/NAME.
+harness_profile() {
+  local dir="$1"; shift
+  local d
+  for d in brushes dynamics fonts gradients mypaint-brushes palettes patterns \
+           tool-presets plug-ins; do
+    mkdir -p "$dir/$d" || return 1
+  done
+  local bin name
+  for bin in "$@"; do
+    if [ ! -x "$bin" ]; then
+      echo "harness: plug-in $bin is missing or not executable" >&2
+      return 1
+    fi
+    name="$(basename "$bin")"
+    install -D -m 755 "$bin" "$dir/plug-ins/$name/$name" || return 1
+  done
+}
+
+# A Scheme string literal for a path (the paths here come from mktemp and
+# the source tree; a double quote or backslash in one is refused).
+harness__scheme_string() {
+  case "$1" in
+    *\"*|*\\*) echo "harness: cannot pass path with quote or backslash: $1" >&2; return 1 ;;
+  esac
+  printf '"%s"' "$1"
+}
+
+# Runs gimp-console in batch mode with the profile PROFILE, loading each
+# Scheme file in order inside one batch command (so that definitions carry
+# from one file to the next), then quitting. Before the files, `t-work-dir`
+# is defined as $H_WORK. Everything GIMP prints goes to LOG. Returns the exit
+# status of gimp-console, or 124 on timeout.
+harness_batch() {
+  local profile="$1" log="$2"; shift 2
+  local expr file q
+  q="$(harness__scheme_string "$H_WORK")" || return 1
+  expr="(begin (define t-work-dir $q)"
+  for file in "$@"; do
+    q="$(harness__scheme_string "$file")" || return 1
+    expr="$expr (load $q)"
+  done
+  expr="$expr)"
+  harness_gimp_console "$profile" "$log" -b "$expr" -b '(gimp-quit 0)'
+}
+
+# Runs gimp-console -i -d -f with the given extra arguments, the profile
+# PROFILE, output to LOG and a timeout. Leaves DISPLAY as it is (a runner
+# that wants no display unsets it; one that drives a dialog sets it).
+harness_gimp_console() {
+  local profile="$1" log="$2"; shift 2
+  local rc
+  GIMP2_DIRECTORY="$profile" timeout -k 10 "${H_TIMEOUT:-300}" \
+    gimp-console -i -d -f "$@" </dev/null >"$log" 2>&1
+  rc=$?
+  [ "$rc" -eq 124 ] && echo "TIMEOUT after ${H_TIMEOUT:-300} s" >>"$log"
+  return "$rc"
+}
+
+# Judges a GIMP log: harness_judge LOG [--expect N] [--plugin NAME]...
+#                                      [--status RC]
+#   --expect N   at least N cases must have reported (guards the PLAN
+#                lines themselves)
+#   --plugin P   a CRITICAL message from plug-in P fails the case during
+#                which it appears (so do the host's and Script-Fu's own)
+#   --status RC  the exit status of the GIMP run (124 = timeout)
+# Each "CHECK name kind args..." line is judged by calling the shell
+# function check_<kind> args...; its output is shown when it fails.
+harness_judge() {
+  local log="$1"; shift
+  local expect=0 status=0 plugins=() p
+  while [ $# -gt 0 ]; do
+    case "$1" in
+      --expect) expect="$2"; shift 2 ;;
+      --plugin) plugins+=("$2"); shift 2 ;;
+      --status) status="$2"; shift 2 ;;
+      *) echo "harness_judge: unknown option $1" >&2; return 2 ;;
+    esac
+  done
+
+  local passed=0 failed=0 planned=0 plans=0 problems=()
+  local -A seen=()
+  local line body name kind rest out critical=""
+  # CRITICAL messages of the host, of Script-Fu and of the named plug-ins
+  # mean a call went wrong even when the case's own checks passed. A case
+  # reports when it ends, so such a message belongs to the next case line.
+  local who="gimp-console[^:]*|script-fu"
+  for p in "${plugins[@]}"; do who="$who|$p"; done
+  local critical_re="^(\\(($who):[0-9]+\\)|($who)): [A-Za-z0-9_-]*-CRITICAL"
+  while IFS= read -r line; do
+    if [[ "$line" =~ $critical_re ]]; then
+      [ -z "$critical" ] && critical="$line"
+      continue
+    fi
+    case "$line" in
+      "script-fu-Warning: "*) body="${line#script-fu-Warning: }" ;;
+      *) continue ;;
+    esac
+    case "$body" in
+      "PLAN "*)
+        planned=$((planned + ${body#PLAN }))
+        plans=$((plans + 1))
+        continue ;;
+      "PASS "*|"FAIL "*|"CHECK "*) ;;
+      *) continue ;;
+    esac
+    rest="${body#* }"
+    name="${rest%%[: ]*}"
+    if [ -n "${seen[$name]:-}" ]; then
+      problems+=("case name $name reported twice")
+    fi
+    seen[$name]=1
+    if [ -n "$critical" ]; then
+      echo "FAIL $name: during this case: $critical"
+      failed=$((failed + 1)); critical=""
+      continue
+    fi
+    case "$body" in
+      "PASS "*)
+        echo "PASS $name"; passed=$((passed + 1)) ;;
+      "FAIL "*)
+        echo "FAIL ${rest}"; failed=$((failed + 1)) ;;
+      "CHECK "*)
+        rest="${rest#"$name"}"; rest="${rest# }"
+        kind="${rest%% *}"
+        [ "$kind" = "$rest" ] && rest="" || rest="${rest#* }"
+        if [[ ! "$kind" =~ ^[a-z_]+$ ]] || ! declare -F "check_$kind" >/dev/null; then
+          echo "FAIL $name: no check named '$kind'"; failed=$((failed + 1))
+          continue
+        fi
+        # The arguments are words without spaces; split them on purpose.
+        # shellcheck disable=SC2086
+        if out="$( (cd "$H_WORK" && "check_$kind" $rest) 2>&1 )"; then
+          echo "PASS $name"; passed=$((passed + 1))
+        else
+          echo "FAIL $name: check $kind $rest"
+          [ -n "$out" ] && printf '%s\n' "$out" | sed 's/^/    /'
+          failed=$((failed + 1))
+        fi ;;
+    esac
+  done <"$log"
+
+  local reported=$((passed + failed))
+  [ "$status" -eq 124 ] && problems+=("GIMP timed out")
+  [ "$status" -ne 0 ] && [ "$status" -ne 124 ] && problems+=("gimp-console exited with $status")
+  [ "$plans" -eq 0 ] && problems+=("no PLAN line: the case files did not start")
+  [ "$reported" -lt "$planned" ] &&
+    problems+=("$((planned - reported)) of $planned planned cases did not report")
+  [ "$reported" -lt "$expect" ] &&
+    problems+=("only $reported cases reported, $expect expected")
+  grep -q "batch command experienced an execution error" "$log" &&
+    problems+=("a batch command failed: $(grep -A2 'batch command experienced' "$log" | tr '\n' ' ')")
+  grep -q "batch command executed successfully" "$log" ||
+    problems+=("the batch command did not complete")
+  grep -q "Plug-in crashed" "$log" &&
+    problems+=("the host reports: $(grep -m1 'Plug-in crashed' "$log")")
+  [ -n "$critical" ] && problems+=("after the last case: $critical")
+
+  for p in "${problems[@]}"; do echo "FAIL harness: $p"; done
+  if [ ${#problems[@]} -gt 0 ] || [ "$failed" -gt 0 ]; then
+    echo "---- GIMP output (blank lines dropped) ----"
+    grep -v '^[[:space:]]*$' "$log" | tail -n 60
+    echo "----"
+  fi
+  local missing=0
+  [ "$planned" -gt "$reported" ] && missing=$((planned - reported))
+  [ "$expect" -gt "$reported" ] && [ $((expect - reported)) -gt "$missing" ] &&
+    missing=$((expect - reported))
+  failed=$((failed + missing))
+  [ ${#problems[@]} -gt 0 ] && [ "$failed" -eq 0 ] && failed=1
+  echo "$passed passed, $failed failed"
+  [ "$failed" -eq 0 ]
+}

@@ -1,0 +1,182 @@
+; Script-Fu helpers for test cases run in the real GIMP by harness.sh.
+;
+; A case file defines a table of cases and runs each with `t-case`. Every
+; case prints exactly one line through gimp-message (shown on stderr as
+; "script-fu-Warning: ..."), which the harness reads:
+;   PLAN n                     n cases follow (printed by `t-plan`)
+;   PASS name
+;   FAIL name: why
+;   CHECK name kind args...    the case made files for the harness to judge
+;                              after GIMP has quit; it calls the shell function
+;                              check_<kind> with args (paths relative to the
+;                              work directory) and turns that into PASS or FAIL
+; A case fails when a check inside it fails (`t-expect`, `t-expect-equal`,
+; ...) or when anything in it raises a Script-Fu error, including a failed
+; procedure call; the other cases still run. Images a case creates are
+; deleted when it ends, whatever its outcome.
+;
+; The harness defines `t-work-dir` (a directory for files) before loading
+; this file.
+
+(define (t-show x)
+  (let ((port (open-output-string)))
+    (write x port)
+    (get-output-string port)))
+
+; One-line text: the harness reads one line per case.
+(define (t-one-line text)
+  (list->string
+    (map (lambda (c) (if (or (char=? c #\newline) (char=? c #\return)) #\space c))
+         (string->list text))))
+
+(define (t--join words)
+  (if (null? words)
+      ""
+      (let loop ((rest (cdr words)) (acc (car words)))
+        (if (null? rest) acc (loop (cdr rest) (string-append acc " " (car rest)))))))
+
+(define (t--text x) (if (string? x) x (t-show x)))
+
+(define (t-path name) (string-append t-work-dir "/" name))
+
+(define (t-plan n) (gimp-message (string-append "PLAN " (number->string n))))
+(define (t-pass name) (gimp-message (string-append "PASS " name)))
+(define (t-fail name why) (gimp-message (t-one-line (string-append "FAIL " name ": " why))))
+
+; The text of a Script-Fu error, as handed to *error-hook*: the message and
+; its irritants.
+(define (t--error-text args)
+  (if (null? args)
+      "error"
+      (t--join (map t--text args))))
+
+; Runs (thunk) and returns (ok value), or (error "message") if it raised an
+; error. Procedure calls that fail raise errors whose message says why, for
+; instance "Procedure execution of NAME failed on invalid input arguments"
+; for a calling error.
+(define (t-try thunk)
+  (let ((old-hook *error-hook*))
+    (let ((outcome
+            (call/cc
+              (lambda (k)
+                (set! *error-hook* (lambda args (k (list 'error (t--error-text args)))))
+                (list 'ok (thunk))))))
+      (set! *error-hook* old-hook)
+      outcome)))
+
+(define (t-ok? outcome) (eq? (car outcome) 'ok))
+
+; Substring search, for checking error messages.
+(define (t-contains? text part)
+  (let ((n (string-length text)) (m (string-length part)))
+    (let loop ((i 0))
+      (cond ((> (+ i m) n) #f)
+            ((string=? (substring text i (+ i m)) part) #t)
+            (else (loop (+ i 1)))))))
+
+; --- checks inside a case ------------------------------------------------
+
+(define t--escape #f)
+
+; Ends the current case as failed.
+(define (t-fail-now why) (t--escape (list 'fail why)))
+
+(define (t-expect ok why) (if (not ok) (t-fail-now why)))
+
+(define (t-expect-equal expected actual what)
+  (if (not (equal? expected actual))
+      (t-fail-now (string-append what ": expected " (t-show expected)
+                                 ", got " (t-show actual)))))
+
+; Runs (thunk), which must succeed; returns its value.
+(define (t-expect-ok thunk what)
+  (let ((outcome (t-try thunk)))
+    (if (t-ok? outcome)
+        (cadr outcome)
+        (t-fail-now (string-append what ": " (cadr outcome))))))
+
+; Runs (thunk), which must fail; returns the error message.
+(define (t-expect-error thunk what)
+  (let ((outcome (t-try thunk)))
+    (if (t-ok? outcome)
+        (t-fail-now (string-append what ": expected an error, got "
+                                   (t-show (cadr outcome))))
+        (cadr outcome))))
+
+; Runs (thunk), which must fail with a calling error (the status a plug-in
+; returns for a call it refuses).
+(define (t-expect-calling-error thunk what)
+  (let ((message (t-expect-error thunk what)))
+    (t-expect (t-contains? message "invalid input arguments")
+              (string-append what ": expected a calling error, got: " message))
+    message))
+
+; The value a case returns to have the harness judge files after GIMP quits:
+; (t-defer "kind" arg ...) prints "CHECK name kind arg ...".
+(define (t-defer kind . args) (list 't--deferred kind (map t--text args)))
+(define (t--deferred? v) (and (pair? v) (eq? (car v) 't--deferred)))
+
+; --- running cases -------------------------------------------------------
+
+(define (t-image-ids) (vector->list (cadr (gimp-image-list))))
+
+(define (t--delete-images-not-in before)
+  (for-each (lambda (id)
+              (if (not (memv id before))
+                  (t-try (lambda () (gimp-image-delete id)))))
+            (t-image-ids)))
+
+; Runs one case: (thunk) performs it; its value is ignored unless it is a
+; t-defer record. Prints the case's one line.
+(define (t-case name thunk)
+  (let* ((before (t-image-ids))
+         (old-hook *error-hook*)
+         (outcome
+           (call/cc
+             (lambda (k)
+               (set! t--escape k)
+               (set! *error-hook* (lambda args (k (list 'error (t--error-text args)))))
+               (list 'ok (thunk))))))
+    (set! *error-hook* old-hook)
+    (set! t--escape #f)
+    (t--delete-images-not-in before)
+    (cond ((and (t-ok? outcome) (t--deferred? (cadr outcome)))
+           (let ((d (cadr outcome)))
+             (gimp-message (t-one-line (t--join (append (list "CHECK" name (cadr d))
+                                                        (caddr d)))))))
+          ((t-ok? outcome) (t-pass name))
+          (else (t-fail name (cadr outcome))))))
+
+; Runs (t-case (car c) (lambda () (run c))) for every case c of a table
+; whose rows start with the case name, after printing the plan.
+(define (t-run-table table run)
+  (t-plan (length table))
+  (for-each (lambda (row) (t-case (car row) (lambda () (run row)))) table))
+
+; --- images --------------------------------------------------------------
+
+(define (t-load-png path)
+  (car (file-png-load RUN-NONINTERACTIVE path path)))
+
+; Saves a drawable as PNG exactly: no gamma, no offsets, the colour bytes of
+; fully transparent pixels kept.
+(define (t-save-png image drawable path)
+  (file-png-save2 RUN-NONINTERACTIVE image drawable path path 0 9 0 0 0 0 0 0 1))
+
+(define (t-active-drawable image) (car (gimp-image-get-active-drawable image)))
+
+; Every pixel of a drawable as a list of byte vectors, row by row: a
+; host-side snapshot for comparing small drawables of any type (indexed
+; ones too) before and after a call.
+(define (t-drawable-pixels drawable)
+  (let ((w (car (gimp-drawable-width drawable)))
+        (h (car (gimp-drawable-height drawable))))
+    (let yloop ((y (- h 1)) (acc '()))
+      (if (< y 0)
+          acc
+          (yloop (- y 1)
+                 (let xloop ((x (- w 1)) (acc acc))
+                   (if (< x 0)
+                       acc
+                       (xloop (- x 1)
+                              (cons (cadr (gimp-drawable-get-pixel drawable x y)) acc)))))))))

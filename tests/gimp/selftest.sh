@@ -1,0 +1,182 @@
+#!/usr/bin/env bash
+# Shows that the real-GIMP test machinery fails when it should: the checkers
+# on files that are wrong, the judge on logs with each sign of trouble, and
+# the harness with lib.scm in a real gimp-console on cases that fail in each
+# way a case can.
+#   selftest.sh PNG_TOOL BLENVEX_CHECK
+set -uo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+# shellcheck source=harness.sh
+source "$here/harness.sh"
+
+if [ $# -ne 2 ]; then
+  echo "usage: $0 PNG_TOOL BLENVEX_CHECK" >&2
+  exit 2
+fi
+png_tool="$(readlink -f "$1")" checker="$(readlink -f "$2")"
+
+harness_init || exit 1
+unset DISPLAY
+passed=0 failed=0
+
+# expect NAME WANT-STATUS COMMAND...: WANT-STATUS is 0 (must succeed) or
+# nonzero (must fail).
+expect() {
+  local name="$1" want="$2"; shift 2
+  local out rc
+  out="$("$@" 2>&1)"; rc=$?
+  if { [ "$want" = 0 ] && [ "$rc" -eq 0 ]; } || { [ "$want" != 0 ] && [ "$rc" -ne 0 ]; }; then
+    echo "PASS $name"; passed=$((passed + 1))
+  else
+    echo "FAIL $name: status $rc, wanted $([ "$want" = 0 ] && echo success || echo failure)"
+    printf '%s\n' "$out" | sed 's/^/    /' | tail -n 30
+    failed=$((failed + 1))
+  fi
+  LAST_OUT="$out"
+}
+
+# expect_line NAME PATTERN: the last command's output has a line matching
+# the extended regular expression PATTERN.
+expect_line() {
+  if printf '%s\n' "$LAST_OUT" | grep -Eq -- "$2"; then
+    echo "PASS $1"; passed=$((passed + 1))
+  else
+    echo "FAIL $1: no line matching '$2' in:"
+    printf '%s\n' "$LAST_OUT" | sed 's/^/    /' | tail -n 30
+    failed=$((failed + 1))
+  fi
+}
+
+cd "$H_WORK" || exit 1
+
+# --- the checkers ---------------------------------------------------------
+"$png_tool" make art 40 30 4 art.png || exit 1
+"$png_tool" make art 40 30 3 art3.png || exit 1
+"$png_tool" make flat 40 30 4 flat.png || exit 1
+"$png_tool" make art 41 30 4 wide.png || exit 1
+expect checker-untouched-output-fails 1 "$checker" art.png art.png 0 0 40 30
+expect_line checker-reports-a-pixel "pixel [0-9]+,[0-9]+ \(inside the bounds\)"
+expect checker-empty-bounds-untouched-passes 0 "$checker" art.png art.png 12 3 12 30
+expect checker-change-outside-bounds-fails 1 "$checker" art.png flat.png 0 0 0 0
+expect_line checker-says-outside "outside the bounds"
+expect checker-min-changed-fails-on-flat 1 "$checker" flat.png flat.png 0 0 40 30 --min-changed 1
+expect checker-size-mismatch-fails 1 "$checker" art.png wide.png 0 0 40 30
+expect checker-layout-mismatch-fails 1 "$checker" art.png art3.png 0 0 40 30
+expect checker-bounds-outside-image-refused 2 "$checker" art.png art.png 0 0 41 30
+expect png-tool-same-passes 0 "$png_tool" same art.png art.png
+expect png-tool-different-fails 1 "$png_tool" same art.png flat.png
+expect png-tool-deterministic 0 bash -c "'$png_tool' make art 40 30 4 again.png && cmp art.png again.png"
+
+# --- the judge on made-up logs ----------------------------------------------
+check_ok() { true; }
+check_bad() { echo "bad check says why"; false; }
+judge_log() {  # judge_log NAME WANT LOG-TEXT [judge options]
+  local name="$1" want="$2" text="$3"; shift 3
+  printf '%s\n' "$text" >"$H_WORK/$name.log"
+  expect "$name" "$want" harness_judge "$H_WORK/$name.log" "$@"
+}
+good='script-fu-Warning: PLAN 3
+script-fu-Warning: PASS a
+script-fu-Warning: CHECK b ok x y
+script-fu-Warning: PASS c
+batch command executed successfully'
+judge_log judge-good-log 0 "$good"
+expect_line judge-good-summary '^3 passed, 0 failed$'
+judge_log judge-fail-line 1 "${good/PASS c/FAIL c: broken}"
+expect_line judge-fail-summary '^2 passed, 1 failed$'
+judge_log judge-failing-check 1 "${good/CHECK b ok/CHECK b bad}"
+expect_line judge-check-output-shown 'bad check says why'
+judge_log judge-unknown-check 1 "${good/CHECK b ok/CHECK b nosuch}"
+judge_log judge-missing-case 1 "${good/PLAN 3/PLAN 4}"
+expect_line judge-missing-counted '^3 passed, 1 failed$'
+judge_log judge-below-expect 1 "$good" --expect 5
+judge_log judge-no-plan 1 "${good/script-fu-Warning: PLAN 3/}"
+judge_log judge-duplicate-name 1 "${good/PASS c/PASS a}"
+judge_log judge-batch-error 1 "$good
+batch command experienced an execution error:
+Error: something"
+judge_log judge-not-completed 1 "${good/batch command executed successfully/}"
+judge_log judge-plugin-crash 1 "$good
+GIMP-Error: Plug-in crashed: \"blenvex\""
+judge_log judge-timeout 1 "$good" --status 124
+judge_log judge-exit-status 1 "$good" --status 1
+judge_log judge-plugin-critical 1 "${good/script-fu-Warning: PASS c/(blenvex:4242): LibGimp-CRITICAL **: 10:00:00.000: gimp_drawable_get: oops
+script-fu-Warning: PASS c}" --plugin blenvex
+expect_line judge-critical-blames-case '^FAIL c: during this case: \(blenvex'
+judge_log judge-host-critical 1 "${good/script-fu-Warning: PASS c/gimp-console: Gimp-Core-CRITICAL: gimp_drawable_merge_shadow_buffer: assertion
+script-fu-Warning: PASS c}"
+judge_log judge-critical-after-last-case 1 "$good
+(blenvex:4242): LibGimp-CRITICAL **: late" --plugin blenvex
+judge_log judge-other-plugin-critical-ignored 0 "${good/script-fu-Warning: PASS c/(file-png:7): LibGimp-CRITICAL **: not ours
+script-fu-Warning: PASS c}" --plugin blenvex
+
+# --- the harness and lib.scm in the real GIMP -------------------------------
+harness_profile "$H_WORK/profile" || exit 1
+cat >"$H_WORK/cases.scm" <<'EOF'
+(t-plan 11)
+(t-case "pass-plain" (lambda () 1))
+(t-case "fail-expect" (lambda () (t-expect (= 1 2) "one is not two")))
+(t-case "fail-equal" (lambda () (t-expect-equal '(1 2) (list 1 3) "list")))
+(t-case "fail-scheme-error" (lambda () (car '())))
+(t-case "fail-procedure-error" (lambda () (gimp-image-delete 99999)))
+(t-case "pass-calling-error" (lambda ()
+  (t-expect-calling-error (lambda () (gimp-image-delete 99999)) "delete")))
+(t-case "fail-no-error" (lambda () (t-expect-error (lambda () 1) "one")))
+(define images-before (length (t-image-ids)))
+(t-case "fail-after-making-image" (lambda ()
+  (gimp-image-new 10 10 RGB)
+  (t-fail-now "made an image, then failed")))
+(t-case "pass-images-cleaned-up" (lambda ()
+  (t-expect-equal images-before (length (t-image-ids)) "image count")))
+(t-case "pass-deferred" (lambda () (t-defer "ok" "art.png" 3)))
+(t-case "fail-deferred" (lambda () (t-defer "bad" "art.png")))
+EOF
+check_ok() { [ -f "$1" ] && [ "$2" = 3 ]; }
+harness_batch "$H_WORK/profile" "$H_WORK/real.log" "$here/lib.scm" "$H_WORK/cases.scm"
+status=$?
+expect harness-failing-cases-fail 1 harness_judge "$H_WORK/real.log" --status "$status"
+for c in pass-plain pass-calling-error pass-images-cleaned-up pass-deferred; do
+  expect_line "harness-$c" "^PASS $c\$"
+done
+for c in fail-expect fail-equal fail-scheme-error fail-procedure-error fail-no-error \
+         fail-after-making-image fail-deferred; do
+  expect_line "harness-$c" "^FAIL $c: "
+done
+expect_line harness-expect-says-why '^FAIL fail-expect: one is not two$'
+expect_line harness-equal-shows-values '^FAIL fail-equal: list: expected \(1 2\), got \(1 3\)$'
+expect_line harness-error-message 'FAIL fail-procedure-error: .*invalid ID'
+expect_line harness-real-summary '^4 passed, 7 failed$'
+
+cat >"$H_WORK/abort.scm" <<'EOF'
+(t-plan 3)
+(t-case "first" (lambda () #t))
+(car '())
+(t-case "never" (lambda () #t))
+EOF
+harness_batch "$H_WORK/profile" "$H_WORK/abort.log" "$here/lib.scm" "$H_WORK/abort.scm"
+status=$?
+expect harness-aborted-batch-fails 1 harness_judge "$H_WORK/abort.log" --status "$status"
+expect_line harness-aborted-batch-named 'a batch command failed'
+expect_line harness-aborted-missing '2 of 3 planned cases did not report'
+
+cat >"$H_WORK/good.scm" <<'EOF'
+(t-run-table '(("row-a" 1) ("row-b" 2))
+  (lambda (row) (t-expect (number? (cadr row)) "number")))
+EOF
+harness_batch "$H_WORK/profile" "$H_WORK/good.log" "$here/lib.scm" "$H_WORK/good.scm"
+status=$?
+expect harness-good-run-passes 0 harness_judge "$H_WORK/good.log" --status "$status"
+expect_line harness-good-summary '^2 passed, 0 failed$'
+
+cat >"$H_WORK/hang.scm" <<'EOF'
+(t-plan 1)
+(let loop () (loop))
+EOF
+H_TIMEOUT=20 harness_batch "$H_WORK/profile" "$H_WORK/hang.log" "$here/lib.scm" "$H_WORK/hang.scm"
+status=$?
+expect harness-timeout-status 0 test "$status" -eq 124
+expect harness-timeout-fails 1 harness_judge "$H_WORK/hang.log" --status "$status"
+expect_line harness-timeout-named 'GIMP timed out'
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]

@@ -1,0 +1,25 @@
+# Tools the real-GIMP tests share: exact PNG input and output, the test-image
+# generator and file comparison (png_tool), and blenvex's checker against the
+# plain reference rule. The PNG code has its own unit test, and a self-test
+# shows that the checker and the harness fail when they should.
+find_package(PNG REQUIRED)
+
+add_library(test_png_io STATIC ${PROJECT_SOURCE_DIR}/tests/support/png_io.cc)
+target_include_directories(test_png_io PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(test_png_io PUBLIC PNG::PNG)
+
+add_executable(png_tool ${PROJECT_SOURCE_DIR}/tests/support/png_tool.cc)
+target_link_libraries(png_tool PRIVATE test_png_io)
+
+add_executable(blenvex_check ${PROJECT_SOURCE_DIR}/tests/support/blenvex_check.cc)
+target_link_libraries(blenvex_check PRIVATE test_png_io)
+
+add_dual_test(png_io_test
+  SOURCES ${PROJECT_SOURCE_DIR}/tests/support/png_io.cc
+          ${PROJECT_SOURCE_DIR}/tests/support/png_io_test.cc
+  LIBS PNG::PNG)
+
+add_test(NAME gimp_harness_selftest
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/selftest.sh
+          $<TARGET_FILE:png_tool> $<TARGET_FILE:blenvex_check>)
+set_tests_properties(gimp_harness_selftest PROPERTIES TIMEOUT 600 LABELS gimp)
