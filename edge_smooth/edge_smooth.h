@@ -68,4 +68,11 @@ void blenvex_run(const char *name, int nparams, const _GimpParam *param,
 // Smooths every pixel inside the selection bounds of the drawable into its
 // shadow buffer, row by row through a RowWindow, then merges the shadow with
 // undo and marks the bounds as changed. Progress must already be started.
+// Uses a worker thread for the smoothing when the machine has more than one
+// core.
 void smooth_drawable(_GimpDrawable *drawable);
+
+// The same pass, with the rows smoothed on one worker thread between the
+// host transfers (use_worker) or on the calling thread. Only the calling
+// thread calls libgimp; host calls and output are the same either way.
+void smooth_drawable_on(_GimpDrawable *drawable, bool use_worker);

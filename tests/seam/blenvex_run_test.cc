@@ -586,33 +586,83 @@ TEST_F(BlenvexTest, ProgressOnEvery32ndRow) {
   }
 }
 
-// The driver alone, called with a handle as the run procedure hands it over.
-TEST_F(BlenvexTest, DriverAloneCallsTheHostInOrder) {
-  fake::FakeDrawable &d = fake::add_drawable(kDrawable, 9, 4, GIMP_RGB_IMAGE);
-  fill_pixel_art(d, 11);
-  fake::set_bounds(d, 2, 1, 8, 3);
-  const fake::FakeDrawable before = d;
-  GimpDrawable *handle = gimp_drawable_get(kDrawable);
-  fake::state().calls.clear();
-  smooth_drawable(handle);
-  gimp_drawable_detach(handle);
-  EXPECT_EQ(fake::state().drawables[kDrawable].pixels, expected_pixels(before));
+// The driver alone, with the smoothing on a worker thread and on the calling
+// thread: for bounds of many heights (around the read-ahead of 16 rows and
+// the 64-row tiles) the same rows are read and written, the host is called in
+// the same order, and the pixels equal the reference.
+class Driver : public BlenvexTest, public ::testing::WithParamInterface<bool> {};
 
-  const std::vector<std::string> want = {
-      "gimp_drawable_mask_bounds", "gimp_drawable_has_alpha",
-      "gimp_pixel_rgn_init",       "gimp_pixel_rgn_init",
-      "gimp_pixel_rgn_get_row",    // row 1, priming
-      "gimp_pixel_rgn_get_row",    // row 2
-      "gimp_pixel_rgn_set_row",    // row 1
-      "gimp_pixel_rgn_get_row",    // row 2 again, clamped
-      "gimp_pixel_rgn_set_row",    // row 2
-      "gimp_progress_update",      // 1.0
-      "gimp_drawable_flush",       "gimp_drawable_merge_shadow",
-      "gimp_drawable_update",      "gimp_drawable_detach"};
-  EXPECT_EQ(fake::call_names(), want);
-  const std::vector<fake::Call> inits = fake::calls_to("gimp_pixel_rgn_init");
-  EXPECT_EQ(inits[0].ints, (std::vector<long long>{kDrawable, 0, 0, 9, 4, 0, 0}));
-  EXPECT_EQ(inits[1].ints, (std::vector<long long>{kDrawable, 0, 0, 9, 4, 1, 1}));
+TEST_P(Driver, SameHostCallsAndPixelsForEveryHeight) {
+  const bool use_worker = GetParam();
+  for (int rows : {1, 2, 3, 4, 5, 8, 16, 17, 18, 19, 20, 21, 22, 33, 64, 65, 130}) {
+    fake::reset();
+    fake::FakeDrawable &d = fake::add_drawable(kDrawable, 13, rows + 7, GIMP_RGBA_IMAGE);
+    fill_pixel_art(d, 11 + rows);
+    fake::set_bounds(d, 2, 3, 11, 3 + rows);
+    const fake::FakeDrawable before = d;
+    GimpDrawable *handle = gimp_drawable_get(kDrawable);
+    fake::state().calls.clear();
+    smooth_drawable_on(handle, use_worker);
+    gimp_drawable_detach(handle);
+
+    const fake::FakeDrawable &after = fake::state().drawables[kDrawable];
+    EXPECT_EQ(after.pixels, expected_pixels(before)) << rows << " rows";
+    expect_shadow(after, expected_pixels(before));
+    EXPECT_EQ(rows_read(), rows_for(3, 3 + rows)) << rows << " rows";
+    std::vector<long long> written, want_written;
+    for (const fake::Call &w : fake::calls_to("gimp_pixel_rgn_set_row"))
+      written.push_back(w.ints[2]);
+    for (int y = 3; y < 3 + rows; ++y) want_written.push_back(y);
+    EXPECT_EQ(written, want_written) << rows << " rows";
+
+    std::vector<std::string> others;
+    for (const std::string &fn : fake::call_names())
+      if (fn != "gimp_pixel_rgn_get_row" && fn != "gimp_pixel_rgn_set_row" &&
+          fn != "gimp_progress_update")
+        others.push_back(fn);
+    const std::vector<std::string> want_others = {
+        "gimp_drawable_mask_bounds", "gimp_drawable_has_alpha",
+        "gimp_pixel_rgn_init",       "gimp_pixel_rgn_init",
+        "gimp_drawable_flush",       "gimp_drawable_merge_shadow",
+        "gimp_drawable_update",      "gimp_drawable_detach"};
+    EXPECT_EQ(others, want_others) << rows << " rows";
+    // Row y's write comes after the read of row y + 1 (or of the last row),
+    // which the smoothing of row y needs.
+    const std::vector<fake::Call> &calls = fake::state().calls;
+    int reads_seen = 0;
+    for (const fake::Call &c : calls) {
+      if (c.fn == "gimp_pixel_rgn_get_row") ++reads_seen;
+      if (c.fn == "gimp_pixel_rgn_set_row") {
+        EXPECT_GE(reads_seen, c.ints[2] - 3 + 2) << "row " << c.ints[2];
+      }
+    }
+    const std::vector<fake::Call> inits = fake::calls_to("gimp_pixel_rgn_init");
+    EXPECT_EQ(inits[0].ints,
+              (std::vector<long long>{kDrawable, 0, 0, 13, rows + 7, 0, 0}));
+    EXPECT_EQ(inits[1].ints,
+              (std::vector<long long>{kDrawable, 0, 0, 13, rows + 7, 1, 1}));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, Driver, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                           return std::string(info.param ? "Worker" : "CallingThread");
+                         });
+
+// The tile cache as sized holds every tile long enough also with small
+// tiles, where the rows read ahead lie two tile rows below the rows written.
+TEST_P(Driver, SmallTilesTransferredOnce) {
+  fake::state().tile_width = 8;
+  fake::state().tile_height = 8;
+  fake::FakeDrawable &d = fake::add_drawable(kDrawable, 61, 77, GIMP_RGBA_IMAGE);
+  fill_pixel_art(d, 12);
+  GimpDrawable *handle = gimp_drawable_get(kDrawable);
+  gimp_tile_cache_ntiles(2 * (61 / 8) + 2);
+  smooth_drawable_on(handle, GetParam());
+  gimp_drawable_detach(handle);
+  const long tiles = ((61 + 7) / 8) * ((77 + 7) / 8);
+  EXPECT_EQ(fake::state().tile_fetches, 2 * tiles);
+  EXPECT_EQ(fake::state().tile_puts, tiles);
 }
 
 }  // namespace
