@@ -46,12 +46,12 @@ std::int64_t count_matching_pixels(GimpDrawable *drawable, std::int32_t image_id
   guchar r = 0, g = 0, b = 0;
   gimp_rgb_get_uchar(&foreground, &r, &g, &b);
 
-  // Each row touches one row of tiles of the drawable and of the mask; with
-  // the plug-in's default cache every row would fetch them from the host
-  // again. Room for two rows of each keeps them across the rows they span.
+  // Each row touches one row of tiles of the drawable and one of the mask;
+  // with the plug-in's default cache every row would fetch them from the
+  // host again. Room for one row of each keeps them for the rows they span.
   gulong ntiles = tiles_across(x1, w);
   if (mask != nullptr) ntiles += tiles_across(x1 + offset_x, w);
-  gimp_tile_cache_ntiles(2 * ntiles);
+  gimp_tile_cache_ntiles(ntiles);
 
   GimpPixelRgn pixels_rgn;
   gimp_pixel_rgn_init(&pixels_rgn, drawable, x1, y1, w, h, FALSE, FALSE);

@@ -1,0 +1,10 @@
+# metrivex's registration, run procedure and pixel count against the libgimp
+# stand-ins, with a stand-in dialog and a trace hook that records.
+add_dual_test(area_run_test
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/area_run_test.cc
+    ${AREA_MEASURE_RUN_SOURCES}
+    ${AREA_MEASURE_CORE_SOURCES}
+    ${PROJECT_SOURCE_DIR}/tests/support/fake_gimp.cc
+    ${PROJECT_SOURCE_DIR}/tests/support/fake_gimp_area.cc
+  LIBS fake_gimp_host gimpcolor-2.0)

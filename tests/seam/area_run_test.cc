@@ -1,0 +1,566 @@
+// metrivex's registration, run procedure and pixel count, called directly and
+// linked against the libgimp stand-ins. The dialog is a stand-in here that
+// sees the run state and edits it as a user would; the trace hook records
+// what it is given.
+
+// The count is handed a handle from libgimp's deprecated gimp_drawable_get.
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+
+#include "area_measure/area_measure.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdarg>
+#include <cstring>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/support/fake_gimp.h"
+#include "tests/support/fake_gimp_area.h"
+
+// ---- stand-ins for the dialog and the trace hook ----------------------------
+
+namespace {
+
+std::function<void(RunState *)> dialog_action;
+int dialog_runs = 0;
+RunState dialog_saw;
+gint32 dialog_drawable_id = 0;  // the handle is released after the run
+std::vector<std::string> trace_lines;
+
+}  // namespace
+
+void run_measure_dialog(RunState *state) {
+  fake::record("run_measure_dialog");
+  ++dialog_runs;
+  dialog_saw = *state;
+  dialog_drawable_id = state->drawable != nullptr ? state->drawable->drawable_id : -1;
+  if (dialog_action) dialog_action(state);
+}
+
+void area_trace(const char *format, ...) {
+  char line[256];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(line, sizeof line, format, args);
+  va_end(args);
+  trace_lines.push_back(line);
+}
+
+namespace {
+
+constexpr gint32 kImage = 1;
+constexpr gint32 kLayer = 10;
+constexpr gint32 kSelection = 90;
+constexpr std::uint8_t kR = 10, kG = 200, kB = 30;
+
+struct Result {
+  GimpPDBStatusType status = GIMP_PDB_EXECUTION_ERROR;
+  std::int32_t area = 12345;
+  int nreturn = 0;
+};
+
+// Calls the run procedure with the first `n` of (mode, image, drawable, dpi,
+// scale) and reads back what the host would.
+Result run(int n, gint32 mode, gint32 drawable = kLayer, gint32 dpi = 0,
+           gint32 scale = 0) {
+  GimpParam params[5];
+  params[0].type = GIMP_PDB_INT32;
+  params[0].data.d_int32 = mode;
+  params[1].type = GIMP_PDB_IMAGE;
+  params[1].data.d_image = kImage;
+  params[2].type = GIMP_PDB_DRAWABLE;
+  params[2].data.d_drawable = drawable;
+  params[3].type = GIMP_PDB_INT32;
+  params[3].data.d_int32 = dpi;
+  params[4].type = GIMP_PDB_INT32;
+  params[4].data.d_int32 = scale;
+  int nreturn = -1;
+  GimpParam *values = nullptr;
+  area_run("area", n, params, &nreturn, &values);
+  Result r;
+  r.nreturn = nreturn;
+  if (values == nullptr || nreturn != 2) {
+    ADD_FAILURE() << "return values not set";
+    return r;
+  }
+  EXPECT_EQ(values[0].type, GIMP_PDB_STATUS);
+  EXPECT_EQ(values[1].type, GIMP_PDB_INT32);
+  r.status = values[0].data.d_status;
+  r.area = values[1].data.d_int32;
+  return r;
+}
+
+std::vector<std::uint8_t> record_bytes(std::int32_t dpi, std::int32_t scale) {
+  std::vector<std::uint8_t> bytes(8);
+  std::memcpy(bytes.data(), &dpi, 4);
+  std::memcpy(bytes.data() + 4, &scale, 4);
+  return bytes;
+}
+
+void store_settings(std::int32_t dpi, std::int32_t scale) {
+  fake::area::set_data("Area", record_bytes(dpi, scale));
+}
+
+bool saved_anything() { return fake::count("gimp_procedural_db_set_data") > 0; }
+
+class AreaRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fake::reset();
+    dialog_action = nullptr;
+    dialog_runs = 0;
+    dialog_saw = RunState();
+    dialog_drawable_id = 0;
+    trace_lines.clear();
+    fake::area::set_foreground(kR, kG, kB);
+    fake::area::add_selection(kImage, kSelection, 1000, 1001);
+    // 1,000,000 pixels of the foreground colour, then a row one step off.
+    fake::FakeDrawable &layer = fake::add_drawable(kLayer, 1000, 1001, GIMP_RGBA_IMAGE);
+    for (int y = 0; y < layer.height; ++y)
+      for (int x = 0; x < layer.width; ++x) {
+        std::uint8_t *p = layer.pixel(x, y);
+        p[0] = y < 1000 ? kR : kR + 1;
+        p[1] = kG;
+        p[2] = kB;
+        p[3] = static_cast<std::uint8_t>(x);  // alpha plays no part
+      }
+  }
+  void TearDown() override {
+    EXPECT_TRUE(fake::state().live_handles.empty()) << "a drawable handle was not detached";
+  }
+};
+
+// ---- registration ------------------------------------------------------------
+
+TEST_F(AreaRun, RegistersTheProcedure) {
+  area_query();
+  ASSERT_EQ(fake::state().procedures.size(), 1u);
+  const fake::Registration &r = fake::state().procedures[0];
+  EXPECT_EQ(r.name, "area");
+  EXPECT_EQ(r.blurb, "Counts area of scanned image.");
+  EXPECT_EQ(r.help, "Help..");
+  EXPECT_EQ(r.author, "The metrivex and blenvex developers");
+  EXPECT_EQ(r.copyright, "The metrivex and blenvex developers");
+  EXPECT_EQ(r.date, "0.1 (for gimp 2.2)");
+  EXPECT_EQ(r.menu_label, "<Image>/Image/Count Area");
+  EXPECT_EQ(r.image_types, "RGB*");
+  EXPECT_EQ(r.type, GIMP_PLUGIN);
+  ASSERT_EQ(r.n_params, 5);
+  ASSERT_EQ(r.n_return_vals, 1);
+  const fake::ParamDef params[] = {
+      {GIMP_PDB_INT32, "run_mode", "Interactive, non-interactive"},
+      {GIMP_PDB_IMAGE, "image", "Input image"},
+      {GIMP_PDB_DRAWABLE, "drawable", "Input drawable"},
+      {GIMP_PDB_INT32, "dpi", "Dots per inch of image"},
+      {GIMP_PDB_INT32, "scale", "Scale of image"},
+  };
+  ASSERT_EQ(r.params.size(), 5u);
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE(params[i].name);
+    EXPECT_EQ(r.params[i].type, params[i].type);
+    EXPECT_EQ(r.params[i].name, params[i].name);
+    EXPECT_EQ(r.params[i].description, params[i].description);
+  }
+  ASSERT_EQ(r.return_vals.size(), 1u);
+  EXPECT_EQ(r.return_vals[0].type, GIMP_PDB_INT32);
+  EXPECT_EQ(r.return_vals[0].name, "area");
+  EXPECT_EQ(r.return_vals[0].description, "Counted area");
+  EXPECT_EQ(fake::call_names(), std::vector<std::string>{"gimp_install_procedure"});
+}
+
+// ---- non-interactive ---------------------------------------------------------
+
+struct ScriptCase {
+  const char *what;
+  gint32 dpi, scale;
+  std::int32_t area;
+};
+
+TEST_F(AreaRun, NonInteractiveReturnsTheAreaAndSavesItsValues) {
+  const ScriptCase cases[] = {
+      {"square metres", 300, 10000, 716844},
+      {"square kilometres", 300, 250000, 448},
+      {"square millimetres", 300, 1, 7168},
+      {"dpi 0: no area", 0, 10000, -1},
+      {"scale 0: nothing on the ground", 300, 0, 0},
+      {"past the 32-bit range: no area", 1, 100000, -1},
+      {"negative scale", 300, -1, 7168},
+  };
+  for (const ScriptCase &c : cases) {
+    SCOPED_TRACE(c.what);
+    fake::state().calls.clear();
+    fake::state().pdb_data.clear();
+    const Result r = run(5, GIMP_RUN_NONINTERACTIVE, kLayer, c.dpi, c.scale);
+    EXPECT_EQ(r.status, GIMP_PDB_SUCCESS);
+    EXPECT_EQ(r.area, c.area);
+    EXPECT_EQ(fake::area::data("Area"), record_bytes(c.dpi, c.scale));
+    const std::vector<fake::Call> saves = fake::calls_to("gimp_procedural_db_set_data");
+    ASSERT_EQ(saves.size(), 1u);
+    EXPECT_EQ(saves[0].text, "Area");
+    EXPECT_EQ(saves[0].ints, std::vector<long long>{8});
+    // Given its values, it loads none.
+    EXPECT_EQ(fake::count("gimp_procedural_db_get_data"), 0);
+    EXPECT_EQ(dialog_runs, 0);
+  }
+}
+
+TEST_F(AreaRun, NonInteractiveWithAnotherArgumentCountIsACallingError) {
+  for (int n : {3, 4}) {
+    SCOPED_TRACE(n);
+    SetUp();
+    const Result r = run(n, GIMP_RUN_NONINTERACTIVE, kLayer, 300, 10000);
+    EXPECT_EQ(r.status, GIMP_PDB_CALLING_ERROR);
+    EXPECT_EQ(r.area, -1);
+    EXPECT_FALSE(saved_anything());
+    // The count comes before the run mode is looked at.
+    EXPECT_EQ(fake::count("gimp_pixel_rgn_get_row"), 1001);
+    EXPECT_EQ(trace_lines, (std::vector<std::string>{"bpp: 4\n", "pixels: 1000000\n"}));
+  }
+}
+
+// ---- fewer than three arguments ----------------------------------------------
+
+TEST_F(AreaRun, FewerThanThreeArgumentsTouchNothing) {
+  for (int n : {0, 1, 2}) {
+    SCOPED_TRACE(n);
+    fake::state().calls.clear();
+    for (gint32 mode : {GIMP_RUN_INTERACTIVE, GIMP_RUN_NONINTERACTIVE, GIMP_RUN_WITH_LAST_VALS}) {
+      const Result r = run(n, mode);
+      EXPECT_EQ(r.nreturn, 2);
+      EXPECT_EQ(r.status, GIMP_PDB_CALLING_ERROR);
+      EXPECT_EQ(r.area, -1);
+    }
+    EXPECT_TRUE(fake::state().calls.empty()) << fake::state().calls[0].fn;
+    EXPECT_TRUE(trace_lines.empty());
+    EXPECT_EQ(dialog_runs, 0);
+  }
+}
+
+// ---- last values ---------------------------------------------------------------
+
+TEST_F(AreaRun, LastValuesWithoutARecordUseTheDefaults) {
+  // Its own dpi and scale arguments are not looked at.
+  const Result r = run(5, GIMP_RUN_WITH_LAST_VALS, kLayer, 1, 1);
+  EXPECT_EQ(r.status, GIMP_PDB_SUCCESS);
+  EXPECT_EQ(r.area, 716844);  // 300 dpi, 1:10000
+  EXPECT_FALSE(saved_anything());
+}
+
+TEST_F(AreaRun, LastValuesUseWhatANonInteractiveRunSaved) {
+  EXPECT_EQ(run(5, GIMP_RUN_NONINTERACTIVE, kLayer, 600, 250000).area, 112);
+  const Result r = run(3, GIMP_RUN_WITH_LAST_VALS);
+  EXPECT_EQ(r.status, GIMP_PDB_SUCCESS);
+  EXPECT_EQ(r.area, 112);
+  EXPECT_EQ(fake::count("gimp_procedural_db_set_data"), 1);  // the first run's
+}
+
+TEST_F(AreaRun, LastValuesWithASavedDpiOfZeroGiveNoArea) {
+  store_settings(0, 10000);
+  const Result r = run(3, GIMP_RUN_WITH_LAST_VALS);
+  EXPECT_EQ(r.status, GIMP_PDB_SUCCESS);
+  EXPECT_EQ(r.area, -1);
+}
+
+// A record of another length under "Area" belongs to someone else: the
+// defaults stay, and nothing past the 8-byte record is written (the
+// sanitized build sees any such copy).
+TEST_F(AreaRun, RecordOfAnotherLengthLeavesTheDefaults) {
+  const std::vector<std::vector<std::uint8_t>> records = {
+      {},
+      {1, 2, 3, 4},
+      std::vector<std::uint8_t>(7, 0x11),
+      std::vector<std::uint8_t>(9, 0x22),
+      std::vector<std::uint8_t>(64, 0x33),
+  };
+  for (const auto &bytes : records) {
+    SCOPED_TRACE(bytes.size());
+    fake::area::set_data("Area", bytes);
+    EXPECT_EQ(run(3, GIMP_RUN_WITH_LAST_VALS).area, 716844);
+    run(3, GIMP_RUN_INTERACTIVE);
+    EXPECT_EQ(dialog_saw.settings.dpi, 300);
+    EXPECT_EQ(dialog_saw.settings.scale, 10000);
+  }
+}
+
+// ---- interactive ---------------------------------------------------------------
+
+TEST_F(AreaRun, InteractiveRunsTheDialogAndSavesWhatItLeft) {
+  store_settings(450, 5);
+  dialog_action = [](RunState *state) {
+    state->settings.dpi = 1200;
+    state->settings.scale = 777;
+  };
+  const Result r = run(3, GIMP_RUN_INTERACTIVE);
+  EXPECT_EQ(r.status, GIMP_PDB_SUCCESS);
+  EXPECT_EQ(r.area, -1);
+  ASSERT_EQ(dialog_runs, 1);
+  // The dialog starts from the loaded settings and the first count.
+  EXPECT_EQ(dialog_saw.settings.dpi, 450);
+  EXPECT_EQ(dialog_saw.settings.scale, 5);
+  EXPECT_EQ(dialog_saw.count, 1000000);
+  EXPECT_EQ(dialog_saw.bpp, 4);
+  EXPECT_EQ(dialog_saw.image_id, kImage);
+  EXPECT_EQ(dialog_drawable_id, kLayer);
+  EXPECT_EQ(fake::area::data("Area"), record_bytes(1200, 777));
+
+  // Count, load, dialog, save, release: in that order.
+  const int count_at = fake::first_index("gimp_pixel_rgn_get_row");
+  const int load_at = fake::first_index("gimp_procedural_db_get_data");
+  const int dialog_at = fake::first_index("run_measure_dialog");
+  const int save_at = fake::first_index("gimp_procedural_db_set_data");
+  const std::vector<std::string> names = fake::call_names();
+  int release_at = -1;
+  for (int i = 0; i < static_cast<int>(names.size()); ++i)
+    if (names[i] == "gimp_drawable_detach") release_at = i;
+  EXPECT_LT(count_at, load_at);
+  EXPECT_LT(load_at, dialog_at);
+  EXPECT_LT(dialog_at, save_at);
+  EXPECT_LT(save_at, release_at);
+}
+
+TEST_F(AreaRun, InteractiveWithDpiZeroLeftInTheDialogSavesZero) {
+  dialog_action = [](RunState *state) { state->settings.dpi = 0; };
+  EXPECT_EQ(run(5, GIMP_RUN_INTERACTIVE, kLayer, 1, 1).area, -1);
+  EXPECT_EQ(dialog_saw.settings.dpi, 300);  // not the call's own arguments
+  EXPECT_EQ(fake::area::data("Area"), record_bytes(0, 10000));
+  EXPECT_EQ(run(3, GIMP_RUN_WITH_LAST_VALS).area, -1);
+}
+
+// ---- other run modes, traces ---------------------------------------------------
+
+TEST_F(AreaRun, UnknownRunModeCountsAndReturnsNoArea) {
+  for (gint32 mode : {3, -1, 1000}) {
+    SCOPED_TRACE(mode);
+    fake::state().calls.clear();
+    const Result r = run(5, mode, kLayer, 300, 10000);
+    EXPECT_EQ(r.status, GIMP_PDB_SUCCESS);
+    EXPECT_EQ(r.area, -1);
+    EXPECT_EQ(fake::count("gimp_pixel_rgn_get_row"), 1001);
+    EXPECT_EQ(fake::count("gimp_procedural_db_get_data_size"), 0);
+    EXPECT_FALSE(saved_anything());
+  }
+}
+
+TEST_F(AreaRun, TracesBytesPerPixelAndCount) {
+  run(5, GIMP_RUN_NONINTERACTIVE, kLayer, 300, 10000);
+  EXPECT_EQ(trace_lines, (std::vector<std::string>{"bpp: 4\n", "pixels: 1000000\n"}));
+}
+
+// ---- drawables that cannot be measured ----------------------------------------
+
+TEST_F(AreaRun, DrawableThatIsNoneOrNotADrawableIsACallingError) {
+  fake::FakeDrawable &vectors = fake::add_drawable(50, 10, 10, GIMP_RGB_IMAGE);
+  vectors.is_drawable = false;  // a valid item of another kind
+  for (gint32 id : {-1, 0, 999, 50}) {
+    for (gint32 mode : {GIMP_RUN_INTERACTIVE, GIMP_RUN_NONINTERACTIVE, GIMP_RUN_WITH_LAST_VALS}) {
+      SCOPED_TRACE("id " + std::to_string(id) + " mode " + std::to_string(mode));
+      fake::state().calls.clear();
+      const Result r = run(5, mode, id, 300, 10000);
+      EXPECT_EQ(r.status, GIMP_PDB_CALLING_ERROR);
+      EXPECT_EQ(r.area, -1);
+      EXPECT_EQ(fake::count("gimp_drawable_get"), 0);
+      EXPECT_EQ(fake::count("gimp_drawable_bpp"), 0);
+      EXPECT_FALSE(saved_anything());
+    }
+  }
+  EXPECT_EQ(dialog_runs, 0);
+}
+
+TEST_F(AreaRun, DrawableWithoutThreeColourBytesIsACallingError) {
+  struct Kind {
+    const char *what;
+    GimpImageType type;
+  };
+  const Kind kinds[] = {
+      {"grey", GIMP_GRAY_IMAGE},
+      {"grey with alpha", GIMP_GRAYA_IMAGE},
+      {"indexed", GIMP_INDEXED_IMAGE},
+      {"indexed with alpha", GIMP_INDEXEDA_IMAGE},
+  };
+  for (const Kind &k : kinds) {
+    fake::add_drawable(60, 20, 20, k.type);
+    for (gint32 mode : {GIMP_RUN_INTERACTIVE, GIMP_RUN_NONINTERACTIVE, GIMP_RUN_WITH_LAST_VALS}) {
+      SCOPED_TRACE(std::string(k.what) + " mode " + std::to_string(mode));
+      fake::state().calls.clear();
+      const Result r = run(5, mode, 60, 300, 10000);
+      EXPECT_EQ(r.status, GIMP_PDB_CALLING_ERROR);
+      EXPECT_EQ(r.area, -1);
+      EXPECT_EQ(fake::count("gimp_drawable_get"), 0);
+      EXPECT_EQ(fake::count("gimp_pixel_rgn_init"), 0);
+      EXPECT_FALSE(saved_anything());
+    }
+  }
+  // The selection channel itself, one byte a pixel.
+  const Result r = run(5, GIMP_RUN_NONINTERACTIVE, kSelection, 300, 10000);
+  EXPECT_EQ(r.status, GIMP_PDB_CALLING_ERROR);
+  EXPECT_EQ(fake::count("gimp_pixel_rgn_get_row"), 0);
+  EXPECT_EQ(dialog_runs, 0);
+}
+
+// ---- the count in the host -----------------------------------------------------
+
+// The rule in image coordinates, independent of how the plug-in reads: every
+// pixel of the image that lies on the layer, is selected (or nothing is) and
+// has the colour.
+std::int64_t count_as_seen(gint32 layer_id, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+  fake::FakeDrawable &layer = fake::state().drawables.at(layer_id);
+  fake::FakeDrawable &mask = fake::state().drawables.at(kSelection);
+  bool any = false;
+  for (std::uint8_t v : mask.pixels) any = any || v != 0;
+  std::int64_t n = 0;
+  for (int y = 0; y < mask.height; ++y)
+    for (int x = 0; x < mask.width; ++x) {
+      const int lx = x - layer.offset_x, ly = y - layer.offset_y;
+      if (lx < 0 || ly < 0 || lx >= layer.width || ly >= layer.height) continue;
+      if (any && *mask.pixel(x, y) == 0) continue;
+      const std::uint8_t *p = layer.pixel(lx, ly);
+      if (p[0] == r && p[1] == g && p[2] == b) ++n;
+    }
+  return n;
+}
+
+std::int64_t count_now(gint32 layer_id) {
+  GimpDrawable *handle = gimp_drawable_get(layer_id);
+  const std::int64_t n = count_matching_pixels(handle, kImage, gimp_drawable_bpp(layer_id));
+  gimp_drawable_detach(handle);
+  return n;
+}
+
+class AreaCount : public AreaRun {
+ protected:
+  // A small image with a layer at `offset`, the colour on a checker of
+  // 3x3 blocks, one step off on the others.
+  fake::FakeDrawable &small_layer(int width, int height, GimpImageType type, int ox, int oy) {
+    fake::reset();
+    fake::area::set_foreground(kR, kG, kB);
+    fake::area::add_selection(kImage, kSelection, 120, 90);
+    fake::FakeDrawable &layer = fake::add_drawable(kLayer, width, height, type);
+    layer.offset_x = ox;
+    layer.offset_y = oy;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        std::uint8_t *p = layer.pixel(x, y);
+        const bool on = ((x / 3) + (y / 3)) % 2 == 0;
+        p[0] = kR;
+        p[1] = on ? kG : kG - 1;
+        p[2] = kB;
+        if (layer.bpp == 4) p[3] = on ? 0 : 255;
+      }
+    return layer;
+  }
+};
+
+TEST_F(AreaCount, NoSelectionTestsEveryPixel) {
+  for (GimpImageType type : {GIMP_RGB_IMAGE, GIMP_RGBA_IMAGE}) {
+    small_layer(50, 40, type, 0, 0);
+    const std::int64_t expected = count_as_seen(kLayer, kR, kG, kB);
+    EXPECT_GT(expected, 0);
+    EXPECT_EQ(count_now(kLayer), expected);
+    // Nothing selected: the mask is not read.
+    EXPECT_EQ(fake::count("gimp_image_get_selection"), 0);
+  }
+}
+
+TEST_F(AreaCount, NoPixelOfTheColourCountsZero) {
+  small_layer(50, 40, GIMP_RGBA_IMAGE, 0, 0);
+  fake::area::set_foreground(1, 2, 3);
+  EXPECT_EQ(count_now(kLayer), 0);
+}
+
+TEST_F(AreaCount, ChangedForegroundCountsTheNewColour) {
+  small_layer(50, 40, GIMP_RGB_IMAGE, 0, 0);
+  const std::int64_t first = count_now(kLayer);
+  fake::area::set_foreground(kR, kG - 1, kB);
+  const std::int64_t second = count_now(kLayer);
+  EXPECT_EQ(first, count_as_seen(kLayer, kR, kG, kB));
+  EXPECT_EQ(second, count_as_seen(kLayer, kR, kG - 1, kB));
+  EXPECT_EQ(first + second, 50 * 40);
+}
+
+TEST_F(AreaCount, PartlySelectedPixelsCountWhole) {
+  small_layer(50, 40, GIMP_RGBA_IMAGE, 0, 0);
+  fake::area::select_rect(kImage, 0, 0, 3, 3, 1);     // one colour block, barely
+  fake::area::select_rect(kImage, 6, 0, 9, 3, 254);   // another, almost
+  fake::area::select_rect(kImage, 3, 0, 6, 3, 255);   // a block one step off
+  EXPECT_EQ(count_now(kLayer), 18);
+}
+
+// Layer cases: at the origin, moved inside the image, partly off its top
+// left, and missed by the selection altogether.
+struct PlacedCase {
+  const char *what;
+  int ox, oy;
+  int sx1, sy1, sx2, sy2;  // selection, image coordinates
+};
+
+TEST_F(AreaCount, SelectionIsReadWhereTheLayerLies) {
+  const PlacedCase cases[] = {
+      {"at the origin", 0, 0, 5, 4, 37, 29},
+      {"moved", 31, 17, 40, 20, 90, 60},
+      {"moved, selection across its edge", 31, 17, 0, 0, 45, 33},
+      {"partly off the image", -20, -11, 0, 0, 16, 12},
+      {"selection misses it", 60, 50, 0, 0, 30, 30},
+      {"one selected pixel", 31, 17, 31, 17, 32, 18},
+  };
+  for (const PlacedCase &c : cases) {
+    SCOPED_TRACE(c.what);
+    fake::FakeDrawable &layer = small_layer(50, 40, GIMP_RGBA_IMAGE, c.ox, c.oy);
+    (void)layer;
+    fake::area::select_rect(kImage, c.sx1, c.sy1, c.sx2, c.sy2, 255);
+    EXPECT_EQ(count_now(kLayer), count_as_seen(kLayer, kR, kG, kB));
+  }
+  // The one selected pixel is the layer's own (0,0), of the colour.
+  EXPECT_EQ(count_as_seen(kLayer, kR, kG, kB), 1);
+}
+
+TEST_F(AreaCount, SelectionThatMissesTheLayerReadsNothing) {
+  small_layer(50, 40, GIMP_RGB_IMAGE, 60, 50);
+  fake::area::select_rect(kImage, 0, 0, 30, 30, 255);
+  EXPECT_EQ(count_now(kLayer), 0);
+  EXPECT_EQ(fake::count("gimp_pixel_rgn_init"), 0);
+  EXPECT_EQ(fake::count("gimp_pixel_rgn_get_row"), 0);
+}
+
+// Tiles each row reads: with the cache sized for a row of tiles of the
+// drawable and of the mask, every tile comes from the host once.
+std::set<std::pair<int, int>> tiles_of(int x, int y, int w, int h) {
+  std::set<std::pair<int, int>> tiles;
+  for (int ty = y / 64; ty <= (y + h - 1) / 64; ++ty)
+    for (int tx = x / 64; tx <= (x + w - 1) / 64; ++tx) tiles.insert({tx, ty});
+  return tiles;
+}
+
+TEST_F(AreaCount, TileCacheHoldsTheRowsBeingRead) {
+  fake::reset();
+  fake::area::set_foreground(kR, kG, kB);
+  fake::area::add_selection(kImage, kSelection, 1500, 700);
+  fake::FakeDrawable &layer = fake::add_drawable(kLayer, 1300, 600, GIMP_RGBA_IMAGE);
+  layer.offset_x = 100;
+  layer.offset_y = 37;
+  for (int y = 0; y < layer.height; ++y)
+    for (int x = (y % 2); x < layer.width; x += 2) {
+      layer.pixel(x, y)[0] = kR;
+      layer.pixel(x, y)[1] = kG;
+      layer.pixel(x, y)[2] = kB;
+    }
+  fake::area::select_rect(kImage, 150, 50, 1390, 630, 255);  // drawable x 50..1290, y 13..593
+  EXPECT_EQ(count_now(kLayer), 1240 * 580 / 2);
+
+  const int sized_at = fake::first_index("gimp_tile_cache_ntiles");
+  ASSERT_GE(sized_at, 0);
+  EXPECT_LT(sized_at, fake::first_index("gimp_pixel_rgn_get_row"));
+  const std::size_t drawable_tiles = tiles_of(50, 13, 1240, 580).size();
+  const std::size_t mask_tiles = tiles_of(150, 50, 1240, 580).size();
+  EXPECT_EQ(fake::state().tile_fetches, static_cast<long>(drawable_tiles + mask_tiles));
+
+  // The mask region is the drawable's rectangle moved by its offsets.
+  const std::vector<fake::Call> regions = fake::calls_to("gimp_pixel_rgn_init");
+  ASSERT_EQ(regions.size(), 2u);
+  EXPECT_EQ(regions[0].ints, (std::vector<long long>{kLayer, 50, 13, 1240, 580, 0, 0}));
+  EXPECT_EQ(regions[1].ints, (std::vector<long long>{kSelection, 150, 50, 1240, 580, 0, 0}));
+}
+
+}  // namespace
