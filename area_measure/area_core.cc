@@ -92,28 +92,28 @@ namespace {
 template <int Bpp, bool Masked>
 std::int64_t count_row(const std::uint8_t *pixels, const std::uint8_t *mask,
                        int width, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+  // Each pixel is compared as one 32-bit word with the byte after its colour
+  // masked off (alpha for RGBA, the next pixel's red for RGB). The last RGB
+  // pixel has no byte after it in the row, so it is compared bytewise.
+  const std::uint8_t target_bytes[4] = {r, g, b, 0};
+  const std::uint8_t keep_bytes[4] = {0xff, 0xff, 0xff, 0};
+  std::uint32_t target, keep;
+  std::memcpy(&target, target_bytes, 4);
+  std::memcpy(&keep, keep_bytes, 4);
+  const int words = Bpp == 4 ? width : width - 1;
   std::uint32_t n = 0;
-  if constexpr (Bpp == 4) {
-    // The whole pixel as one word, alpha masked off: one compare per pixel.
-    const std::uint8_t target_bytes[4] = {r, g, b, 0};
-    const std::uint8_t keep_bytes[4] = {0xff, 0xff, 0xff, 0};
-    std::uint32_t target, keep;
-    std::memcpy(&target, target_bytes, 4);
-    std::memcpy(&keep, keep_bytes, 4);
-    for (int j = 0; j < width; ++j) {
-      std::uint32_t v;
-      std::memcpy(&v, pixels + 4 * j, 4);
-      std::uint32_t hit = ((v ^ target) & keep) == 0;
-      if constexpr (Masked) hit &= mask[j] != 0;
-      n += hit;
-    }
-  } else {
-    for (int j = 0; j < width; ++j) {
-      const std::uint8_t *p = pixels + Bpp * j;
-      std::uint32_t hit = (p[0] == r) & (p[1] == g) & (p[2] == b);
-      if constexpr (Masked) hit &= mask[j] != 0;
-      n += hit;
-    }
+  for (int j = 0; j < words; ++j) {
+    std::uint32_t v;
+    std::memcpy(&v, pixels + Bpp * j, 4);
+    std::uint32_t hit = ((v ^ target) & keep) == 0;
+    if constexpr (Masked) hit &= mask[j] != 0;
+    n += hit;
+  }
+  if constexpr (Bpp == 3) {
+    if (width <= 0) return n;
+    const int j = width - 1;
+    const std::uint8_t *p = pixels + 3 * j;
+    if ((!Masked || mask[j] != 0) && p[0] == r && p[1] == g && p[2] == b) ++n;
   }
   return n;
 }
