@@ -219,7 +219,7 @@ harness_judge() {
   for p in "${problems[@]}"; do echo "FAIL harness: $p"; done
   if [ ${#problems[@]} -gt 0 ] || [ "$failed" -gt 0 ]; then
     echo "---- GIMP output (blank lines dropped) ----"
-    grep -v '^[[:space:]]*$' "$log" | tail -n 60
+    grep -Ev '^[[:space:]]*$|^script-fu-Warning: (PLAN|PASS|FAIL|CHECK) ' "$log" | tail -n 60
     echo "----"
   fi
   local missing=0
@@ -230,4 +230,93 @@ harness_judge() {
   [ ${#problems[@]} -gt 0 ] && [ "$failed" -eq 0 ] && failed=1
   echo "$passed passed, $failed failed"
   [ "$failed" -eq 0 ]
+}
+
+# --- a running GIMP with a display, driven through the Script-Fu server ----
+#
+# harness_gimp_gui PROFILE LOG PORT starts the full GIMP (windows, undo
+# history; DISPLAY must be set, e.g. under xvfb-run) with the Script-Fu
+# server listening on 127.0.0.1:PORT, in its own process group that cleanup
+# ends. harness_sf PORT EXPR then evaluates EXPR in it, printing what the
+# evaluation printed followed by its value.
+
+# A TCP port on 127.0.0.1 that nothing listens on at the moment.
+harness_free_port() {
+  local port i
+  for i in 1 2 3 4 5 6 7 8 9 10; do
+    port=$((20000 + RANDOM % 40000))
+    if ! (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
+      echo "$port"
+      return 0
+    fi
+  done
+  return 1
+}
+
+# Sets H_GUI_PID. Returns once the server accepts connections, or non-zero
+# when GIMP exits or WAIT seconds (default 180: a first start queries every
+# plug-in) pass first.
+harness_gimp_gui() {
+  local profile="$1" log="$2" port="$3" wait="${4:-180}"
+  GIMP2_DIRECTORY="$profile" setsid gimp --new-instance -d -f -s --console-messages \
+    -b "(plug-in-script-fu-server RUN-NONINTERACTIVE \"127.0.0.1\" $port \"$H_WORK/sf-server.log\")" \
+    </dev/null >"$log" 2>&1 &
+  H_GUI_PID=$!
+  harness_track "$H_GUI_PID"
+  local start=$SECONDS
+  while [ $((SECONDS - start)) -lt "$wait" ]; do
+    if ! kill -0 "$H_GUI_PID" 2>/dev/null; then
+      echo "harness: GIMP exited before its Script-Fu server came up" >&2
+      return 1
+    fi
+    if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
+      return 0
+    fi
+    sleep 0.5
+  done
+  echo "harness: no Script-Fu server on port $port after $wait s" >&2
+  return 1
+}
+
+# harness_sf PORT EXPR: one request of the Script-Fu server protocol (send
+# 'G', the length in two bytes big-endian, the text; receive 'G', an error
+# byte, the length, the text). Prints the reply; returns 0 on success, 1 when
+# the evaluation failed, 2 when the exchange itself failed. Each read is
+# bounded by H_SF_TIMEOUT seconds (default 60).
+harness_sf() {
+  local port="$1" expr="$2" n header t="${H_SF_TIMEOUT:-60}"
+  n="$(LC_ALL=C; printf '%s' "${#expr}")"
+  if [ "$n" -gt 65535 ]; then
+    echo "harness_sf: request longer than 65535 bytes" >&2
+    return 2
+  fi
+  exec {fd}<>"/dev/tcp/127.0.0.1/$port" || return 2
+  # shellcheck disable=SC2059
+  printf "G\\x$(printf %02x $((n >> 8)))\\x$(printf %02x $((n & 255)))%s" "$expr" >&"$fd"
+  header="$(timeout "$t" dd bs=4 count=1 iflag=fullblock status=none <&"$fd" | od -An -tu1)"
+  # shellcheck disable=SC2086
+  set -- $header
+  if [ $# -ne 4 ] || [ "$1" -ne 71 ]; then
+    exec {fd}>&-
+    echo "harness_sf: no reply to: $expr" >&2
+    return 2
+  fi
+  local error="$2" len=$(($3 * 256 + $4))
+  if [ "$len" -gt 0 ]; then
+    timeout "$t" dd bs="$len" count=1 iflag=fullblock status=none <&"$fd"
+  fi
+  exec {fd}>&-
+  [ "$error" -eq 0 ] || return 1
+}
+
+# Asks the GIMP started by harness_gimp_gui to quit without saving and waits
+# up to 30 s for it; cleanup ends whatever is left.
+harness_gimp_gui_quit() {
+  local port="$1" i
+  H_SF_TIMEOUT=5 harness_sf "$port" "(gimp-quit 1)" >/dev/null 2>&1
+  for i in $(seq 1 60); do
+    kill -0 "$H_GUI_PID" 2>/dev/null || return 0
+    sleep 0.5
+  done
+  return 1
 }

@@ -1,0 +1,145 @@
+#!/usr/bin/env bash
+# One undo after blenvex restores the drawable byte for byte, in a real GIMP
+# window. Scripts have no undo call, so the test opens the image in the full
+# GIMP (under a virtual screen), drives it through the Script-Fu server, and
+# presses Ctrl+Z in the image window with xdotool.
+#
+# Before the filter the case makes a selection, itself an undo step: after
+# one Ctrl+Z the selection must still be there, so exactly one step was
+# undone, and the filter's change must be gone entirely, so it was one step.
+#   run-blenvex-undo.sh BLENVEX BLENVEX_CHECK PNG_TOOL     (DISPLAY set)
+set -uo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+# shellcheck source=harness.sh
+source "$here/harness.sh"
+
+if [ $# -ne 3 ] || [ -z "${DISPLAY:-}" ]; then
+  echo "usage: xvfb-run -a $0 BLENVEX BLENVEX_CHECK PNG_TOOL" >&2
+  exit 2
+fi
+plugin="$(readlink -f "$1")" checker="$(readlink -f "$2")" png_tool="$(readlink -f "$3")"
+
+harness_init || exit 1
+cd "$H_WORK" || exit 1
+passed=0 failed=0
+pass() { echo "PASS $1"; passed=$((passed + 1)); }
+fail() { echo "FAIL $1: $2"; failed=$((failed + 1)); }
+finish() {
+  if [ "$failed" -gt 0 ] && [ -f gimp.log ]; then
+    echo "---- GIMP output (blank lines dropped) ----"
+    grep -v '^[[:space:]]*$' gimp.log | tail -n 40
+    echo "----"
+  fi
+  echo "$passed passed, $failed failed"
+  [ "$failed" -eq 0 ]
+  exit
+}
+# sf NAME EXPR: evaluates EXPR in GIMP; the reply goes to $reply. A failure
+# ends the run, since every later step builds on the earlier ones.
+sf() {
+  if reply="$(harness_sf "$port" "$2" 2>&1)"; then
+    return 0
+  fi
+  fail "$1" "$2 -> $reply"
+  finish
+}
+
+harness_profile "$H_WORK/profile" "$plugin" || exit 1
+"$png_tool" make art 150 100 4 "$H_WORK/undo-input.png" || exit 1
+# The selection, and the bounds of the filter that follow from it.
+sel="10 5 120 80"
+bounds="10 5 130 85"
+
+port="$(harness_free_port)" || { fail start "no free port"; finish; }
+if harness_gimp_gui "$H_WORK/profile" gimp.log "$port"; then
+  pass gimp-started
+else
+  fail gimp-started "see the GIMP output"
+  finish
+fi
+
+img="$H_WORK/undo-input.png"
+sf open "(let* ((img (car (file-png-load RUN-NONINTERACTIVE \"$img\" \"$img\")))
+                (drw (car (gimp-image-get-active-drawable img))))
+           (gimp-display-new img)
+           (gimp-image-select-rectangle img CHANNEL-OP-REPLACE $sel)
+           (list img drw))"
+read -r image drawable <<<"$(tr -d '()' <<<"$reply")"
+if [[ ! "$image" =~ ^[0-9]+$ ]] || [[ ! "$drawable" =~ ^[0-9]+$ ]]; then
+  fail open "unexpected reply: $reply"
+  finish
+fi
+save() {  # save FILE: the drawable, exactly, to FILE in the work directory
+  sf "save-$1" "(file-png-save2 RUN-NONINTERACTIVE $image $drawable \"$H_WORK/$1\" \"$1\" 0 9 0 0 0 0 0 0 1)"
+}
+save before.png
+
+# Interactive, as from the menu: the filter smooths at once and flushes the
+# displays.
+sf filter "(gimp-plugin-blenvex RUN-INTERACTIVE $image $drawable)"
+[ "$reply" = "(#t)" ] && pass filter-succeeds || fail filter-succeeds "returned $reply"
+save after.png
+if out="$("$checker" before.png after.png $bounds --min-changed 50 2>&1)"; then
+  pass filter-matches-rule
+else
+  fail filter-matches-rule "$out"
+fi
+
+# A pixel the filter changed: the sign that the undo has been carried out.
+changed="$("$png_tool" same before.png after.png 2>&1 | sed -n 's/^png_tool: pixel \([0-9]*\),\([0-9]*\) differs$/\1 \2/p' | head -n 1)"
+if [ -z "$changed" ]; then
+  fail filter-changed-pixels "before and after are the same"
+  finish
+fi
+sf probe "(gimp-drawable-get-pixel $drawable $changed)"
+smoothed="$reply"
+
+# The image window: its title holds the image's name.
+window=""
+for _ in $(seq 1 40); do
+  window="$(xdotool search --onlyvisible --name 'undo-input' 2>/dev/null | head -n 1)"
+  [ -n "$window" ] && break
+  sleep 0.5
+done
+if [ -z "$window" ]; then
+  fail image-window "no window named after the image appeared"
+  finish
+fi
+pass image-window
+
+# No window manager runs under Xvfb: windowfocus gives the window the
+# keyboard. One press; the probe pixel shows when GIMP has handled it.
+xdotool windowfocus --sync "$window"
+xdotool key --clearmodifiers ctrl+z
+undone=0
+for _ in $(seq 1 40); do
+  sf probe "(gimp-drawable-get-pixel $drawable $changed)"
+  if [ "$reply" != "$smoothed" ]; then
+    undone=1
+    break
+  fi
+  sleep 0.25
+done
+if [ "$undone" -eq 1 ]; then
+  pass ctrl-z-undoes
+else
+  fail ctrl-z-undoes "pixel $changed still $smoothed after 10 s"
+  finish
+fi
+
+save restored.png
+if out="$("$png_tool" same before.png restored.png 2>&1)"; then
+  pass undo-restores-every-byte
+else
+  fail undo-restores-every-byte "$out"
+fi
+sf selection "(car (gimp-selection-is-empty $image))"
+[ "$reply" = 0 ] && pass one-step-undone ||
+  fail one-step-undone "the selection made before the filter was undone too"
+
+harness_gimp_gui_quit "$port" || echo "note: GIMP did not quit by itself; cleanup ends it"
+if grep -q "Plug-in crashed" gimp.log; then fail host-output "$(grep -m1 'Plug-in crashed' gimp.log)"; fi
+if grep -Eq '^\(blenvex:[0-9]+\): .*CRITICAL' gimp.log; then
+  fail host-output "$(grep -Em1 '^\(blenvex:[0-9]+\): .*CRITICAL' gimp.log)"
+fi
+finish
