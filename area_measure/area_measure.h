@@ -90,7 +90,8 @@ std::int64_t count_matching_pixels(GimpDrawable *drawable,
 
 // Builds the measurement dialog from `state`, runs the GTK main loop and
 // returns when the user closes it; the edited values are then in
-// state->settings. measure_dialog.cc.
+// state->settings. Returns at once, changing nothing, when there is no
+// display to show it on. measure_dialog.cc.
 void run_measure_dialog(RunState *state);
 
 // printf-style trace lines; the body is empty, so nothing is printed.

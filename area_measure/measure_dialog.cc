@@ -91,7 +91,9 @@ void run_measure_dialog(RunState *state) {
   gint argc = 1;
   gchar **argv = g_new0(gchar *, 2);
   argv[0] = g_strdup("area");
-  gtk_init(&argc, &argv);
+  // Without a display there is no dialog to show; gtk_init would end the
+  // process, and the host would report a crashed plug-in.
+  if (!gtk_init_check(&argc, &argv)) return;
   gtk_rc_parse(gimp_gtkrc());
 
   GtkWidget *dialog = gtk_dialog_new();

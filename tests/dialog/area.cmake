@@ -10,3 +10,9 @@ add_dual_test(area_dialog_test
     ${PROJECT_SOURCE_DIR}/tests/support/fake_gimp_area.cc
   LIBS fake_gimp_host PkgConfig::GTK2 gimpcolor-2.0
   WRAPPER xvfb-run -a -s "-screen 0 1024x768x24")
+
+# The same program where there is no display at all: the dialog must give up
+# without ending the process.
+add_test(NAME area_dialog_test_no_display
+  COMMAND env -u DISPLAY $<TARGET_FILE:area_dialog_test>
+          --gtest_filter=MeasureDialogWithoutDisplay.*)

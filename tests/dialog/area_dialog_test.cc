@@ -492,4 +492,21 @@ TEST_F(MeasureDialog, DestroyEndsTheLoopLikeClose) {
   EXPECT_EQ(state.settings.scale, 250000);
 }
 
+// Registered a second time to run without a display (see area.cmake): an
+// interactive run started where there is no screen must come back, not end
+// the process.
+TEST(MeasureDialogWithoutDisplay, ReturnsAtOnceChangingNothing) {
+  const char *display = std::getenv("DISPLAY");
+  if (display != nullptr && *display != '\0') GTEST_SKIP() << "a display is set";
+  fake::reset();
+  RunState state;
+  state.settings = AreaSettings{450, 5};
+  state.count = 1000000;
+  run_measure_dialog(&state);
+  EXPECT_EQ(state.readout, nullptr);
+  EXPECT_EQ(state.settings.dpi, 450);
+  EXPECT_EQ(state.settings.scale, 5);
+  EXPECT_EQ(counter.calls, 0);
+}
+
 }  // namespace
