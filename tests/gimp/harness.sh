@@ -107,14 +107,47 @@ harness_batch() {
 # Runs gimp-console -i -d -f with the given extra arguments, the profile
 # PROFILE, output to LOG and a timeout. Leaves DISPLAY as it is (a runner
 # that wants no display unsets it; one that drives a dialog sets it).
+# With H_BACKGROUND=1 (also through harness_batch) GIMP starts in the
+# background instead, in its own process group that cleanup ends; the call
+# sets H_BG_PID and returns 0 at once, and harness_wait_background LOG later
+# gives the status this call would have returned.
 harness_gimp_console() {
   local profile="$1" log="$2"; shift 2
   local rc
+  if [ "${H_BACKGROUND:-0}" = 1 ]; then
+    GIMP2_DIRECTORY="$profile" setsid timeout -k 10 "${H_TIMEOUT:-300}" \
+      gimp-console -i -d -f "$@" </dev/null >"$log" 2>&1 &
+    H_BG_PID=$!
+    H_BG_TIMEOUT="${H_TIMEOUT:-300}"
+    harness_track "$H_BG_PID"
+    return 0
+  fi
   GIMP2_DIRECTORY="$profile" timeout -k 10 "${H_TIMEOUT:-300}" \
     gimp-console -i -d -f "$@" </dev/null >"$log" 2>&1
   rc=$?
   [ "$rc" -eq 124 ] && echo "TIMEOUT after ${H_TIMEOUT:-300} s" >>"$log"
   return "$rc"
+}
+
+# Waits for the GIMP that H_BACKGROUND=1 started; returns its exit status,
+# 124 on timeout (noted in LOG, as harness_gimp_console does).
+harness_wait_background() {
+  local log="$1" rc
+  wait "$H_BG_PID"
+  rc=$?
+  [ "$rc" -eq 124 ] && echo "TIMEOUT after $H_BG_TIMEOUT s" >>"$log"
+  return "$rc"
+}
+
+# harness_poll SECONDS COMMAND...: runs COMMAND every 0.2 s until it
+# succeeds (returns 0) or SECONDS (whole seconds) have passed (returns 1).
+harness_poll() {
+  local limit=$(( $(date +%s%N) + $1 * 1000000000 )); shift
+  while :; do
+    "$@" && return 0
+    [ "$(date +%s%N)" -ge "$limit" ] && return 1
+    sleep 0.2
+  done
 }
 
 # Judges a GIMP log: harness_judge LOG [--expect N] [--plugin NAME]...
