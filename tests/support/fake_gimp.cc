@@ -155,11 +155,10 @@ void touch_tile(const FakeDrawable &d, bool shadow, int col, int row,
     s.cache.erase(it);
   } else {
     ++s.tile_fetches;
-    const int tw = static_cast<int>(s.tile_width);
-    const int th = static_cast<int>(s.tile_height);
-    const int w = std::min(tw, d.width - col * tw);
-    const int h = std::min(th, d.height - row * th);
-    tile = fake::CachedTile{key, static_cast<std::size_t>(w) * h * d.bpp, false};
+    // libgimp books every tile at the largest tile size (4 bytes a pixel),
+    // whatever the drawable's bpp and however small an edge tile is.
+    tile = fake::CachedTile{
+        key, static_cast<std::size_t>(s.tile_width) * s.tile_height * 4, false};
   }
   if (write && !tile.dirty) {
     tile.dirty = true;

@@ -23,7 +23,8 @@
 //   never written stand out.
 // - The plug-in's tile cache is modelled as libgimp keeps it: least recently
 //   used tiles, a capacity in bytes of ntiles x tile width x tile height x 4
-//   set by gimp_tile_cache_ntiles (unlimited until it is called), a tile
+//   set by gimp_tile_cache_ntiles (unlimited until it is called), each tile
+//   booked at that full size whatever its bpp or edge size, a tile
 //   fetched from the host on first use (also a shadow tile about to be
 //   written), a written tile sent back when it leaves the cache or on
 //   gimp_drawable_flush. State::tile_fetches and ::tile_puts count those
