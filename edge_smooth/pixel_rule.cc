@@ -1,0 +1,602 @@
+// blenvex's pixel rule: magnify a pixel three times with the Scale3x rules and
+// average the nine sub-pixels back into one (weights 3 at the corners, 5 at
+// the edge middles, 6 at the centre, 38 in all).
+//
+// The row functions are specialised at compile time on the pixel size and the
+// alpha flag, and handle each pixel as one integer. Most pixels of real
+// images keep their value (a transparent centre, or B = H or D = F once
+// transparent neighbours are substituted), so a row is first copied to the
+// output as it is; then a scan, 16 pixels at a time with SSE2 where the
+// machine has it, marks in one bit per pixel the few pixels that change, and
+// only those are computed. A changing pixel turns its eight equalities into
+// an index into a table of sub-pixel weights built at compile time from the
+// rule table, and averages all its channels at once.
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "edge_smooth/edge_smooth.h"
+
+#if defined(__SSE2__) && !defined(EDGE_SMOOTH_NO_SIMD)
+#define EDGE_SMOOTH_SSE2 1
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+// Bytes a padded row carries beyond its last pad pixel. The scan reads 16
+// pixels' worth of vectors even when fewer remain before x2 (their bits are
+// dropped), which runs at most 63 bytes past the right pad pixel.
+constexpr std::size_t kRowSlack = 64;
+
+// ---------------------------------------------------------------------------
+// Sub-pixel weights per neighbourhood
+
+// The eight equalities the sub-pixel conditions test, as bits of the table
+// index (in the order the SIMD comparison produces them).
+enum : unsigned {
+  kDB = 1u << 0,
+  kDH = 1u << 1,
+  kBF = 1u << 2,
+  kHF = 1u << 3,
+  kEA = 1u << 4,
+  kEG = 1u << 5,
+  kEC = 1u << 6,
+  kEI = 1u << 7,
+};
+
+// How much of the 38 each of the five pixels that can appear in the block
+// contributes to the average.
+struct Weights {
+  std::uint8_t d, b, f, h, e;
+};
+
+// The block of the rule for one combination of equalities, summed by the
+// pixel each sub-pixel takes.
+constexpr Weights weights_for(unsigned eq) {
+  const bool db = eq & kDB, bf = eq & kBF, dh = eq & kDH, hf = eq & kHF;
+  const bool ea = eq & kEA, ec = eq & kEC, eg = eq & kEG, ei = eq & kEI;
+  // Sub-pixel weights in block order E0 .. E8.
+  constexpr int w[9] = {3, 5, 3, 5, 6, 5, 3, 5, 3};
+  int d = 0, b = 0, f = 0, h = 0;
+  if (db) d += w[0];
+  if ((db && !ec) || (bf && !ea)) b += w[1];
+  if (bf) f += w[2];
+  if ((db && !eg) || (dh && !ea)) d += w[3];
+  if ((bf && !ei) || (hf && !ec)) f += w[5];
+  if (dh) d += w[6];
+  if ((dh && !ei) || (hf && !eg)) h += w[7];
+  if (hf) f += w[8];
+  const int e = 38 - d - b - f - h;
+  return {static_cast<std::uint8_t>(d), static_cast<std::uint8_t>(b),
+          static_cast<std::uint8_t>(f), static_cast<std::uint8_t>(h),
+          static_cast<std::uint8_t>(e)};
+}
+
+template <typename Entry, typename Make>
+constexpr std::array<Entry, 256> make_table(Make make) {
+  std::array<Entry, 256> t{};
+  for (unsigned eq = 0; eq < 256; ++eq) t[eq] = make(weights_for(eq));
+  return t;
+}
+
+constexpr bool centre_always_kept() {
+  for (unsigned eq = 0; eq < 256; ++eq)
+    if (weights_for(eq).e < 6) return false;
+  return true;
+}
+static_assert(centre_always_kept(), "E4 always keeps the centre's colour");
+
+// A weighted channel sum lies in 0 .. 38 * 255 + 19; over that range both
+// multiply-shift forms below are s / 38 exactly.
+constexpr std::uint32_t kMaxSum = 38 * 255 + 19;
+constexpr bool div38_exact(std::uint64_t mul, int shift) {
+  for (std::uint64_t s = 0; s <= kMaxSum; ++s)
+    if (((s * mul) >> shift) != s / 38) return false;
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Whole pixels as integers: byte j of the pixel is bits 8j .. 8j+7.
+
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+constexpr bool kBigEndian = true;
+#else
+constexpr bool kBigEndian = false;
+#endif
+
+// Loads one pixel. A 3-byte pixel is read as a 4-byte word and masked, which
+// may read one byte past it (the row slack covers the right pad pixel).
+template <int Bpp>
+inline std::uint32_t load(const std::uint8_t *p) {
+  if constexpr (Bpp == 1) {
+    return *p;
+  } else if constexpr (Bpp == 2) {
+    std::uint16_t w;
+    std::memcpy(&w, p, 2);
+    if constexpr (kBigEndian) w = __builtin_bswap16(w);
+    return w;
+  } else {
+    std::uint32_t w;
+    std::memcpy(&w, p, 4);
+    if constexpr (kBigEndian) w = __builtin_bswap32(w);
+    if constexpr (Bpp == 3) w &= 0xFFFFFFu;
+    return w;
+  }
+}
+
+template <int Bpp>
+inline void store(std::uint8_t *p, std::uint32_t w) {
+  if constexpr (Bpp == 1) {
+    *p = static_cast<std::uint8_t>(w);
+  } else {
+    if constexpr (kBigEndian) w = __builtin_bswap32(w);
+    std::memcpy(p, &w, Bpp);
+  }
+}
+
+template <int Bpp>
+constexpr std::uint32_t kAlphaBits = 0xFFu << (8 * (Bpp - 1));
+
+// A neighbour with alpha 0 stands for another pixel; any other alpha counts.
+template <int Bpp>
+inline std::uint32_t unless_transparent(std::uint32_t p, std::uint32_t stand_in) {
+  return (p & kAlphaBits<Bpp>) ? p : stand_in;
+}
+
+// True when the rule leaves E as it is: a transparent centre, or B = H or
+// D = F once transparent neighbours stand for E. The pointers address the
+// left column of the neighbourhood (padded index x) in each row.
+template <int Bpp, bool Alpha>
+inline bool keeps_centre(const std::uint8_t *above, const std::uint8_t *current,
+                         const std::uint8_t *below) {
+  const std::uint32_t e = load<Bpp>(current + Bpp);
+  std::uint32_t b = load<Bpp>(above + Bpp);
+  std::uint32_t d = load<Bpp>(current);
+  std::uint32_t f = load<Bpp>(current + 2 * Bpp);
+  const std::uint32_t h = load<Bpp>(below + Bpp);
+  bool clear = false;
+  if constexpr (Alpha) {
+    clear = (e & kAlphaBits<Bpp>) == 0;
+    b = unless_transparent<Bpp>(b, e);
+    d = unless_transparent<Bpp>(d, e);
+    f = unless_transparent<Bpp>(f, e);
+  }
+  // Bitwise, not short-circuit: the scan runs this without branches.
+  return clear | (b == h) | (d == f);
+}
+
+#ifdef EDGE_SMOOTH_SSE2
+
+// ---------------------------------------------------------------------------
+// A changing pixel with SSE2: the three rows of the neighbourhood as three
+// vectors of one pixel per 32-bit lane, all eight equalities in two compares,
+// and the average as three multiply-adds of 16-bit channel pairs.
+
+// Weights as the multiply-add takes them: (D, B), (F, H) and (E, rounding)
+// pairs of 16-bit factors.
+struct WeightPairs {
+  std::uint32_t db, fh, e_round;
+};
+constexpr std::array<WeightPairs, 256> kWeightPairs =
+    make_table<WeightPairs>([](Weights w) {
+      return WeightPairs{w.d | (std::uint32_t{w.b} << 16), w.f | (std::uint32_t{w.h} << 16),
+                         w.e | (19u << 16)};
+    });
+
+// The sums fit 16-bit lanes, and (s * 55189) >> 21 is s / 38: a high-half
+// multiply and a shift by 5.
+static_assert(div38_exact(55189, 21), "multiply-shift division by 38");
+
+// Pixels x, x+1, x+2 of a row in lanes 0, 1, 2 (lane 3 unused).
+template <int Bpp>
+inline __m128i row_lanes(const std::uint8_t *p) {
+  const __m128i zero = _mm_setzero_si128();
+  if constexpr (Bpp == 4) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+  } else if constexpr (Bpp == 2) {
+    return _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(p)), zero);
+  } else if constexpr (Bpp == 1) {
+    std::uint32_t w;
+    std::memcpy(&w, p, 4);
+    return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(w)), zero),
+                              zero);
+  } else {
+    return _mm_setr_epi32(static_cast<int>(load<3>(p)), static_cast<int>(load<3>(p + 3)),
+                          static_cast<int>(load<3>(p + 6)), 0);
+  }
+}
+
+inline __m128i select(__m128i mask, __m128i if_set, __m128i if_clear) {
+  return _mm_or_si128(_mm_and_si128(mask, if_set), _mm_andnot_si128(mask, if_clear));
+}
+
+// The output of a pixel known to change: an opaque centre with B != H and
+// D != F after substitution.
+template <int Bpp, bool Alpha>
+inline std::uint32_t blend_vector(const std::uint8_t *above, const std::uint8_t *current,
+                                  const std::uint8_t *below) {
+  __m128i r0 = row_lanes<Bpp>(above);    // A B C
+  __m128i r1 = row_lanes<Bpp>(current);  // D E F
+  __m128i r2 = row_lanes<Bpp>(below);    // G H I
+  const __m128i e4 = _mm_shuffle_epi32(r1, 0x55);
+  if constexpr (Alpha) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i alpha = _mm_set1_epi32(static_cast<int>(kAlphaBits<Bpp>));
+    auto clear = [&](__m128i v) { return _mm_cmpeq_epi32(_mm_and_si128(v, alpha), zero); };
+    // Most neighbourhoods are opaque throughout and need no substitution.
+    const __m128i alpha3 = _mm_setr_epi32(static_cast<int>(kAlphaBits<Bpp>),
+                                          static_cast<int>(kAlphaBits<Bpp>),
+                                          static_cast<int>(kAlphaBits<Bpp>), 0);
+    const __m128i low = _mm_and_si128(_mm_min_epu8(r0, _mm_min_epu8(r1, r2)), alpha3);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(low, alpha3)) != 0xFFFF) {
+      // A, B, C, D, F stand for E (E itself is opaque here); G and I for H,
+      // which stays as it is.
+      r0 = select(clear(r0), e4, r0);
+      r1 = select(clear(r1), e4, r1);
+      const __m128i corners = _mm_setr_epi32(-1, 0, -1, 0);
+      r2 = select(_mm_and_si128(clear(r2), corners), _mm_shuffle_epi32(r2, 0x55), r2);
+    }
+  }
+  const __m128i agbh = _mm_unpacklo_epi32(r0, r2);
+  const __m128i ci = _mm_unpackhi_epi32(r0, r2);
+  // Lanes (D,B) (D,H) (F,B) (F,H), then (E,A) (E,G) (E,C) (E,I).
+  const __m128i eq1 = _mm_cmpeq_epi32(_mm_shuffle_epi32(r1, _MM_SHUFFLE(2, 2, 0, 0)),
+                                      _mm_shuffle_epi32(agbh, _MM_SHUFFLE(3, 2, 3, 2)));
+  const __m128i eq2 = _mm_cmpeq_epi32(e4, _mm_unpacklo_epi64(agbh, ci));
+  const unsigned eq = static_cast<unsigned>(_mm_movemask_epi8(
+                          _mm_packs_epi16(_mm_packs_epi32(eq1, eq2), _mm_setzero_si128()))) &
+                      0xFFu;
+  const WeightPairs &w = kWeightPairs[eq];
+
+  // Channel pairs (d_j, b_j), (f_j, h_j), (e_j, 1) in 16-bit lanes.
+  const __m128i zero = _mm_setzero_si128();
+  auto pairs = [&](__m128i p, __m128i q) {
+    return _mm_unpacklo_epi8(_mm_unpacklo_epi8(p, q), zero);
+  };
+  const __m128i db = pairs(r1, _mm_srli_si128(agbh, 8));  // D with B
+  const __m128i fh = pairs(_mm_srli_si128(r1, 8), _mm_srli_si128(agbh, 12));
+  const __m128i e1 = pairs(e4, _mm_set1_epi8(1));
+  const __m128i sum = _mm_add_epi32(
+      _mm_add_epi32(_mm_madd_epi16(db, _mm_set1_epi32(static_cast<int>(w.db))),
+                    _mm_madd_epi16(fh, _mm_set1_epi32(static_cast<int>(w.fh)))),
+      _mm_madd_epi16(e1, _mm_set1_epi32(static_cast<int>(w.e_round))));
+  const __m128i s16 = _mm_packs_epi32(sum, sum);
+  const __m128i q = _mm_srli_epi16(_mm_mulhi_epu16(s16, _mm_set1_epi16(static_cast<short>(55189))), 5);
+  return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(q, q)));
+}
+
+#endif
+
+// ---------------------------------------------------------------------------
+// A changing pixel, one integer at a time: channel sums in the 32-bit lanes
+// of 64-bit words (at most 9709 each, so lanes never carry into each other),
+// divided by 38 together.
+
+constexpr std::array<Weights, 256> kWeights = make_table<Weights>([](Weights w) { return w; });
+
+constexpr std::uint64_t kDiv38Mul = 27595;
+constexpr int kDiv38Shift = 20;
+static_assert(div38_exact(kDiv38Mul, kDiv38Shift) && kMaxSum * kDiv38Mul < (1ull << 32),
+              "multiply-shift division by 38 in 32-bit lanes");
+
+inline std::uint64_t div38_lanes(std::uint64_t sums) {
+  return ((sums * kDiv38Mul) >> kDiv38Shift) & 0x000000FF000000FFull;
+}
+
+template <int Bpp>
+inline std::uint32_t average(const Weights &w, std::uint32_t d, std::uint32_t b,
+                             std::uint32_t f, std::uint32_t h, std::uint32_t e) {
+  if constexpr (Bpp == 1) {
+    return (w.d * d + w.b * b + w.f * f + w.h * h + w.e * e + 19) / 38;
+  } else if constexpr (Bpp == 2) {
+    // Channel 0 in lane 0, channel 1 in lane 1.
+    auto lanes = [](std::uint32_t p) {
+      return (p & 0xFFu) | (std::uint64_t{p & 0xFF00u} << 24);
+    };
+    const std::uint64_t s = w.d * lanes(d) + w.b * lanes(b) + w.f * lanes(f) +
+                            w.h * lanes(h) + w.e * lanes(e) + 0x0000001300000013ull;
+    const std::uint64_t q = div38_lanes(s);
+    return static_cast<std::uint32_t>(q | (q >> 24));
+  } else {
+    // Channels 0 and 2 in one word, channels 1 and 3 in the other (for
+    // 3-byte pixels channel "3" averages zeros to 0).
+    auto even = [](std::uint32_t p) {
+      return (p & 0xFFu) | (std::uint64_t{p & 0xFF0000u} << 16);
+    };
+    auto odd = [](std::uint32_t p) {
+      return ((p >> 8) & 0xFFu) | (std::uint64_t{p & 0xFF000000u} << 8);
+    };
+    const std::uint64_t se = w.d * even(d) + w.b * even(b) + w.f * even(f) +
+                             w.h * even(h) + w.e * even(e) + 0x0000001300000013ull;
+    const std::uint64_t so = w.d * odd(d) + w.b * odd(b) + w.f * odd(f) +
+                             w.h * odd(h) + w.e * odd(e) + 0x0000001300000013ull;
+    const std::uint64_t qe = div38_lanes(se);
+    const std::uint64_t qo = div38_lanes(so);
+    return static_cast<std::uint32_t>(qe | (qe >> 16)) |
+           static_cast<std::uint32_t>(qo << 8) | static_cast<std::uint32_t>(qo >> 8);
+  }
+}
+
+template <int Bpp, bool Alpha>
+inline std::uint32_t blend_plain(const std::uint8_t *above, const std::uint8_t *current,
+                                 const std::uint8_t *below) {
+  std::uint32_t a = load<Bpp>(above);
+  std::uint32_t b = load<Bpp>(above + Bpp);
+  std::uint32_t c = load<Bpp>(above + 2 * Bpp);
+  std::uint32_t d = load<Bpp>(current);
+  const std::uint32_t e = load<Bpp>(current + Bpp);
+  std::uint32_t f = load<Bpp>(current + 2 * Bpp);
+  std::uint32_t g = load<Bpp>(below);
+  const std::uint32_t h = load<Bpp>(below + Bpp);
+  std::uint32_t i = load<Bpp>(below + 2 * Bpp);
+  if constexpr (Alpha) {
+    a = unless_transparent<Bpp>(a, e);
+    b = unless_transparent<Bpp>(b, e);
+    c = unless_transparent<Bpp>(c, e);
+    d = unless_transparent<Bpp>(d, e);
+    f = unless_transparent<Bpp>(f, e);
+    // The lower corners stand for H, which itself is never replaced.
+    g = unless_transparent<Bpp>(g, h);
+    i = unless_transparent<Bpp>(i, h);
+  }
+  const unsigned eq = (d == b ? kDB : 0u) | (b == f ? kBF : 0u) |
+                      (d == h ? kDH : 0u) | (h == f ? kHF : 0u) |
+                      (e == a ? kEA : 0u) | (e == c ? kEC : 0u) |
+                      (e == g ? kEG : 0u) | (e == i ? kEI : 0u);
+  return average<Bpp>(kWeights[eq], d, b, f, h, e);
+}
+
+// The output of a pixel known to change: an opaque centre with B != H and
+// D != F after substitution.
+template <int Bpp, bool Alpha>
+inline std::uint32_t blend(const std::uint8_t *above, const std::uint8_t *current,
+                           const std::uint8_t *below) {
+#ifdef EDGE_SMOOTH_SSE2
+  return blend_vector<Bpp, Alpha>(above, current, below);
+#else
+  return blend_plain<Bpp, Alpha>(above, current, below);
+#endif
+}
+
+// ---------------------------------------------------------------------------
+// Scanning for the pixels that keep their centre: bit p of the result is
+// pixel p of the word (64 pixels, 63 for 3-byte pixels) starting at the
+// given left columns; bits from n on are left to the caller to drop.
+
+template <int Bpp>
+constexpr int kWordPixels = Bpp == 3 ? 63 : 64;
+
+// One pixel at a time: the portable scan, and the one for layouts the host
+// never hands over (alpha without colour, RGB with a 3rd-byte alpha).
+template <int Bpp, bool Alpha>
+inline std::uint64_t keep_bits_plain(const std::uint8_t *above, const std::uint8_t *current,
+                                     const std::uint8_t *below, int n) {
+  std::uint64_t keep = 0;
+  for (int p = 0; p < n; ++p) {
+    const std::size_t at = static_cast<std::size_t>(p) * Bpp;
+    keep |= std::uint64_t{keeps_centre<Bpp, Alpha>(above + at, current + at, below + at)} << p;
+  }
+  return keep;
+}
+
+#ifdef EDGE_SMOOTH_SSE2
+
+inline __m128i load16(const std::uint8_t *p) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+}
+
+// For 1, 2 and 4 bytes a vector holds whole pixels: 16 pixels take
+// kVectors vectors.
+template <int Bpp>
+constexpr int kVectors = Bpp;
+
+// All bytes of each pixel set where the two pixels are equal.
+template <int Bpp>
+inline __m128i same_pixels(__m128i a, __m128i b) {
+  if constexpr (Bpp == 1) return _mm_cmpeq_epi8(a, b);
+  else if constexpr (Bpp == 2) return _mm_cmpeq_epi16(a, b);
+  else return _mm_cmpeq_epi32(a, b);
+}
+
+// The alpha bytes of a vector of 2- or 4-byte pixels.
+template <int Bpp>
+inline __m128i alpha_bytes() {
+  if constexpr (Bpp == 2) return _mm_set1_epi16(-256);
+  else return _mm_set1_epi32(static_cast<int>(0xFF000000u));
+}
+
+// All bytes of each pixel set where its alpha byte is 0.
+template <int Bpp>
+inline __m128i transparent_pixels(__m128i v) {
+  return same_pixels<Bpp>(_mm_and_si128(v, alpha_bytes<Bpp>()), _mm_setzero_si128());
+}
+
+// Keep flags of the pixels of one vector.
+template <int Bpp, bool Alpha>
+inline __m128i keep_vector(const std::uint8_t *above, const std::uint8_t *current,
+                           const std::uint8_t *below) {
+  __m128i d = load16(current);
+  __m128i f = load16(current + 2 * Bpp);
+  __m128i b = load16(above + Bpp);
+  const __m128i h = load16(below + Bpp);
+  if constexpr (Alpha) {
+    const __m128i e = load16(current + Bpp);
+    b = select(transparent_pixels<Bpp>(b), e, b);
+    d = select(transparent_pixels<Bpp>(d), e, d);
+    f = select(transparent_pixels<Bpp>(f), e, f);
+    return _mm_or_si128(transparent_pixels<Bpp>(e),
+                        _mm_or_si128(same_pixels<Bpp>(b, h), same_pixels<Bpp>(d, f)));
+  } else {
+    return _mm_or_si128(same_pixels<Bpp>(b, h), same_pixels<Bpp>(d, f));
+  }
+}
+
+// True when B, D, E and F of all 16 pixels of a group are opaque, so that
+// substitution changes nothing and the plain comparisons hold. The vectors
+// at D cover the current row's pixels 0 .. 15 of the group, the last one at
+// F pixels 14 .. 17, those at B the row above. A transparent pixel past the
+// group only sends the group the exact way.
+template <int Bpp>
+inline bool group_opaque(const std::uint8_t *above, const std::uint8_t *current) {
+  __m128i low = load16(current + (kVectors<Bpp> - 1) * 16 + 2 * Bpp);
+  for (int v = 0; v < kVectors<Bpp>; ++v) {
+    low = _mm_min_epu8(low, load16(current + v * 16));
+    low = _mm_min_epu8(low, load16(above + v * 16 + Bpp));
+  }
+  const __m128i alpha = alpha_bytes<Bpp>();
+  const __m128i clear = _mm_cmpeq_epi8(_mm_and_si128(low, alpha), _mm_setzero_si128());
+  return _mm_movemask_epi8(_mm_and_si128(clear, alpha)) == 0;
+}
+
+// Keep bits of 16 pixels.
+template <int Bpp, bool Alpha>
+inline unsigned keep_group(const std::uint8_t *above, const std::uint8_t *current,
+                           const std::uint8_t *below) {
+  __m128i k[kVectors<Bpp>];
+  for (int v = 0; v < kVectors<Bpp>; ++v)
+    k[v] = keep_vector<Bpp, Alpha>(above + v * 16, current + v * 16, below + v * 16);
+  if constexpr (Bpp == 1) {
+    return static_cast<unsigned>(_mm_movemask_epi8(k[0]));
+  } else if constexpr (Bpp == 2) {
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(k[0], k[1])));
+  } else {
+    return static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_packs_epi16(_mm_packs_epi32(k[0], k[1]), _mm_packs_epi32(k[2], k[3]))));
+  }
+}
+
+// 3-byte pixels do not fit vector lanes, so they are compared byte by byte:
+// 64 bytes of byte masks, a pixel kept where all three bytes of B and H, or
+// of D and F, match. Byte 3p of the mask then stands for pixel p (21 of them),
+// and the bits are drawn together from every third position.
+inline std::uint64_t equal_bytes(const std::uint8_t *p, const std::uint8_t *q) {
+  std::uint64_t m = 0;
+  for (int v = 0; v < 4; ++v)
+    m |= std::uint64_t{static_cast<unsigned>(
+             _mm_movemask_epi8(_mm_cmpeq_epi8(load16(p + 16 * v), load16(q + 16 * v))))}
+         << (16 * v);
+  return m;
+}
+
+inline std::uint64_t every_third_bit(std::uint64_t x) {
+  x &= 0x1249249249249249ull;
+  x = (x ^ (x >> 2)) & 0x10c30c30c30c30c3ull;
+  x = (x ^ (x >> 4)) & 0x100f00f00f00f00full;
+  x = (x ^ (x >> 8)) & 0x001f0000ff0000ffull;
+  x = (x ^ (x >> 16)) & 0x001f00000000ffffull;
+  x = (x ^ (x >> 32)) & 0x00000000001fffffull;
+  return x;
+}
+
+inline std::uint64_t keep_bits_rgb(const std::uint8_t *above, const std::uint8_t *current,
+                                   const std::uint8_t *below, int n) {
+  std::uint64_t keep = 0;
+  for (int s = 0; s * 21 < n; ++s) {
+    const std::size_t off = static_cast<std::size_t>(s) * 63;
+    const std::uint64_t bh = equal_bytes(above + off + 3, below + off + 3);
+    const std::uint64_t df = equal_bytes(current + off, current + off + 6);
+    const std::uint64_t pixels = (bh & (bh >> 1) & (bh >> 2)) | (df & (df >> 1) & (df >> 2));
+    keep |= every_third_bit(pixels) << (21 * s);
+  }
+  return keep;
+}
+
+template <int Bpp, bool Alpha>
+inline std::uint64_t keep_bits(const std::uint8_t *above, const std::uint8_t *current,
+                               const std::uint8_t *below, int n) {
+  if constexpr (Bpp == 3 && !Alpha) {
+    return keep_bits_rgb(above, current, below, n);
+  } else if constexpr (Bpp == 3 || (Bpp == 1 && Alpha)) {
+    return keep_bits_plain<Bpp, Alpha>(above, current, below, n);
+  } else {
+    std::uint64_t keep = 0;
+    for (int g = 0; g * 16 < n; ++g) {
+      const std::size_t off = static_cast<std::size_t>(g) * 16 * Bpp;
+      unsigned bits;
+      if (Alpha && group_opaque<Bpp>(above + off, current + off))
+        bits = keep_group<Bpp, false>(above + off, current + off, below + off);
+      else
+        bits = keep_group<Bpp, Alpha>(above + off, current + off, below + off);
+      keep |= std::uint64_t{bits} << (16 * g);
+    }
+    return keep;
+  }
+}
+
+#else
+
+template <int Bpp, bool Alpha>
+inline std::uint64_t keep_bits(const std::uint8_t *above, const std::uint8_t *current,
+                               const std::uint8_t *below, int n) {
+  return keep_bits_plain<Bpp, Alpha>(above, current, below, n);
+}
+
+#endif
+
+// ---------------------------------------------------------------------------
+// Rows and pixels
+
+template <int Bpp, bool Alpha>
+void smooth_row(const std::uint8_t *above, const std::uint8_t *current,
+                const std::uint8_t *below, int x1, int x2, std::uint8_t *out) {
+  if (x1 >= x2) return;
+  // Every pixel starts as its centre; the changing ones are overwritten.
+  std::memcpy(out, current + static_cast<std::size_t>(x1 + 1) * Bpp,
+              static_cast<std::size_t>(x2 - x1) * Bpp);
+  constexpr int kWord = kWordPixels<Bpp>;
+  for (int x = x1; x < x2; x += kWord) {
+    const int n = std::min(kWord, x2 - x);
+    const std::size_t at = static_cast<std::size_t>(x) * Bpp;
+    std::uint64_t change = ~keep_bits<Bpp, Alpha>(above + at, current + at, below + at, n);
+    if (n < 64) change &= (std::uint64_t{1} << n) - 1;
+    std::uint8_t *o = out + static_cast<std::size_t>(x - x1) * Bpp;
+    while (change) {
+      const std::size_t p = static_cast<std::size_t>(__builtin_ctzll(change)) * Bpp;
+      change &= change - 1;
+      store<Bpp>(o + p, blend<Bpp, Alpha>(above + at + p, current + at + p, below + at + p));
+    }
+  }
+}
+
+template <int Bpp, bool Alpha>
+void pixel(const std::uint8_t *above, const std::uint8_t *current,
+           const std::uint8_t *below, int x, std::uint8_t *out) {
+  const std::size_t at = static_cast<std::size_t>(x) * Bpp;
+  if (keeps_centre<Bpp, Alpha>(above + at, current + at, below + at))
+    std::memcpy(out, current + at + Bpp, Bpp);  // byte for byte
+  else
+    store<Bpp>(out, blend<Bpp, Alpha>(above + at, current + at, below + at));
+}
+
+using PixelFn = void (*)(const std::uint8_t *, const std::uint8_t *,
+                         const std::uint8_t *, int, std::uint8_t *);
+
+// Indexed by (bpp - 1) * 2 + has_alpha.
+constexpr SmoothRowFn kRowFns[8] = {
+    smooth_row<1, false>, smooth_row<1, true>, smooth_row<2, false>, smooth_row<2, true>,
+    smooth_row<3, false>, smooth_row<3, true>, smooth_row<4, false>, smooth_row<4, true>,
+};
+constexpr PixelFn kPixelFns[8] = {
+    pixel<1, false>, pixel<1, true>, pixel<2, false>, pixel<2, true>,
+    pixel<3, false>, pixel<3, true>, pixel<4, false>, pixel<4, true>,
+};
+
+int layout_index(int bpp, bool has_alpha) { return (bpp - 1) * 2 + (has_alpha ? 1 : 0); }
+
+}  // namespace
+
+SmoothRowFn select_smooth_row(int bpp, bool has_alpha) {
+  return kRowFns[layout_index(bpp, has_alpha)];
+}
+
+void smooth_pixel(const std::uint8_t *above, const std::uint8_t *current,
+                  const std::uint8_t *below, int x, int bpp, bool has_alpha,
+                  std::uint8_t *out) {
+  kPixelFns[layout_index(bpp, has_alpha)](above, current, below, x, out);
+}
+
+std::size_t padded_row_bytes(int width, int bpp) {
+  return (static_cast<std::size_t>(width) + 2) * static_cast<std::size_t>(bpp) + kRowSlack;
+}
