@@ -18,9 +18,19 @@ endif()
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
+# The mode of the NAME folders is set whatever the installer's umask (a
+# folder made implicitly takes the umask, and one made 700 by a root install
+# hides the plug-in from every other user).
+set(PLUGIN_DIRECTORY_PERMISSIONS ${CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS})
 foreach(plugin blenvex metrivex)
+  install(DIRECTORY DESTINATION plug-ins/${plugin} DIRECTORY_PERMISSIONS ${PLUGIN_DIRECTORY_PERMISSIONS})
   install(TARGETS ${plugin} RUNTIME DESTINATION plug-ins/${plugin})
 endforeach()
+
+# Installing and packaging need only the two programs: without this, the
+# install and preinstall targets (which cpack runs first) build everything,
+# tests and benchmarks included. The Makefile builds the programs first.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY TRUE)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME metrivex-blenvex)
@@ -39,6 +49,10 @@ stair-stepped edges of pixel art and hard-edged drawings; flat areas and
 straight edges pass unchanged. Script-Fu calls them as area and
 gimp-plugin-blenvex.]])
 set(CPACK_PACKAGING_INSTALL_PREFIX ${GIMP_LIBDIR})
+# The package also carries the folders above the prefix (/usr/lib/gimp, made
+# when GIMP itself is not installed): they get their modes from the staged
+# tree, so that is set right before it is packed.
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/PackagingStage.cmake)
 set(CPACK_STRIP_FILES ON)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
