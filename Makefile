@@ -38,12 +38,12 @@ plugins: deps
 	cmake --build $(BUILD) --target $(PLUGINS) -j $(JOBS)
 
 install: plugins
+	@scripts/check-plugin-copies "$(DESTDIR)$(SYSTEM_PREFIX)" "$(if $(DESTDIR),,$(USER_PREFIX))" $(PLUGINS)
 	$(AS_ROOT) env DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(SYSTEM_PREFIX)" --strip
-	@[ -n "$(DESTDIR)" ] || scripts/other-plugin-copies "$(SYSTEM_PREFIX)" "$(USER_PREFIX)" $(PLUGINS)
 
 install-user: plugins
+	@scripts/check-plugin-copies "$(DESTDIR)$(USER_PREFIX)" "" $(PLUGINS)
 	env DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(USER_PREFIX)" --strip
-	@[ -n "$(DESTDIR)" ] || scripts/other-plugin-copies "$(USER_PREFIX)" "" $(PLUGINS)
 
 uninstall:
 	$(AS_ROOT) scripts/remove-plugins "$(DESTDIR)$(SYSTEM_PREFIX)" $(PLUGINS)
