@@ -1,15 +1,20 @@
-; blenvex in the real GIMP: every case loads a generated PNG, sets up the
-; layer and the selection, runs the filter, and saves the drawable before
-; and after; the harness then has blenvex_check compare every byte with the
-; plain reference rule over the bounds the case states. Further cases check
+; blenvex in the real GIMP: every case takes a generated PNG, sets up the
+; layer and the selection, runs the filter and saves the result; the harness
+; then has blenvex_check compare every byte with what the plain reference
+; rule makes of the input over the bounds the case states. Further cases check
 ; that calls the filter must refuse get a calling error and leave the image
 ; as it was.
 ;
 ; Inputs: a string "PATTERN-WxH-BPP" (art, noise or flat; BPP 1 grey,
 ; 2 grey+alpha, 3 RGB, 4 RGBA) names the file PATTERN-WxH-BPP.png, which the
-; runner makes with png_tool before GIMP starts.
+; runner makes with png_tool before GIMP starts. Each is loaded once and every
+; case works on its own duplicate. The drawable the filter meets thus holds
+; exactly the file's bytes (the round-trip cases show that loading and saving
+; keep every byte), so the file itself is the "before" of the comparison, and
+; only the result is saved.
 
-(define (input-path name) (t-path (string-append name ".png")))
+(define (input-file name) (string-append name ".png"))
+(define (input-copy name) (t-png-copy (t-path (input-file name))))
 
 ; --- filter runs compared with the reference rule --------------------------
 ;
@@ -85,9 +90,9 @@
   (let* ((name (list-ref c 0)) (input (list-ref c 1)) (mode (list-ref c 2))
          (canvas (list-ref c 3)) (offsets (list-ref c 4)) (sel (list-ref c 5))
          (bounds (list-ref c 6)) (min-changed (list-ref c 7))
-         (image (t-load-png (input-path input)))
+         (image (input-copy input))
          (layer (t-active-drawable image))
-         (before (string-append name "-before.png"))
+         (before (input-file input))
          (after (string-append name "-after.png"))
          (mask (string-append name "-mask.png")))
     (if canvas (gimp-image-resize image (car canvas) (cadr canvas) 0 0))
@@ -100,7 +105,6 @@
           (set! bounds host)
           (if (not (bounds-empty? bounds))
               (t-expect-equal bounds host "case table: selection bounds"))))
-    (t-save-png image layer (t-path before))
     (if (and sel (eq? (car sel) 'ellipse))
         (t-save-png image (car (gimp-image-get-selection image)) (t-path mask)))
     (t-expect-equal '(#t) (t-expect-ok (lambda () (gimp-plugin-blenvex mode image layer))
@@ -122,10 +126,10 @@
     ("roundtrip-rgba"  "art-150x100-4")))
 
 (define (run-roundtrip-case c)
-  (let* ((image (t-load-png (input-path (cadr c))))
+  (let* ((image (t-cached-png (t-path (input-file (cadr c)))))
          (saved (string-append (car c) ".png")))
     (t-save-png image (t-active-drawable image) (t-path saved))
-    (t-defer "same" (string-append (cadr c) ".png") saved)))
+    (t-defer "same" (input-file (cadr c)) saved)))
 
 ; --- calls the filter must refuse -----------------------------------------
 ;
@@ -159,7 +163,7 @@
     (list "drawable-0-refused" "art-24x16-4" (lambda (image layer) (list 0 layer)))))
 
 (define (run-refusal-case c)
-  (let* ((image (t-load-png (input-path (cadr c))))
+  (let* ((image (input-copy (cadr c)))
          (prepared ((caddr c) image (t-active-drawable image)))
          (target (car prepared))
          (watched (cadr prepared))
@@ -174,3 +178,4 @@
 (for-each (lambda (c) (t-case (car c) (lambda () (run-roundtrip-case c)))) roundtrip-cases)
 (for-each (lambda (c) (t-case (car c) (lambda () (run-smoothing-case c)))) smoothing-cases)
 (for-each (lambda (c) (t-case (car c) (lambda () (run-refusal-case c)))) refusal-cases)
+(t-release-cached)

@@ -120,9 +120,12 @@
 
 (define (t-image-ids) (vector->list (cadr (gimp-image-list))))
 
+; Images that outlive the case that made them (see t-cached-png).
+(define t--kept-images '())
+
 (define (t--delete-images-not-in before)
   (for-each (lambda (id)
-              (if (not (memv id before))
+              (if (not (or (memv id before) (memv id t--kept-images)))
                   (t-try (lambda () (gimp-image-delete id)))))
             (t-image-ids)))
 
@@ -157,6 +160,30 @@
 
 (define (t-load-png path)
   (car (file-png-load RUN-NONINTERACTIVE path path)))
+
+; Starting a file plug-in costs the host about half a second, duplicating an
+; image a few milliseconds. t-cached-png loads each file once and keeps the
+; image for the rest of the run; t-png-copy gives a case its own duplicate
+; of it, which the case may change freely.
+(define t--png-cache '())
+
+(define (t-cached-png path)
+  (let ((hit (assoc path t--png-cache)))
+    (if hit
+        (cdr hit)
+        (let ((image (t-load-png path)))
+          (gimp-image-clean-all image)
+          (set! t--kept-images (cons image t--kept-images))
+          (set! t--png-cache (cons (cons path image) t--png-cache))
+          image))))
+
+(define (t-png-copy path) (car (gimp-image-duplicate (t-cached-png path))))
+
+; Deletes the images t-cached-png kept; call it after the last case.
+(define (t-release-cached)
+  (for-each (lambda (id) (t-try (lambda () (gimp-image-delete id)))) t--kept-images)
+  (set! t--kept-images '())
+  (set! t--png-cache '()))
 
 ; Saves a drawable as PNG exactly: no gamma, no offsets, the colour bytes of
 ; fully transparent pixels kept.
