@@ -101,8 +101,11 @@ void area_run(const char *name, int nparams, const GimpParam *param,
   const gint32 run_mode = param[0].data.d_int32;
   const gint32 drawable_id = param[2].data.d_drawable;
 
-  // A script may pass "none" (0 or -1), which gimp_drawable_get cannot take.
-  if (!gimp_item_is_valid(drawable_id) || !gimp_item_is_drawable(drawable_id)) {
+  // A script may pass "none" (0 or -1), which gimp_drawable_get cannot take,
+  // or an image that does not hold the drawable, whose selection says
+  // nothing about it (and for "none" cannot be fetched at all).
+  if (!gimp_item_is_valid(drawable_id) || !gimp_item_is_drawable(drawable_id) ||
+      gimp_item_get_image(drawable_id) != param[1].data.d_image) {
     return_values[0].data.d_status = GIMP_PDB_CALLING_ERROR;
     return;
   }

@@ -65,12 +65,12 @@ struct Result {
 // Calls the run procedure with the first `n` of (mode, image, drawable, dpi,
 // scale) and reads back what the host would.
 Result run(int n, gint32 mode, gint32 drawable = kLayer, gint32 dpi = 0,
-           gint32 scale = 0) {
+           gint32 scale = 0, gint32 image = kImage) {
   GimpParam params[5];
   params[0].type = GIMP_PDB_INT32;
   params[0].data.d_int32 = mode;
   params[1].type = GIMP_PDB_IMAGE;
-  params[1].data.d_image = kImage;
+  params[1].data.d_image = image;
   params[2].type = GIMP_PDB_DRAWABLE;
   params[2].data.d_drawable = drawable;
   params[3].type = GIMP_PDB_INT32;
@@ -367,6 +367,19 @@ TEST_F(AreaRun, DrawableThatIsNoneOrNotADrawableIsACallingError) {
     }
   }
   EXPECT_EQ(dialog_runs, 0);
+}
+
+TEST_F(AreaRun, ImageThatDoesNotHoldTheDrawableIsACallingError) {
+  for (gint32 image : {-1, 0, kImage + 1}) {
+    SCOPED_TRACE("image " + std::to_string(image));
+    fake::state().calls.clear();
+    const Result r = run(5, GIMP_RUN_NONINTERACTIVE, kLayer, 300, 10000, image);
+    EXPECT_EQ(r.status, GIMP_PDB_CALLING_ERROR);
+    EXPECT_EQ(r.area, -1);
+    EXPECT_EQ(fake::count("gimp_drawable_get"), 0);
+    EXPECT_EQ(fake::count("gimp_image_get_selection"), 0);
+    EXPECT_FALSE(saved_anything());
+  }
 }
 
 TEST_F(AreaRun, DrawableWithoutThreeColourBytesIsACallingError) {
