@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# The Debian package in GIMP: unpacks it with dpkg -x into a scratch root
+# (never the real system), starts gimp-console with a throw-away profile
+# whose plug-in path begins with the unpacked plug-in folder, and checks
+# that GIMP queried both programs from there and can run them.
+#   deb_gimp_test.sh BUILD_DIR GIMP_LIBDIR
+set -uo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+# shellcheck source=lib.sh
+source "$here/lib.sh"
+# shellcheck source=../gimp/harness.sh
+source "$here/../gimp/harness.sh"
+
+[ $# -eq 2 ] || { echo "usage: $0 BUILD_DIR GIMP_LIBDIR" >&2; exit 2; }
+build="$1" libdir="$2"
+
+harness_init || exit 1
+pk_isolate "$H_WORK"
+# A batch run must never open a window; without a display it cannot.
+unset DISPLAY
+
+deb="$(pk_make_deb "$build" "$H_WORK/out")" || exit 1
+root="$H_WORK/root"
+dpkg -x "$deb" "$root" || exit 1
+folder="$root$libdir/plug-ins"
+
+profile="$H_WORK/profile"
+harness_profile "$profile" || exit 1
+# The unpacked folder first; the host's own after it, for Script-Fu itself.
+printf '(plug-in-path "%s:${gimp_plug_in_dir}/plug-ins")\n' "$folder" >"$profile/gimprc"
+
+harness_batch "$profile" "$H_WORK/gimp.log" "$here/../gimp/lib.scm" "$here/deb_gimp.scm"
+status=$?
+harness_judge "$H_WORK/gimp.log" --status "$status" --plugin blenvex --plugin metrivex --expect 4
+judged=$?
+
+# GIMP records where each plug-in it queried lives.
+for p in blenvex metrivex; do
+  pk_expect "GIMP took $p from the unpacked package ($folder/$p/$p)" \
+    grep -qF "\"$folder/$p/$p\"" "$profile/pluginrc"
+done
+pk_finish && [ "$judged" -eq 0 ]

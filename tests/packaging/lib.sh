@@ -1,0 +1,132 @@
+# Bash helpers for the packaging tests: a work directory that goes away, an
+# environment that cannot reach the real HOME or a caller's DESTDIR, the
+# project's make targets run without rebuilding, and checks that report
+# every failure before the script exits.
+#
+#   source "$(dirname "$0")/lib.sh"
+#   pk_init                     # $PK_WORK, cleanup trap, HOME=$PK_WORK/home
+#   pk_expect "what" COMMAND... # a check: COMMAND must succeed
+#   pk_expect_eq EXPECTED ACTUAL "what"
+#   pk_finish                   # "N checks, M failed", status
+
+PK_WORK=""
+PK_CHECKS=0
+PK_FAILED=0
+
+pk__cleanup() {
+  if [ -n "$PK_WORK" ] && [ -d "$PK_WORK" ]; then
+    if [ "${PK_KEEP:-0}" = 1 ]; then
+      echo "work directory kept: $PK_WORK" >&2
+    else
+      rm -rf -- "$PK_WORK"
+    fi
+  fi
+}
+
+# Makes $PK_WORK, to be removed at exit, and isolates the environment in it.
+pk_init() {
+  PK_WORK="$(mktemp -d "${TMPDIR:-/tmp}/packaging-test.XXXXXX")" || exit 1
+  trap pk__cleanup EXIT
+  trap 'exit 130' INT TERM
+  pk_isolate "$PK_WORK"
+}
+
+# pk_isolate DIR: points HOME into DIR and drops the XDG folders, so that
+# nothing the tests run (make install-user, GIMP) can write into the real
+# home; drops a caller's DESTDIR and make flags too.
+pk_isolate() {
+  mkdir -p "$1/home"
+  export HOME="$1/home"
+  unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_STATE_HOME XDG_RUNTIME_DIR
+  unset GIMP2_DIRECTORY DESTDIR
+  # A ctest started by make passes the outer make's flags and command-line
+  # variables down; the make runs here must see only their own.
+  unset MAKEFLAGS MFLAGS MAKELEVEL MAKEOVERRIDES
+  # Listings are compared after sorting: one order for all.
+  export LC_ALL=C
+}
+
+pk_fail() {
+  echo "FAIL: $*"
+  PK_FAILED=$((PK_FAILED + 1))
+}
+
+# pk_expect_eq EXPECTED ACTUAL WHAT
+pk_expect_eq() {
+  PK_CHECKS=$((PK_CHECKS + 1))
+  if [ "$1" != "$2" ]; then
+    pk_fail "$3"
+    diff <(printf '%s\n' "$1") <(printf '%s\n' "$2") | sed -n 's/^[<>]/    &/p'
+    return 1
+  fi
+}
+
+# pk_expect WHAT COMMAND...: COMMAND must succeed.
+pk_expect() {
+  local what="$1"; shift
+  PK_CHECKS=$((PK_CHECKS + 1))
+  "$@" || { pk_fail "$what"; return 1; }
+}
+
+pk_finish() {
+  echo "$PK_CHECKS checks, $PK_FAILED failed"
+  [ "$PK_FAILED" -eq 0 ] && [ "$PK_CHECKS" -gt 0 ]
+}
+
+# pk_make SOURCE_DIR BUILD_DIR TARGET [VAR=VALUE...]: runs one of the
+# project's make targets against an existing build, without configuring or
+# building again (-o plugins: the plug-ins are taken as they are). Output
+# goes to $PK_WORK/make.log, shown when the target fails.
+pk_make() {
+  local src="$1" build="$2" target="$3"; shift 3
+  if ! make -C "$src" -o plugins "$target" BUILD="$build" "$@" >"$PK_WORK/make.log" 2>&1; then
+    echo "make $target failed:"
+    sed 's/^/    /' "$PK_WORK/make.log"
+    return 1
+  fi
+}
+
+# pk_tree DIR: every entry below DIR, one per line, as "MODE TYPE PATH",
+# with a checksum for files, sorted: two trees are the same when their
+# listings are.
+pk_tree() {
+  (cd "$1" && find . -mindepth 1 -printf '%m %y %P\n' | sort -k3 | while read -r mode type path; do
+    if [ "$type" = f ]; then
+      echo "$mode $type $path $(md5sum <"$path" | cut -c1-12)"
+    else
+      echo "$mode $type $path"
+    fi
+  done)
+}
+
+# pk_make_deb BUILD_DIR OUT_DIR: makes the Debian package from the build's
+# CPack configuration into OUT_DIR and prints its path.
+pk_make_deb() {
+  local build="$1" out="$2" debs
+  mkdir -p "$out"
+  # Under a strict umask, as a packager may have: the package must still
+  # carry folders that every user can enter.
+  if ! (umask 077 && cpack --config "$build/CPackConfig.cmake" -G DEB -B "$out" >"$out/cpack.log" 2>&1); then
+    echo "cpack failed:" >&2
+    sed 's/^/    /' "$out/cpack.log" >&2
+    return 1
+  fi
+  debs=("$out"/*.deb)
+  if [ ${#debs[@]} -ne 1 ] || [ ! -f "${debs[0]}" ]; then
+    echo "cpack made ${#debs[@]} packages in $out: ${debs[*]}" >&2
+    return 1
+  fi
+  echo "${debs[0]}"
+}
+
+# pk_is_plugin_program FILE: FILE runs, and is a libgimp plug-in program
+# (started outside GIMP, gimp_main says so instead of doing anything).
+pk_is_plugin_program() {
+  local out
+  out="$("$1" 2>&1 </dev/null)"
+  case "$out" in
+    *"is a GIMP plug-in and must be run by GIMP to be used"*) return 0 ;;
+  esac
+  echo "    $1 said: $out"
+  return 1
+}

@@ -1,0 +1,126 @@
+#!/usr/bin/env bash
+# `make install-user` and `make uninstall-user` in a home of their own: the
+# two programs land in the GIMP profile as plug-ins/NAME/NAME, and
+# uninstalling leaves the home exactly as it was, in a profile GIMP has
+# already filled and in one the install had to make. Also: XDG_CONFIG_HOME,
+# DESTDIR staging, files of the user's own, an older single-file copy in the
+# way, and the note about a user copy that hides a system install.
+#   user_install_test.sh SOURCE_DIR BUILD_DIR
+set -uo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+# shellcheck source=lib.sh
+source "$here/lib.sh"
+
+[ $# -eq 2 ] || { echo "usage: $0 SOURCE_DIR BUILD_DIR" >&2; exit 2; }
+src="$1" build="$2"
+pk_init
+names=(blenvex metrivex)
+
+# new_home NAME: an empty home with the ~/.config that every desktop has
+# (shared by all programs, never made or removed by the install).
+new_home() {
+  export HOME="$PK_WORK/$1"
+  mkdir -p "$HOME/.config"
+}
+
+# A profile as GIMP leaves it after its first start, with a plug-in of the
+# user's own in each form.
+fill_profile() {
+  local profile="$1"
+  mkdir -p "$profile/plug-ins" "$profile/brushes"
+  echo '(show-tips no)' >"$profile/gimprc"
+  install -D -m 755 /bin/true "$profile/plug-ins/mine/mine"
+  install -m 700 /bin/true "$profile/plug-ins/flat-one"
+}
+
+# expect_installed PROFILE WHAT: exactly the two programs were added there.
+expect_installed() {
+  local profile="$1" what="$2" p
+  for p in "${names[@]}"; do
+    pk_expect "$what: $profile/plug-ins/$p/$p is an executable plug-in program" \
+      pk_is_plugin_program "$profile/plug-ins/$p/$p"
+    pk_expect_eq 755 "$(stat -c %a "$profile/plug-ins/$p/$p" 2>/dev/null)" "$what: mode of $p"
+  done
+}
+
+echo "# a profile GIMP has filled: only the two programs come and go"
+new_home filled
+profile="$HOME/.config/GIMP/2.10"
+fill_profile "$profile"
+before="$(pk_tree "$HOME")"
+pk_make "$src" "$build" install-user || exit 1
+expect_installed "$profile" "filled profile"
+pk_expect_eq "$(printf '%s\n' "$before" \
+                 "755 d .config/GIMP/2.10/plug-ins/blenvex" \
+                 "755 d .config/GIMP/2.10/plug-ins/metrivex" | sort -k3)" \
+  "$(pk_tree "$HOME" | grep -vE ' f .config/GIMP/2.10/plug-ins/(blenvex/blenvex|metrivex/metrivex) ')" \
+  "filled profile: entries added besides the programs"
+pk_make "$src" "$build" uninstall-user || exit 1
+pk_expect_eq "$before" "$(pk_tree "$HOME")" "filled profile: home after uninstall-user"
+
+echo "# no profile yet: the folders the install made go with it"
+new_home fresh
+before="$(pk_tree "$HOME")"
+pk_make "$src" "$build" install-user || exit 1
+expect_installed "$HOME/.config/GIMP/2.10" "fresh home"
+pk_make "$src" "$build" uninstall-user || exit 1
+pk_expect_eq "$before" "$(pk_tree "$HOME")" "fresh home: home after uninstall-user"
+
+echo "# XDG_CONFIG_HOME moves the profile, as it does for GIMP"
+new_home xdg
+mkdir -p "$HOME/elsewhere"
+before="$(pk_tree "$HOME")"
+XDG_CONFIG_HOME="$HOME/elsewhere" pk_make "$src" "$build" install-user || exit 1
+expect_installed "$HOME/elsewhere/GIMP/2.10" "XDG_CONFIG_HOME"
+pk_expect_eq "" "$(find "$HOME/.config" -mindepth 1)" "XDG_CONFIG_HOME: nothing in ~/.config"
+XDG_CONFIG_HOME="$HOME/elsewhere" pk_make "$src" "$build" uninstall-user || exit 1
+pk_expect_eq "$before" "$(pk_tree "$HOME")" "XDG_CONFIG_HOME: home after uninstall-user"
+
+echo "# DESTDIR stages the user install and leaves the home alone"
+new_home staged
+stage="$PK_WORK/stage"
+before="$(pk_tree "$HOME")"
+pk_make "$src" "$build" install-user DESTDIR="$stage" || exit 1
+expect_installed "$stage$HOME/.config/GIMP/2.10" "DESTDIR"
+pk_expect_eq "$before" "$(pk_tree "$HOME")" "DESTDIR: home after install-user"
+pk_make "$src" "$build" uninstall-user DESTDIR="$stage" || exit 1
+pk_expect_eq "" "$(find "$stage" -not -type d)" "DESTDIR: staged files after uninstall-user"
+
+echo "# a file of the user's own in a plug-in's folder stays, and so does the folder"
+new_home own
+profile="$HOME/.config/GIMP/2.10"
+fill_profile "$profile"
+pk_make "$src" "$build" install-user || exit 1
+echo "my notes" >"$profile/plug-ins/blenvex/notes.txt"
+pk_make "$src" "$build" uninstall-user || exit 1
+pk_expect_eq "$(printf '%s\n' blenvex/notes.txt flat-one mine/mine)" \
+  "$(cd "$profile/plug-ins" && find . -not -type d | sed 's|^\./||' | sort)" \
+  "own file: what uninstall-user leaves in plug-ins/"
+
+echo "# an older single-file install in the way stops install-user with a clear word"
+new_home older
+profile="$HOME/.config/GIMP/2.10"
+install -D -m 755 /bin/true "$profile/plug-ins/blenvex"
+before="$(pk_tree "$HOME")"
+if pk_make "$src" "$build" install-user >/dev/null; then
+  pk_fail "older copy: install-user succeeded over the file $profile/plug-ins/blenvex"
+fi
+pk_expect "older copy: install-user names the file in the way" \
+  grep -q "error: $profile/plug-ins/blenvex is an older install of blenvex" "$PK_WORK/make.log"
+pk_expect_eq "$before" "$(pk_tree "$HOME")" "older copy: home after the refused install-user"
+
+echo "# a copy in the user's profile hides a system install: a note says so"
+new_home hidden
+profile="$HOME/.config/GIMP/2.10"
+install -D -m 755 /bin/true "$profile/plug-ins/blenvex/blenvex"
+install -D -m 755 /bin/true "$profile/plug-ins/metrivex"
+mkdir -p "$PK_WORK/system/plug-ins"
+out="$("$src/scripts/check-plugin-copies" "$PK_WORK/system" "$profile" "${names[@]}" 2>&1)"
+pk_expect_eq "$(printf '%s\n' \
+  "note: GIMP loads $profile/plug-ins/blenvex/blenvex before $PK_WORK/system/plug-ins/blenvex/blenvex; remove it to use the new install" \
+  "note: GIMP loads $profile/plug-ins/metrivex before $PK_WORK/system/plug-ins/metrivex/metrivex; remove it to use the new install")" \
+  "$out" "hidden: notes for a user copy in each form"
+pk_expect_eq "" "$("$src/scripts/check-plugin-copies" "$PK_WORK/system" "$PK_WORK/none" "${names[@]}" 2>&1)" \
+  "hidden: no note when no other copy exists"
+
+pk_finish
