@@ -29,6 +29,8 @@
 ;               host defines
 ;   min-changed the rule must change at least this many pixels, so the case
 ;               shows something
+;   then, optionally, u16: the image is converted to 16-bit before the run
+;               and back to 8-bit after it (8-bit values survive both ways)
 (define smoothing-cases
   '(("rgb-whole"        "art-150x100-3" 1 #f #f #f (0 0 150 100) 100)
     ("rgba-whole"       "art-150x100-4" 1 #f #f #f (0 0 150 100) 100)
@@ -73,7 +75,11 @@
     ("rgba-40x2"        "art-40x2-4"    1 #f #f #f (0 0 40 2) 0)
     ; the other run modes smooth at once, with no dialog
     ("rgb-interactive"  "art-150x100-3" 0 #f #f #f (0 0 150 100) 100)
-    ("rgba-last-values" "art-150x100-4" 2 #f #f #f (0 0 150 100) 100)))
+    ("rgba-last-values" "art-150x100-4" 2 #f #f #f (0 0 150 100) 100)
+    ; a legacy plug-in gets 8-bit rows from a 16-bit image; the host
+    ; converts the result back
+    ("rgba-16-bit"      "art-150x100-4" 1 #f #f (rect 37 21 84 62) (37 21 121 83) 50 u16)
+    ("grey-16-bit"      "art-150x100-1" 1 #f #f #f (0 0 150 100) 100 u16)))
 
 (define (select! image sel)
   (gimp-context-set-antialias FALSE)
@@ -90,6 +96,7 @@
   (let* ((name (list-ref c 0)) (input (list-ref c 1)) (mode (list-ref c 2))
          (canvas (list-ref c 3)) (offsets (list-ref c 4)) (sel (list-ref c 5))
          (bounds (list-ref c 6)) (min-changed (list-ref c 7))
+         (u16 (and (> (length c) 8) (eq? (list-ref c 8) 'u16)))
          (image (input-copy input))
          (layer (t-active-drawable image))
          (before (input-file input))
@@ -107,9 +114,11 @@
               (t-expect-equal bounds host "case table: selection bounds"))))
     (if (and sel (eq? (car sel) 'ellipse))
         (t-save-png image (car (gimp-image-get-selection image)) (t-path mask)))
+    (if u16 (gimp-image-convert-precision image PRECISION-U16-GAMMA))
     (t-expect-equal '(#t) (t-expect-ok (lambda () (gimp-plugin-blenvex mode image layer))
                                        "gimp-plugin-blenvex")
                     "result of gimp-plugin-blenvex")
+    (if u16 (gimp-image-convert-precision image PRECISION-U8-GAMMA))
     (t-save-png image layer (t-path after))
     (apply t-defer
            (append (list "blenvex" before after) bounds

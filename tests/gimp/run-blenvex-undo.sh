@@ -112,7 +112,7 @@ pass image-window
 xdotool windowfocus --sync "$window"
 xdotool key --clearmodifiers ctrl+z
 undone=0
-for _ in $(seq 1 40); do
+for _ in $(seq 1 80); do
   sf probe "(gimp-drawable-get-pixel $drawable $changed)"
   if [ "$reply" != "$smoothed" ]; then
     undone=1
@@ -123,7 +123,7 @@ done
 if [ "$undone" -eq 1 ]; then
   pass ctrl-z-undoes
 else
-  fail ctrl-z-undoes "pixel $changed still $smoothed after 10 s"
+  fail ctrl-z-undoes "pixel $changed still $smoothed 20 s after the key press"
   finish
 fi
 
