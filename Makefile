@@ -4,7 +4,7 @@ JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 PLUGINS := blenvex metrivex
 SUDO    := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
 
-.PHONY: all deps build test bench plugins install install-user uninstall uninstall-user deb clean
+.PHONY: all deps build test demo bench plugins install install-user uninstall uninstall-user deb clean
 
 all: build
 
@@ -18,6 +18,11 @@ build: deps
 # Unit, host-seam (plain and sanitized) and real-GIMP tests, with one summary.
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The plug-ins at work on the bundled samples, in a throw-away GIMP profile
+# inside the build folder; the pictures go to out/.
+demo: build
+	scripts/demo $(BUILD)
 
 bench: build
 	$(BUILD)/bench/pixel_rule_bench

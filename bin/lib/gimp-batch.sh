@@ -243,7 +243,7 @@ gb_start() {
 
 # A throw-away GIMP profile in $1 with the plug-ins of GB_PLUGINS. GIMP
 # writes its data folders on quit and complains if they are missing.
-gb__profile() {
+gb_make_profile() {
   local dir="$1" d p name
   for d in brushes dynamics fonts gradients mypaint-brushes palettes patterns \
            tool-presets plug-ins; do
@@ -251,7 +251,9 @@ gb__profile() {
   done
   for p in "${GB_PLUGINS[@]}"; do
     name="$(basename "$p")"
-    mkdir -p "$dir/plug-ins/$name" && cp -- "$p" "$dir/plug-ins/$name/$name" &&
+    # The copy keeps the build's time stamp: GIMP queries a plug-in again
+    # only when that changes, which matters for a profile that is kept.
+    mkdir -p "$dir/plug-ins/$name" && cp -p -- "$p" "$dir/plug-ins/$name/$name" &&
       chmod 755 "$dir/plug-ins/$name/$name" || return 1
   done
 }
@@ -331,7 +333,7 @@ gb_run() {
 
   for ((w = 0; w < workers; w++)); do
     local wd="$GB_TMP/worker$w"
-    mkdir -p "$wd" && gb__profile "$wd/profile" || gb_fatal "cannot make a GIMP profile in $wd"
+    mkdir -p "$wd" && gb_make_profile "$wd/profile" || gb_fatal "cannot make a GIMP profile in $wd"
     {
       cat "$GB_LIB_DIR/gimp-batch.scm" "$GB_SCHEME"
       for ((i = w; i < total; i += workers)); do
