@@ -39,9 +39,11 @@ pk_isolate() {
   export HOME="$1/home"
   unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_STATE_HOME XDG_RUNTIME_DIR
   unset GIMP2_DIRECTORY DESTDIR
-  # A ctest started by make passes the outer make's flags and command-line
-  # variables down; the make runs here must see only their own.
-  unset MAKEFLAGS MFLAGS MAKELEVEL MAKEOVERRIDES
+  # A ctest started by make gets the outer make's flags, and its command-line
+  # variables in the environment, where the Makefile's `?=` would take them
+  # (USER_PREFIX=/elsewhere would install there): the make runs here must
+  # see only their own.
+  unset MAKEFLAGS MFLAGS MAKELEVEL MAKEOVERRIDES BUILD SYSTEM_PREFIX USER_PREFIX
   # Listings are compared after sorting: one order for all.
   export LC_ALL=C
 }
