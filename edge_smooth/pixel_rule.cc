@@ -175,21 +175,28 @@ inline bool keeps_centre(const std::uint8_t *above, const std::uint8_t *current,
 // and the average as three multiply-adds of 16-bit channel pairs.
 
 // Weights as the multiply-add takes them: (D, B), (F, H) and (E, rounding)
-// pairs of 16-bit factors.
-struct WeightPairs {
-  std::uint32_t db, fh, e_round;
+// pairs of 16-bit factors, repeated for the four channels.
+struct alignas(16) WeightPairs {
+  std::uint32_t db[4], fh[4], e_round[4];
 };
 constexpr std::array<WeightPairs, 256> kWeightPairs =
     make_table<WeightPairs>([](Weights w) {
-      return WeightPairs{w.d | (std::uint32_t{w.b} << 16), w.f | (std::uint32_t{w.h} << 16),
-                         w.e | (19u << 16)};
+      const std::uint32_t db = w.d | (std::uint32_t{w.b} << 16);
+      const std::uint32_t fh = w.f | (std::uint32_t{w.h} << 16);
+      const std::uint32_t er = w.e | (19u << 16);
+      return WeightPairs{{db, db, db, db}, {fh, fh, fh, fh}, {er, er, er, er}};
     });
+
+inline __m128i load_weights(const std::uint32_t (&w)[4]) {
+  return _mm_load_si128(reinterpret_cast<const __m128i *>(w));
+}
 
 // The sums fit 16-bit lanes, and (s * 55189) >> 21 is s / 38: a high-half
 // multiply and a shift by 5.
 static_assert(div38_exact(55189, 21), "multiply-shift division by 38");
 
-// Pixels x, x+1, x+2 of a row in lanes 0, 1, 2 (lane 3 unused).
+// Pixels x, x+1, x+2 of a row in lanes 0, 1, 2 (lane 3 unused). Reads up to
+// 16 bytes from p, which the row slack allows.
 template <int Bpp>
 inline __m128i row_lanes(const std::uint8_t *p) {
   const __m128i zero = _mm_setzero_si128();
@@ -203,8 +210,11 @@ inline __m128i row_lanes(const std::uint8_t *p) {
     return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(w)), zero),
                               zero);
   } else {
-    return _mm_setr_epi32(static_cast<int>(load<3>(p)), static_cast<int>(load<3>(p + 3)),
-                          static_cast<int>(load<3>(p + 6)), 0);
+    // Bytes 0-2, 3-5 and 6-8 moved to the bottom of lanes 0, 1 and 2.
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    const __m128i ab = _mm_unpacklo_epi32(v, _mm_srli_si128(v, 3));
+    const __m128i abc = _mm_unpacklo_epi64(ab, _mm_srli_si128(v, 6));
+    return _mm_and_si128(abc, _mm_setr_epi32(0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0));
   }
 }
 
@@ -259,9 +269,8 @@ inline std::uint32_t blend_vector(const std::uint8_t *above, const std::uint8_t 
   const __m128i fh = pairs(_mm_srli_si128(r1, 8), _mm_srli_si128(agbh, 12));
   const __m128i e1 = pairs(e4, _mm_set1_epi8(1));
   const __m128i sum = _mm_add_epi32(
-      _mm_add_epi32(_mm_madd_epi16(db, _mm_set1_epi32(static_cast<int>(w.db))),
-                    _mm_madd_epi16(fh, _mm_set1_epi32(static_cast<int>(w.fh)))),
-      _mm_madd_epi16(e1, _mm_set1_epi32(static_cast<int>(w.e_round))));
+      _mm_add_epi32(_mm_madd_epi16(db, load_weights(w.db)), _mm_madd_epi16(fh, load_weights(w.fh))),
+      _mm_madd_epi16(e1, load_weights(w.e_round)));
   const __m128i s16 = _mm_packs_epi32(sum, sum);
   const __m128i q = _mm_srli_epi16(_mm_mulhi_epu16(s16, _mm_set1_epi16(static_cast<short>(55189))), 5);
   return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(q, q)));

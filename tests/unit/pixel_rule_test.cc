@@ -465,6 +465,48 @@ TEST(PixelRuleAgainstPlain, RandomRows) {
   }
 }
 
+// Opaque rows with a single transparent pixel, put in turn at every position
+// of each of the three rows: scans that take groups of opaque pixels a
+// faster way must still notice one transparent pixel anywhere around them.
+TEST(PixelRuleAgainstPlain, OneTransparentPixelAnywhere) {
+  std::mt19937 rng(99);
+  const int width = 70;
+  for (Layout l : kAllLayouts) {
+    if (!l.alpha) continue;
+    SCOPED_TRACE(name_of(l));
+    const std::size_t row_bytes = padded_row_bytes(width, l.bpp);
+    // Two opaque colours at random: the rule fires on a quarter of pixels.
+    std::vector<std::uint8_t> base[3];
+    for (auto &row : base) {
+      row.resize(row_bytes);
+      fill_junk(row.data(), row_bytes);
+      for (int k = 0; k < width + 2; ++k)
+        for (int j = 0; j < l.bpp; ++j)
+          row[k * l.bpp + j] = (j == l.bpp - 1) ? 255 : (rng() & 1 ? 200 : 40);
+    }
+    int failures = 0;
+    for (int r = 0; r < 3 && failures < 5; ++r) {
+      for (int k = 0; k < width + 2 && failures < 5; ++k) {
+        std::vector<std::uint8_t> rows[3] = {base[0], base[1], base[2]};
+        rows[r][k * l.bpp + l.bpp - 1] = 0;
+        const std::uint8_t *ptr[3] = {rows[0].data(), rows[1].data(), rows[2].data()};
+        std::vector<std::uint8_t> out(static_cast<std::size_t>(width) * l.bpp);
+        select_smooth_row(l.bpp, l.alpha)(ptr[0], ptr[1], ptr[2], 0, width, out.data());
+        for (int x = 0; x < width; ++x) {
+          const Pixel want = reference(ptr, x, l);
+          if (bytes_of(out.data() + x * l.bpp, l.bpp) != bytes_of(want.data(), l.bpp)) {
+            ++failures;
+            ADD_FAILURE() << "transparent pixel at padded index " << k << " of row " << r
+                          << ": pixel " << x << " gives " << bytes_of(out.data() + x * l.bpp, l.bpp)
+                          << ", plain rule " << bytes_of(want.data(), l.bpp);
+            break;
+          }
+        }
+      }
+    }
+  }
+}
+
 // Random images against the plain rule's whole-image version: rows of the
 // image feeding one another the way the driver's window does.
 TEST(PixelRuleAgainstPlain, RandomImages) {
