@@ -1,0 +1,487 @@
+; metrivex in the real GIMP: non-interactive and last-values calls of "area"
+; on images whose pixels, selections and foreground colours the cases place
+; themselves. Every expected area is worked out here, exactly, from the
+; case's own figures (the pixels it placed, the dpi and the scale); calls the
+; plug-in must refuse get a calling error; the settings record under "Area"
+; is checked byte for byte.
+;
+; The runner loads host.scm before this file; it defines host-little-endian.
+
+; --- expected areas, in exact integer arithmetic -----------------------------
+;
+; area = count * (2.54 / dpi)^2 * factor, with factor 100 s^2 (square
+; millimetres) for s <= 10, (s / 100)^2 (square metres) up to 100000 and
+; (s / 100000)^2 (square kilometres) above. Fractions are kept as reduced
+; (numerator . denominator) pairs of integers so that no rounding enters the
+; expected value; Script-Fu's integers wrap silently past 64 bits, so every
+; product is checked.
+
+(define int-limit 4611686018427387903)  ; 2^62 - 1
+
+(define (safe* a b)
+  (if (and (not (= a 0)) (> (abs b) (quotient int-limit (abs a))))
+      (t-fail-now "expected-area: the case's figures overflow the arithmetic")
+      (* a b)))
+
+(define (ratio n d)
+  (let ((g (gcd n d))) (cons (quotient n g) (quotient d g))))
+
+(define (ratio* a b)
+  ; Cross-reduce first so that the products stay small.
+  (let ((g1 (gcd (car a) (cdr b))) (g2 (gcd (car b) (cdr a))))
+    (cons (safe* (quotient (car a) g1) (quotient (car b) g2))
+          (safe* (quotient (cdr a) g2) (quotient (cdr b) g1)))))
+
+(define (scale-factor s)
+  (cond ((<= s 10) (ratio (safe* 100 (safe* s s)) 1))
+        ((<= s 100000) (ratio* (ratio s 100) (ratio s 100)))
+        (else (ratio* (ratio s 100000) (ratio s 100000)))))
+
+(define int32-max 2147483647)
+
+; The results the plug-in may return for count pixels at dpi and scale: the
+; area truncated toward zero, or -1 ("no area") when dpi is 0 or the area
+; does not fit in 32 bits. When the exact area is a whole number, one less
+; is accepted too: the plug-in computes in doubles, where 2.54 is not exact,
+; and truncation may land just below. The figures below avoid that where
+; they can.
+(define (expected-areas dpi scale count)
+  (if (= dpi 0)
+      '(-1)
+      (let* ((paper (ratio* (ratio 254 (abs dpi)) (ratio 254 (abs dpi))))  ; cm^2 per pixel, x 100^2
+             (area (ratio* (ratio* (ratio count 10000) paper) (scale-factor scale)))
+             (whole (quotient (car area) (cdr area))))
+        (cond ((> whole int32-max) '(-1))
+              ((and (> whole 0) (= 0 (remainder (car area) (cdr area))))
+               (list whole (- whole 1)))
+              (else (list whole))))))
+
+(define (expect-area accepted actual what)
+  (t-expect (member actual accepted)
+            (string-append what ": expected " (t-show (car accepted))
+                           (if (null? (cdr accepted)) "" (string-append " (or " (t-show (cadr accepted)) ")"))
+                           ", got " (t-show actual))))
+
+; (area RUN-NONINTERACTIVE ...) returns (area); any failure fails the case.
+(define (area-call mode image drawable dpi scale)
+  (car (t-expect-ok (lambda () (area mode image drawable dpi scale)) "area")))
+
+; --- fixtures -------------------------------------------------------------
+
+(define fg '(200 40 90))       ; the colour that is counted
+(define other '(17 99 230))    ; everything else
+
+; Scripts are legacy plug-ins too: until Script-Fu asks for an image's
+; precision, gimp-drawable-set-pixel and -get-pixel pass the selection (kept
+; as linear 8-bit values) through the perceptual 8-bit format, and a mask
+; value of 1 is stored as 0. Asking once makes them exact for the rest of the
+; run; every mask value a case places is read back below all the same.
+(define (exact-pixel-calls! image) (gimp-image-get-precision image))
+
+(define (no-feather!)
+  (gimp-context-set-antialias FALSE)
+  (gimp-context-set-feather FALSE))
+
+; An image of w x h with one layer of the given type filled with `other`,
+; or, for RGBA with fill 'clear, with transparent black.
+(define (new-image w h type fill)
+  (let* ((base (if (or (= type GRAY-IMAGE) (= type GRAYA-IMAGE)) GRAY RGB))
+         (image (car (gimp-image-new w h base)))
+         (layer (car (gimp-layer-new image w h type "paint" 100 LAYER-MODE-NORMAL))))
+    (gimp-image-insert-layer image layer 0 0)
+    (if (eq? fill 'clear)
+        (gimp-drawable-fill layer FILL-TRANSPARENT)
+        (begin (gimp-context-set-background other)
+               (gimp-drawable-fill layer FILL-BACKGROUND)))
+    (list image layer)))
+
+(define (bytes colour) (list->vector colour))
+
+; Fills the rectangle x y w h of the layer (still at the image origin) with
+; colour, and checks its corners and the pixel after it.
+(define (fill-block! image layer x y w h colour)
+  (no-feather!)
+  (gimp-image-select-rectangle image CHANNEL-OP-REPLACE x y w h)
+  (gimp-context-set-foreground colour)
+  (gimp-drawable-edit-fill layer FILL-FOREGROUND)
+  (gimp-selection-none image)
+  (for-each (lambda (p)
+              (t-expect-equal (bytes colour)
+                              (vector-head (cadr (gimp-drawable-get-pixel layer (car p) (cadr p))) 3)
+                              "fixture: block pixel"))
+            (list (list x y) (list (+ x w -1) y) (list x (+ y h -1)) (list (+ x w -1) (+ y h -1)))))
+
+(define (vector-head v n) (list->vector (list-head (vector->list v) n)))
+(define (list-head l n) (if (= n 0) '() (cons (car l) (list-head (cdr l) (- n 1)))))
+
+; Sets single pixels: each entry is (x y byte ...), and checks each.
+(define (put-pixels! drawable pixels)
+  (for-each (lambda (p)
+              (let ((v (list->vector (cddr p))))
+                (gimp-drawable-set-pixel drawable (car p) (cadr p) (vector-length v) v)
+                (t-expect-equal v (cadr (gimp-drawable-get-pixel drawable (car p) (cadr p)))
+                                "fixture: placed pixel")))
+            pixels))
+
+(define (selection image) (car (gimp-image-get-selection image)))
+
+; Pixels of the selection whose value is not 0, and whether any of them is
+; partial (1 to 254): read from the host's own channel, pixel by pixel.
+(define (selected-pixels image)
+  (let* ((b (cdr (gimp-selection-bounds image)))
+         (sel (selection image)))
+    (let yloop ((y (cadr b)) (n 0) (partial #f))
+      (if (>= y (cadddr b))
+          (list n partial)
+          (let xloop ((x (car b)) (n n) (partial partial))
+            (if (>= x (caddr b))
+                (yloop (+ y 1) n partial)
+                (let ((v (vector-ref (cadr (gimp-drawable-get-pixel sel x y)) 0)))
+                  (xloop (+ x 1) (if (> v 0) (+ n 1) n) (or partial (and (> v 0) (< v 255)))))))))))
+
+; --- the figures: 1,000,000 pixels ----------------------------------------
+;
+; A 1200x1100 image with a 1000x1000 block of the foreground colour at
+; (150, 70), off the tile grid, and no selection.
+
+(define million-image #f)
+(define million-layer #f)
+
+(define (make-million!)
+  (let ((made (new-image 1200 1100 RGB-IMAGE #f)))
+    (set! million-image (car made))
+    (set! million-layer (cadr made))
+    (fill-block! million-image million-layer 150 70 1000 1000 fg)
+    (gimp-context-set-foreground fg)))
+
+; (name dpi scale figure): figure is the area stated for these figures.
+(define figure-cases
+  '(("million-scale-10000-square-metres" 300 10000 716844)
+    ("million-scale-250000-square-kilometres" 300 250000 448)
+    ("million-scale-1-square-millimetres" 300 1 7168)
+    ("million-dpi-0-no-area" 0 10000 -1)
+    ; 64,516,000,000 square millimetres: beyond 32 bits
+    ("million-beyond-32-bits-no-area" 1 10 -1)))
+
+(define (run-figure-case c)
+  (let ((dpi (list-ref c 1)) (scale (list-ref c 2)) (figure (list-ref c 3)))
+    ; The exact arithmetic must agree with the stated figure.
+    (t-expect-equal figure (car (expected-areas dpi scale 1000000)) "expected-area")
+    (gimp-context-set-foreground fg)
+    (expect-area (list figure)
+                 (area-call RUN-NONINTERACTIVE million-image million-layer dpi scale)
+                 "area")))
+
+; --- which pixels count -------------------------------------------------------
+;
+; Each case builds an image and states how many pixels must count, worked
+; out from what it placed. Calls use dpi 300 and scale 100000: 16129/225
+; (about 71.7) square metres a pixel, so one pixel more or less always
+; changes the result.
+
+(define count-dpi 300)
+(define count-scale 100000)
+
+(define (expect-count image drawable n what)
+  (expect-area (expected-areas count-dpi count-scale n)
+               (area-call RUN-NONINTERACTIVE image drawable count-dpi count-scale)
+               what))
+
+; The foreground colour one step off in each channel, up and down.
+(define (one-step-off x y . alpha)
+  (map (lambda (d) (append (list x (+ y (car d))) (map + fg (cdr d)) alpha))
+       '((0 1 0 0) (1 -1 0 0) (2 0 1 0) (3 0 -1 0) (4 0 0 1) (5 0 0 -1))))
+
+; (name build expected): (build) returns (image drawable) with the
+; foreground colour set.
+(define count-cases
+  (list
+    (list "no-selection-counts-whole-layer"
+          (lambda ()
+            (let ((m (new-image 300 200 RGB-IMAGE #f)))
+              (fill-block! (car m) (cadr m) 100 60 70 50 fg)
+              m))
+          3500)
+    (list "no-pixel-of-the-colour"
+          (lambda () (new-image 300 200 RGB-IMAGE #f))
+          0)
+    (list "rectangle-selection-cuts-block"
+          (lambda ()
+            (let ((m (new-image 300 200 RGB-IMAGE #f)))
+              (fill-block! (car m) (cadr m) 100 60 70 50 fg)
+              (gimp-image-select-rectangle (car m) CHANNEL-OP-REPLACE 130 40 100 50)
+              m))
+          1200)  ; x 130..170, y 60..90
+    ; A selected square of 400 pixels and, outside it, mask values 1, 128
+    ; and 254 on pixels of the colour; a mask value of 0 beside them.
+    (list "partly-selected-pixels-count"
+          (lambda ()
+            (let ((m (new-image 120 90 RGB-IMAGE #f)))
+              (fill-block! (car m) (cadr m) 0 0 120 90 fg)
+              (exact-pixel-calls! (car m))
+              (gimp-image-select-rectangle (car m) CHANNEL-OP-REPLACE 10 10 20 20)
+              (put-pixels! (selection (car m)) '((50 50 1) (60 50 128) (70 50 254) (80 50 0)))
+              m))
+          403)
+    ; Alpha is never looked at: pixels of the colour count at alpha 0, 1, 128
+    ; and 255, on a layer that is transparent black elsewhere; an opaque
+    ; pixel of another colour does not.
+    (list "alpha-ignored"
+          (lambda ()
+            (let ((m (new-image 64 48 RGBA-IMAGE 'clear)))
+              (put-pixels! (cadr m)
+                           (append (map (lambda (x) (append (list x 5) fg '(0))) '(0 1 2 3 4 5 6 7 8 9))
+                                   (list (append '(20 20) fg '(1))
+                                         (append '(21 20) fg '(128))
+                                         (append '(63 47) fg '(255))
+                                         (append '(40 30) other '(255)))))
+              (gimp-context-set-foreground fg)
+              m))
+          13)
+    (list "one-step-off-does-not-count"
+          (lambda ()
+            (let ((m (new-image 40 30 RGB-IMAGE #f)))
+              (put-pixels! (cadr m) (append (one-step-off 10 3)
+                                            (list (append '(0 0) fg) (append '(39 29) fg)
+                                                  (append '(20 20) fg))))
+              (gimp-context-set-foreground fg)
+              m))
+          3)
+    (list "one-step-off-rgba-does-not-count"
+          (lambda ()
+            (let ((m (new-image 40 30 RGBA-IMAGE 'clear)))
+              (put-pixels! (cadr m) (append (one-step-off 39 3 255) (one-step-off 38 20 0)
+                                            (list (append '(0 0) fg '(0)) (append '(39 29) fg '(9)))))
+              (gimp-context-set-foreground fg)
+              m))
+          2)
+    ; The ends of rows: the first and last pixel of a row, a one-pixel-wide
+    ; layer, a layer one tile and one pixel wide.
+    (list "row-ends-count"
+          (lambda ()
+            (let ((m (new-image 65 9 RGB-IMAGE #f)))
+              (put-pixels! (cadr m) (list (append '(0 0) fg) (append '(64 0) fg) (append '(64 8) fg)
+                                          (append '(63 4) fg) (list 64 4 200 40 91)))
+              (gimp-context-set-foreground fg)
+              m))
+          4)
+    (list "one-pixel-wide-layer"
+          (lambda ()
+            (let ((m (new-image 1 37 RGB-IMAGE #f)))
+              (fill-block! (car m) (cadr m) 0 3 1 20 fg)
+              m))
+          20)
+    (list "one-pixel-rgba-layer"
+          (lambda ()
+            (let ((m (new-image 1 1 RGBA-IMAGE 'clear)))
+              (put-pixels! (cadr m) (list (append '(0 0) fg '(0))))
+              (gimp-context-set-foreground fg)
+              m))
+          1)
+    ; The host's own feathered edge: every pixel it selects at all counts.
+    ; The expected count is the number of non-zero mask values the host
+    ; holds, read here; the case insists that some are partial.
+    (list "feathered-selection"
+          (lambda ()
+            (let ((m (new-image 120 90 RGB-IMAGE #f)))
+              (fill-block! (car m) (cadr m) 0 0 120 90 fg)
+              (exact-pixel-calls! (car m))
+              (gimp-context-set-feather TRUE)
+              (gimp-context-set-feather-radius 12 12)
+              (gimp-image-select-rectangle (car m) CHANNEL-OP-REPLACE 30 20 50 40)
+              (no-feather!)
+              m))
+          'feathered)
+    ; Moved layers: the selection is where the user sees it, in image
+    ; coordinates. A 100x80 layer with a 40x30 block at (10, 10) of its own,
+    ; moved to (30, 20): the block lies at image x 40..80, y 30..60. The
+    ; selection x 60..160, y 0..45 takes 20 x 15 of it, and one mask pixel
+    ; at (45, 35) on the block, outside the rectangle, one more.
+    (list "moved-layer-counts-what-is-seen"
+          (lambda ()
+            (let* ((m (new-image 100 80 RGB-IMAGE #f)) (image (car m)) (layer (cadr m)))
+              (fill-block! image layer 10 10 40 30 fg)
+              (gimp-image-resize image 200 150 0 0)
+              (gimp-layer-set-offsets layer 30 20)
+              (exact-pixel-calls! image)
+              (gimp-image-select-rectangle image CHANNEL-OP-REPLACE 60 0 100 45)
+              (put-pixels! (selection image) '((45 35 100)))
+              m))
+          301)
+    ; Moved up-left past the image edge: a 100x80 layer at (-25, 15) in a
+    ; 120x100 image, block 50x40 at (30, 5) of its own, so at image x 5..55,
+    ; y 20..60; the selection x 0..40, y 30..100 takes 35 x 30 of it.
+    (list "layer-off-the-image-edge-counts-what-is-seen"
+          (lambda ()
+            (let* ((m (new-image 100 80 RGB-IMAGE #f)) (image (car m)) (layer (cadr m)))
+              (fill-block! image layer 30 5 50 40 fg)
+              (gimp-image-resize image 120 100 0 0)
+              (gimp-layer-set-offsets layer -25 15)
+              (gimp-image-select-rectangle image CHANNEL-OP-REPLACE 0 30 40 70)
+              m))
+          1050)
+    (list "moved-layer-no-selection-counts-whole-layer"
+          (lambda ()
+            (let* ((m (new-image 100 80 RGB-IMAGE #f)) (image (car m)) (layer (cadr m)))
+              (fill-block! image layer 30 5 50 40 fg)
+              (gimp-image-resize image 120 100 0 0)
+              (gimp-layer-set-offsets layer 15 10)
+              m))
+          2000)))
+
+(define (run-count-case c)
+  (let* ((made ((cadr c)))
+         (image (car made))
+         (drawable (cadr made))
+         (expected (caddr c)))
+    (if (eq? expected 'feathered)
+        (let ((selected (selected-pixels image)))
+          (t-expect (cadr selected) "fixture: the feathered selection has no partial pixels")
+          (t-expect (> (car selected) (* 50 40)) "fixture: the feather does not reach outside the rectangle")
+          (set! expected (car selected))))
+    (expect-count image drawable expected "area")))
+
+; A changed foreground colour is counted: two blocks, 600 and 550 pixels,
+; the rest of the layer in a third colour, and the colour switched between
+; calls.
+(define (run-foreground-change)
+  (let* ((m (new-image 200 100 RGB-IMAGE #f)) (image (car m)) (layer (cadr m))
+         (second-colour '(200 40 91)))
+    (fill-block! image layer 10 10 30 20 fg)
+    (fill-block! image layer 100 50 50 11 second-colour)
+    (gimp-context-set-foreground fg)
+    (expect-count image layer 600 "first colour")
+    (gimp-context-set-foreground second-colour)
+    (expect-count image layer 550 "second colour")
+    (gimp-context-set-foreground other)
+    (expect-count image layer (- (* 200 100) 600 550) "third colour")))
+
+; --- the settings record ------------------------------------------------------
+
+; The 8 bytes of a record: dpi then scale, signed 32-bit, machine order.
+(define (int32-bytes v)
+  (let* ((u (if (< v 0) (+ v 4294967296) v))
+         (le (list (modulo u 256) (modulo (quotient u 256) 256)
+                   (modulo (quotient u 65536) 256) (quotient u 16777216))))
+    (if host-little-endian le (reverse le))))
+
+(define (record-bytes dpi scale) (append (int32-bytes dpi) (int32-bytes scale)))
+
+(define (stored-record)
+  (let ((outcome (t-try (lambda () (gimp-procedural-db-get-data "Area")))))
+    (if (t-ok? outcome) (cadr outcome) 'none)))
+
+(define (store-record! byte-list)
+  (gimp-procedural-db-set-data "Area" (length byte-list) (list->vector byte-list)))
+
+(define (expect-record byte-list what)
+  (t-expect-equal (list (length byte-list) (list->vector byte-list)) (stored-record) what))
+
+; Run first of all, while the host holds no record.
+(define (run-last-values-without-record)
+  (t-expect-equal 'none (stored-record) "fixture: a record before any run")
+  (expect-area (expected-areas 300 10000 1000000)
+               (area-call RUN-WITH-LAST-VALS million-image million-layer 77 77)
+               "last values with no record")
+  (t-expect-equal 'none (stored-record) "a last-values run stored a record"))
+
+(define (run-saves-and-reuses)
+  (expect-area (expected-areas 600 50 1000000)
+               (area-call RUN-NONINTERACTIVE million-image million-layer 600 50)
+               "non-interactive 600 50")
+  (expect-record (record-bytes 600 50) "record after the non-interactive run")
+  ; The last-values call's own dpi and scale are not used.
+  (expect-area (expected-areas 600 50 1000000)
+               (area-call RUN-WITH-LAST-VALS million-image million-layer 77 77)
+               "last values")
+  (expect-record (record-bytes 600 50) "record after the last-values run"))
+
+; Records of other lengths under "Area" (from some other script) leave the
+; defaults in force and stay as they were. The 12-byte one starts with a
+; good record for dpi 600, scale 50, which must not be read either.
+(define foreign-records
+  (list (list "record-of-3-bytes-keeps-defaults" '(1 2 3))
+        (list "record-of-12-bytes-keeps-defaults" (append (record-bytes 600 50) '(9 9 9 9)))
+        (list "record-of-7-bytes-keeps-defaults" (list-head (record-bytes 600 50) 7))))
+
+(define (run-foreign-record c)
+  (let ((record (cadr c)))
+    (store-record! record)
+    (expect-area (expected-areas 300 10000 1000000)
+                 (area-call RUN-WITH-LAST-VALS million-image million-layer 77 77)
+                 "last values")
+    (expect-record record "the foreign record")))
+
+; --- calls the plug-in refuses ------------------------------------------------
+;
+; (name build): (build) returns (image drawable): the image it made and the
+; drawable ID to pass. A calling error, no crash, and the stored record left
+; alone.
+
+(define (grey-layer type)
+  (lambda () (new-image 30 20 type #f)))
+
+(define refusal-cases
+  (list
+    (list "grey-layer-refused" (grey-layer GRAY-IMAGE))
+    (list "grey-alpha-layer-refused" (grey-layer GRAYA-IMAGE))
+    (list "indexed-layer-refused"
+          (lambda ()
+            (let ((m (new-image 30 20 RGB-IMAGE #f)))
+              (gimp-image-convert-indexed (car m) CONVERT-DITHER-NONE CONVERT-PALETTE-GENERATE
+                                          8 FALSE FALSE "")
+              (list (car m) (t-active-drawable (car m))))))
+    (list "selection-channel-refused"
+          (lambda ()
+            (let ((m (new-image 30 20 RGB-IMAGE #f)))
+              (gimp-image-select-rectangle (car m) CHANNEL-OP-REPLACE 2 2 10 10)
+              (list (car m) (selection (car m))))))
+    (list "layer-mask-refused"
+          (lambda ()
+            (let* ((m (new-image 30 20 RGB-IMAGE #f))
+                   (mask (car (gimp-layer-create-mask (cadr m) ADD-MASK-WHITE))))
+              (gimp-layer-add-mask (cadr m) mask)
+              (list (car m) mask))))
+    ; A layer of another image: that image's selection says nothing of it.
+    (list "layer-of-another-image-refused"
+          (lambda ()
+            (let ((other-image (car (new-image 30 20 RGB-IMAGE #f))))
+              (list other-image (cadr (new-image 30 20 RGB-IMAGE #f))))))
+    (list "drawable-minus-1-refused" (lambda () (list (car (new-image 30 20 RGB-IMAGE #f)) -1)))
+    (list "drawable-0-refused" (lambda () (list (car (new-image 30 20 RGB-IMAGE #f)) 0)))))
+
+(define (run-refusal-case c)
+  (let ((made ((cadr c))))
+    (store-record! (record-bytes 123 4567))
+    (t-expect-calling-error
+      (lambda () (area RUN-NONINTERACTIVE (car made) (cadr made) 300 10000))
+      "area")
+    (expect-record (record-bytes 123 4567) "record after the refused call")))
+
+; --- the run ------------------------------------------------------------------
+
+(make-million!)
+(t-plan (+ 5 (length figure-cases) (length count-cases) (length foreign-records)
+           (length refusal-cases)))
+(t-case "last-values-without-record" run-last-values-without-record)
+(for-each (lambda (c) (t-case (car c) (lambda () (run-figure-case c)))) figure-cases)
+(t-case "non-interactive-saves-then-last-values-reuses" run-saves-and-reuses)
+(for-each (lambda (c) (t-case (car c) (lambda () (run-foreign-record c)))) foreign-records)
+(for-each (lambda (c) (t-case (car c) (lambda () (run-count-case c)))) count-cases)
+(t-case "changed-foreground-is-counted" run-foreground-change)
+(for-each (lambda (c) (t-case (car c) (lambda () (run-refusal-case c)))) refusal-cases)
+; After the refusals, a good call still works and saves.
+(t-case "good-call-after-refusals"
+        (lambda ()
+          (gimp-context-set-foreground fg)
+          (expect-area (list 716844)
+                       (area-call RUN-NONINTERACTIVE million-image million-layer 300 10000)
+                       "area")
+          (expect-record (record-bytes 300 10000) "record")))
+(t-case "million-fixture-intact"
+        (lambda ()
+          (t-expect-equal (bytes fg) (vector-head (cadr (gimp-drawable-get-pixel million-layer 150 70)) 3)
+                          "block corner")
+          (t-expect-equal (bytes other) (vector-head (cadr (gimp-drawable-get-pixel million-layer 149 70)) 3)
+                          "pixel left of the block")))
+(gimp-image-delete million-image)
