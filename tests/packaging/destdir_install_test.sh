@@ -2,7 +2,8 @@
 # `make install` and `make uninstall` staged with DESTDIR: the two programs
 # land in the host's plug-in folder as plug-ins/NAME/NAME, runnable by every
 # user whatever the installer's umask, with nothing else; uninstalling takes
-# them away again.
+# them away again, and neither writes over or removes what the Debian
+# package installed.
 #   destdir_install_test.sh SOURCE_DIR BUILD_DIR GIMP_LIBDIR
 set -uo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -38,5 +39,33 @@ pk_expect_eq ".$folder/other/other" "$(cd "$stage" && find . -not -type d)" \
   "what make uninstall leaves: only the other plug-in"
 pk_expect_eq "" "$(cd "$stage" && find . -name blenvex -o -name metrivex)" \
   "no blenvex or metrivex entry left after make uninstall"
+
+# Files that the Debian package owns are dpkg's: install and uninstall leave
+# them alone and say which package to remove. A scratch dpkg database says
+# the package owns the staged blenvex.
+pk_make "$src" "$build" install DESTDIR="$stage" || exit 1
+db="$PK_WORK/dpkg"
+mkdir -p "$db/info" "$db/updates"
+touch "$db/available"
+printf '%s\n' "Package: metrivex-blenvex" "Status: install ok installed" "Version: 0.1.0" \
+  "Architecture: all" "Maintainer: nobody <nobody@example.org>" "Description: scratch" "" >"$db/status"
+printf '%s\n' "/." "$stage$folder/blenvex" "$stage$folder/blenvex/blenvex" >"$db/info/metrivex-blenvex.list"
+export DPKG_ADMINDIR="$db"
+before="$(pk_tree "$stage")"
+if pk_make "$src" "$build" install DESTDIR="$stage" >/dev/null; then
+  pk_fail "make install wrote over a file of the package"
+fi
+pk_expect "make install names the package that owns blenvex" \
+  grep -q "error: $stage$folder/blenvex/blenvex belongs to the package metrivex-blenvex" "$PK_WORK/make.log"
+pk_expect_eq "$before" "$(pk_tree "$stage")" "staged tree after the refused make install"
+if pk_make "$src" "$build" uninstall DESTDIR="$stage" >/dev/null; then
+  pk_fail "make uninstall succeeded while the package owns blenvex"
+fi
+pk_expect "make uninstall names the package that owns blenvex" \
+  grep -q "error: $stage$folder/blenvex/blenvex belongs to the package metrivex-blenvex" "$PK_WORK/make.log"
+pk_expect_eq "$(printf '%s\n' ".$folder/blenvex/blenvex" ".$folder/other/other")" \
+  "$(cd "$stage" && find . -not -type d | sort)" \
+  "make uninstall removes metrivex and leaves the package's blenvex"
+unset DPKG_ADMINDIR
 
 pk_finish
