@@ -14,14 +14,12 @@ if(CMAKE_INSTALL_PREFIX_INITIALIZED_TO_DEFAULT)
     "Where plug-ins/NAME/NAME go: gimplibdir for all users, a GIMP profile for one" FORCE)
 endif()
 
-# The host runs the plug-ins as any user, whatever umask the installer had.
-set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+# The NAME folders get mode 755 whatever the installer's umask: a folder
+# made on the way to a file takes the umask, and one made 700 by a root
+# install hides the plug-in from every other user. The programs themselves
+# are installed 755 by install(TARGETS).
+set(PLUGIN_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-
-# The mode of the NAME folders is set whatever the installer's umask (a
-# folder made implicitly takes the umask, and one made 700 by a root install
-# hides the plug-in from every other user).
-set(PLUGIN_DIRECTORY_PERMISSIONS ${CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS})
 foreach(plugin blenvex metrivex)
   install(DIRECTORY DESTINATION plug-ins/${plugin} DIRECTORY_PERMISSIONS ${PLUGIN_DIRECTORY_PERMISSIONS})
   install(TARGETS ${plugin} RUNTIME DESTINATION plug-ins/${plugin})
