@@ -106,7 +106,10 @@ harness_batch() {
 
 # Runs gimp-console -i -d -f with the given extra arguments, the profile
 # PROFILE, output to LOG and a timeout. Leaves DISPLAY as it is (a runner
-# that wants no display unsets it; one that drives a dialog sets it).
+# that wants no display unsets it; one that drives a dialog sets it). GIMP
+# runs in the C.UTF-8 locale: its messages, which the judge reads, stay
+# untranslated, and window titles reach X intact (in the plain C locale GTK
+# cannot give X a title with non-Latin-1 characters such as GIMP's dash).
 # With H_BACKGROUND=1 (also through harness_batch) GIMP starts in the
 # background instead, in its own process group that cleanup ends; the call
 # sets H_BG_PID and returns 0 at once, and harness_wait_background LOG later
@@ -122,7 +125,7 @@ harness_gimp_console() {
     harness_track "$H_BG_PID"
     return 0
   fi
-  GIMP2_DIRECTORY="$profile" timeout -k 10 "${H_TIMEOUT:-300}" \
+  GIMP2_DIRECTORY="$profile" LC_ALL=C.UTF-8 LANGUAGE= timeout -k 10 "${H_TIMEOUT:-300}" \
     gimp-console -i -d -f "$@" </dev/null >"$log" 2>&1
   rc=$?
   [ "$rc" -eq 124 ] && echo "TIMEOUT after ${H_TIMEOUT:-300} s" >>"$log"
@@ -291,7 +294,8 @@ harness_free_port() {
 # plug-in) pass first.
 harness_gimp_gui() {
   local profile="$1" log="$2" port="$3" wait="${4:-180}"
-  GIMP2_DIRECTORY="$profile" setsid gimp --new-instance -d -f -s --console-messages \
+  GIMP2_DIRECTORY="$profile" LC_ALL=C.UTF-8 LANGUAGE= \
+    setsid gimp --new-instance -d -f -s --console-messages \
     -b "(plug-in-script-fu-server RUN-NONINTERACTIVE \"127.0.0.1\" $port \"$H_WORK/sf-server.log\")" \
     </dev/null >"$log" 2>&1 &
   H_GUI_PID=$!
@@ -340,6 +344,24 @@ harness_sf() {
   fi
   exec {fd}>&-
   [ "$error" -eq 0 ] || return 1
+}
+
+# harness_find_window REGEX [SECONDS]: prints the ID of a visible window
+# whose title matches the extended regular expression, waiting up to SECONDS
+# (default 20) for one to appear. Titles are read as xdotool getwindowname
+# gives them (the UTF-8 title where there is one).
+harness_find_window() {
+  local pattern="$1" wait="${2:-20}" start=$SECONDS w
+  while :; do
+    for w in $(xdotool search --onlyvisible --name . 2>/dev/null); do
+      if xdotool getwindowname "$w" 2>/dev/null | grep -Eq -- "$pattern"; then
+        echo "$w"
+        return 0
+      fi
+    done
+    [ $((SECONDS - start)) -ge "$wait" ] && return 1
+    sleep 0.5
+  done
 }
 
 # Asks the GIMP started by harness_gimp_gui to quit without saving and waits

@@ -95,14 +95,11 @@ sf probe "(gimp-drawable-get-pixel $drawable $changed)"
 smoothed="$reply"
 
 # The image window: its title holds the image's name.
-window=""
-for _ in $(seq 1 40); do
-  window="$(xdotool search --onlyvisible --name 'undo-input' 2>/dev/null | head -n 1)"
-  [ -n "$window" ] && break
-  sleep 0.5
-done
-if [ -z "$window" ]; then
-  fail image-window "no window named after the image appeared"
+if ! window="$(harness_find_window 'undo-input' 20)"; then
+  fail image-window "no window named after the image appeared; windows: $(
+    for w in $(xdotool search --name . 2>/dev/null); do
+      printf '[%s] ' "$(xdotool getwindowname "$w")"
+    done)"
   finish
 fi
 pass image-window
