@@ -1,8 +1,8 @@
 // Benchmark of blenvex's pixel rule: the row function over whole rows 4096
 // pixels wide, for every pixel layout, on flat rows, pixel art (a rotated
 // checkerboard: blocks with staircase edges) and two-colour noise (the worst
-// case), beside a memcpy of the same rows as the floor. The counter "ns/px"
-// is the time per pixel in nanoseconds.
+// case), beside a memcpy of the same rows as the floor. The counter
+// "time_per_px" is the time per pixel.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -61,9 +61,10 @@ std::vector<std::vector<std::uint8_t>> make_rows(Input input, int bpp, bool alph
 }
 
 void set_counters(benchmark::State &state) {
-  // Invert pixels per second into seconds per pixel, scaled to ns.
-  state.counters["ns/px"] = benchmark::Counter(
-      kWidth * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  // Pixels per second, inverted: the time per pixel, printed with its unit
+  // (e.g. "812.3ps", "1.85ns").
+  state.counters["time_per_px"] = benchmark::Counter(
+      kWidth, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   state.SetItemsProcessed(state.iterations() * kWidth);
 }
 
