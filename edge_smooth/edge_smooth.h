@@ -44,8 +44,8 @@ void smooth_pixel(const std::uint8_t *above, const std::uint8_t *current,
                   std::uint8_t *out);
 
 // Bytes to allocate for one padded source row of a drawable `width` pixels
-// wide. Includes slack so that whole-pixel loads of 3-byte pixels may read
-// one byte past the last pad pixel.
+// wide. Includes slack past the right pad pixel (64 bytes), which the row
+// functions' whole-pixel and 16-byte vector loads may read.
 std::size_t padded_row_bytes(int width, int bpp);
 
 // ---------------------------------------------------------------------------
