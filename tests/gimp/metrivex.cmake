@@ -4,3 +4,12 @@
 add_test(NAME gimp_metrivex_batch
   COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/metrivex.sh $<TARGET_FILE:metrivex>)
 set_tests_properties(gimp_metrivex_batch PROPERTIES TIMEOUT 600 LABELS gimp)
+
+# xvfb-run -a picks a free display by looking for lock files, which two runs
+# starting at the same moment can both find free; the lock keeps the runs
+# that take it from starting together.
+add_test(NAME gimp_metrivex_dialog
+  COMMAND xvfb-run -a -s "-screen 0 1024x768x24"
+          bash ${CMAKE_CURRENT_LIST_DIR}/metrivex-dialog.sh $<TARGET_FILE:metrivex>)
+set_tests_properties(gimp_metrivex_dialog PROPERTIES TIMEOUT 600 LABELS gimp
+  RESOURCE_LOCK xvfb_display)

@@ -1,158 +1,11 @@
 ; metrivex in the real GIMP: non-interactive and last-values calls of "area"
 ; on images whose pixels, selections and foreground colours the cases place
-; themselves. Every expected area is worked out here, exactly, from the
-; case's own figures (the pixels it placed, the dpi and the scale); calls the
-; plug-in must refuse get a calling error; the settings record under "Area"
-; is checked byte for byte.
-;
-; The runner loads host.scm before this file; it defines host-little-endian.
+; themselves. Every expected area is worked out (metrivex-lib.scm), exactly,
+; from the case's own figures (the pixels it placed, the dpi and the scale);
+; calls the plug-in must refuse get a calling error; the settings record
+; under "Area" is checked byte for byte.
 
-; --- expected areas, in exact integer arithmetic -----------------------------
-;
-; area = count * (2.54 / dpi)^2 * factor, with factor 100 s^2 (square
-; millimetres) for s <= 10, (s / 100)^2 (square metres) up to 100000 and
-; (s / 100000)^2 (square kilometres) above. Fractions are kept as reduced
-; (numerator . denominator) pairs of integers so that no rounding enters the
-; expected value; Script-Fu's integers wrap silently past 64 bits, so every
-; product is checked.
-
-(define int-limit 4611686018427387903)  ; 2^62 - 1
-
-(define (safe* a b)
-  (if (and (not (= a 0)) (> (abs b) (quotient int-limit (abs a))))
-      (t-fail-now "expected-area: the case's figures overflow the arithmetic")
-      (* a b)))
-
-(define (ratio n d)
-  (let ((g (gcd n d))) (cons (quotient n g) (quotient d g))))
-
-(define (ratio* a b)
-  ; Cross-reduce first so that the products stay small.
-  (let ((g1 (gcd (car a) (cdr b))) (g2 (gcd (car b) (cdr a))))
-    (cons (safe* (quotient (car a) g1) (quotient (car b) g2))
-          (safe* (quotient (cdr a) g2) (quotient (cdr b) g1)))))
-
-(define (scale-factor s)
-  (cond ((<= s 10) (ratio (safe* 100 (safe* s s)) 1))
-        ((<= s 100000) (ratio* (ratio s 100) (ratio s 100)))
-        (else (ratio* (ratio s 100000) (ratio s 100000)))))
-
-(define int32-max 2147483647)
-
-; The results the plug-in may return for count pixels at dpi and scale: the
-; area truncated toward zero, or -1 ("no area") when dpi is 0 or the area
-; does not fit in 32 bits. When the exact area is a whole number, one less
-; is accepted too: the plug-in computes in doubles, where 2.54 is not exact,
-; and truncation may land just below. The figures below avoid that where
-; they can.
-(define (expected-areas dpi scale count)
-  (if (= dpi 0)
-      '(-1)
-      (let* ((paper (ratio* (ratio 254 (abs dpi)) (ratio 254 (abs dpi))))  ; cm^2 per pixel, x 100^2
-             (area (ratio* (ratio* (ratio count 10000) paper) (scale-factor scale)))
-             (whole (quotient (car area) (cdr area))))
-        (cond ((> whole int32-max) '(-1))
-              ((and (> whole 0) (= 0 (remainder (car area) (cdr area))))
-               (list whole (- whole 1)))
-              (else (list whole))))))
-
-(define (expect-area accepted actual what)
-  (t-expect (member actual accepted)
-            (string-append what ": expected " (t-show (car accepted))
-                           (if (null? (cdr accepted)) "" (string-append " (or " (t-show (cadr accepted)) ")"))
-                           ", got " (t-show actual))))
-
-; (area RUN-NONINTERACTIVE ...) returns (area); any failure fails the case.
-(define (area-call mode image drawable dpi scale)
-  (car (t-expect-ok (lambda () (area mode image drawable dpi scale)) "area")))
-
-; --- fixtures -------------------------------------------------------------
-
-(define fg '(200 40 90))       ; the colour that is counted
-(define other '(17 99 230))    ; everything else
-
-; Scripts are legacy plug-ins too: until Script-Fu asks for an image's
-; precision, gimp-drawable-set-pixel and -get-pixel pass the selection (kept
-; as linear 8-bit values) through the perceptual 8-bit format, and a mask
-; value of 1 is stored as 0. Asking once makes them exact for the rest of the
-; run; every mask value a case places is read back below all the same.
-(define (exact-pixel-calls! image) (gimp-image-get-precision image))
-
-(define (no-feather!)
-  (gimp-context-set-antialias FALSE)
-  (gimp-context-set-feather FALSE))
-
-; An image of w x h with one layer of the given type filled with `other`,
-; or, for RGBA with fill 'clear, with transparent black.
-(define (new-image w h type fill)
-  (let* ((base (if (or (= type GRAY-IMAGE) (= type GRAYA-IMAGE)) GRAY RGB))
-         (image (car (gimp-image-new w h base)))
-         (layer (car (gimp-layer-new image w h type "paint" 100 LAYER-MODE-NORMAL))))
-    (gimp-image-insert-layer image layer 0 0)
-    (if (eq? fill 'clear)
-        (gimp-drawable-fill layer FILL-TRANSPARENT)
-        (begin (gimp-context-set-background other)
-               (gimp-drawable-fill layer FILL-BACKGROUND)))
-    (list image layer)))
-
-(define (bytes colour) (list->vector colour))
-
-; Fills the rectangle x y w h of the layer (still at the image origin) with
-; colour, and checks its corners and the pixel after it.
-(define (fill-block! image layer x y w h colour)
-  (no-feather!)
-  (gimp-image-select-rectangle image CHANNEL-OP-REPLACE x y w h)
-  (gimp-context-set-foreground colour)
-  (gimp-drawable-edit-fill layer FILL-FOREGROUND)
-  (gimp-selection-none image)
-  (for-each (lambda (p)
-              (t-expect-equal (bytes colour)
-                              (vector-head (cadr (gimp-drawable-get-pixel layer (car p) (cadr p))) 3)
-                              "fixture: block pixel"))
-            (list (list x y) (list (+ x w -1) y) (list x (+ y h -1)) (list (+ x w -1) (+ y h -1)))))
-
-(define (vector-head v n) (list->vector (list-head (vector->list v) n)))
-(define (list-head l n) (if (= n 0) '() (cons (car l) (list-head (cdr l) (- n 1)))))
-
-; Sets single pixels: each entry is (x y byte ...), and checks each.
-(define (put-pixels! drawable pixels)
-  (for-each (lambda (p)
-              (let ((v (list->vector (cddr p))))
-                (gimp-drawable-set-pixel drawable (car p) (cadr p) (vector-length v) v)
-                (t-expect-equal v (cadr (gimp-drawable-get-pixel drawable (car p) (cadr p)))
-                                "fixture: placed pixel")))
-            pixels))
-
-(define (selection image) (car (gimp-image-get-selection image)))
-
-; Pixels of the selection whose value is not 0, and whether any of them is
-; partial (1 to 254): read from the host's own channel, pixel by pixel.
-(define (selected-pixels image)
-  (let* ((b (cdr (gimp-selection-bounds image)))
-         (sel (selection image)))
-    (let yloop ((y (cadr b)) (n 0) (partial #f))
-      (if (>= y (cadddr b))
-          (list n partial)
-          (let xloop ((x (car b)) (n n) (partial partial))
-            (if (>= x (caddr b))
-                (yloop (+ y 1) n partial)
-                (let ((v (vector-ref (cadr (gimp-drawable-get-pixel sel x y)) 0)))
-                  (xloop (+ x 1) (if (> v 0) (+ n 1) n) (or partial (and (> v 0) (< v 255)))))))))))
-
-; --- the figures: 1,000,000 pixels ----------------------------------------
-;
-; A 1200x1100 image with a 1000x1000 block of the foreground colour at
-; (150, 70), off the tile grid, and no selection.
-
-(define million-image #f)
-(define million-layer #f)
-
-(define (make-million!)
-  (let ((made (new-image 1200 1100 RGB-IMAGE #f)))
-    (set! million-image (car made))
-    (set! million-layer (cadr made))
-    (fill-block! million-image million-layer 150 70 1000 1000 fg)
-    (gimp-context-set-foreground fg)))
+; --- the stated figures, on 1,000,000 pixels (million-image) -----------------
 
 ; (name dpi scale figure): figure is the area stated for these figures.
 (define figure-cases
@@ -357,25 +210,6 @@
     (expect-count image layer (- (* 200 100) 600 550) "third colour")))
 
 ; --- the settings record ------------------------------------------------------
-
-; The 8 bytes of a record: dpi then scale, signed 32-bit, machine order.
-(define (int32-bytes v)
-  (let* ((u (if (< v 0) (+ v 4294967296) v))
-         (le (list (modulo u 256) (modulo (quotient u 256) 256)
-                   (modulo (quotient u 65536) 256) (quotient u 16777216))))
-    (if host-little-endian le (reverse le))))
-
-(define (record-bytes dpi scale) (append (int32-bytes dpi) (int32-bytes scale)))
-
-(define (stored-record)
-  (let ((outcome (t-try (lambda () (gimp-procedural-db-get-data "Area")))))
-    (if (t-ok? outcome) (cadr outcome) 'none)))
-
-(define (store-record! byte-list)
-  (gimp-procedural-db-set-data "Area" (length byte-list) (list->vector byte-list)))
-
-(define (expect-record byte-list what)
-  (t-expect-equal (list (length byte-list) (list->vector byte-list)) (stored-record) what))
 
 ; Run first of all, while the host holds no record.
 (define (run-last-values-without-record)

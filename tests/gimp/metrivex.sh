@@ -22,7 +22,7 @@ harness_profile "$H_WORK/profile" "$plugin" || exit 1
 if [ "$(printf '\001\000' | od -An -tu2 | tr -d ' ')" = 1 ]; then endian='#t'; else endian='#f'; fi
 echo "(define host-little-endian $endian)" >"$H_WORK/host.scm"
 
-harness_batch "$H_WORK/profile" "$H_WORK/gimp.log" "$here/lib.scm" "$H_WORK/host.scm" \
-  "$here/metrivex.scm"
+harness_batch "$H_WORK/profile" "$H_WORK/gimp.log" \
+  "$here/lib.scm" "$H_WORK/host.scm" "$here/metrivex-lib.scm" "$here/metrivex.scm"
 status=$?
 harness_judge "$H_WORK/gimp.log" --status "$status" --plugin metrivex --expect 35
