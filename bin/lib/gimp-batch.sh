@@ -266,7 +266,9 @@ gb__worker() {
   script="$REPLY"
   {
     (
-      export GIMP2_DIRECTORY="$wd/profile"
+      # GIMP's own temporary files go into the scratch folder too.
+      mkdir -p "$wd/tmp"
+      export GIMP2_DIRECTORY="$wd/profile" TMPDIR="$wd/tmp"
       exec "$GB_GIMP" -i -d -f --stack-trace-mode never \
         -b "(load $script)" -b '(gimp-quit 0)'
     ) </dev/null 2>&1 &

@@ -3,3 +3,10 @@
 # the plug-ins of this build.
 add_executable(make_samples ${PROJECT_SOURCE_DIR}/samples/make_samples.cc)
 target_link_libraries(make_samples PRIVATE test_png_io)
+
+# The front-ends run in the real GIMP with the plug-ins of this build
+# (GIMP_BATCH_PLUGINS points there), so an installed copy cannot stand in.
+add_test(NAME frontends_blenvex_files
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/blenvex_files_test.sh
+          $<TARGET_FILE_DIR:blenvex> $<TARGET_FILE:png_tool> $<TARGET_FILE:blenvex_check>)
+set_tests_properties(frontends_blenvex_files PROPERTIES TIMEOUT 900 LABELS gimp)

@@ -1,0 +1,119 @@
+# Small bash library for the front-end tests: a scratch folder, one verdict
+# line per case ("PASS name" or "FAIL name: what was wrong"), and a closing
+# "N passed, M failed" line. Source it, define cases as functions, run each
+# with t_case NAME FUNCTION, end with t_finish.
+#
+# Inside a case, checks record what is wrong and let the case go on, so one
+# verdict lists every broken expectation:
+#   fe_run CMD...            runs CMD with stdout, stderr and exit status in
+#                            $T_OUT, $T_ERR (files) and $T_STATUS
+#   fe_run_in DIR CMD...     the same in the working folder DIR
+#   expect_status N          $T_STATUS is N
+#   expect_err_has TEXT      stderr holds TEXT (a fixed string)
+#   expect_out_is TEXT       stdout is exactly TEXT (lines joined by \n)
+#   expect_file FILE         FILE exists
+#   expect_no_file FILE      FILE does not exist
+#   expect_true DESC CMD...  CMD succeeds
+#   t_bad DESC               a failure found by the case's own logic
+#
+# shellcheck shell=bash
+
+T_PASSED=0
+T_FAILED=0
+T_WORK=""
+T_WHY=()
+
+t_init() {
+  T_WORK="$(mktemp -d "${TMPDIR:-/tmp}/frontends-test.XXXXXX")" || exit 1
+  mkdir -p "$T_WORK/tmp"
+  trap t__cleanup EXIT
+  # The front-ends put their scratch folders here, so a case can see that
+  # they are gone afterwards.
+  export TMPDIR="$T_WORK/tmp"
+}
+
+t__cleanup() {
+  if [ "${T_KEEP:-0}" = 1 ]; then
+    echo "frontends test: work folder kept: $T_WORK" >&2
+  else
+    rm -rf -- "$T_WORK"
+  fi
+}
+
+t_bad() { T_WHY+=("$1"); }
+
+fe_run() {
+  T_OUT="$T_WORK/stdout" T_ERR="$T_WORK/stderr"
+  timeout "${T_TIMEOUT:-300}" "$@" >"$T_OUT" 2>"$T_ERR"
+  T_STATUS=$?
+}
+
+# fe_run_in DIR CMD...: fe_run with DIR as the working folder.
+fe_run_in() {
+  local dir="$1"
+  shift
+  pushd "$dir" >/dev/null || { T_STATUS=99; return; }
+  fe_run "$@"
+  popd >/dev/null || true
+}
+
+expect_status() {
+  [ "$T_STATUS" = "$1" ] || t_bad "exit status $T_STATUS, expected $1 (stderr: $(head -c 600 "$T_ERR" | tr '\n' '|'))"
+}
+
+expect_err_has() {
+  grep -qF -- "$1" "$T_ERR" || t_bad "stderr lacks '$1' (stderr: $(head -c 600 "$T_ERR" | tr '\n' '|'))"
+}
+
+expect_err_lacks() {
+  ! grep -qF -- "$1" "$T_ERR" || t_bad "stderr has '$1'"
+}
+
+expect_out_is() {
+  local want got
+  want="$(printf '%b' "$1")"
+  got="$(cat "$T_OUT")"
+  [ "$got" = "$want" ] || t_bad "stdout is '$(tr '\n' '|' <<<"$got")', expected '$(tr '\n' '|' <<<"$want")'"
+}
+
+expect_file() { [ -e "$1" ] || t_bad "missing file $1"; }
+expect_no_file() { [ ! -e "$1" ] || t_bad "unexpected file $1"; }
+
+expect_true() {
+  local desc="$1"
+  shift
+  "$@" >"$T_WORK/check.log" 2>&1 || t_bad "$desc ($(tail -n 3 "$T_WORK/check.log" | tr '\n' '|'))"
+}
+
+# The front-end left nothing behind: its scratch folder is gone and no GIMP
+# it started is still running.
+expect_clean() {
+  local left
+  left="$(find "$TMPDIR" -mindepth 1 -maxdepth 1 | head -n 3)"
+  [ -z "$left" ] || t_bad "scratch folders left: $left"
+  if pgrep -f -- "$TMPDIR/" >/dev/null 2>&1; then
+    t_bad "processes still running: $(pgrep -af -- "$TMPDIR/" | head -n 3 | tr '\n' '|')"
+  fi
+}
+
+# T_ONLY=TEXT runs only the cases whose name holds TEXT.
+t_case() {
+  local name="$1" fn="$2"
+  [ -z "${T_ONLY:-}" ] || [[ $name == *"$T_ONLY"* ]] || return 0
+  T_WHY=()
+  "$fn"
+  if [ ${#T_WHY[@]} -eq 0 ]; then
+    echo "PASS $name"
+    T_PASSED=$((T_PASSED + 1))
+  else
+    local why="${T_WHY[0]}" i
+    for ((i = 1; i < ${#T_WHY[@]}; i++)); do why+="; ${T_WHY[i]}"; done
+    echo "FAIL $name: $why"
+    T_FAILED=$((T_FAILED + 1))
+  fi
+}
+
+t_finish() {
+  echo "$T_PASSED passed, $T_FAILED failed"
+  [ "$T_FAILED" -eq 0 ] && [ "$T_PASSED" -gt 0 ]
+}
