@@ -10,13 +10,27 @@
 # from pair to pair. Prints every pair and the median of the pairwise ratios
 # blenvex / baseline for each image.
 #
+# With --memory, it instead runs blenvex once on a SIZE x SIZE RGBA image
+# (default 16384) with the plug-in started under /usr/bin/time, and prints
+# the plug-in process's peak resident memory.
+#
 # usage: bench/gimp_blenvex_bench.sh [BUILD_DIR] [PAIRS] [SIZE]
+#        bench/gimp_blenvex_bench.sh --memory [BUILD_DIR] [SIZE]
 set -euo pipefail
 
+memory=0
+if [ "${1:-}" = "--memory" ]; then
+  memory=1
+  shift
+fi
 build=${1:-build}
-pairs=${2:-7}
-size=${3:-4096}
-here=$(cd "$(dirname "$0")" && pwd)
+if [ $memory -eq 1 ]; then
+  pairs=0
+  size=${2:-16384}
+else
+  pairs=${2:-7}
+  size=${3:-4096}
+fi
 build=$(cd "$build" && pwd)
 
 for p in blenvex bench_blenvex_baseline; do
@@ -34,6 +48,16 @@ done
 for p in blenvex bench_blenvex_baseline; do
   install -D -m 755 "$build/plugins/$p" "$profile/plug-ins/$p/$p"
 done
+if [ $memory -eq 1 ]; then
+  # The host starts the wrapper, which runs the real plug-in under
+  # /usr/bin/time; the protocol's pipes pass through unchanged.
+  install -D -m 755 "$build/plugins/blenvex" "$profile/bin/blenvex"
+  cat >"$profile/plug-ins/blenvex/blenvex" <<WRAP
+#!/bin/sh
+exec /usr/bin/time -a -o "$profile/rss.log" -f "maxrss_kib %M" "$profile/bin/blenvex" "\$@"
+WRAP
+  chmod 755 "$profile/plug-ins/blenvex/blenvex"
+fi
 
 script=$(cat <<EOF
 (begin
@@ -90,13 +114,24 @@ script=$(cat <<EOF
                                          (number->string baseline)))
             (loop (+ i 1))))))
 
+  (define (memory-run size)
+    (let* ((img (car (gimp-image-new size size RGB)))
+           (drw (car (gimp-layer-new img size size RGBA-IMAGE "art" 100 LAYER-MODE-NORMAL))))
+      (gimp-image-insert-layer img drw 0 0)
+      (plug-in-checkerboard RUN-NONINTERACTIVE img drw 0 24)
+      (gimp-plugin-blenvex RUN-NONINTERACTIVE img drw)
+      (gimp-image-delete img)))
+
   (gimp-message "START")
-  (let ((art (make-pixel-art $size)))
-    (bench "pixel-art" art $pairs)
-    (gimp-image-delete art))
-  (let ((noise (make-noise $size)))
-    (bench "noise" noise $pairs)
-    (gimp-image-delete noise))
+  (if (= $memory 1)
+      (memory-run $size)
+      (begin
+        (let ((art (make-pixel-art $size)))
+          (bench "pixel-art" art $pairs)
+          (gimp-image-delete art))
+        (let ((noise (make-noise $size)))
+          (bench "noise" noise $pairs)
+          (gimp-image-delete noise))))
   (gimp-message "END"))
 EOF
 )
@@ -109,6 +144,13 @@ if ! grep -q 'script-fu-Warning: END' "$log"; then
   echo "the benchmark did not finish; GIMP printed:" >&2
   cat "$log" >&2
   exit 1
+fi
+
+if [ $memory -eq 1 ]; then
+  # The first line is the host's query of the new plug-in, the last the run.
+  echo "blenvex on ${size}x${size} RGBA, nproc $(nproc): peak resident memory of the plug-in process"
+  tail -n 1 "$profile/rss.log" | awk '{ printf "%.1f MiB (%s KiB)\n", $2 / 1024, $2 }'
+  exit 0
 fi
 
 echo "blenvex vs bench_blenvex_baseline, ${size}x${size} RGBA, $pairs pairs, nproc $(nproc)"
