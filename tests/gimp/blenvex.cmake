@@ -9,4 +9,7 @@ add_test(NAME gimp_blenvex_undo
   COMMAND xvfb-run -a -s "-screen 0 1024x768x24"
           bash ${CMAKE_CURRENT_LIST_DIR}/run-blenvex-undo.sh
           $<TARGET_FILE:blenvex> $<TARGET_FILE:blenvex_check> $<TARGET_FILE:png_tool>)
-set_tests_properties(gimp_blenvex_undo PROPERTIES TIMEOUT 600 LABELS gimp)
+# Every test that starts xvfb-run -a takes the same lock: two runs starting
+# at once can pick the same display.
+set_tests_properties(gimp_blenvex_undo PROPERTIES TIMEOUT 600 LABELS gimp
+  RESOURCE_LOCK xvfb_display)

@@ -18,7 +18,6 @@
 # Environment: H_KEEP=1 keeps the work directory for a look afterwards;
 # H_TIMEOUT (seconds, default 300) bounds each GIMP run.
 
-H_LIB_DIR="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 H_WORK=""
 H_PIDS=()
 
@@ -118,7 +117,7 @@ harness_gimp_console() {
   local profile="$1" log="$2"; shift 2
   local rc
   if [ "${H_BACKGROUND:-0}" = 1 ]; then
-    GIMP2_DIRECTORY="$profile" setsid timeout -k 10 "${H_TIMEOUT:-300}" \
+    GIMP2_DIRECTORY="$profile" LC_ALL=C.UTF-8 LANGUAGE= setsid timeout -k 10 "${H_TIMEOUT:-300}" \
       gimp-console -i -d -f "$@" </dev/null >"$log" 2>&1 &
     H_BG_PID=$!
     H_BG_TIMEOUT="${H_TIMEOUT:-300}"
