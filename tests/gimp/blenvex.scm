@@ -44,6 +44,9 @@
     ("rgb-corner-rect"  "art-150x100-3" 1 #f #f (rect 100 70 80 80) (100 70 150 100) 20)
     ; four tile columns and a one-pixel fifth, three tile rows
     ("rgba-257x131"     "art-257x131-4" 1 #f #f #f (0 0 257 131) 200)
+    ; many rows: the driver's read-ahead wraps around its row slots often
+    ("rgba-70x700"      "art-70x700-4"  1 #f #f #f (0 0 70 700) 200)
+    ("rgb-70x700-rect"  "art-70x700-3"  1 #f #f (rect 5 333 60 300) (5 333 65 633) 100)
     ("rgb-noise"        "noise-130x70-3" 1 #f #f #f (0 0 130 70) 1000)
     ("rgba-flat"        "flat-70x70-4"  1 #f #f #f (0 0 70 70) 0)
     ; one row: its own rows above and below, so nothing may change

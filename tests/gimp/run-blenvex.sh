@@ -32,4 +32,4 @@ check_same() { "$png_tool" same "$@"; }
 
 harness_batch "$H_WORK/profile" "$H_WORK/gimp.log" "$here/lib.scm" "$cases"
 status=$?
-harness_judge "$H_WORK/gimp.log" --status "$status" --plugin blenvex --expect 44
+harness_judge "$H_WORK/gimp.log" --status "$status" --plugin blenvex --expect 46
