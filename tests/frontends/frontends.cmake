@@ -10,3 +10,11 @@ add_test(NAME frontends_blenvex_files
   COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/blenvex_files_test.sh
           $<TARGET_FILE_DIR:blenvex> $<TARGET_FILE:png_tool> $<TARGET_FILE:blenvex_check>)
 set_tests_properties(frontends_blenvex_files PROPERTIES TIMEOUT 900 LABELS gimp)
+
+add_test(NAME frontends_metrivex_area
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/metrivex_area_test.sh $<TARGET_FILE_DIR:metrivex>)
+set_tests_properties(frontends_metrivex_area PROPERTIES TIMEOUT 900 LABELS gimp)
+
+add_test(NAME samples_reproducible
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/samples_test.sh
+          $<TARGET_FILE:make_samples> $<TARGET_FILE:png_tool>)

@@ -10,7 +10,8 @@
 #   fe_run_in DIR CMD...     the same in the working folder DIR
 #   expect_status N          $T_STATUS is N
 #   expect_err_has TEXT      stderr holds TEXT (a fixed string)
-#   expect_out_is TEXT       stdout is exactly TEXT (lines joined by \n)
+#   expect_out_is TEXT       stdout is exactly TEXT, give or take the last
+#                            line break
 #   expect_file FILE         FILE exists
 #   expect_no_file FILE      FILE does not exist
 #   expect_true DESC CMD...  CMD succeeds
@@ -71,7 +72,7 @@ expect_err_lacks() {
 
 expect_out_is() {
   local want got
-  want="$(printf '%b' "$1")"
+  want="$(printf '%s' "$1")"  # both without their final line breaks
   got="$(cat "$T_OUT")"
   [ "$got" = "$want" ] || t_bad "stdout is '$(tr '\n' '|' <<<"$got")', expected '$(tr '\n' '|' <<<"$want")'"
 }

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# The committed samples are what samples/make_samples.cc draws: a change to
+# the generator without new images (or the other way round) fails here.
+#   samples_test.sh MAKE_SAMPLES PNG_TOOL
+set -uo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+samples="$here/../../samples"
+if [ $# -ne 2 ]; then
+  echo "usage: $0 MAKE_SAMPLES PNG_TOOL" >&2
+  exit 2
+fi
+work="$(mktemp -d "${TMPDIR:-/tmp}/samples-test.XXXXXX")" || exit 1
+trap 'rm -rf -- "$work"' EXIT
+passed=0 failed=0
+verdict() {
+  if [ "$2" = 0 ]; then echo "PASS $1"; passed=$((passed + 1)); else echo "FAIL $1"; failed=$((failed + 1)); fi
+}
+"$1" "$work"
+verdict "make_samples runs" $?
+for f in sailboat.png map-sheet.png; do
+  "$2" same "$samples/$f" "$work/$f"
+  verdict "samples/$f is the generator's" $?
+done
+cmp -s "$samples/map-sheet.txt" "$work/map-sheet.txt"
+verdict "samples/map-sheet.txt is the generator's" $?
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
