@@ -21,6 +21,13 @@
 #if defined(__SSE2__) && !defined(EDGE_SMOOTH_NO_SIMD)
 #define EDGE_SMOOTH_SSE2 1
 #include <emmintrin.h>
+// Row functions with 256-bit AVX2 scans and blends, chosen at run time on
+// machines that have it (the build itself assumes only SSE2).
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__)) && \
+    !defined(EDGE_SMOOTH_NO_AVX2)
+#define EDGE_SMOOTH_AVX2 1
+#include <immintrin.h>
+#endif
 #endif
 
 namespace {
@@ -544,6 +551,249 @@ inline std::uint64_t keep_bits(const std::uint8_t *above, const std::uint8_t *cu
 
 #endif
 
+#ifdef EDGE_SMOOTH_AVX2
+
+// ---------------------------------------------------------------------------
+// The same scan and blend on 256-bit vectors. Compiled for AVX2 function by
+// function (the target attribute); only reached through select_smooth_row
+// when the processor has AVX2.
+
+#define EDGE_SMOOTH_WIDE __attribute__((target("avx2")))
+
+EDGE_SMOOTH_WIDE inline __m256i load32(const std::uint8_t *p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+}
+
+// Pixels of a scan group, and the 32-byte vectors they take: 32 grey
+// pixels in one, 16 of 2 or 4 bytes in one or two.
+template <int Bpp>
+constexpr int kWideGroup = Bpp == 1 ? 32 : 16;
+template <int Bpp>
+constexpr int kWideVectors = kWideGroup<Bpp> * Bpp / 32;
+
+template <int Bpp>
+EDGE_SMOOTH_WIDE inline __m256i same_pixels_wide(__m256i a, __m256i b) {
+  if constexpr (Bpp == 1) return _mm256_cmpeq_epi8(a, b);
+  else if constexpr (Bpp == 2) return _mm256_cmpeq_epi16(a, b);
+  else return _mm256_cmpeq_epi32(a, b);
+}
+
+template <int Bpp>
+EDGE_SMOOTH_WIDE inline __m256i alpha_bytes_wide() {
+  if constexpr (Bpp == 2) return _mm256_set1_epi16(-256);
+  else return _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+}
+
+template <int Bpp>
+EDGE_SMOOTH_WIDE inline __m256i transparent_pixels_wide(__m256i v) {
+  return same_pixels_wide<Bpp>(_mm256_and_si256(v, alpha_bytes_wide<Bpp>()),
+                               _mm256_setzero_si256());
+}
+
+template <int Bpp, bool Alpha>
+EDGE_SMOOTH_WIDE inline __m256i keep_vector_wide(const std::uint8_t *above,
+                                                 const std::uint8_t *current,
+                                                 const std::uint8_t *below) {
+  __m256i d = load32(current);
+  __m256i f = load32(current + 2 * Bpp);
+  __m256i b = load32(above + Bpp);
+  const __m256i h = load32(below + Bpp);
+  if constexpr (Alpha) {
+    const __m256i e = load32(current + Bpp);
+    b = _mm256_blendv_epi8(b, e, transparent_pixels_wide<Bpp>(b));
+    d = _mm256_blendv_epi8(d, e, transparent_pixels_wide<Bpp>(d));
+    f = _mm256_blendv_epi8(f, e, transparent_pixels_wide<Bpp>(f));
+    return _mm256_or_si256(transparent_pixels_wide<Bpp>(e),
+                           _mm256_or_si256(same_pixels_wide<Bpp>(b, h), same_pixels_wide<Bpp>(d, f)));
+  } else {
+    return _mm256_or_si256(same_pixels_wide<Bpp>(b, h), same_pixels_wide<Bpp>(d, f));
+  }
+}
+
+// As group_opaque, for the 16 pixels of a wide group.
+template <int Bpp>
+EDGE_SMOOTH_WIDE inline bool group_opaque_wide(const std::uint8_t *above,
+                                               const std::uint8_t *current) {
+  __m256i low = load32(current + (kWideVectors<Bpp> - 1) * 32 + 2 * Bpp);
+  for (int v = 0; v < kWideVectors<Bpp>; ++v) {
+    low = _mm256_min_epu8(low, load32(current + v * 32));
+    low = _mm256_min_epu8(low, load32(above + v * 32 + Bpp));
+  }
+  const __m256i alpha = alpha_bytes_wide<Bpp>();
+  const __m256i clear = _mm256_cmpeq_epi8(_mm256_and_si256(low, alpha), _mm256_setzero_si256());
+  return _mm256_movemask_epi8(_mm256_and_si256(clear, alpha)) == 0;
+}
+
+template <int Bpp, bool Alpha>
+EDGE_SMOOTH_WIDE inline unsigned keep_group_wide(const std::uint8_t *above,
+                                                 const std::uint8_t *current,
+                                                 const std::uint8_t *below) {
+  if constexpr (Bpp == 1) {
+    return static_cast<unsigned>(_mm256_movemask_epi8(keep_vector_wide<1, Alpha>(above, current, below)));
+  } else if constexpr (Bpp == 2) {
+    // Packing works within 128-bit halves: pixels 0-7 land in bytes 0-7,
+    // pixels 8-15 in bytes 16-23.
+    const __m256i k = keep_vector_wide<2, Alpha>(above, current, below);
+    const unsigned m = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_packs_epi16(k, k)));
+    return (m & 0xFFu) | ((m >> 8) & 0xFF00u);
+  } else {
+    const __m256i k0 = keep_vector_wide<4, Alpha>(above, current, below);
+    const __m256i k1 = keep_vector_wide<4, Alpha>(above + 32, current + 32, below + 32);
+    return static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(k0))) |
+           (static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(k1))) << 8);
+  }
+}
+
+EDGE_SMOOTH_WIDE inline std::uint64_t equal_bytes_wide(const std::uint8_t *p, const std::uint8_t *q) {
+  const unsigned lo = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(load32(p), load32(q))));
+  const unsigned hi =
+      static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(load32(p + 32), load32(q + 32))));
+  return lo | (std::uint64_t{hi} << 32);
+}
+
+EDGE_SMOOTH_WIDE inline std::uint64_t keep_bits_rgb_wide(const std::uint8_t *above,
+                                                         const std::uint8_t *current,
+                                                         const std::uint8_t *below, int n) {
+  std::uint64_t keep = 0;
+  for (int s = 0; s * 21 < n; ++s) {
+    const std::size_t off = static_cast<std::size_t>(s) * 63;
+    const std::uint64_t bh = equal_bytes_wide(above + off + 3, below + off + 3);
+    const std::uint64_t df = equal_bytes_wide(current + off, current + off + 6);
+    const std::uint64_t pixels = (bh & (bh >> 1) & (bh >> 2)) | (df & (df >> 1) & (df >> 2));
+    keep |= every_third_bit(pixels) << (21 * s);
+  }
+  return keep;
+}
+
+template <int Bpp, bool Alpha>
+EDGE_SMOOTH_WIDE inline std::uint64_t keep_bits_wide(const std::uint8_t *above,
+                                                     const std::uint8_t *current,
+                                                     const std::uint8_t *below, int n) {
+  if constexpr (Bpp == 3 && !Alpha) {
+    return keep_bits_rgb_wide(above, current, below, n);
+  } else if constexpr (Bpp == 3 || (Bpp == 1 && Alpha)) {
+    return keep_bits_plain<Bpp, Alpha>(above, current, below, n);
+  } else {
+    constexpr int kGroup = kWideGroup<Bpp>;
+    std::uint64_t keep = 0;
+    for (int g = 0; g * kGroup < n; ++g) {
+      const std::size_t off = static_cast<std::size_t>(g) * kGroup * Bpp;
+      unsigned bits;
+      if (Alpha && group_opaque_wide<Bpp>(above + off, current + off))
+        bits = keep_group_wide<Bpp, false>(above + off, current + off, below + off);
+      else
+        bits = keep_group_wide<Bpp, Alpha>(above + off, current + off, below + off);
+      keep |= std::uint64_t{bits} << (kGroup * g);
+    }
+    return keep;
+  }
+}
+
+// Two changing pixels at once: blend_vector with one neighbourhood in each
+// 128-bit half (the shuffles, packs and byte shifts all stay within halves).
+template <int Bpp>
+EDGE_SMOOTH_WIDE inline __m256i two_rows(const std::uint8_t *p, const std::uint8_t *q) {
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(row_lanes<Bpp>(p)), row_lanes<Bpp>(q), 1);
+}
+
+EDGE_SMOOTH_WIDE inline __m256i two_weights(const std::uint32_t (&p)[4], const std::uint32_t (&q)[4]) {
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(load_weights(p)), load_weights(q), 1);
+}
+
+// All bytes of each 32-bit lane set where the lane's alpha bits are 0.
+EDGE_SMOOTH_WIDE inline __m256i clear_lanes(__m256i v, __m256i alpha) {
+  return _mm256_cmpeq_epi32(_mm256_and_si256(v, alpha), _mm256_setzero_si256());
+}
+
+// Bytes 0-3 of a and b in each half, interleaved and widened to 16 bits.
+EDGE_SMOOTH_WIDE inline __m256i channel_pairs(__m256i a, __m256i b) {
+  return _mm256_unpacklo_epi8(_mm256_unpacklo_epi8(a, b), _mm256_setzero_si256());
+}
+
+template <int Bpp, bool Alpha>
+EDGE_SMOOTH_WIDE inline void blend_two(const std::uint8_t *above, const std::uint8_t *current,
+                                       const std::uint8_t *below, std::size_t p, std::size_t q,
+                                       std::uint8_t *out) {
+  __m256i r0 = two_rows<Bpp>(above + p, above + q);
+  __m256i r1 = two_rows<Bpp>(current + p, current + q);
+  __m256i r2 = two_rows<Bpp>(below + p, below + q);
+  const __m256i e4 = _mm256_shuffle_epi32(r1, 0x55);
+  const __m256i zero = _mm256_setzero_si256();
+  if constexpr (Alpha) {
+    const __m256i alpha = _mm256_set1_epi32(static_cast<int>(kAlphaBits<Bpp>));
+    const int a = static_cast<int>(kAlphaBits<Bpp>);
+    const __m256i alpha3 = _mm256_setr_epi32(a, a, a, 0, a, a, a, 0);
+    const __m256i low = _mm256_and_si256(_mm256_min_epu8(r0, _mm256_min_epu8(r1, r2)), alpha3);
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(low, alpha3)) != -1) {
+      r0 = _mm256_blendv_epi8(r0, e4, clear_lanes(r0, alpha));
+      r1 = _mm256_blendv_epi8(r1, e4, clear_lanes(r1, alpha));
+      const __m256i corners = _mm256_setr_epi32(-1, 0, -1, 0, -1, 0, -1, 0);
+      r2 = _mm256_blendv_epi8(r2, _mm256_shuffle_epi32(r2, 0x55),
+                              _mm256_and_si256(clear_lanes(r2, alpha), corners));
+    }
+  }
+  const __m256i agbh = _mm256_unpacklo_epi32(r0, r2);
+  const __m256i ci = _mm256_unpackhi_epi32(r0, r2);
+  const __m256i eq1 = _mm256_cmpeq_epi32(_mm256_shuffle_epi32(r1, _MM_SHUFFLE(2, 2, 0, 0)),
+                                         _mm256_shuffle_epi32(agbh, _MM_SHUFFLE(3, 2, 3, 2)));
+  const __m256i eq2 = _mm256_cmpeq_epi32(e4, _mm256_unpacklo_epi64(agbh, ci));
+  const unsigned eq = static_cast<unsigned>(
+      _mm256_movemask_epi8(_mm256_packs_epi16(_mm256_packs_epi32(eq1, eq2), zero)));
+  const WeightPairs &wp = kWeightPairs[eq & 0xFFu];
+  const WeightPairs &wq = kWeightPairs[(eq >> 16) & 0xFFu];
+
+  const __m256i db = channel_pairs(r1, _mm256_srli_si256(agbh, 8));
+  const __m256i fh = channel_pairs(_mm256_srli_si256(r1, 8), _mm256_srli_si256(agbh, 12));
+  const __m256i e1 = channel_pairs(e4, _mm256_set1_epi8(1));
+  const __m256i sum = _mm256_add_epi32(
+      _mm256_add_epi32(_mm256_madd_epi16(db, two_weights(wp.db, wq.db)),
+                       _mm256_madd_epi16(fh, two_weights(wp.fh, wq.fh))),
+      _mm256_madd_epi16(e1, two_weights(wp.e_round, wq.e_round)));
+  const __m256i s16 = _mm256_packs_epi32(sum, sum);
+  const __m256i quo =
+      _mm256_srli_epi16(_mm256_mulhi_epu16(s16, _mm256_set1_epi16(static_cast<short>(55189))), 5);
+  const __m256i bytes = _mm256_packus_epi16(quo, quo);
+  store<Bpp>(out + p, static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm256_castsi256_si128(bytes))));
+  store<Bpp>(out + q,
+             static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm256_extracti128_si256(bytes, 1))));
+}
+
+template <int Bpp, bool Alpha>
+EDGE_SMOOTH_WIDE void smooth_row_wide(const std::uint8_t *above, const std::uint8_t *current,
+                                      const std::uint8_t *below, int x1, int x2,
+                                      std::uint8_t *out) {
+  if (x1 >= x2) return;
+  std::memcpy(out, current + static_cast<std::size_t>(x1 + 1) * Bpp,
+              static_cast<std::size_t>(x2 - x1) * Bpp);
+  constexpr int kWord = kWordPixels<Bpp>;
+  for (int x = x1; x < x2; x += kWord) {
+    const int n = std::min(kWord, x2 - x);
+    const std::size_t at = static_cast<std::size_t>(x) * Bpp;
+    std::uint64_t change = ~keep_bits_wide<Bpp, Alpha>(above + at, current + at, below + at, n);
+    if (n < 64) change &= (std::uint64_t{1} << n) - 1;
+    std::uint8_t *o = out + static_cast<std::size_t>(x - x1) * Bpp;
+    while (change) {
+      const std::size_t p = static_cast<std::size_t>(__builtin_ctzll(change)) * Bpp;
+      change &= change - 1;
+      if (change) {
+        const std::size_t q = static_cast<std::size_t>(__builtin_ctzll(change)) * Bpp;
+        change &= change - 1;
+        blend_two<Bpp, Alpha>(above + at, current + at, below + at, p, q, o);
+      } else {
+        store<Bpp>(o + p, blend_vector<Bpp, Alpha>(above + at + p, current + at + p, below + at + p));
+      }
+    }
+  }
+}
+
+constexpr SmoothRowFn kWideRowFns[8] = {
+    smooth_row_wide<1, false>, smooth_row_wide<1, true>, smooth_row_wide<2, false>,
+    smooth_row_wide<2, true>,  smooth_row_wide<3, false>, smooth_row_wide<3, true>,
+    smooth_row_wide<4, false>, smooth_row_wide<4, true>,
+};
+
+#endif
+
 // ---------------------------------------------------------------------------
 // Rows and pixels
 
@@ -597,6 +847,9 @@ int layout_index(int bpp, bool has_alpha) { return (bpp - 1) * 2 + (has_alpha ? 
 }  // namespace
 
 SmoothRowFn select_smooth_row(int bpp, bool has_alpha) {
+#ifdef EDGE_SMOOTH_AVX2
+  if (__builtin_cpu_supports("avx2")) return kWideRowFns[layout_index(bpp, has_alpha)];
+#endif
   return kRowFns[layout_index(bpp, has_alpha)];
 }
 
