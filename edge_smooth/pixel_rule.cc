@@ -6,11 +6,12 @@
 // alpha flag, and handle each pixel as one integer. Most pixels of real
 // images keep their value (a transparent centre, or B = H or D = F once
 // transparent neighbours are substituted), so a row is first copied to the
-// output as it is; then a scan, 16 pixels at a time with SSE2 where the
-// machine has it, marks in one bit per pixel the few pixels that change, and
-// only those are computed. A changing pixel turns its eight equalities into
-// an index into a table of sub-pixel weights built at compile time from the
-// rule table, and averages all its channels at once.
+// output as it is; then a scan of 16 or 32 pixels at a time (SSE2, or AVX2
+// where the processor has it) marks in one bit per pixel the few pixels that
+// change, and only those are computed. A changing pixel turns its eight
+// equalities into an index into a table of sub-pixel weights built at
+// compile time from the rule table, and averages all its channels at once.
+// Without SIMD the same steps run one pixel at a time.
 
 #include <algorithm>
 #include <array>
@@ -32,9 +33,10 @@
 
 namespace {
 
-// Bytes a padded row carries beyond its last pad pixel. The scan reads 16
-// pixels' worth of vectors even when fewer remain before x2 (their bits are
-// dropped), which runs at most 63 bytes past the right pad pixel.
+// Bytes a padded row carries beyond its last pad pixel. The scan reads a
+// whole group's worth of vectors even when fewer pixels remain before x2
+// (their bits are dropped), which runs at most 63 bytes past the right pad
+// pixel.
 constexpr std::size_t kRowSlack = 64;
 
 // ---------------------------------------------------------------------------
