@@ -6,6 +6,11 @@
 // "area" against it shows what the count itself costs on top of the host's
 // tile transfers. With its "cache" argument 0 it leaves the plug-in's
 // default tile cache, to show what sizing the cache is worth.
+//
+// Built twice: bench_area_baseline links libgimp only;
+// bench_area_baseline_gtk (BASELINE_PROCEDURE set to its name) also links
+// GTK+ 2 as metrivex does for its dialog, so the difference between the two
+// is what loading those libraries adds to every start of the plug-in.
 
 // The 2.x drawable, pixel-region and tile-cache calls are deprecated in
 // libgimp 2.10 but are the interface metrivex uses, so the baseline uses them.
@@ -17,7 +22,10 @@
 
 namespace {
 
-constexpr char kProcedureName[] = "bench_area_baseline";
+#ifndef BASELINE_PROCEDURE
+#define BASELINE_PROCEDURE "bench_area_baseline"
+#endif
+constexpr char kProcedureName[] = BASELINE_PROCEDURE;
 
 gchar *text(const char *s) { return const_cast<gchar *>(s); }
 

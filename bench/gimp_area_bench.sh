@@ -4,30 +4,33 @@
 # with the tile cache sized the same way and counts nothing. One gimp-console
 # process, a throw-away profile, a SIZE x SIZE RGBA image (default 4096) with
 # a painted block and a rectangular selection that starts and ends inside
-# tiles. The two plug-ins alternate, the order flipping from pair to pair,
-# each call timed with (gettimeofday); every area returned is checked against
-# the count worked out from the two rectangles. Prints every pair, the median
-# of the pairwise ratios area / baseline (target <= 1.05), and, once, the
+# tiles. Each round calls area, the baseline and bench_area_baseline_gtk
+# (the baseline linked with GTK+ 2, as metrivex is) once each, the order
+# rotating from round to round, every call timed with (gettimeofday); every
+# area returned is checked against the count worked out from the two
+# rectangles. Prints every round, the median of the ratios area / baseline
+# (target <= 1.05) and area / baseline_gtk (the count alone), once the
 # baseline's reads with the plug-in's default tile cache, and what a call
-# of each costs on an 8x8 image (starting the plug-in process, loading its
+# of each costs on an 8x8 image (starting the plug-in, loading its
 # libraries, the host's calls).
 #
-# usage: bench/gimp_area_bench.sh [BUILD_DIR] [PAIRS] [SIZE]
+# usage: bench/gimp_area_bench.sh [BUILD_DIR] [ROUNDS] [SIZE]
 set -uo pipefail
 
 build=${1:-build}
-pairs=${2:-15}
+rounds=${2:-15}
 size=${3:-4096}
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "$build" && pwd) || exit 1
-if [ "$pairs" -lt 5 ]; then
-  echo "at least 5 pairs" >&2
+if [ "$rounds" -lt 5 ]; then
+  echo "at least 5 rounds" >&2
   exit 2
 fi
 
-for p in metrivex bench_area_baseline; do
+plugins=(metrivex bench_area_baseline bench_area_baseline_gtk)
+for p in "${plugins[@]}"; do
   if [ ! -x "$build/plugins/$p" ]; then
-    echo "missing $build/plugins/$p: build the targets metrivex and bench_area_baseline first" >&2
+    echo "missing $build/plugins/$p: build the targets ${plugins[*]} first" >&2
     exit 1
   fi
 done
@@ -36,8 +39,7 @@ done
 source "$here/../tests/gimp/harness.sh"
 harness_init || exit 1
 unset DISPLAY
-harness_profile "$H_WORK/profile" "$build/plugins/metrivex" "$build/plugins/bench_area_baseline" ||
-  exit 1
+harness_profile "$H_WORK/profile" "${plugins[@]/#/$build/plugins/}" || exit 1
 
 script=$(cat <<EOF
 (begin
@@ -72,6 +74,7 @@ script=$(cat <<EOF
     (let* ((t0 (gettimeofday))
            (result (cond ((equal? which "area") (area RUN-NONINTERACTIVE img drw 300 100000))
                          ((equal? which "baseline") (bench-area-baseline RUN-NONINTERACTIVE img drw 1))
+                         ((equal? which "gtk") (bench-area-baseline-gtk RUN-NONINTERACTIVE img drw 1))
                          (else (bench-area-baseline RUN-NONINTERACTIVE img drw 0)))))
       (let ((t (seconds-between t0 (gettimeofday))))
         (if (and (equal? which "area") (not (= (car result) expected)))
@@ -79,33 +82,38 @@ script=$(cat <<EOF
                                          ", expected " (number->string expected))))
         t)))
 
+  ; Times one round, the calls in the order rotated by i; answers the
+  ; times in the order area, baseline, gtk.
+  (define (round i)
+    (let* ((names '("area" "baseline" "gtk"))
+           (k (modulo i 3))
+           (order (append (list-tail names k) (list-head names k)))
+           (times (map (lambda (w) (cons w (time-call w))) order)))
+      (map (lambda (w) (cdr (assoc w times))) names)))
+  (define (list-head l n) (if (= n 0) '() (cons (car l) (list-head (cdr l) (- n 1)))))
+  (define (line tag values)
+    (gimp-message (apply string-append tag (map (lambda (v) (string-append " " (number->string v))) values))))
+
   (gimp-message "START")
-  ; One untimed call of each first: the first start of a plug-in pays for
-  ; loading it from disk.
-  (time-call "area")
-  (time-call "baseline")
+  ; One untimed round first: the first start of a plug-in pays for loading
+  ; it from disk.
+  (round 0)
   (let loop ((i 0))
-    (if (< i $pairs)
-        (let* ((area-first (= 0 (modulo i 2)))
-               (a (time-call (if area-first "area" "baseline")))
-               (b (time-call (if area-first "baseline" "area"))))
-          (gimp-message (string-append "PAIR " (number->string i) " "
-                                       (number->string (if area-first a b)) " "
-                                       (number->string (if area-first b a))))
-          (loop (+ i 1)))))
+    (if (< i $rounds)
+        (begin (line (string-append "ROUND " (number->string i)) (round i))
+               (loop (+ i 1)))))
   (gimp-message (string-append "DEFAULT-CACHE " (number->string (time-call "default"))))
   ; What a call costs whatever the image: the same calls on an 8x8 image,
-  ; alternating, the mean of ten of each.
+  ; the mean of ten rounds.
   (gimp-image-delete img)
   (set! img (car (gimp-image-new 8 8 RGB)))
   (set! drw (car (gimp-layer-new img 8 8 RGBA-IMAGE "tiny" 100 LAYER-MODE-NORMAL)))
   (gimp-image-insert-layer img drw 0 0)
   (set! expected 0)
-  (let loop ((i 0) (a 0) (b 0))
+  (let loop ((i 0) (sums '(0 0 0)))
     (if (< i 10)
-        (let* ((ta (time-call "area")) (tb (time-call "baseline")))
-          (loop (+ i 1) (+ a ta) (+ b tb)))
-        (gimp-message (string-append "TINY " (number->string (/ a 10)) " " (number->string (/ b 10))))))
+        (loop (+ i 1) (map + sums (round i)))
+        (line "TINY" (map (lambda (v) (/ v 10)) sums))))
   (gimp-message (string-append "COUNT " (number->string count)))
   (gimp-image-delete img)
   (gimp-message "END"))
@@ -123,23 +131,24 @@ if ! grep -q 'script-fu-Warning: END' "$log" || grep -q 'script-fu-Warning: WRON
 fi
 
 echo "metrivex area vs bench_area_baseline, ${size}x${size} RGBA, rectangular selection," \
-     "$(grep -o 'COUNT [0-9]*' "$log" | cut -d' ' -f2) pixels counted, $pairs pairs, nproc $(nproc)"
-grep -o 'PAIR .*' "$log" | awk '
-  { a = $3; base = $4; r = a / base
-    printf "pair %s: area %.3f s  baseline %.3f s  ratio %.3f\n", $2, a, base, r
-    n++; ratio[n] = r; at[n] = a; bt[n] = base }
-  function median(v, n,   i, j, t) {
+     "$(grep -o 'COUNT [0-9]*' "$log" | cut -d' ' -f2) pixels counted, $rounds rounds, nproc $(nproc)"
+grep -o 'ROUND .*' "$log" | awk '
+  function sort(v, n,   i, j, t) {
     for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (v[j] < v[i]) { t = v[i]; v[i] = v[j]; v[j] = t }
-    return (n % 2) ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
   }
+  function median(v, n) { sort(v, n); return (n % 2) ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2 }
+  { n++; at[n] = $3; bt[n] = $4; gt[n] = $5; r[n] = $3 / $4; rg[n] = $3 / $5
+    printf "round %s: area %.3f s  baseline %.3f s  baseline_gtk %.3f s  ratio %.3f\n", $2, $3, $4, $5, r[n] }
   END {
-    printf "median: area %.3f s  baseline %.3f s\n", median(at, n), median(bt, n)
-    m = median(ratio, n)   # sorts ratio
-    printf "ratios: lowest %.3f  quartiles %.3f %.3f  highest %.3f\n",
-           ratio[1], ratio[int((n + 3) / 4)], ratio[n + 1 - int((n + 3) / 4)], ratio[n]
-    printf "median ratio %.3f (target <= 1.05)\n", m
+    printf "median: area %.3f s  baseline %.3f s  baseline_gtk %.3f s\n", median(at, n), median(bt, n), median(gt, n)
+    mg = median(rg, n)
+    m = median(r, n)   # leaves r sorted
+    q = int((n + 3) / 4)
+    printf "ratios area / baseline: lowest %.3f  quartiles %.3f %.3f  highest %.3f\n", r[1], r[q], r[n + 1 - q], r[n]
+    printf "median ratio area / baseline_gtk %.3f (the count and the calls only area makes)\n", mg
+    printf "median ratio area / baseline %.3f (target <= 1.05)\n", m
   }'
 grep -o 'DEFAULT-CACHE .*' "$log" |
   awk '{ printf "baseline with the default tile cache, once: %.3f s\n", $2 }'
 grep -o 'TINY .*' "$log" |
-  awk '{ printf "a call on an 8x8 image, mean of 10: area %.1f ms  baseline %.1f ms\n", $2 * 1000, $3 * 1000 }'
+  awk '{ printf "a call on an 8x8 image, mean of 10: area %.1f ms  baseline %.1f ms  baseline_gtk %.1f ms\n", $2 * 1000, $3 * 1000, $4 * 1000 }'
