@@ -84,7 +84,7 @@ script=$(cat <<EOF
 
   ; Times one round, the calls in the order rotated by i; answers the
   ; times in the order area, baseline, gtk.
-  (define (round i)
+  (define (time-round i)
     (let* ((names '("area" "baseline" "gtk"))
            (k (modulo i 3))
            (order (append (list-tail names k) (list-head names k)))
@@ -97,10 +97,10 @@ script=$(cat <<EOF
   (gimp-message "START")
   ; One untimed round first: the first start of a plug-in pays for loading
   ; it from disk.
-  (round 0)
+  (time-round 0)
   (let loop ((i 0))
     (if (< i $rounds)
-        (begin (line (string-append "ROUND " (number->string i)) (round i))
+        (begin (line (string-append "ROUND " (number->string i)) (time-round i))
                (loop (+ i 1)))))
   (gimp-message (string-append "DEFAULT-CACHE " (number->string (time-call "default"))))
   ; What a call costs whatever the image: the same calls on an 8x8 image,
@@ -112,7 +112,7 @@ script=$(cat <<EOF
   (set! expected 0)
   (let loop ((i 0) (sums '(0 0 0)))
     (if (< i 10)
-        (loop (+ i 1) (map + sums (round i)))
+        (loop (+ i 1) (map + sums (time-round i)))
         (line "TINY" (map (lambda (v) (/ v 10)) sums))))
   (gimp-message (string-append "COUNT " (number->string count)))
   (gimp-image-delete img)

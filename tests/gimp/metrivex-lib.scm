@@ -5,7 +5,6 @@
 ;
 ; Load after lib.scm and host.scm (which defines host-little-endian).
 
-
 ; --- expected areas, in exact integer arithmetic -----------------------------
 ;
 ; area = count * (2.54 / dpi)^2 * factor, with factor 100 s^2 (square
@@ -19,7 +18,7 @@
 
 (define (safe* a b)
   (if (and (not (= a 0)) (> (abs b) (quotient int-limit (abs a))))
-      (t-fail-now "expected-area: the case's figures overflow the arithmetic")
+      (t-fail-now "expected-areas: the case's figures overflow the arithmetic")
       (* a b)))
 
 (define (ratio n d)
@@ -42,7 +41,7 @@
 ; area truncated toward zero, or -1 ("no area") when dpi is 0 or the area
 ; does not fit in 32 bits. When the exact area is a whole number, one less
 ; is accepted too: the plug-in computes in doubles, where 2.54 is not exact,
-; and truncation may land just below. The figures below avoid that where
+; and truncation may land just below. The cases' figures avoid that where
 ; they can.
 (define (expected-areas dpi scale count)
   (if (= dpi 0)

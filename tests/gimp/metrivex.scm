@@ -19,7 +19,7 @@
 (define (run-figure-case c)
   (let ((dpi (list-ref c 1)) (scale (list-ref c 2)) (figure (list-ref c 3)))
     ; The exact arithmetic must agree with the stated figure.
-    (t-expect-equal figure (car (expected-areas dpi scale 1000000)) "expected-area")
+    (t-expect-equal figure (car (expected-areas dpi scale 1000000)) "expected-areas")
     (gimp-context-set-foreground fg)
     (expect-area (list figure)
                  (area-call RUN-NONINTERACTIVE million-image million-layer dpi scale)
