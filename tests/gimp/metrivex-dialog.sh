@@ -88,7 +88,7 @@ note() { echo "$2" >"$H_WORK/steps/$1"; }
 gimp_running() { kill -0 "$H_BG_PID" 2>/dev/null; }
 window=""
 find_window() {
-  window="$(xdotool search --name '^Metrivex$' 2>/dev/null | head -n 1)"
+  window="$(xdotool search --onlyvisible --name '^Metrivex$' 2>/dev/null | head -n 1)"
   [ -n "$window" ] || ! gimp_running
 }
 window_gone() { ! xdotool search --name '^Metrivex$' >/dev/null 2>&1; }
