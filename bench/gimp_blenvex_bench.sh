@@ -28,7 +28,7 @@ if [ $memory -eq 1 ]; then
   pairs=0
   size=${2:-16384}
 else
-  pairs=${2:-7}
+  pairs=${2:-15}
   size=${3:-4096}
 fi
 build=$(cd "$build" && pwd)
