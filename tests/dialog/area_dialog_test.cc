@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "tests/support/fake_gimp.h"
 #include "tests/support/fake_gimp_area.h"
 
@@ -182,8 +184,10 @@ void record_complaint(const gchar *domain, GLogLevelFlags level, const gchar *me
 }
 
 std::string write_gtkrc() {
-  // A style the dialog can only have from the host's resource file.
-  const std::string path = ::testing::TempDir() + "metrivex_dialog_test_gtkrc";
+  // A style the dialog can only have from the host's resource file. The
+  // plain and sanitized builds run side by side: each keeps a file of its own.
+  const std::string path = ::testing::TempDir() + "metrivex_dialog_test_gtkrc." +
+                           std::to_string(static_cast<long>(getpid()));
   FILE *f = std::fopen(path.c_str(), "w");
   if (f == nullptr) return path;
   std::fputs("style \"metrivex-test\" { xthickness = 7 }\n"
@@ -207,6 +211,7 @@ class MeasureDialog : public ::testing::Test {
     state.count = 1000000;
   }
   void TearDown() override {
+    std::remove(fake::state().gtkrc.c_str());
     for (const std::string &c : toolkit_complaints) ADD_FAILURE() << c;
     // Dialogs ended by Close are left as they are, like the plug-in does;
     // hide them so the next test's dialog is the only one showing.
