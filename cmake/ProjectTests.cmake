@@ -26,6 +26,11 @@ function(add_dual_test name)
       target_link_options(${target} PRIVATE ${SANITIZE_FLAGS})
     endif()
     add_test(NAME ${target} COMMAND ${T_WRAPPER} $<TARGET_FILE:${target}>)
+    if(T_WRAPPER)
+      # xvfb-run -a picks a display from lock files, so two runs starting at
+      # the same moment can pick the same one: wrapped tests take turns.
+      set_tests_properties(${target} PROPERTIES RESOURCE_LOCK xvfb_display)
+    endif()
     if(variant STREQUAL "asan")
       # GTK and GLib keep their type system alive to the end of the process;
       # that is not a leak of ours.
