@@ -203,7 +203,10 @@ void smooth_drawable_on(GimpDrawable *drawable, bool use_worker) {
   gimp_progress_update(1.0);
 
   gimp_drawable_flush(drawable);
-  gimp_drawable_merge_shadow(id, TRUE);
+  // Empty bounds (a selection that misses the drawable) write no pixel, so
+  // the host never makes a shadow, and merging a shadow it does not have
+  // draws a critical warning from it. There is nothing to merge then.
+  if (x1 < x2 && y1 < y2) gimp_drawable_merge_shadow(id, TRUE);
   gimp_drawable_update(id, x1, y1, x2 - x1, y2 - y1);
 
   for (std::uint8_t *buf : p.source) g_free(buf);

@@ -419,21 +419,26 @@ TEST_P(Bounds, MatchesPlainRuleInsideAndLeavesOutsideAlone) {
   EXPECT_EQ(rows_written, bounds_rows);
 
   // Flush, one merge with undo, the update of the bounds, in that order.
-  ASSERT_EQ(fake::count("gimp_drawable_merge_shadow"), 1);
-  const fake::Call merge = fake::calls_to("gimp_drawable_merge_shadow")[0];
-  EXPECT_EQ(merge.ints, (std::vector<long long>{kDrawable, TRUE}));
+  // Empty bounds write nothing and merge nothing (the host has no shadow).
+  const bool empty = before.x1 >= before.x2 || before.y1 >= before.y2;
+  ASSERT_EQ(fake::count("gimp_drawable_merge_shadow"), empty ? 0 : 1);
+  if (!empty) {
+    const fake::Call merge = fake::calls_to("gimp_drawable_merge_shadow")[0];
+    EXPECT_EQ(merge.ints, (std::vector<long long>{kDrawable, TRUE}));
+    EXPECT_TRUE(index_before("gimp_drawable_flush", "gimp_drawable_merge_shadow"));
+    EXPECT_TRUE(index_before("gimp_drawable_merge_shadow", "gimp_drawable_update"));
+    EXPECT_TRUE(index_before("gimp_progress_update", "gimp_drawable_merge_shadow"));
+  }
   ASSERT_EQ(fake::count("gimp_drawable_update"), 1);
   EXPECT_EQ(fake::calls_to("gimp_drawable_update")[0].ints,
             (std::vector<long long>{kDrawable, before.x1, before.y1,
                                     before.x2 - before.x1,
                                     before.y2 - before.y1}));
   EXPECT_TRUE(index_before("gimp_pixel_rgn_init", "gimp_drawable_flush"));
-  EXPECT_TRUE(index_before("gimp_drawable_flush", "gimp_drawable_merge_shadow"));
-  EXPECT_TRUE(index_before("gimp_drawable_merge_shadow", "gimp_drawable_update"));
+  EXPECT_TRUE(index_before("gimp_drawable_flush", "gimp_drawable_update"));
   const std::vector<fake::Call> progress = fake::calls_to("gimp_progress_update");
   ASSERT_FALSE(progress.empty());
   EXPECT_EQ(progress.back().real, 1.0);
-  EXPECT_TRUE(index_before("gimp_progress_update", "gimp_drawable_merge_shadow"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -522,8 +527,11 @@ TEST_F(BlenvexTest, OnePixelWideDrawableIsUnchanged) {
   }
 }
 
-// Bounds with no row read and write nothing but still complete the pass;
-// bounds with no column read every row and write empty rows.
+// Bounds with no row read and write nothing but still complete the pass
+// with the last progress report and the update; bounds with no column read
+// every row and write empty rows. Either way no pixel is written, the host
+// makes no shadow, and there is no merge (the host would warn about merging
+// a shadow it does not have).
 TEST_F(BlenvexTest, EmptyBounds) {
   {
     fake::FakeDrawable &d = fake::add_drawable(kDrawable, 20, 15, GIMP_RGB_IMAGE);
@@ -536,7 +544,7 @@ TEST_F(BlenvexTest, EmptyBounds) {
     const std::vector<fake::Call> progress = fake::calls_to("gimp_progress_update");
     ASSERT_EQ(progress.size(), 1u);
     EXPECT_EQ(progress[0].real, 1.0);
-    EXPECT_EQ(fake::count("gimp_drawable_merge_shadow"), 1);
+    EXPECT_EQ(fake::count("gimp_drawable_merge_shadow"), 0);
     EXPECT_EQ(fake::calls_to("gimp_drawable_update")[0].ints,
               (std::vector<long long>{kDrawable, 3, 6, 14, 0}));
     EXPECT_EQ(fake::state().drawables[kDrawable].pixels, before.pixels);
@@ -554,6 +562,7 @@ TEST_F(BlenvexTest, EmptyBounds) {
     for (const fake::Call &w : writes) EXPECT_EQ(w.ints[3], 0);
     EXPECT_EQ(fake::state().drawables[kDrawable].pixels, before.pixels);
     EXPECT_EQ(fake::state().drawables[kDrawable].shadow, before.shadow);
+    EXPECT_EQ(fake::count("gimp_drawable_merge_shadow"), 0);
     EXPECT_EQ(fake::calls_to("gimp_drawable_update")[0].ints,
               (std::vector<long long>{kDrawable, 8, 2, 0, 11}));
   }

@@ -155,6 +155,8 @@ void touch_tile(const FakeDrawable &d, bool shadow, int col, int row,
     s.cache.erase(it);
   } else {
     ++s.tile_fetches;
+    if (shadow)
+      if (FakeDrawable *fd = find(d.id)) fd->shadow_made = true;
     // libgimp books every tile at the largest tile size (4 bytes a pixel),
     // whatever the drawable's bpp and however small an edge tile is.
     tile = fake::CachedTile{
@@ -442,6 +444,11 @@ gboolean gimp_drawable_merge_shadow(gint32 drawable_ID, gboolean undo) {
   if (d->unsent_shadow_tiles > 0)
     ADD_FAILURE() << "merge_shadow with " << d->unsent_shadow_tiles
                   << " written shadow tiles not yet flushed";
+  if (!d->shadow_made) {
+    ADD_FAILURE() << "merge_shadow of drawable " << drawable_ID
+                  << ", which has no shadow: no shadow tile was requested";
+    return FALSE;
+  }
   if (d->locked || d->group) return FALSE;
   for (int y = d->y1; y < d->y2; ++y)
     if (d->x2 > d->x1)

@@ -33,7 +33,9 @@
 //   mask bounds (the selection's partial values are not modelled). On a
 //   locked drawable or a layer group it changes nothing and answers FALSE, as
 //   the host refuses it. Merging while written tiles are still unsent (no
-//   flush since the last set_row) is a test failure.
+//   flush since the last set_row) is a test failure, and so is merging a
+//   shadow the host never made: it makes one on the first request for a
+//   shadow tile, and answers a merge without one with a critical warning.
 // - Every libgimp call must come from the thread that called fake::reset();
 //   a call from another thread is a test failure.
 #pragma once
@@ -72,6 +74,8 @@ struct FakeDrawable {
   int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
   // Shadow tiles written but not yet sent back to the host.
   int unsent_shadow_tiles = 0;
+  // The host made the shadow buffer (a shadow tile was requested).
+  bool shadow_made = false;
 
   std::uint8_t *pixel(int x, int y) {
     return pixels.data() + (static_cast<std::size_t>(y) * width + x) * bpp;
