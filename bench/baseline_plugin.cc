@@ -55,7 +55,8 @@ void copy_through_shadow(GimpDrawable *drawable) {
   g_free(row);
 
   gimp_drawable_flush(drawable);
-  gimp_drawable_merge_shadow(id, TRUE);
+  // As blenvex: empty bounds leave the host without a shadow to merge.
+  if (x1 < x2 && y1 < y2) gimp_drawable_merge_shadow(id, TRUE);
   gimp_drawable_update(id, x1, y1, x2 - x1, y2 - y1);
 }
 
