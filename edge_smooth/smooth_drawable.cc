@@ -2,10 +2,10 @@
 // padded source rows, smooths the selection bounds row by row into the
 // shadow buffer, then merges the shadow with undo and updates the bounds.
 //
-// The host's row transfers take about as long as the smoothing itself, so on
-// a machine with more than one core the smoothing runs on one worker thread
-// while the calling thread, the only one that talks to libgimp, reads rows
-// ahead and writes finished ones. The rows read and written, and their
+// Most of a pass is the host's row transfers; the smoothing adds up to a
+// tenth on busy images. To hide that too, on a machine with more than one
+// core the smoothing runs on one worker thread while the calling thread, the
+// only one that talks to libgimp, reads rows ahead and writes finished ones. The rows read and written, and their
 // order, are the same either way, and so is every output byte.
 
 // Pixel regions, gimp_drawable_flush and gimp_drawable_mask_bounds are
