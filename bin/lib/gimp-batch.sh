@@ -65,7 +65,10 @@ gb_is_count() {
   [[ $1 =~ ^[0-9]+$ ]] || return 1
   local digits="${1#"${1%%[!0]*}"}"
   [ -n "$digits" ] || return 1
-  [ "${#digits}" -lt 10 ] || { [ "${#digits}" -eq 10 ] && [[ $digits < 2147483648 ]]; }
+  [ "${#digits}" -lt 10 ] && return 0
+  # Ten digits: as strings of one length, text order is number order.
+  # shellcheck disable=SC2071
+  [ "${#digits}" -eq 10 ] && [[ $digits < 2147483648 ]]
 }
 
 # gb_need_value OPTION ARGC: a usage error unless the command line, at an
@@ -216,14 +219,21 @@ gb_scheme_path() {
 # --- the run -------------------------------------------------------------
 
 gb__cleanup() {
-  local f pid
+  local f pid i running=()
   if [ -n "$GB_TMP" ] && [ -d "$GB_TMP" ]; then
     # Workers still running (the run was interrupted): end them, and so the
-    # plug-ins they started.
+    # plug-ins they started, and give them a moment to go before their
+    # profiles are removed under them.
     for f in "$GB_TMP"/worker*/pid; do
       [ -f "$f" ] || continue
       pid="$(cat "$f")"
-      [ -f "${f%pid}exited" ] || kill -TERM "$pid" 2>/dev/null
+      if [ ! -f "${f%pid}exited" ] && kill -TERM "$pid" 2>/dev/null; then
+        running+=("$pid")
+      fi
+    done
+    for ((i = 0; i < 30 && ${#running[@]} > 0; i++)); do
+      kill -0 "${running[@]}" 2>/dev/null || break
+      sleep 0.1
     done
     rm -rf -- "$GB_TMP"
   fi
@@ -335,7 +345,9 @@ gb_run() {
 
   for ((w = 0; w < workers; w++)); do
     local wd="$GB_TMP/worker$w"
-    mkdir -p "$wd" && gb_make_profile "$wd/profile" || gb_fatal "cannot make a GIMP profile in $wd"
+    if ! mkdir -p "$wd" || ! gb_make_profile "$wd/profile"; then
+      gb_fatal "cannot make a GIMP profile in $wd"
+    fi
     {
       cat "$GB_LIB_DIR/gimp-batch.scm" "$GB_SCHEME"
       for ((i = w; i < total; i += workers)); do
@@ -375,7 +387,9 @@ gb_run() {
         ok | error) ;;
         *) continue ;;
       esac
-      [[ $index =~ ^[0-9]+$ ]] && [ "$index" -lt "$total" ] || continue
+      if ! [[ $index =~ ^[0-9]+$ ]] || [ "$index" -ge "$total" ]; then
+        continue
+      fi
       [ -z "${finished[$index]:-}" ] || continue
       finished[$index]=1
       current[w]=""

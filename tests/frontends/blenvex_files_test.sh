@@ -14,7 +14,8 @@ if [ $# -ne 3 ]; then
   echo "usage: $0 PLUGIN_DIR PNG_TOOL BLENVEX_CHECK" >&2
   exit 2
 fi
-export GIMP_BATCH_PLUGINS="$(readlink -f "$1")"
+GIMP_BATCH_PLUGINS="$(readlink -f "$1")"
+export GIMP_BATCH_PLUGINS
 png_tool="$(readlink -f "$2")" checker="$(readlink -f "$3")"
 fe="$here/../../bin/blenvex-files"
 samples="$here/../../samples"
@@ -28,7 +29,8 @@ mkdir -p "$in"
 # Inputs: the art pattern in every 8-bit layout, and the RGB one again as a
 # palette PNG, a 16-bit PNG, TIFF, JPEG and GIF. Each lossless one keeps a
 # plain 8-bit PNG "source" whose smoothing the reference rule predicts.
-"$png_tool" make art 96 72 4 "$in/art-rgba.png" &&
+if ! {
+  "$png_tool" make art 96 72 4 "$in/art-rgba.png" &&
   "$png_tool" make art 96 72 2 "$in/art-ga.png" &&
   "$png_tool" make art 96 72 3 "$in/art-rgb.png" &&
   "$png_tool" make art 96 72 1 "$in/art-grey.png" &&
@@ -37,10 +39,11 @@ mkdir -p "$in"
   convert "$in/art-rgb.png" "$in/art.tif" &&
   convert "$in/art-rgb.png" -quality 95 "$in/art.jpg" &&
   convert "$in/art-rgb.png" "$in/art.gif" &&
-  cp "$samples/sailboat.png" "$in/sailboat.png" || {
+  cp "$samples/sailboat.png" "$in/sailboat.png"
+}; then
   echo "FAIL setup: could not make the input images"
   exit 1
-}
+fi
 declare -A source_of=(
   [art-rgba.png]=art-rgba.png [art-ga.png]=art-ga.png [art-rgb.png]=art-rgb.png
   [art-grey.png]=art-grey.png [art-palette.png]=art-rgb.png [sailboat.png]=sailboat.png
@@ -158,6 +161,7 @@ case_never_overwrites() {
 }
 
 case_awkward_names() {
+  # shellcheck disable=SC2016 # the names hold shell syntax on purpose
   local names=(
     'two  spaces.png' 'double"quote.png' "single'quote.png" 'back\slash.png'
     'end\.png' 'x") (gimp-quit 0) ("y.png' 'semi;colon #hash.png' '$(touch pwned).png'

@@ -16,7 +16,8 @@ if [ $# -ne 1 ]; then
   echo "usage: $0 PLUGIN_DIR" >&2
   exit 2
 fi
-export GIMP_BATCH_PLUGINS="$(readlink -f "$1")"
+GIMP_BATCH_PLUGINS="$(readlink -f "$1")"
+export GIMP_BATCH_PLUGINS
 fe="$here/../../bin/metrivex-area"
 samples="$here/../../samples"
 unset DISPLAY GIMP_CONSOLE
@@ -61,20 +62,23 @@ make_count() {
     -define png:color-type=2 "$file"
 }
 
-# The big fixture: 1,000,000 pixels of #ff0000 on 1100x1000.
-convert -size 1100x1000 xc:'#204080' +antialias -fill '#ff0000' -draw 'rectangle 0,0 999,999' \
-  -fill '#fe0000' -draw 'rectangle 1000,0 1009,999' -define png:color-type=2 "$in/million.png" &&
-  make_count "$in/c120.png" 120 &&
-  make_count "$in/c250.png" 250 &&
-  make_count "$in/c370.png" 370 &&
-  make_count "$in/rgb480.png" 480 &&
-  convert "$in/rgb480.png" PNG8:"$in/palette480.png" &&
-  convert "$in/rgb480.png" -transparent '#204080' PNG32:"$in/rgba480.png" &&
-  convert -size 60x40 xc:'rgb(40,40,40)' +antialias -fill 'rgb(128,128,128)' \
-    -draw 'rectangle 0,0 19,9' -colorspace Gray -type Grayscale "$in/grey200.png" || {
+# The fixtures; the big one has 1,000,000 pixels of #ff0000 on 1100x1000.
+make_fixtures() {
+  convert -size 1100x1000 xc:'#204080' +antialias -fill '#ff0000' -draw 'rectangle 0,0 999,999' \
+    -fill '#fe0000' -draw 'rectangle 1000,0 1009,999' -define png:color-type=2 "$in/million.png" &&
+    make_count "$in/c120.png" 120 &&
+    make_count "$in/c250.png" 250 &&
+    make_count "$in/c370.png" 370 &&
+    make_count "$in/rgb480.png" 480 &&
+    convert "$in/rgb480.png" PNG8:"$in/palette480.png" &&
+    convert "$in/rgb480.png" -transparent '#204080' PNG32:"$in/rgba480.png" &&
+    convert -size 60x40 xc:'rgb(40,40,40)' +antialias -fill 'rgb(128,128,128)' \
+      -draw 'rectangle 0,0 19,9' -colorspace Gray -type Grayscale "$in/grey200.png"
+}
+if ! make_fixtures; then
   echo "FAIL setup: could not make the input images"
   exit 1
-}
+fi
 
 # Each fixture holds the count its name says: checked before it is used.
 check_fixture() {
@@ -216,6 +220,7 @@ case_bad_options() {
 # Names that would break the Script-Fu text if pasted into it unescaped,
 # each on a file of its own count, so a mix-up of names shows.
 case_awkward_names() {
+  # shellcheck disable=SC2016 # the names hold shell syntax on purpose
   local names=(
     'a "quoted" name.png' 'back\slash.png' 'x") (gimp-quit 0) ("y.png' 'semi;colon.png'
     'ünïcødé ✓.png' $'new\nline.png' $'not-utf8-\xff.png' '-dash.png' '$(touch pwned).png'
