@@ -1,0 +1,235 @@
+# Reads README.md for the README test (readme_test.sh). What it prints
+# depends on `what` (awk -v what=MODE -f readme.awk README.md):
+#
+#   fences    "fence LINE LANG" for every fenced block; "indented LINE" for
+#             an indented code block (they cannot be told apart from prose
+#             commands, so the README has none); "unclosed LINE"
+#   commands  "cmd LINE TEXT" for every command line of a ```sh block (blank
+#             lines and # comments skipped; "continued LINE" for a line
+#             ending in a backslash); for a ```text block, "outfor LINE CMD"
+#             naming the last command before it, then "out LINE TEXT" lines
+#   spans     "span LINE SECTION TEXT" for every inline code span outside
+#             the fences, SECTION being the current "## " heading;
+#             "split LINE" for a line with an odd number of backticks
+#   links     "link LINE TARGET" for every link and image target
+#   forms     "form LINE TEXT" for every top-level form of the ```scheme
+#             blocks, on one line with blanks squeezed
+#   scheme    the Script-Fu case file: (t-plan N), then one readme-case
+#             per form (see readme.scm), named readme-line-LINE after the
+#             form's first line
+#
+# Fields are separated by tabs. Parse errors go to stderr as
+# "README.md:LINE: what" and make the exit status 1.
+#
+# In a ```scheme block each top-level form is one case. A form may carry
+# what it must give in a comment, on its last line or alone on the line
+# after it:
+#   ; => DATUM        the form's value must be equal? to DATUM
+#   ; error: TEXT     the form must fail with a message containing TEXT
+# A form without one must succeed.
+
+BEGIN {
+  FS = "\n"
+  OFS = "\t"
+  in_fence = 0
+  section = ""
+  last_cmd = ""
+  nforms = 0
+  failed = 0
+}
+
+function parse_error(line, why) {
+  printf "README.md:%d: %s\n", line, why > "/dev/stderr"
+  failed = 1
+}
+
+function trim(s) {
+  sub(/^[ \t]+/, "", s)
+  sub(/[ \t]+$/, "", s)
+  return s
+}
+
+function squeeze(s) {
+  gsub(/[ \t\n]+/, " ", s)
+  return trim(s)
+}
+
+function scheme_string(s) {
+  gsub(/\\/, "\\\\", s)
+  gsub(/"/, "\\\"", s)
+  return "\"" s "\""
+}
+
+# A finished form, with its kind of expectation: "value", "error" or "".
+function add_form(line, text, kind, expect) {
+  nforms++
+  form_line[nforms] = line
+  form_text[nforms] = text
+  form_kind[nforms] = kind
+  form_expect[nforms] = expect
+}
+
+# The expectation a comment carries, into m_kind and m_expect; 0 when the
+# comment is not one.
+function marker(comment) {
+  comment = trim(comment)
+  if (comment ~ /^;[ \t]*=>/) {
+    sub(/^;[ \t]*=>[ \t]*/, "", comment)
+    m_kind = "value"; m_expect = comment
+    return 1
+  }
+  if (comment ~ /^;[ \t]*error:/) {
+    sub(/^;[ \t]*error:[ \t]*/, "", comment)
+    m_kind = "error"; m_expect = comment
+    return 1
+  }
+  return 0
+}
+
+# One line of a scheme block. Forms are read with a small reader that
+# knows strings, comments and parentheses, which is all the README uses.
+function scheme_line(s,    i, c, n, comment, start, ended) {
+  if (pending) {
+    if (marker(s)) {
+      add_form(p_line, p_text, m_kind, m_expect)
+      pending = 0
+      return
+    }
+    add_form(p_line, p_text, "", "")
+    pending = 0
+  }
+  n = length(s)
+  comment = ""
+  start = (depth > 0) ? 1 : 0
+  ended = 0
+  for (i = 1; i <= n; i++) {
+    c = substr(s, i, 1)
+    if (in_string) {
+      if (escaped) escaped = 0
+      else if (c == "\\") escaped = 1
+      else if (c == "\"") in_string = 0
+      continue
+    }
+    if (c == ";") { comment = substr(s, i); break }
+    if (depth == 0) {
+      if (c == " " || c == "\t") continue
+      if (ended) { parse_error(NR, "a second form on the line of another"); return }
+      if (c != "(") { parse_error(NR, "text outside a form: " substr(s, i)); return }
+      f_line = NR
+      f_text = ""
+      start = i
+    }
+    if (c == "\"") in_string = 1
+    else if (c == "(") depth++
+    else if (c == ")") {
+      depth--
+      if (depth == 0) {
+        f_text = f_text substr(s, start, i - start + 1)
+        ended = 1
+        start = 0
+      }
+    }
+  }
+  if (depth > 0 && start > 0) {
+    # The form goes on; keep this line of it without its comment.
+    f_text = f_text substr(s, start, (comment == "" ? n + 1 : i) - start) "\n"
+  }
+  if (ended) {
+    if (comment != "" && marker(comment)) {
+      add_form(f_line, f_text, m_kind, m_expect)
+    } else {
+      pending = 1; p_line = f_line; p_text = f_text
+    }
+  }
+}
+
+function close_scheme() {
+  if (pending) add_form(p_line, p_text, "", "")
+  pending = 0
+  if (depth != 0 || in_string) parse_error(fence_line, "unbalanced form in the scheme block")
+  depth = 0; in_string = 0; escaped = 0
+}
+
+# --- line by line ------------------------------------------------------------
+
+/^```/ {
+  if (!in_fence) {
+    in_fence = 1
+    fence_line = NR
+    lang = trim(substr($0, 4))
+    if (what == "fences") print "fence", NR, lang
+    if (lang == "text" && what == "commands") print "outfor", NR, last_cmd
+    next
+  }
+  if (trim($0) == "```") {
+    if (lang == "scheme") close_scheme()
+    in_fence = 0
+    next
+  }
+}
+
+in_fence {
+  if (lang == "sh") {
+    line = trim($0)
+    if (line == "" || line ~ /^#/) next
+    if (line ~ /\\$/) {
+      if (what == "commands") print "continued", NR
+      next
+    }
+    last_cmd = line
+    if (what == "commands") print "cmd", NR, line
+  } else if (lang == "text") {
+    if (what == "commands") print "out", NR, $0
+  } else if (lang == "scheme") {
+    scheme_line($0)
+  }
+  next
+}
+
+/^## / { section = trim(substr($0, 4)) }
+
+{
+  if (what == "fences" && ($0 ~ /^    / || $0 ~ /^\t/)) print "indented", NR
+  if (what == "spans") {
+    s = $0
+    ticks = gsub(/`/, "`", s)
+    if (ticks % 2) print "split", NR
+    while (match(s, /`[^`]+`/)) {
+      print "span", NR, section, substr(s, RSTART + 1, RLENGTH - 2)
+      s = substr(s, RSTART + RLENGTH)
+    }
+  }
+  if (what == "links") {
+    s = $0
+    while (match(s, /\]\([^)]+\)/)) {
+      print "link", NR, substr(s, RSTART + 2, RLENGTH - 3)
+      s = substr(s, RSTART + RLENGTH)
+    }
+  }
+}
+
+END {
+  if (in_fence) {
+    if (what == "fences") print "unclosed", fence_line
+    parse_error(fence_line, "the fenced block is not closed")
+  }
+  if (what == "forms") {
+    for (k = 1; k <= nforms; k++) print "form", form_line[k], squeeze(form_text[k])
+  }
+  if (what == "scheme") {
+    print "(t-plan " nforms ")"
+    for (k = 1; k <= nforms; k++) {
+      name = scheme_string("readme-line-" form_line[k])
+      form = "(quote\n" form_text[k] "\n)"
+      if (form_kind[k] == "value") {
+        head = "'value (quote " form_expect[k] ")"
+      } else if (form_kind[k] == "error") {
+        head = "'error " scheme_string(form_expect[k])
+      } else {
+        head = "'run #f"
+      }
+      print "(readme-case " name " " head "\n" form ")"
+    }
+  }
+  exit failed
+}

@@ -1,0 +1,23 @@
+# README.md kept true (tests/readme/readme_test.sh): every command of its
+# sh blocks run in a sandbox copy of the tree (installs into a temp home and
+# a DESTDIR, the package through apt --simulate), its inline code checked
+# against the blocks, the project and ctest; every form of its scheme
+# blocks run in gimp-console; its pictures taken again.
+set(readme_test ${CMAKE_CURRENT_LIST_DIR}/readme_test.sh)
+
+add_test(NAME readme_commands
+  COMMAND bash ${readme_test} commands ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
+# make install, install-user and deb each start from this build tree, as
+# the packaging tests do: one at a time.
+set_tests_properties(readme_commands PROPERTIES
+  LABELS readme TIMEOUT 900 RESOURCE_LOCK build_tree_install)
+
+add_test(NAME readme_scriptfu
+  COMMAND bash ${readme_test} scriptfu ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
+set_tests_properties(readme_scriptfu PROPERTIES LABELS "readme;gimp" TIMEOUT 600)
+
+# scripts/readme-pictures starts its own xvfb-run -a.
+add_test(NAME readme_pictures
+  COMMAND bash ${readme_test} pictures ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
+set_tests_properties(readme_pictures PROPERTIES
+  LABELS "readme;gimp" TIMEOUT 900 RESOURCE_LOCK xvfb_display)

@@ -1,0 +1,546 @@
+#!/usr/bin/env bash
+# Keeps README.md true: every command in it is run, every Script-Fu line is
+# run in GIMP, and what it says it prints is what comes out.
+#
+#   readme_test.sh commands|scriptfu|pictures SOURCE_DIR BUILD_DIR
+#
+# The README marks what is to be run by the language of its fenced blocks:
+#   ```sh      one command per line, run as a user would type it
+#   ```text    what the last command before it prints (checked where the
+#              table below says so)
+#   ```scheme  Script-Fu forms, with "; => VALUE" or "; error: TEXT"
+#              (readme.awk turns them into GIMP cases)
+# A block of any other kind, or an indented code block, fails the test, so
+# no command can hide from it.
+#
+# Every ```sh command must be in the table below, and every command of the
+# table must be in the README. The table says which part of the test runs
+# it and how:
+#   commands  the shell commands, each in a sandbox: a copy of the tree's
+#             Makefile, bin/, scripts/, samples/, docs/ and tests/gimp/ with
+#             the built plug-ins in its build/plugins, HOME a temp folder (so
+#             ~/.config/GIMP/2.10 is a throw-away profile), no display.
+#             Commands run as typed, in the sandbox, except where the table's
+#             function says otherwise: make targets are run with the build
+#             taken as it is (make -o build / -o plugins) and, for installs
+#             and the package, with BUILD= this test's build; `make install`
+#             is staged with DESTDIR; `sudo apt` runs as `apt --simulate`;
+#             `make test` is checked to run ctest, which runs this test.
+#             This part also checks the README's inline code: commands and
+#             Script-Fu calls quoted in the text must be ones its blocks
+#             run, project paths and links must exist, test names must be
+#             ctest's, options must be in the front-ends' --help, and the
+#             benchmark figures must be those of bench/README.md.
+#   scriptfu  every form of the ```scheme blocks, in order, in one
+#             gimp-console batch with a throw-away profile holding the
+#             built plug-ins; no display (so RUN-INTERACTIVE cannot open
+#             the dialog, which gimp_metrivex_dialog tests)
+#   pictures  scripts/readme-pictures in the sandbox, under its own Xvfb;
+#             the before/after picture it takes must show the same pixels
+#             as the committed docs/blenvex-before-after.png
+set -uo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+
+if [ $# -ne 3 ]; then
+  echo "usage: $0 commands|scriptfu|pictures SOURCE_DIR BUILD_DIR" >&2
+  exit 2
+fi
+part="$1"
+src="$(readlink -f "$2")"
+build="$(readlink -f "$3")"
+readme="$src/README.md"
+# shellcheck source=../gimp/harness.sh
+source "$src/tests/gimp/harness.sh"
+
+# The table: how each README command is run (the function do_NAME), by
+# which part of the test, in the order the part runs them (later commands
+# build on what earlier ones left: the demo's pictures, the installs).
+# Columns: NAME, part, then the README command exactly, to the line's end.
+read_table() {
+  local fn p cmd
+  while read -r fn p cmd; do
+    [ -n "$fn" ] || continue
+    table_cmds+=("$cmd"); table_fn[$cmd]=$fn; table_part[$cmd]=$p
+  done <<'EOF'
+demo            commands  make demo
+make_test       commands  make test
+smooth_one      commands  bin/blenvex-files --out smoothed samples/sailboat.png
+smooth_many     commands  bin/blenvex-files -j 2 --out smoothed samples/*.png
+measure         commands  bin/metrivex-area --dpi 150 --scale 50000 --colour '#ff0000' samples/map-sheet.png
+help            commands  bin/blenvex-files --help
+help            commands  bin/metrivex-area --help
+install_user    commands  make install-user
+list_plugins    commands  ls -l ~/.config/GIMP/2.10/plug-ins/blenvex/blenvex ~/.config/GIMP/2.10/plug-ins/metrivex/metrivex
+make_runnable   commands  chmod 755 ~/.config/GIMP/2.10/plug-ins/blenvex/blenvex ~/.config/GIMP/2.10/plug-ins/metrivex/metrivex
+install_system  commands  make install
+duplicates      commands  gimp-console -i -b '(gimp-quit 0)' 2>&1 | grep 'Skipping duplicate plug-in'
+registered      commands  grep -E 'plug-in-def.*(blenvex|metrivex)' ~/.config/GIMP/2.10/pluginrc
+uninstall_user  commands  make uninstall-user
+uninstall_sys   commands  make uninstall
+make_deb        commands  make deb
+apt_install     commands  sudo apt install ./build/metrivex-blenvex_*.deb
+apt_remove      commands  sudo apt remove metrivex-blenvex
+pictures        pictures  scripts/readme-pictures
+EOF
+}
+
+declare -a table_cmds=()
+declare -A table_fn=() table_part=()
+
+# --- verdicts ----------------------------------------------------------------
+
+passed=0
+failed=0
+pass() { echo "PASS $1"; passed=$((passed + 1)); }
+fail() { echo "FAIL $1"; failed=$((failed + 1)); }
+# check WHAT COMMAND...: COMMAND must succeed.
+check() {
+  local what="$1"; shift
+  if "$@"; then pass "$what"; else fail "$what"; fi
+}
+# check_eq WHAT EXPECTED ACTUAL
+check_eq() {
+  if [ "$2" = "$3" ]; then
+    pass "$1"
+  else
+    fail "$1"
+    diff <(printf '%s\n' "$2") <(printf '%s\n' "$3") | sed -n 's/^[<>]/    &/p'
+  fi
+}
+finish() {
+  echo "$passed passed, $failed failed"
+  [ "$failed" -eq 0 ] && [ "$passed" -gt 0 ]
+}
+
+# --- the README, read ----------------------------------------------------------
+
+readme_awk() {
+  awk -v what="$1" -f "$here/readme.awk" "$readme"
+}
+
+declare -a readme_cmds=()       # the ```sh commands, in order
+declare -A readme_cmd_line=()   # command -> its line in README.md
+declare -A readme_output=()     # command -> the ```text block after it
+read_commands() {
+  local kind line text owner="(no command)"
+  while IFS=$'\t' read -r kind line text; do
+    case "$kind" in
+      cmd)
+        readme_cmds+=("$text"); readme_cmd_line[$text]=$line ;;
+      continued)
+        fail "README.md:$line: a command continued with a backslash (one command per line)" ;;
+      outfor)
+        owner="$text"; readme_output[$owner]="" ;;
+      out)
+        readme_output[$owner]+="$text"$'\n' ;;
+    esac
+  done < <(readme_awk commands)
+}
+
+# Every README command is in the table, every table command in the README.
+check_table() {
+  local c unknown=() lost=()
+  for c in "${readme_cmds[@]}"; do
+    [ -n "${table_fn[$c]:-}" ] || unknown+=("README.md:${readme_cmd_line[$c]}: $c")
+  done
+  for c in "${table_cmds[@]}"; do
+    [ -n "${readme_cmd_line[$c]:-}" ] || lost+=("$c")
+  done
+  check_eq "every README command is one this test knows how to run" "" \
+    "$(printf '%s\n' "${unknown[@]}" | sed '/^$/d')"
+  check_eq "every command of the test's table is still in the README" "" \
+    "$(printf '%s\n' "${lost[@]}" | sed '/^$/d')"
+}
+
+# --- the sandbox -------------------------------------------------------------
+
+# Nothing the commands run may reach the real home, a caller's DESTDIR or
+# the flags of a make that started ctest (its BUILD=... would win over ours).
+isolate() {
+  unset DISPLAY XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_RUNTIME_DIR
+  unset GIMP2_DIRECTORY GIMP_BATCH_PLUGINS GIMP_CONSOLE DESTDIR
+  unset MAKEFLAGS MFLAGS MAKELEVEL MAKEOVERRIDES BUILD SYSTEM_PREFIX USER_PREFIX JOBS
+  export HOME="$H_WORK/home"
+  mkdir -p "$HOME/.config"
+  # GIMP's messages, which some checks read, untranslated.
+  export LC_ALL=C.UTF-8 LANGUAGE=
+}
+
+tree=""
+make_tree() {
+  tree="$H_WORK/tree"
+  mkdir -p "$tree/tests" "$tree/build/plugins" || return 1
+  cp -a "$src/Makefile" "$src/bin" "$src/scripts" "$src/samples" "$src/docs" "$tree/" &&
+    cp -a "$src/tests/gimp" "$tree/tests/" &&
+    install -m 755 "$build/plugins/blenvex" "$build/plugins/metrivex" "$tree/build/plugins/"
+}
+
+# run CMD...: runs a shell command line in the sandbox, output in $H_WORK/out
+# and $H_WORK/err; returns its status.
+run() {
+  (cd "$tree" && timeout -k 10 600 bash -c "$1") >"$H_WORK/out" 2>"$H_WORK/err" </dev/null
+}
+out() { cat "$H_WORK/out"; }
+show_run() {
+  sed 's/^/    | /' "$H_WORK/out" "$H_WORK/err" | tail -n 30
+}
+# run_ok WHAT CMD: CMD must succeed.
+run_ok() {
+  if run "$2"; then pass "$1"; return 0; fi
+  fail "$1 (status $?)"
+  show_run
+  return 1
+}
+
+# The area the map sample's stated figures give, as the front-end prints
+# it: pixels * (2.54 / dpi)^2 cm^2 on paper, times the scale's factor for
+# the unit, truncated.
+sheet_value() { sed -n "s/^$1=//p" "$src/samples/map-sheet.txt"; }
+expected_sheet_area() {
+  awk -v n="$(sheet_value pixels)" -v dpi="$(sheet_value dpi)" -v s="$(sheet_value scale)" 'BEGIN {
+    if (s <= 10)          { f = 100 * s * s;                 u = "mm^2" }
+    else if (s <= 100000) { f = (s / 100) * (s / 100);       u = "m^2" }
+    else                  { f = (s / 100000) * (s / 100000); u = "km^2" }
+    printf "%d %s\n", int(n * (2.54 / dpi) * (2.54 / dpi) * f), u }'
+}
+
+# Pixels that differ between two images (ImageMagick's AE count).
+pixels_differing() {
+  compare -metric AE "$1" "$2" null: 2>&1 | awk '{ print $1 + 0 }'
+}
+size_of() { convert "$1" -format '%wx%h' info: 2>/dev/null; }
+
+libdir="$(pkg-config --variable=gimplibdir gimp-2.0 2>/dev/null || echo /usr/lib/gimp/2.0)"
+stage=""        # where make install is staged
+profile=""      # the sandbox user's GIMP profile
+deb=""          # the package make deb made
+
+# --- how each command is run ------------------------------------------------
+
+do_demo() {
+  run_ok "$1" "make -o build demo" || return
+  local want got
+  want="$(sed -E 's/done in [0-9.]+ s/done in N s/' <<<"${readme_output[$1]:-}" | sed '/^$/d')"
+  got="$(out | grep '^demo: ' | sed -E 's/done in [0-9.]+ s/done in N s/')"
+  check_eq "$1: prints what the README shows" "$want" "$got"
+  check "$1: the README's area of the map sample is its stated pixels at its dpi and scale" \
+    grep -qF "scale 1:$(sheet_value scale): $(expected_sheet_area)" <<<"$want"
+  check "$1: the README states the map sample's dpi, scale and pixel count" \
+    grep -qF "a scan at $(sheet_value dpi) dpi of a 1:$(sheet_value scale) map, with $(sheet_value pixels) red pixels" \
+    <(tr '\n' ' ' <"$readme" | tr -s ' ')
+  local art="$tree/samples/sailboat.png" side="$tree/out/sailboat-before-after.png"
+  local w h
+  w="$(convert "$art" -format %w info:)" h="$(convert "$art" -format %h info:)"
+  check_eq "$1: the before/after picture is both images side by side with a 4-pixel gap, enlarged 4x" \
+    "$((4 * (2 * w + 4)))x$((4 * h))" "$(size_of "$side")"
+  check "$1: blenvex changed the pixel art" \
+    test "$(pixels_differing "$art" "$tree/out/sailboat-smoothed.png")" -gt 0
+}
+
+do_make_test() {
+  run_ok "$1: make -n shows its recipe" "make -n -o build test" || return
+  check "$1: runs ctest in the build folder" grep -qE '^cd build && ctest( |$)' "$H_WORK/out"
+  local registered
+  registered="$(cd "$build" && ctest -N 2>/dev/null | sed -n 's/^ *Test *#[0-9]*: //p')"
+  check "$1: ctest runs the README tests" \
+    test "$(grep -cxE 'readme_(commands|scriptfu|pictures)' <<<"$registered")" -eq 3
+}
+
+do_install_user() {
+  run_ok "$1" "make -o plugins install-user BUILD='$build'" || return
+  profile="$HOME/.config/GIMP/2.10"
+  local p
+  for p in blenvex metrivex; do
+    check "$1: $p is at ~/.config/GIMP/2.10/plug-ins/$p/$p, executable" \
+      test -x "$profile/plug-ins/$p/$p" -a -f "$profile/plug-ins/$p/$p"
+  done
+}
+
+do_uninstall_user() {
+  run_ok "$1" "make uninstall-user BUILD='$build'" || return
+  check_eq "$1: no blenvex or metrivex left in the profile" "" \
+    "$(find "$profile/plug-ins" -name blenvex -o -name metrivex 2>/dev/null)"
+}
+
+do_install_system() {
+  stage="$H_WORK/stage"
+  run_ok "$1 (staged with DESTDIR)" "make -o plugins install BUILD='$build' DESTDIR='$stage'" || return
+  check_eq "$1: the two programs in the host's folder, plug-ins/NAME/NAME" \
+    "$(printf '%s\n' "$libdir/plug-ins/blenvex/blenvex" "$libdir/plug-ins/metrivex/metrivex")" \
+    "$(cd "$stage" && find . -type f | sed 's/^\.//' | sort)"
+}
+
+do_uninstall_sys() {
+  run_ok "$1 (staged with DESTDIR)" "make uninstall BUILD='$build' DESTDIR='$stage'" || return
+  check_eq "$1: nothing left of them" "" "$(cd "$stage" && find . -type f)"
+}
+
+do_make_deb() {
+  run_ok "$1" "make -o plugins deb BUILD='$build'" || return
+  local debs=("$build"/metrivex-blenvex_*.deb)
+  if [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ]; then
+    pass "$1: one package in the build folder, as the README's apt line names it"
+    deb="${debs[0]}"
+  else
+    fail "$1: the README's apt line names the packages ${debs[*]}"
+  fi
+}
+
+# The README line with sudo dropped, the build folder for ./build/ and
+# --simulate: apt works out the install without doing it.
+do_apt_install() {
+  [ -n "$deb" ] || { fail "$1: no package to install"; return; }
+  local line="${1#sudo }"
+  line="${line/apt install/apt install --simulate}"
+  line="${line//.\/build\//$build/}"
+  run_ok "$1 (simulated)" "$line" || return
+  check "$1: apt would install metrivex-blenvex from the package" \
+    grep -qE '^Inst metrivex-blenvex ' "$H_WORK/out"
+}
+
+do_apt_remove() {
+  [ -n "$deb" ] || { fail "$1: no package to name"; return; }
+  check_eq "$1: names the package that make deb builds" \
+    "$(dpkg-deb -f "$deb" Package)" "${1##* }"
+}
+
+do_smooth_one() {
+  rm -rf "$tree/smoothed"
+  run_ok "$1" "$1" || return
+  local in="$tree/samples/sailboat.png" res="$tree/smoothed/sailboat.png"
+  check_eq "$1: smoothed/sailboat.png has the input's size" "$(size_of "$in")" "$(size_of "$res")"
+  check_eq "$1: the same pixels as the demo's blenvex run" 0 \
+    "$(pixels_differing "$tree/out/sailboat-smoothed.png" "$res")"
+}
+
+do_smooth_many() {
+  rm -rf "$tree/smoothed"
+  run_ok "$1" "$1" || return
+  local f n=0
+  for f in "$tree"/samples/*.png; do
+    n=$((n + 1))
+    check "$1: smoothed/${f##*/} written" test -s "$tree/smoothed/${f##*/}"
+  done
+  check_eq "$1: progress k/N name on stderr" "$(seq -f "%g/$n " 1 "$n")" \
+    "$(grep -oE "^[0-9]+/$n " "$H_WORK/err")"
+}
+
+do_measure() {
+  run_ok "$1" "$1" || return
+  check_eq "$1: prints what the README shows" "${readme_output[$1]:-}" "$(out)"$'\n'
+  check_eq "$1: the area is the map sample's stated pixels at its dpi and scale" \
+    "samples/map-sheet.png: $(expected_sheet_area)" "$(out)"
+}
+
+declare -A help_text=()
+do_help() {
+  local prog="${1%% *}"
+  prog="${prog#bin/}"
+  run_ok "$1" "$1" || return
+  check "$1: starts with its usage" grep -q "^Usage: $prog " "$H_WORK/out"
+  help_text[$prog]="$(out)"
+}
+
+list_fault_checked=0
+do_list_plugins() {
+  # A plug-in that lost its executable bit, as the README's check finds it.
+  chmod 644 "$profile/plug-ins/metrivex/metrivex"
+  run_ok "$1" "$1" || return
+  check "$1: shows the program without its executable bit" \
+    grep -qE '^-rw-r--r-- .*/plug-ins/metrivex/metrivex$' "$H_WORK/out"
+  check "$1: shows the runnable program" \
+    grep -qE '^-rwxr-xr-x .*/plug-ins/blenvex/blenvex$' "$H_WORK/out"
+  # GIMP passes it over without a word.
+  run "gimp-console -i -d -f -b '(gimp-quit 0)'"
+  check "a program without its executable bit is not registered by GIMP" \
+    test -z "$(grep -E 'plug-in-def.*metrivex' "$profile/pluginrc" 2>/dev/null)"
+  check "...and GIMP says nothing about it" \
+    test -z "$(grep metrivex "$H_WORK/out" "$H_WORK/err")"
+  list_fault_checked=1
+}
+
+do_make_runnable() {
+  run_ok "$1" "$1" || return
+  local p
+  for p in blenvex metrivex; do
+    check_eq "$1: $p is 755" 755 "$(stat -c %a "$profile/plug-ins/$p/$p")"
+  done
+}
+
+# A copy for all users (make install, staged) on GIMP's plug-in path after
+# the user's folder stands in for the host's folder, so the user's copies
+# hide it, as the README describes.
+do_duplicates() {
+  [ -n "$stage" ] || { fail "$1: no staged system install to hide"; return; }
+  local folder="$stage$libdir/plug-ins"
+  printf '(plug-in-path "${gimp_dir}/plug-ins:%s:${gimp_plug_in_dir}/plug-ins")\n' "$folder" \
+    >"$profile/gimprc"
+  run "$1"
+  local p
+  for p in blenvex metrivex; do
+    check "$1: shows GIMP skipping the hidden $p" \
+      grep -qxF "Skipping duplicate plug-in: '$folder/$p/$p'" "$H_WORK/out"
+  done
+}
+
+do_registered() {
+  run_ok "$1" "$1" || return
+  local p
+  for p in blenvex metrivex; do
+    check "$1: shows GIMP took the user's $p" \
+      grep -qF "(plug-in-def \"\${gimp_dir}/plug-ins/$p/$p\"" "$H_WORK/out"
+  done
+}
+
+do_pictures() {
+  run_ok "$1" "$1" || return
+  local fresh="$tree/docs/blenvex-before-after.png" committed="$src/docs/blenvex-before-after.png"
+  check_eq "$1: the before/after picture is the demo's" 0 \
+    "$(pixels_differing "$tree/out/sailboat-before-after.png" "$fresh")"
+  check_eq "$1: the committed before/after picture shows what blenvex does now" 0 \
+    "$(pixels_differing "$committed" "$fresh")"
+  local size w h
+  size="$(size_of "$tree/docs/metrivex-dialog.png")"
+  w="${size%x*}" h="${size#*x}"
+  check "$1: the dialog screenshot is the window, not the screen ($size)" \
+    test "${w:-0}" -ge 120 -a "${w:-0}" -le 480 -a "${h:-0}" -ge 120 -a "${h:-0}" -le 480
+}
+
+# --- the README's inline code -----------------------------------------------
+
+# Inline code that a reader may take for a command or a call must be one
+# the blocks run; paths into the project must exist; test names must be
+# ctest's; front-end options must be in their --help.
+check_spans() {
+  local -A is_cmd=() is_form=()
+  local c kind line section text
+  for c in "${readme_cmds[@]}"; do is_cmd[$c]=1; done
+  while IFS=$'\t' read -r kind line text; do
+    [ "$kind" = form ] && is_form[$text]=1
+  done < <(readme_awk forms)
+  local registered
+  registered="$(cd "$build" && ctest -N 2>/dev/null | sed -n 's/^ *Test *#[0-9]*: //p')"
+  local bad=()
+  while IFS=$'\t' read -r kind line section text; do
+    if [ "$kind" = split ]; then
+      bad+=("README.md:$line: inline code across lines"); continue
+    fi
+    local first="${text%% *}"
+    case "$text" in
+      "("*" "*)
+        [ -n "${is_form[$(tr -s ' ' <<<"$text")]:-}" ] ||
+          bad+=("README.md:$line: \`$text\` is no form of the scheme blocks") ;;
+      *" "*)
+        case "$first" in
+          make | sudo | apt | apt-get | gimp | gimp-console | pkg-config | ctest | cmake | \
+          chmod | ls | grep | xvfb-run | bin/* | scripts/*)
+            [ -n "${is_cmd[$text]:-}" ] ||
+              bad+=("README.md:$line: \`$text\` is no command of the sh blocks") ;;
+        esac ;;
+      Makefile | edge_smooth/* | area_measure/* | bin/* | scripts/* | samples/* | \
+      docs/* | tests/* | bench/* | cmake/*)
+        [ -e "$src/$text" ] || bad+=("README.md:$line: \`$text\` does not exist") ;;
+    esac
+    if [ "$section" = "The tests" ] && [[ $text =~ ^[a-z][a-z0-9]*(_[a-z0-9]+)+$ ]]; then
+      grep -qxF "$text" <<<"$registered" ||
+        bad+=("README.md:$line: \`$text\` is not a ctest test")
+    fi
+    if [[ $section == "Many files at once"* ]] && [[ $text == -* ]]; then
+      grep -qE -- "(^|[ ,])$first([ ,=]|$)" <<<"${help_text[blenvex-files]:-}${help_text[metrivex-area]:-}" ||
+        bad+=("README.md:$line: option $first is in neither front-end's --help")
+    fi
+  done < <(readme_awk spans)
+  check_eq "inline code: commands, calls, paths, test names and options are real" "" \
+    "$(printf '%s\n' "${bad[@]}" | sed '/^$/d')"
+}
+
+check_fences_and_links() {
+  local kind line text bad=()
+  while IFS=$'\t' read -r kind line text; do
+    case "$kind" in
+      fence) case "$text" in sh | text | scheme) ;; *) bad+=("README.md:$line: a \`\`\`${text:-(no language)} block") ;; esac ;;
+      indented) bad+=("README.md:$line: an indented code block") ;;
+      unclosed) bad+=("README.md:$line: an unclosed block") ;;
+    esac
+  done < <(readme_awk fences)
+  check_eq "code blocks are all sh, text or scheme, fenced" "" "$(printf '%s\n' "${bad[@]}" | sed '/^$/d')"
+  bad=()
+  while IFS=$'\t' read -r kind line text; do
+    case "$text" in http://* | https://* | "#"*) continue ;; esac
+    [ -e "$src/${text%%#*}" ] || bad+=("README.md:$line: link to $text")
+  done < <(readme_awk links)
+  check_eq "links and pictures point at files of the project" "" "$(printf '%s\n' "${bad[@]}" | sed '/^$/d')"
+}
+
+# The figures the README quotes under Benchmarks are bench/README.md's.
+check_bench_figures() {
+  local figures missing=() f
+  figures="$(awk '/^## /{on = ($0 == "## Benchmarks")} on' "$readme" |
+             grep -oE '[0-9]+x[0-9]+|[0-9]+\.[0-9]+' | sort -u)"
+  check "the README quotes benchmark figures" test -n "$figures"
+  for f in $figures; do
+    grep -qF -- "$f" "$src/bench/README.md" || missing+=("$f")
+  done
+  check_eq "the README's benchmark figures are in bench/README.md" "" \
+    "$(printf '%s\n' "${missing[@]}" | sed '/^$/d')"
+}
+
+# --- the parts -----------------------------------------------------------------
+
+# Runs the table's commands of one part, in the table's order.
+run_table_part() {
+  local c
+  for c in "${table_cmds[@]}"; do
+    [ "${table_part[$c]}" = "$1" ] && [ -n "${readme_cmd_line[$c]:-}" ] || continue
+    echo "# README.md:${readme_cmd_line[$c]}: $c"
+    "do_${table_fn[$c]}" "$c"
+  done
+}
+
+run_part_commands() {
+  check_fences_and_links
+  check_bench_figures
+  make_tree || { fail "cannot make the sandbox"; return; }
+  run_table_part commands
+  check "the missing executable bit was shown before the README's chmod" test "$list_fault_checked" = 1
+  check_spans
+}
+
+run_part_scriptfu() {
+  local cases="$H_WORK/readme-cases.scm" n
+  if ! readme_awk scheme >"$cases"; then
+    fail "the README's scheme blocks read as forms"
+    return
+  fi
+  n="$(grep -c '^(readme-case ' "$cases")"
+  check "the README has Script-Fu forms to run ($n)" test "$n" -gt 0
+  check "some of them state what they give" grep -q "^(readme-case [^ ]* 'value " "$cases"
+  check "some of them state the error they get" grep -q "^(readme-case [^ ]* 'error " "$cases"
+  harness_profile "$H_WORK/profile" "$build/plugins/blenvex" "$build/plugins/metrivex" ||
+    { fail "cannot make the GIMP profile"; return; }
+  harness_batch "$H_WORK/profile" "$H_WORK/gimp.log" "$src/tests/gimp/lib.scm" "$here/readme.scm" "$cases"
+  local status=$?
+  if harness_judge "$H_WORK/gimp.log" --status "$status" --plugin blenvex --plugin metrivex --expect "$n"; then
+    pass "every Script-Fu form of the README gives what it says"
+  else
+    fail "every Script-Fu form of the README gives what it says"
+  fi
+}
+
+run_part_pictures() {
+  make_tree || { fail "cannot make the sandbox"; return; }
+  run_table_part pictures
+}
+
+harness_init || exit 1
+isolate
+read_commands
+read_table
+check_table
+case "$part" in
+  commands) run_part_commands ;;
+  scriptfu) run_part_scriptfu ;;
+  pictures) run_part_pictures ;;
+  *) echo "$0: unknown part $part" >&2; exit 2 ;;
+esac
+finish
