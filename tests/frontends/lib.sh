@@ -92,9 +92,21 @@ expect_clean() {
   local left
   left="$(find "$TMPDIR" -mindepth 1 -maxdepth 1 | head -n 3)"
   [ -z "$left" ] || t_bad "scratch folders left: $left"
-  if pgrep -f -- "$TMPDIR/" >/dev/null 2>&1; then
-    t_bad "processes still running: $(pgrep -af -- "$TMPDIR/" | head -n 3 | tr '\n' '|')"
-  fi
+  local running
+  running="$(t__processes_with "$TMPDIR/")"
+  [ -z "$running" ] || t_bad "processes still running: $running"
+}
+
+# Processes whose command line holds TEXT (the scratch folder: every
+# gimp-console a front-end starts is given a script inside it), read from
+# /proc, as a minimal system may have no pgrep.
+t__processes_with() {
+  local f line found=""
+  for f in /proc/[0-9]*/cmdline; do
+    line="$(tr '\0' ' ' 2>/dev/null <"$f")" || continue
+    [[ $line == *"$1"* ]] && found+="${f#/proc/} ${line:0:120}|"
+  done
+  printf '%s' "$found"
 }
 
 # T_ONLY=TEXT runs only the cases whose name holds TEXT.
