@@ -217,7 +217,28 @@ deb=""          # the package make deb made
 
 # --- how each command is run ------------------------------------------------
 
+# steps_in FILE PATTERN...: each extended regular expression matches a line
+# of FILE, in this order.
+steps_in() {
+  local file="$1" from=1 n p; shift
+  for p in "$@"; do
+    n="$(tail -n +"$from" "$file" | grep -nE -m1 -- "$p" | cut -d: -f1)"
+    [ -n "$n" ] || { echo "    no line matching '$p' after line $((from - 1)) of:"; sed 's/^/    | /' "$file"; return 1; }
+    from=$((from + n))
+  done
+}
+
+# What a make target would run (make -n: nothing is run) installs what is
+# missing and builds before it does its job.
+check_recipe() {
+  local target="$1" last="$2"
+  run "make -n $target" || { fail "make -n $target"; show_run; return; }
+  check "make $target: installs what is missing, builds, then $3" \
+    steps_in "$H_WORK/out" '^scripts/install-deps$' '^cmake -S \. -B build ' '^cmake --build build( |$)' "$last"
+}
+
 do_demo() {
+  check_recipe demo '^scripts/demo build$' "runs scripts/demo"
   run_ok "$1" "make -o build demo" || return
   local want got
   want="$(sed -E 's/done in [0-9.]+ s/done in N s/' <<<"${readme_output[$1]:-}" | sed '/^$/d')"
@@ -238,8 +259,7 @@ do_demo() {
 }
 
 do_make_test() {
-  run_ok "$1: make -n shows its recipe" "make -n -o build test" || return
-  check "$1: runs ctest in the build folder" grep -qE '^cd build && ctest( |$)' "$H_WORK/out"
+  check_recipe test '^cd build && ctest( |$)' "runs ctest in the build folder"
   local registered
   registered="$(cd "$build" && ctest -N 2>/dev/null | sed -n 's/^ *Test *#[0-9]*: //p')"
   check "$1: ctest runs the README tests" \
