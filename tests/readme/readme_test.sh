@@ -25,7 +25,10 @@
 #             taken as it is (make -o build / -o plugins) and, for installs
 #             and the package, with BUILD= this test's build; `make install`
 #             is staged with DESTDIR; `sudo apt` runs as `apt --simulate`;
-#             `make test` is checked to run ctest, which runs this test.
+#             `make test` is not run (it is what runs this test): make -n
+#             shows that it installs, builds and runs ctest, and ctest
+#             knows this test. For both `make demo` and `make test`, make -n
+#             shows the install and build steps the README describes.
 #             This part also checks the README's inline code: commands and
 #             Script-Fu calls quoted in the text must be ones its blocks
 #             run, project paths and links must exist, test names must be
@@ -175,8 +178,8 @@ make_tree() {
     install -m 755 "$build/plugins/blenvex" "$build/plugins/metrivex" "$tree/build/plugins/"
 }
 
-# run CMD...: runs a shell command line in the sandbox, output in $H_WORK/out
-# and $H_WORK/err; returns its status.
+# run LINE: runs a shell command line in the sandbox, output in
+# $H_WORK/out and $H_WORK/err; returns its status.
 run() {
   (cd "$tree" && timeout -k 10 600 bash -c "$1") >"$H_WORK/out" 2>"$H_WORK/err" </dev/null
 }
@@ -186,8 +189,10 @@ show_run() {
 }
 # run_ok WHAT CMD: CMD must succeed.
 run_ok() {
-  if run "$2"; then pass "$1"; return 0; fi
-  fail "$1 (status $?)"
+  run "$2"
+  local status=$?
+  if [ "$status" -eq 0 ]; then pass "$1"; return 0; fi
+  fail "$1 (status $status)"
   show_run
   return 1
 }
@@ -204,9 +209,17 @@ expected_sheet_area() {
     printf "%d %s\n", int(n * (2.54 / dpi) * (2.54 / dpi) * f), u }'
 }
 
-# Pixels that differ between two images (ImageMagick's AE count).
+# Pixels that differ between two images (ImageMagick's AE count), or a
+# message when they cannot be compared (missing, or of other sizes).
 pixels_differing() {
-  compare -metric AE "$1" "$2" null: 2>&1 | awk '{ print $1 + 0 }'
+  local result status
+  result="$(compare -metric AE "$1" "$2" null: 2>&1)"
+  status=$?
+  if [ "$status" -gt 1 ]; then
+    echo "not comparable: $result"
+    return
+  fi
+  awk '{ print $1 + 0 }' <<<"$result"
 }
 size_of() { convert "$1" -format '%wx%h' info: 2>/dev/null; }
 
