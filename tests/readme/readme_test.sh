@@ -52,7 +52,7 @@ part="$1"
 src="$(readlink -f "$2")"
 build="$(readlink -f "$3")"
 readme="$src/README.md"
-# shellcheck source=../gimp/harness.sh
+# shellcheck source=tests/gimp/harness.sh
 source "$src/tests/gimp/harness.sh"
 
 # The table: how each README command is run (the function do_NAME), by
@@ -406,6 +406,8 @@ do_make_runnable() {
 do_duplicates() {
   [ -n "$stage" ] || { fail "$1: no staged system install to hide"; return; }
   local folder="$stage$libdir/plug-ins"
+  # ${gimp_dir} and ${gimp_plug_in_dir} are GIMP's own, for gimprc.
+  # shellcheck disable=SC2016
   printf '(plug-in-path "${gimp_dir}/plug-ins:%s:${gimp_plug_in_dir}/plug-ins")\n' "$folder" \
     >"$profile/gimprc"
   run "$1"
@@ -524,7 +526,9 @@ check_bench_figures() {
 run_table_part() {
   local c
   for c in "${table_cmds[@]}"; do
-    [ "${table_part[$c]}" = "$1" ] && [ -n "${readme_cmd_line[$c]:-}" ] || continue
+    if [ "${table_part[$c]}" != "$1" ] || [ -z "${readme_cmd_line[$c]:-}" ]; then
+      continue
+    fi
     echo "# README.md:${readme_cmd_line[$c]}: $c"
     "do_${table_fn[$c]}" "$c"
   done
