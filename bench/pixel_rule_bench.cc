@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "edge_smooth/edge_smooth.h"
+#include "edge_smooth/core/pixel_rule.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // test runs the dialog's own main loop and acts on it from timeout callbacks
 // inside that loop, one step per callback, through the calls a user's edits
 // end in (entry text insert and delete, button clicks, window destroy).
-#include "area_measure/area_measure.h"
+#include "area_measure/gimp2/metrivex.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>

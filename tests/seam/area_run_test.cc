@@ -6,7 +6,7 @@
 // The count is handed a handle from libgimp's deprecated gimp_drawable_get.
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 
-#include "area_measure/area_measure.h"
+#include "area_measure/gimp2/metrivex.h"
 
 #include <gtest/gtest.h>
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "edge_smooth/edge_smooth.h"
+#include "edge_smooth/gimp2/blenvex.h"
 #include "tests/support/fake_gimp.h"
 #include "tests/support/plain_rule.h"
 

@@ -1,7 +1,7 @@
 // Unit tests of metrivex's host-free core: the area conversion with its
 // readout text and integer result, the entry parsing, and the per-row count
 // of matching pixels against a plain reference loop.
-#include "area_measure/area_measure.h"
+#include "area_measure/core/area_core.h"
 
 #include <gtest/gtest.h>
 

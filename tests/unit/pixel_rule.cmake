@@ -2,10 +2,10 @@
 # path: as built (AVX2 where the processor has it), with SSE2 only, and
 # without SIMD (the portable scan and blend).
 add_dual_test(pixel_rule_test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/pixel_rule_test.cc ${PROJECT_SOURCE_DIR}/edge_smooth/pixel_rule.cc)
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/pixel_rule_test.cc ${PROJECT_SOURCE_DIR}/edge_smooth/core/pixel_rule.cc)
 add_dual_test(pixel_rule_sse2_test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/pixel_rule_test.cc ${PROJECT_SOURCE_DIR}/edge_smooth/pixel_rule.cc
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/pixel_rule_test.cc ${PROJECT_SOURCE_DIR}/edge_smooth/core/pixel_rule.cc
   DEFINES EDGE_SMOOTH_NO_AVX2)
 add_dual_test(pixel_rule_portable_test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/pixel_rule_test.cc ${PROJECT_SOURCE_DIR}/edge_smooth/pixel_rule.cc
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/pixel_rule_test.cc ${PROJECT_SOURCE_DIR}/edge_smooth/core/pixel_rule.cc
   DEFINES EDGE_SMOOTH_NO_SIMD)

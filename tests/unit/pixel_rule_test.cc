@@ -3,7 +3,7 @@
 // whose flat areas, edges and lines must pass unchanged, and the rule as built
 // against the plain reference rule on random neighbourhoods and whole random
 // rows drawn from small palettes.
-#include "edge_smooth/edge_smooth.h"
+#include "edge_smooth/core/pixel_rule.h"
 
 #include <gtest/gtest.h>
 

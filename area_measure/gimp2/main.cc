@@ -1,7 +1,7 @@
 // metrivex's program entry: hands the host's protocol arguments to libgimp
 // with the query and run procedures. Kept apart so tests can link the run
 // code without a main().
-#include "area_measure/area_measure.h"
+#include "area_measure/gimp2/metrivex.h"
 
 #include <libgimp/gimp.h>
 

@@ -6,7 +6,7 @@
 // calls, which this plug-in is written against.
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 
-#include "area_measure/area_measure.h"
+#include "area_measure/gimp2/metrivex.h"
 
 #include <cinttypes>
 #include <cstring>

@@ -6,7 +6,7 @@
 // deprecated 2.x calls, which this plug-in is written against.
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 
-#include "area_measure/area_measure.h"
+#include "area_measure/gimp2/metrivex.h"
 
 #include <libgimp/gimp.h>
 

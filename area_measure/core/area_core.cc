@@ -1,6 +1,6 @@
 // metrivex's host-free core: pixel count to ground area, the readout text,
 // the entry parsing and the per-row match count. No libgimp, no GTK+.
-#include "area_measure/area_measure.h"
+#include "area_measure/core/area_core.h"
 
 #include <cmath>
 #include <cstdio>

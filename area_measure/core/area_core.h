@@ -2,23 +2,17 @@
 // and drawings, and converts the pixel count into an area on the ground from
 // the scan resolution (dpi) and the map scale (1:N).
 //
-// This header holds the settings record the host keeps between runs, the
-// per-process run state shared by the run procedure and the dialog's
-// handlers, the host-free core (conversion, readout text, entry parsing, the
-// per-row match count) and the host-side entry points. It includes no host
-// header, so the core can be built and tested without libgimp or GTK+.
+// This header holds the settings record the hosts keep between runs and the
+// host-free core: conversion, readout text, entry parsing and the per-row
+// match count. It includes no host header, so the same core runs behind the
+// GIMP 2 and GIMP 3 adapters and the batch front-ends, and is built and
+// tested without libgimp or GTK.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
-
-// The handles kept in RunState, declared the way libgimp and GTK+ declare
-// them so this header stays free of their headers.
-typedef struct _GimpDrawable GimpDrawable;
-typedef struct _GtkWidget GtkWidget;
-typedef struct _GimpParam GimpParam;
 
 // Stored by the host under "Area" as exactly these 8 bytes, dpi first, in the
 // machine's byte order.
@@ -31,16 +25,6 @@ static_assert(sizeof(AreaSettings) == 8, "the stored record is 8 bytes");
 // Key and length of the settings record in the host's data store.
 inline constexpr char kSettingsKey[] = "Area";
 inline constexpr std::size_t kSettingsBytes = sizeof(AreaSettings);
-
-// Everything a run and the dialog's handlers share. There is one per process.
-struct RunState {
-  GimpDrawable *drawable = nullptr;  // the run's drawable
-  int bpp = 0;                       // its bytes per pixel
-  std::int32_t image_id = -1;        // the image holding it
-  std::int64_t count = 0;            // last number of matching pixels
-  GtkWidget *readout = nullptr;      // the dialog's area label, once built
-  AreaSettings settings;             // as loaded, given or edited
-};
 
 // ---- Host-free core (area_core.cc) ----------------------------------------
 
@@ -73,27 +57,3 @@ std::int32_t parse_entry_value(const char *text);
 std::int64_t count_row_matches(const std::uint8_t *pixels,
                                const std::uint8_t *mask, int width, int bpp,
                                std::uint8_t r, std::uint8_t g, std::uint8_t b);
-
-// ---- Host side --------------------------------------------------------------
-
-// The plug-in's query and run procedures (metrivex.cc), in the shapes
-// GimpPlugInInfo takes; main.cc hands them to gimp_main.
-void area_query(void);
-void area_run(const char *name, int nparams, const GimpParam *param,
-              int *nreturn_vals, GimpParam **return_vals);
-
-// Pixels of the drawable inside the image's selection (every pixel when
-// nothing is selected) whose colour is the context's foreground colour.
-// count_pixels.cc.
-std::int64_t count_matching_pixels(GimpDrawable *drawable,
-                                   std::int32_t image_id, int bpp);
-
-// Builds the measurement dialog from `state`, runs the GTK main loop and
-// returns when the user closes it; the edited values are then in
-// state->settings. Returns at once, changing nothing, when there is no
-// display to show it on. measure_dialog.cc.
-void run_measure_dialog(RunState *state);
-
-// printf-style trace lines; the body is empty, so nothing is printed.
-// trace.cc.
-void area_trace(const char *format, ...) __attribute__((format(printf, 1, 2)));

@@ -19,7 +19,7 @@
 
 #include <libgimp/gimp.h>
 
-#include "edge_smooth/edge_smooth.h"
+#include "edge_smooth/gimp2/blenvex.h"
 
 namespace {
 

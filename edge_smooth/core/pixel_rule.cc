@@ -17,7 +17,7 @@
 #include <array>
 #include <cstring>
 
-#include "edge_smooth/edge_smooth.h"
+#include "edge_smooth/core/pixel_rule.h"
 
 #if defined(__SSE2__) && !defined(EDGE_SMOOTH_NO_SIMD)
 #define EDGE_SMOOTH_SSE2 1

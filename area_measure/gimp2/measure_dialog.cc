@@ -1,7 +1,7 @@
 // metrivex's measurement dialog: the resolution and scale for editing, the
 // area as a live readout, Refresh to count again and Close. Its handlers
 // share the run's RunState, which they are given as user data.
-#include "area_measure/area_measure.h"
+#include "area_measure/gimp2/metrivex.h"
 
 #include <gtk/gtk.h>
 #include <libgimp/gimp.h>

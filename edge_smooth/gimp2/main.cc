@@ -2,7 +2,7 @@
 // gimp_main with the query and run procedures.
 #include <libgimp/gimp.h>
 
-#include "edge_smooth/edge_smooth.h"
+#include "edge_smooth/gimp2/blenvex.h"
 
 const GimpPlugInInfo PLUG_IN_INFO = {
     nullptr,        // init

@@ -3,9 +3,10 @@
 // averaged back into one, weighted 3 at the corners, 5 at the edge middles and
 // 6 at the centre.
 //
-// This header holds the host-free pixel rule and the record the row driver
-// streams the drawable through. The rule never sees libgimp, so it is tested
-// and benchmarked without the host.
+// This header holds the host-free pixel rule and the record the row drivers
+// stream a drawable through. It includes no host header: the same rule runs
+// behind the GIMP 2 and GIMP 3 adapters and the batch front-ends, and is
+// tested and benchmarked without any host.
 #pragma once
 
 #include <cstddef>
@@ -47,32 +48,3 @@ void smooth_pixel(const std::uint8_t *above, const std::uint8_t *current,
 // wide. Includes slack past the right pad pixel (64 bytes), which the row
 // functions' whole-pixel and 16-byte vector loads may read.
 std::size_t padded_row_bytes(int width, int bpp);
-
-// ---------------------------------------------------------------------------
-// The host side: the plug-in's query and run procedures and the row-window
-// driver. They take libgimp's own records, named here by forward declaration
-// so that this header stays free of host headers; only the files that make
-// host calls include <libgimp/gimp.h>.
-struct _GimpDrawable;
-struct _GimpParam;
-
-// Registers "gimp_plugin_blenvex" with the host's procedure database.
-void blenvex_query(void);
-
-// The run procedure handed to gimp_main: checks the call, starts the
-// progress display, sizes the tile cache, smooths the drawable and answers
-// with a one-element status array that outlives the call.
-void blenvex_run(const char *name, int nparams, const _GimpParam *param,
-                 int *nreturn_vals, _GimpParam **return_vals);
-
-// Smooths every pixel inside the selection bounds of the drawable into its
-// shadow buffer, row by row through a RowWindow, then merges the shadow with
-// undo and marks the bounds as changed. Progress must already be started.
-// Uses a worker thread for the smoothing when the machine has more than one
-// core.
-void smooth_drawable(_GimpDrawable *drawable);
-
-// The same pass, with the rows smoothed on one worker thread between the
-// host transfers (use_worker) or on the calling thread. Only the calling
-// thread calls libgimp; host calls and output are the same either way.
-void smooth_drawable_on(_GimpDrawable *drawable, bool use_worker);

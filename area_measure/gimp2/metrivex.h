@@ -1,0 +1,46 @@
+// metrivex for GIMP 2.10: the per-process run state shared by the run
+// procedure and the dialog's handlers, and the host-side entry points (query
+// and run, the pixel count over pixel regions, the GTK+ 2 dialog).
+#pragma once
+
+#include "area_measure/core/area_core.h"
+
+// The handles kept in RunState, declared the way libgimp and GTK+ declare
+// them so this header stays free of their headers.
+typedef struct _GimpDrawable GimpDrawable;
+typedef struct _GtkWidget GtkWidget;
+typedef struct _GimpParam GimpParam;
+
+// Everything a run and the dialog's handlers share. There is one per process.
+struct RunState {
+  GimpDrawable *drawable = nullptr;  // the run's drawable
+  int bpp = 0;                       // its bytes per pixel
+  std::int32_t image_id = -1;        // the image holding it
+  std::int64_t count = 0;            // last number of matching pixels
+  GtkWidget *readout = nullptr;      // the dialog's area label, once built
+  AreaSettings settings;             // as loaded, given or edited
+};
+
+// ---- Host side --------------------------------------------------------------
+
+// The plug-in's query and run procedures (metrivex.cc), in the shapes
+// GimpPlugInInfo takes; main.cc hands them to gimp_main.
+void area_query(void);
+void area_run(const char *name, int nparams, const GimpParam *param,
+              int *nreturn_vals, GimpParam **return_vals);
+
+// Pixels of the drawable inside the image's selection (every pixel when
+// nothing is selected) whose colour is the context's foreground colour.
+// count_pixels.cc.
+std::int64_t count_matching_pixels(GimpDrawable *drawable,
+                                   std::int32_t image_id, int bpp);
+
+// Builds the measurement dialog from `state`, runs the GTK main loop and
+// returns when the user closes it; the edited values are then in
+// state->settings. Returns at once, changing nothing, when there is no
+// display to show it on. measure_dialog.cc.
+void run_measure_dialog(RunState *state);
+
+// printf-style trace lines; the body is empty, so nothing is printed.
+// trace.cc.
+void area_trace(const char *format, ...) __attribute__((format(printf, 1, 2)));
