@@ -4,6 +4,12 @@
 # All of them work in temporary folders only; none touches the host's
 # plug-in folder or the real home. They use the plug-ins as built, so they
 # run after the build, as `make test` does.
+
+# Only where GIMP 2.10 is: the GIMP 2.10 programs and their package.
+if(NOT HAVE_GIMP2)
+  return()
+endif()
+
 set(packaging_dir ${CMAKE_CURRENT_LIST_DIR})
 
 add_test(NAME packaging_deb
