@@ -63,6 +63,11 @@ add_fuzz_target(pixel_rule_sse2 CORPUS pixel_rule SOURCES ${pixel_rule_fuzz_sour
 add_fuzz_target(pixel_rule_portable CORPUS pixel_rule SOURCES ${pixel_rule_fuzz_sources}
   DEFINES EDGE_SMOOTH_NO_SIMD)
 
+# The pixel rule in every channel type, against the typed plain rule.
+add_fuzz_target(pixel_rule_typed
+  SOURCES ${FUZZ_DIR}/pixel_rule_typed_fuzz.cc ${PROJECT_SOURCE_DIR}/edge_smooth/core/pixel_rule.cc
+          ${PROJECT_SOURCE_DIR}/edge_smooth/core/pixel_rule_deep.cc)
+
 if(HAVE_GIMP2)
   add_fuzz_target(settings_record
     SOURCES
