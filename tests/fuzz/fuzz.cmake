@@ -78,3 +78,15 @@ if(HAVE_GIMP2)
       ${PROJECT_SOURCE_DIR}/tests/support/fake_gimp_area.cc
     LIBS fake_gimp_host gimpcolor-2.0 GTest::gtest)
 endif()
+
+if(HAVE_GIMP3)
+  # The GIMP 3 adapter's settings parasite: load_settings and save_settings
+  # beside the run function, linked against the real libgimp 3 with the two
+  # parasite calls stood in for by the target itself.
+  add_fuzz_target(settings_parasite
+    SOURCES
+      ${FUZZ_DIR}/settings_parasite_fuzz.cc
+      ${AREA_MEASURE_GIMP3_RUN_SOURCES}
+      ${AREA_MEASURE_CORE_SOURCES}
+    LIBS PkgConfig::GIMP3)
+endif()
