@@ -63,6 +63,11 @@ add_fuzz_target(pixel_rule_sse2 CORPUS pixel_rule SOURCES ${pixel_rule_fuzz_sour
 add_fuzz_target(pixel_rule_portable CORPUS pixel_rule SOURCES ${pixel_rule_fuzz_sources}
   DEFINES EDGE_SMOOTH_NO_SIMD)
 
+# The pixel rule in every channel type, against the typed plain rule.
+add_fuzz_target(pixel_rule_typed
+  SOURCES ${FUZZ_DIR}/pixel_rule_typed_fuzz.cc ${PROJECT_SOURCE_DIR}/edge_smooth/core/pixel_rule.cc
+          ${PROJECT_SOURCE_DIR}/edge_smooth/core/pixel_rule_deep.cc)
+
 if(HAVE_GIMP2)
   add_fuzz_target(settings_record
     SOURCES
@@ -72,4 +77,16 @@ if(HAVE_GIMP2)
       ${PROJECT_SOURCE_DIR}/tests/support/fake_gimp.cc
       ${PROJECT_SOURCE_DIR}/tests/support/fake_gimp_area.cc
     LIBS fake_gimp_host gimpcolor-2.0 GTest::gtest)
+endif()
+
+if(HAVE_GIMP3)
+  # The GIMP 3 adapter's settings parasite: load_settings and save_settings
+  # beside the run function, linked against the real libgimp 3 with the two
+  # parasite calls stood in for by the target itself.
+  add_fuzz_target(settings_parasite
+    SOURCES
+      ${FUZZ_DIR}/settings_parasite_fuzz.cc
+      ${AREA_MEASURE_GIMP3_RUN_SOURCES}
+      ${AREA_MEASURE_CORE_SOURCES}
+    LIBS PkgConfig::GIMP3)
 endif()
