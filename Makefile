@@ -4,7 +4,7 @@ JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 PLUGINS := blenvex metrivex
 SUDO    := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
 
-.PHONY: all deps build test demo bench plugins install install-user uninstall uninstall-user deb clean
+.PHONY: all deps build test demo demo-programs bench plugins install install-user uninstall uninstall-user deb clean
 
 all: build
 
@@ -22,10 +22,12 @@ test: build
 # The plug-ins at work on the bundled samples, in a throw-away GIMP profile
 # inside the build folder; the pictures go to out/. Builds only what the
 # demo runs (CMake's demo_programs), not the tests.
-demo: deps
+demo: demo-programs
+	scripts/demo $(BUILD)
+
+demo-programs: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(BUILD) --target demo_programs -j $(JOBS)
-	scripts/demo $(BUILD)
 
 bench: build
 	$(BUILD)/bench/pixel_rule_bench
