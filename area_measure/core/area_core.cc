@@ -144,3 +144,79 @@ std::int64_t count_row_matches(const std::uint8_t *pixels,
                 : count_row<4, false>(pixels, mask, width, r, g, b);
   return count_row_any(pixels, mask, width, bpp, r, g, b);
 }
+
+namespace {
+
+// One row of pixels made of three colour channels of ChannelBytes bytes each
+// and, with Alpha, a fourth channel that is skipped. The colour is compared
+// with a fixed-size memcmp, which the compiler turns into a few word
+// compares; the mask test comes first so unselected pixels cost no compare.
+template <int ChannelBytes, bool Alpha, bool Masked>
+std::int64_t count_row_format(const std::uint8_t *pixels, const float *mask,
+                              int width, const std::uint8_t *target) {
+  constexpr int kColour = 3 * ChannelBytes;
+  constexpr int kPixel = (Alpha ? 4 : 3) * ChannelBytes;
+  std::uint8_t colour[kColour];
+  std::memcpy(colour, target, kColour);
+  std::int64_t n = 0;
+  for (int j = 0; j < width; ++j) {
+    if constexpr (Masked) {
+      if (mask[j] == 0.0f) continue;
+    }
+    n += std::memcmp(pixels + static_cast<std::ptrdiff_t>(kPixel) * j, colour, kColour) == 0;
+  }
+  return n;
+}
+
+template <int ChannelBytes, bool Alpha>
+std::int64_t count_row_format_masked(const std::uint8_t *pixels, const float *mask,
+                                     int width, const std::uint8_t *target) {
+  return mask ? count_row_format<ChannelBytes, Alpha, true>(pixels, mask, width, target)
+              : count_row_format<ChannelBytes, Alpha, false>(pixels, mask, width, target);
+}
+
+std::int64_t count_row_format_any(const std::uint8_t *pixels, const float *mask,
+                                  int width, int pixel_bytes, int colour_bytes,
+                                  const std::uint8_t *target) {
+  std::int64_t n = 0;
+  for (int j = 0; j < width; ++j) {
+    if (mask != nullptr && mask[j] == 0.0f) continue;
+    n += std::memcmp(pixels + static_cast<std::ptrdiff_t>(pixel_bytes) * j, target,
+                     static_cast<std::size_t>(colour_bytes)) == 0;
+  }
+  return n;
+}
+
+}  // namespace
+
+std::int64_t count_row_matches_format(const std::uint8_t *pixels,
+                                      const float *mask, int width,
+                                      int pixel_bytes, int colour_bytes,
+                                      const std::uint8_t *target) {
+  if (width <= 0 || colour_bytes <= 0 || pixel_bytes < colour_bytes) return 0;
+  // 8-bit RGB and RGBA without a mask keep the word-compare loop of the
+  // 2.10 count.
+  if (mask == nullptr && colour_bytes == 3 && (pixel_bytes == 3 || pixel_bytes == 4))
+    return count_row_matches(pixels, nullptr, width, pixel_bytes, target[0], target[1],
+                             target[2]);
+  const bool alpha = pixel_bytes * 3 == colour_bytes * 4;
+  if (colour_bytes % 3 == 0 && (alpha || pixel_bytes == colour_bytes)) {
+    switch (colour_bytes / 3) {
+      case 1:
+        return alpha ? count_row_format_masked<1, true>(pixels, mask, width, target)
+                     : count_row_format_masked<1, false>(pixels, mask, width, target);
+      case 2:
+        return alpha ? count_row_format_masked<2, true>(pixels, mask, width, target)
+                     : count_row_format_masked<2, false>(pixels, mask, width, target);
+      case 4:
+        return alpha ? count_row_format_masked<4, true>(pixels, mask, width, target)
+                     : count_row_format_masked<4, false>(pixels, mask, width, target);
+      case 8:
+        return alpha ? count_row_format_masked<8, true>(pixels, mask, width, target)
+                     : count_row_format_masked<8, false>(pixels, mask, width, target);
+      default:
+        break;
+    }
+  }
+  return count_row_format_any(pixels, mask, width, pixel_bytes, colour_bytes, target);
+}

@@ -57,3 +57,16 @@ std::int32_t parse_entry_value(const char *text);
 std::int64_t count_row_matches(const std::uint8_t *pixels,
                                const std::uint8_t *mask, int width, int bpp,
                                std::uint8_t r, std::uint8_t g, std::uint8_t b);
+
+// The same count in any pixel format, for hosts that hand over pixels in the
+// layer's own format (GIMP 3: 8-, 16- and 32-bit integer, half, float,
+// double). A pixel of `pixel_bytes` bytes counts when its first
+// `colour_bytes` bytes (the colour channels, alpha after them and ignored)
+// equal `target`'s, the foreground colour converted to that same format.
+// `mask` holds one float per pixel, selected when not 0 (so a partly
+// selected pixel counts in full); null counts every pixel. Layouts other than
+// 3 or 4 channels of 1, 2, 4 or 8 bytes are compared with a plain loop.
+std::int64_t count_row_matches_format(const std::uint8_t *pixels,
+                                      const float *mask, int width,
+                                      int pixel_bytes, int colour_bytes,
+                                      const std::uint8_t *target);

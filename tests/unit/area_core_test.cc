@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -287,6 +288,83 @@ TEST(RowCount, WholeRowOfTargetCountsEveryPixel) {
   }
   EXPECT_EQ(count_row_matches(px.data(), nullptr, width, 4, 1, 2, 3), width);
   EXPECT_EQ(count_row_matches(px.data(), nullptr, width, 4, 1, 2, 4), 0);
+}
+
+// ---- the count in any pixel format --------------------------------------------
+
+// The rule written out plainly: selected when the mask value is not 0, a
+// match when every colour byte equals the target's.
+std::int64_t plain_format_count(const std::vector<std::uint8_t> &pixels,
+                                const std::vector<float> *mask, int width,
+                                int pixel_bytes, int colour_bytes,
+                                const std::vector<std::uint8_t> &target) {
+  std::int64_t n = 0;
+  for (int j = 0; j < width; ++j) {
+    if (mask != nullptr && !((*mask)[j] > 0.0f || (*mask)[j] < 0.0f || std::isnan((*mask)[j])))
+      continue;
+    bool same = true;
+    for (int k = 0; k < colour_bytes; ++k)
+      same = same && pixels[static_cast<std::size_t>(j) * pixel_bytes + k] == target[k];
+    n += same;
+  }
+  return n;
+}
+
+TEST(FormatRowCount, EqualsPlainRuleInEveryLayout) {
+  std::mt19937 rng(7331);
+  // (channel bytes, channels): u8, u16/half, u32/float, double, with and
+  // without alpha, and a layout of 5-byte channels the fast paths do not take.
+  const int layouts[][2] = {{1, 3}, {1, 4}, {2, 3}, {2, 4}, {4, 3},
+                            {4, 4}, {8, 3}, {8, 4}, {5, 4}};
+  for (const auto &layout : layouts) {
+    const int colour_bytes = 3 * layout[0];
+    const int pixel_bytes = layout[1] * layout[0];
+    std::vector<std::uint8_t> target(static_cast<std::size_t>(colour_bytes));
+    for (auto &t : target) t = static_cast<std::uint8_t>(rng());
+    for (bool masked : {false, true}) {
+      for (int width : {0, 1, 2, 17, 64, 333}) {
+        SCOPED_TRACE("channel bytes " + std::to_string(layout[0]) + " channels " +
+                     std::to_string(layout[1]) + (masked ? " masked" : "") + " width " +
+                     std::to_string(width));
+        std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * pixel_bytes);
+        std::vector<float> mask(static_cast<std::size_t>(width));
+        for (int j = 0; j < width; ++j) {
+          std::uint8_t *p = &pixels[static_cast<std::size_t>(j) * pixel_bytes];
+          std::copy(target.begin(), target.end(), p);
+          // Alpha bytes anything; about half the pixels get one colour byte
+          // changed, so a match on all but one byte is common.
+          for (int k = colour_bytes; k < pixel_bytes; ++k) p[k] = static_cast<std::uint8_t>(rng());
+          if (rng() % 2) p[rng() % colour_bytes] ^= static_cast<std::uint8_t>(1u << (rng() % 8));
+          const float values[] = {0.0f, -0.0f, 1.0f, 1e-30f, 0.5f, 1.0f / 255};
+          mask[j] = values[rng() % 6];
+        }
+        EXPECT_EQ(count_row_matches_format(pixels.data(), masked ? mask.data() : nullptr,
+                                           width, pixel_bytes, colour_bytes, target.data()),
+                  plain_format_count(pixels, masked ? &mask : nullptr, width, pixel_bytes,
+                                     colour_bytes, target));
+      }
+    }
+  }
+}
+
+TEST(FormatRowCount, TinyMaskValuesCountWholeAndAlphaIsIgnored) {
+  // Two RGBA float pixels of the target colour, alpha 0 and 1; the mask
+  // values the host can hold at the edge of a feathered selection.
+  const float colour[3] = {0.25f, 0.5f, 1.0f};
+  float row[8] = {0.25f, 0.5f, 1.0f, 0.0f, 0.25f, 0.5f, 1.0f, 1.0f};
+  const auto *bytes = reinterpret_cast<const std::uint8_t *>(row);
+  const auto *target = reinterpret_cast<const std::uint8_t *>(colour);
+  const struct {
+    float mask[2];
+    std::int64_t counted;
+  } cases[] = {{{1.0f, 1.0f}, 2}, {{1e-38f, 1.0f / 65535}, 2}, {{0.0f, -0.0f}, 0}, {{0.0f, 0.5f}, 1}};
+  for (const auto &c : cases)
+    EXPECT_EQ(count_row_matches_format(bytes, c.mask, 2, 16, 12, target), c.counted)
+        << c.mask[0] << " " << c.mask[1];
+  EXPECT_EQ(count_row_matches_format(bytes, nullptr, 2, 16, 12, target), 2);
+  // Less than a whole colour, or a pixel smaller than its colour: nothing.
+  EXPECT_EQ(count_row_matches_format(bytes, nullptr, 2, 16, 0, target), 0);
+  EXPECT_EQ(count_row_matches_format(bytes, nullptr, 2, 8, 12, target), 0);
 }
 
 }  // namespace
