@@ -3,7 +3,7 @@ BUILD   ?= build
 JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 PLUGINS := blenvex metrivex
 
-.PHONY: all deps build test demo bench fuzz plugins install install-allowed install-user uninstall uninstall-user deb clean
+.PHONY: all deps build test demo demo-programs bench fuzz plugins install install-allowed install-user uninstall uninstall-user deb clean
 
 all: build
 
@@ -19,9 +19,14 @@ test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # The plug-ins at work on the bundled samples, in a throw-away GIMP profile
-# inside the build folder; the pictures go to out/.
-demo: build
+# inside the build folder; the pictures go to out/. Builds only what the
+# demo runs (CMake's demo_programs), not the tests.
+demo: demo-programs
 	scripts/demo $(BUILD)
+
+demo-programs: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(BUILD) --target demo_programs -j $(JOBS)
 
 bench: build
 	$(BUILD)/bench/pixel_rule_bench
