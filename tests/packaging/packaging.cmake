@@ -17,13 +17,9 @@ endif()
 add_test(NAME packaging_deb
   COMMAND bash ${packaging_dir}/deb_test.sh ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}
           ${PLUGIN_HOST_LIBDIR} ${PROJECT_VERSION} ${PLUGIN_HOST_GIMP})
-if(PLUGIN_HOST_GIMP STREQUAL "3.0")
-  add_test(NAME packaging_deb_in_gimp
-    COMMAND bash ${packaging_dir}/deb_gimp3_test.sh ${PROJECT_BINARY_DIR} ${PLUGIN_HOST_LIBDIR})
-else()
-  add_test(NAME packaging_deb_in_gimp
-    COMMAND bash ${packaging_dir}/deb_gimp_test.sh ${PROJECT_BINARY_DIR} ${PLUGIN_HOST_LIBDIR})
-endif()
+add_test(NAME packaging_deb_in_gimp
+  COMMAND bash ${packaging_dir}/deb_gimp_test.sh ${PROJECT_BINARY_DIR} ${PLUGIN_HOST_LIBDIR}
+          ${PLUGIN_HOST_GIMP})
 add_test(NAME packaging_destdir_install
   COMMAND bash ${packaging_dir}/destdir_install_test.sh ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}
           ${PLUGIN_HOST_LIBDIR})

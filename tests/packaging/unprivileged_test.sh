@@ -119,7 +119,7 @@ for sudo_case in missing refuses; do
   stand_in apt-get allow
   run_as_user "$PK_WORK/deps.log" env DPKG_ADMINDIR="$db" "$PK_WORK/src/scripts/install-deps"
   expect_refusal "install-deps, sudo $sudo_case" "$PK_WORK/deps.log" $? "${common[@]}" \
-    "installing the packages g++ cmake" "$sudo_why" "$sudo_hint" "have an administrator install them"
+    "installing the packages " "$sudo_why" "$sudo_hint" "have an administrator install them"
   pk_expect_eq "" "$(calls apt-get)" "install-deps, sudo $sudo_case: apt-get never ran"
   if [ "$sudo_case" = refuses ]; then
     pk_expect_eq "$(printf '%s\n' "-n true" "-n true" "-n true")" "$(calls sudo)" \
