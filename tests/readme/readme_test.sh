@@ -82,6 +82,7 @@ read_table() {
   done <<'EOF'
 demo            commands  make demo
 make_test       commands  make test
+fuzz            commands  make fuzz FUZZ_SECONDS=20
 smooth_one      commands  bin/blenvex-files --out smoothed samples/sailboat.png
 smooth_many     commands  bin/blenvex-files -j 2 --out smoothed samples/*.png
 measure         commands  bin/metrivex-area --dpi 150 --scale 50000 --colour '#ff0000' samples/map-sheet.png
@@ -298,6 +299,21 @@ do_make_test() {
   registered="$(cd "$build" && ctest -N 2>/dev/null | sed -n 's/^ *Test *#[0-9]*: //p')"
   check "$1: ctest runs the README tests" \
     test "$(grep -cxE 'readme_(commands|scriptfu|pictures)' <<<"$registered")" -eq 3
+}
+
+# `make fuzz` is not run here (it fuzzes for minutes): make -n shows that
+# it builds the libFuzzer programs with clang in a build folder of their
+# own and runs them for the README's time; ctest replays their corpora.
+do_fuzz() {
+  run "make -n fuzz FUZZ_SECONDS=20" || { fail "make -n fuzz"; show_run; return; }
+  check "$1: installs what is missing, builds the fuzz programs with clang in build-fuzz, runs each 20 s" \
+    steps_in "$H_WORK/out" '^scripts/install-deps$' \
+    '^cmake -S \. -B build-fuzz .*-DCMAKE_CXX_COMPILER=clang\+\+ .*-DFUZZ_WITH_LIBFUZZER=ON' \
+    '^cmake --build build-fuzz --target fuzzers( |$)' '^scripts/fuzz build-fuzz 20$'
+  local registered
+  registered="$(cd "$build" && ctest -N 2>/dev/null | sed -n 's/^ *Test *#[0-9]*: //p')"
+  check "$1: ctest replays the fuzz corpora" \
+    test "$(grep -c '^fuzz_replay_' <<<"$registered")" -ge 3
 }
 
 do_install_user() {
