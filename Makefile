@@ -19,8 +19,11 @@ test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # The plug-ins at work on the bundled samples, in a throw-away GIMP profile
-# inside the build folder; the pictures go to out/.
-demo: build
+# inside the build folder; the pictures go to out/. Builds only what the
+# demo runs (CMake's demo_programs), not the tests.
+demo: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(BUILD) --target demo_programs -j $(JOBS)
 	scripts/demo $(BUILD)
 
 bench: build

@@ -6,6 +6,8 @@ target_link_libraries(make_samples PRIVATE test_png_io)
 
 # The front-ends run in the real GIMP with the plug-ins of this build
 # (GIMP_BATCH_PLUGINS points there), so an installed copy cannot stand in.
+# These two drive GIMP 2.10's plug-ins.
+if(HAVE_GIMP2)
 add_test(NAME frontends_blenvex_files
   COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/blenvex_files_test.sh
           $<TARGET_FILE_DIR:blenvex> $<TARGET_FILE:png_tool> $<TARGET_FILE:blenvex_check>)
@@ -14,6 +16,7 @@ set_tests_properties(frontends_blenvex_files PROPERTIES TIMEOUT 900 LABELS gimp)
 add_test(NAME frontends_metrivex_area
   COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/metrivex_area_test.sh $<TARGET_FILE_DIR:metrivex>)
 set_tests_properties(frontends_metrivex_area PROPERTIES TIMEOUT 900 LABELS gimp)
+endif()
 
 add_test(NAME samples_reproducible
   COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/samples_test.sh

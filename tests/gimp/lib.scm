@@ -198,12 +198,20 @@
   (set! t--kept-images '())
   (set! t--png-cache '()))
 
-; Saves a drawable as PNG exactly: no gamma, no offsets. In 2.10 the colour
-; bytes of fully transparent pixels are kept. GIMP 3.0 saves whole images
-; and its PNG export writes those bytes as 0 (Script-Fu cannot hand it the
-; export options), so there the drawable is copied alone into an image of
-; its own size, type and precision, saved by extension, and compared by
-; alpha where alpha is 0.
+; Saves a drawable as PNG exactly: no gamma, no offsets, the colour bytes of
+; fully transparent pixels kept. GIMP 3.0 exports whole images, so there
+; the drawable is copied alone into an image of its own size, type and
+; precision first; its PNG export takes its options by name.
+; 2.10's reader refuses the "#:name" of a named argument, so 3.0's call is
+; read from text, on 3.0 only.
+(define t--png-export
+  (if (= t-gimp-host 3)
+      (eval (read (open-input-string
+                    "(lambda (image path)
+                       (file-png-export #:run-mode RUN-NONINTERACTIVE #:image image
+                                        #:file path #:save-transparent TRUE))")))
+      #f))
+
 (define (t-save-png image drawable path)
   (if (= t-gimp-host 3)
       (let* ((w (car (gimp-drawable-get-width drawable)))
@@ -214,7 +222,7 @@
              (copy (car (gimp-layer-new-from-drawable drawable single))))
         (gimp-image-insert-layer single copy 0 0)
         (gimp-layer-set-offsets copy 0 0)
-        (let ((outcome (t-try (lambda () (gimp-file-save RUN-NONINTERACTIVE single path)))))
+        (let ((outcome (t-try (lambda () (t--png-export single path)))))
           (gimp-image-delete single)
           (if (not (t-ok? outcome)) (error (cadr outcome)))
           '(#t)))
