@@ -3,7 +3,7 @@ BUILD   ?= build
 JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 PLUGINS := blenvex metrivex
 
-.PHONY: all deps build test demo bench plugins install install-allowed install-user uninstall uninstall-user deb clean
+.PHONY: all deps build test demo bench fuzz plugins install install-allowed install-user uninstall uninstall-user deb clean
 
 all: build
 
@@ -28,6 +28,17 @@ demo: deps
 
 bench: build
 	$(BUILD)/bench/pixel_rule_bench
+
+# The fuzz targets as libFuzzer programs (clang, ASan, UBSan) in a build
+# folder of their own, each run for FUZZ_SECONDS; fails on any finding.
+# `make test` replays their seed corpora (tests/fuzz/corpus/) once.
+FUZZ_BUILD   ?= $(BUILD)-fuzz
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER=clang \
+	  -DCMAKE_CXX_COMPILER=clang++ -DFUZZ_WITH_LIBFUZZER=ON -DBUILD_BENCHMARKS=OFF
+	cmake --build $(FUZZ_BUILD) --target fuzzers -j $(JOBS)
+	scripts/fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 # Installing. Each plug-in goes into a sub-folder of its own name,
 # plug-ins/NAME/NAME, the form GIMP 2.10 and GIMP 3 both read. The install
@@ -82,4 +93,4 @@ deb: plugins
 	cd $(BUILD) && cpack -G DEB
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(FUZZ_BUILD)
