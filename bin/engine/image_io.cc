@@ -129,6 +129,18 @@ bool starts_with(const unsigned char *p, std::size_t n, const char *magic) {
   return n >= m && std::memcmp(p, magic, m) == 0;
 }
 
+// The format a file's first bytes announce, for the message about a file
+// that none of the loaders accepts.
+const char *format_by_signature(const unsigned char *p, std::size_t n) {
+  if (starts_with(p, n, "\x89PNG\r\n\x1a\n")) return "PNG";
+  if (starts_with(p, n, "\xff\xd8\xff")) return "JPEG";
+  static const unsigned char kTiffLe[4] = {'I', 'I', 42, 0}, kTiffBe[4] = {'M', 'M', 0, 42};
+  if (n >= 4 && (std::memcmp(p, kTiffLe, 4) == 0 || std::memcmp(p, kTiffBe, 4) == 0)) return "TIFF";
+  if (starts_with(p, n, "GIF8")) return "GIF";
+  if (starts_with(p, n, "RIFF") && n >= 12 && std::memcmp(p + 8, "WEBP", 4) == 0) return "WebP";
+  return nullptr;
+}
+
 // Whether the last bytes of a file (`tail`) hold the end marker its format
 // closes with: PNG's IEND chunk, JPEG's EOI. libvips reads a PNG cut off
 // after its last pixel row, or just before its end chunk, without a word;
@@ -160,6 +172,8 @@ Opened open_source(vips::VSource source, const std::string &name, const std::str
       o.reason = "an XCF file, which libvips cannot read";
     } else if (n == 0) {
       o.reason = "the file is empty";
+    } else if (const char *format = format_by_signature(head, static_cast<std::size_t>(n))) {
+      o.reason = std::string("a ") + format + " file that libvips cannot read: damaged or cut short";
     } else if (std::find(std::begin(kGimpOnly), std::end(kGimpOnly), ext) != std::end(kGimpOnly)) {
       o.verdict = Verdict::kGimp;
       o.reason = "a ." + ext + " file, which libvips cannot read";

@@ -18,8 +18,8 @@
 // Work is spread over processes, not threads: one worker process per file
 // being done, each with its own libvips state (its error buffer then speaks
 // of its one file), started before any image library is loaded. With fewer
-// files than jobs, each worker gets several libvips threads, so one large
-// file is computed in strips side by side. A worker that dies takes only its
+// files than jobs, each worker gets several libvips threads (up to 4), so
+// one large file is computed in strips side by side. A worker that dies takes only its
 // file with it: that file fails and a new worker carries on.
 //
 // Exit status: 0 after every job was answered (whatever the answers), 2 on a
@@ -45,6 +45,8 @@
 #include "bin/engine/image_io.h"
 
 namespace {
+
+constexpr int kMaxThreadsPerFile = 4;
 
 struct Options {
   bool smooth = false;
@@ -287,7 +289,10 @@ int main(int argc, char **argv) {
   const int total = static_cast<int>(in.size());
   if (total == 0) return 0;
   const int nworkers = std::min(opt.jobs, total);
-  const int threads = std::max(1, opt.jobs / nworkers);
+  // libvips threads per worker. PNG decodes and encodes one row after
+  // another, so beyond a few threads one file gets no faster, only larger in
+  // memory (an 8192x8192 RGBA PNG: 52 MiB with 4, 101 MiB with 8).
+  const int threads = std::clamp(opt.jobs / nworkers, 1, kMaxThreadsPerFile);
 
   if (pipe2(g_wake, O_CLOEXEC | O_NONBLOCK) != 0) return 3;
   struct sigaction sa = {};
