@@ -3,7 +3,7 @@ BUILD   ?= build
 JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 PLUGINS := blenvex metrivex
 
-.PHONY: all deps build test demo bench fuzz plugins install install-allowed install-user uninstall uninstall-user deb clean
+.PHONY: all deps build test demo demo-programs bench fuzz plugins install install-allowed install-user uninstall uninstall-user deb clean
 
 all: build
 
@@ -19,9 +19,14 @@ test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # The plug-ins at work on the bundled samples, in a throw-away GIMP profile
-# inside the build folder; the pictures go to out/.
-demo: build
+# inside the build folder; the pictures go to out/. Builds only what the
+# demo runs (CMake's demo_programs), not the tests.
+demo: demo-programs
 	scripts/demo $(BUILD)
+
+demo-programs: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(BUILD) --target demo_programs -j $(JOBS)
 
 bench: build
 	$(BUILD)/bench/pixel_rule_bench
@@ -32,8 +37,7 @@ bench: build
 FUZZ_BUILD   ?= $(BUILD)-fuzz
 FUZZ_SECONDS ?= 60
 fuzz: deps
-	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER=clang \
-	  -DCMAKE_CXX_COMPILER=clang++ -DFUZZ_WITH_LIBFUZZER=ON -DBUILD_BENCHMARKS=OFF
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DFUZZ_WITH_LIBFUZZER=ON -DBUILD_BENCHMARKS=OFF
 	cmake --build $(FUZZ_BUILD) --target fuzzers -j $(JOBS)
 	scripts/fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
@@ -52,8 +56,8 @@ host_file      = $(shell sed -n 's/^$(1)=//p' $(BUILD)/plugin-host.txt 2>/dev/nu
 host_gimp      = $(or $(call host_file,gimp),$(shell pkg-config --exists gimp-3.0 gimpui-3.0 gtk+-3.0 2>/dev/null && echo 3.0 || echo 2.10))
 SYSTEM_PREFIX ?= $(or $(call host_file,libdir),$(shell pkg-config --variable=gimplibdir gimp-$(if $(filter 3.0,$(host_gimp)),3.0,2.0) 2>/dev/null),/usr/lib/gimp/2.0)
 USER_PREFIX   ?= $(or $(XDG_CONFIG_HOME),$(HOME)/.config)/GIMP/$(host_gimp)
-# $(call as_root,TARGET[,--check]) COMMAND...
-as_root        = scripts/as-root $(2) "make $(1)" "writing into $(DESTDIR)$(SYSTEM_PREFIX)/plug-ins" "$(DESTDIR)$(SYSTEM_PREFIX)/plug-ins" \
+# $(call as_root,TARGET,VERB[,--check]) COMMAND...: see scripts/as-root.
+as_root        = scripts/as-root $(3) "make $(1)" "$(2) $(DESTDIR)$(SYSTEM_PREFIX)/plug-ins" "$(DESTDIR)$(SYSTEM_PREFIX)/plug-ins" \
                    "use make $(1)-user, which does the same for you alone, in $(USER_PREFIX)/plug-ins, with no root"
 
 # Only the two plug-in programs, for the targets that install or package them
@@ -65,21 +69,21 @@ plugins: deps
 # The root check runs first, so that a refusal comes before the build.
 install: install-allowed plugins
 	@scripts/check-plugin-copies "$(DESTDIR)$(SYSTEM_PREFIX)" "$(if $(DESTDIR),,$(USER_PREFIX))" $(PLUGINS)
-	@$(call as_root,install) env DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(SYSTEM_PREFIX)" --strip
+	@$(call as_root,install,writing into) env DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(SYSTEM_PREFIX)" --strip
 	@# Installed through sudo, the list of installed files that cmake
 	@# leaves in the build folder is root's: it would stop the next
 	@# make install-user writing its own. Nothing reads it.
 	@rm -f $(BUILD)/install_manifest.txt 2>/dev/null || true
 
 install-allowed:
-	@$(call as_root,install,--check)
+	@$(call as_root,install,writing into,--check)
 
 install-user: plugins
 	@scripts/check-plugin-copies "$(DESTDIR)$(USER_PREFIX)" "" $(PLUGINS)
 	env DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(USER_PREFIX)" --strip
 
 uninstall:
-	@$(call as_root,uninstall) scripts/remove-plugins "$(DESTDIR)$(SYSTEM_PREFIX)" $(PLUGINS)
+	@$(call as_root,uninstall,removing the plug-ins from) scripts/remove-plugins "$(DESTDIR)$(SYSTEM_PREFIX)" $(PLUGINS)
 
 uninstall-user:
 	scripts/remove-plugins "$(DESTDIR)$(USER_PREFIX)" $(PLUGINS)

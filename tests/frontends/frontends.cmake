@@ -1,21 +1,31 @@
 # The batch front-ends in bin/ and the bundled samples: the generator of the
-# sample images, and tests that run the front-ends in the real GIMP against
-# the plug-ins of this build.
+# sample images, tests that run the front-ends in the real GIMP against the
+# plug-ins of this build, the same tests on the direct engine, and the direct
+# engine's own tests.
 add_executable(make_samples ${PROJECT_SOURCE_DIR}/samples/make_samples.cc)
 target_link_libraries(make_samples PRIVATE test_png_io)
 
 # The front-ends run in the real GIMP with the plug-ins of this build
-# (GIMP_BATCH_PLUGINS points there), so an installed copy cannot stand in.
-# These two drive GIMP 2.10's plug-ins.
+# (GIMP_BATCH_PLUGINS points there), so an installed copy cannot stand in;
+# and with the engine of this build (VEX_ENGINE_PROGRAM). These drive
+# GIMP 2.10's plug-ins.
 if(HAVE_GIMP2)
-add_test(NAME frontends_blenvex_files
-  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/blenvex_files_test.sh
-          $<TARGET_FILE_DIR:blenvex> $<TARGET_FILE:png_tool> $<TARGET_FILE:blenvex_check>)
-set_tests_properties(frontends_blenvex_files PROPERTIES TIMEOUT 900 LABELS gimp)
-
-add_test(NAME frontends_metrivex_area
-  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/metrivex_area_test.sh $<TARGET_FILE_DIR:metrivex>)
-set_tests_properties(frontends_metrivex_area PROPERTIES TIMEOUT 900 LABELS gimp)
+foreach(engine gimp direct)
+  set(suffix "")
+  set(labels gimp)
+  if(engine STREQUAL "direct")
+    set(suffix _direct)
+    set(labels frontends)
+  endif()
+  add_test(NAME frontends_blenvex_files${suffix}
+    COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/blenvex_files_test.sh
+            $<TARGET_FILE_DIR:blenvex> $<TARGET_FILE:png_tool> $<TARGET_FILE:blenvex_check>)
+  add_test(NAME frontends_metrivex_area${suffix}
+    COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/metrivex_area_test.sh $<TARGET_FILE_DIR:metrivex>)
+  set_tests_properties(frontends_blenvex_files${suffix} frontends_metrivex_area${suffix}
+    PROPERTIES TIMEOUT 900 LABELS ${labels}
+    ENVIRONMENT "VEX_ENGINE=${engine};VEX_ENGINE_PROGRAM=$<TARGET_FILE:vex-engine>")
+endforeach()
 endif()
 
 add_test(NAME samples_reproducible

@@ -7,7 +7,9 @@
 # run as the user nobody (setpriv); run as another user, as that user. The
 # PATH holds every program of /usr/bin but sudo, and a stand-in sudo where
 # a case has one: unusable (sudo -n fails, as for a user it does not list),
-# or willing (it records what it was asked to run, and runs nothing).
+# willing (it records what it was asked to run, and runs nothing), or
+# willing once given a password on a terminal (sudo -n fails, sudo -v
+# succeeds as if the password had been typed).
 #   unprivileged_test.sh SOURCE_DIR BUILD_DIR GIMP_LIBDIR GIMP_VERSION
 set -uo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -44,17 +46,22 @@ path="$PK_WORK/stand-ins:$PK_WORK/usr-bin:/usr/sbin:/sbin"
 # stand_in NAME BEHAVIOUR: a program NAME on PATH that appends its
 # arguments to $PK_WORK/stand-ins/NAME.log, then: "refuse" fails as sudo
 # does for a user it does not let in ("sudo: a password is required"),
-# "allow" succeeds and runs nothing.
+# "allow" succeeds and runs nothing, "password" refuses -n until -v has
+# run (as sudo does until the password is typed, and then for a while) and
+# allows the rest.
 stand_in() {
   local name="$1" behaviour="$2"
   {
     echo '#!/bin/sh'
     echo "echo \"\$*\" >>'$PK_WORK/stand-ins/$name.log'"
-    if [ "$behaviour" = refuse ]; then
-      echo "echo '$name: a password is required' >&2; exit 1"
-    else
-      echo 'exit 0'
-    fi
+    case "$behaviour" in
+      refuse) echo "echo '$name: a password is required' >&2; exit 1" ;;
+      password)
+        echo "[ \"\$1\" != -v ] || touch '$PK_WORK/stand-ins/$name.ok'"
+        echo "[ \"\$1\" != -n ] || [ -e '$PK_WORK/stand-ins/$name.ok' ] ||"
+        echo "  { echo '$name: a password is required' >&2; exit 1; }" ;;
+    esac
+    echo 'exit 0'
   } >"$PK_WORK/stand-ins/$name"
   chmod 755 "$PK_WORK/stand-ins/$name"
 }
@@ -137,6 +144,20 @@ pk_expect "make install through a willing sudo succeeds" test $? -eq 0 ||
 pk_expect_eq "$(printf '%s\n' "-n true" "-n true" \
                  "env DESTDIR= cmake --install $build --prefix $libdir --strip")" \
   "$(calls sudo)" "what make install asked sudo to run"
+
+echo "# a sudo that wants a password, on a terminal: it is asked once, then used"
+clear_stand_ins
+stand_in sudo password
+# script(1) gives the step a terminal of its own.
+run_as_user "$PK_WORK/install.log" \
+  script -qec "make -C '$PK_WORK/src' -o plugins install BUILD='$build'" /dev/null
+pk_expect "make install on a terminal, sudo with a password, succeeds" test $? -eq 0 ||
+  sed 's/^/    /' "$PK_WORK/install.log"
+pk_expect_eq "$(printf '%s\n' "-n true" "-v" "-n true" \
+                 "env DESTDIR= cmake --install $build --prefix $libdir --strip")" \
+  "$(calls sudo)" "what make install asked a sudo that wants a password"
+pk_expect "make install on a terminal: says that sudo asks for the password" \
+  grep -qF "needs root: sudo asks for your password" "$PK_WORK/install.log"
 
 echo "# make install-user: no root, no sudo"
 clear_stand_ins
