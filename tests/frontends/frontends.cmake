@@ -28,3 +28,15 @@ endforeach()
 add_test(NAME samples_reproducible
   COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/samples_test.sh
           $<TARGET_FILE:make_samples> $<TARGET_FILE:png_tool>)
+
+# The direct engine on its own, with no GIMP on the path; and against the
+# GIMP route in the real GIMP.
+add_test(NAME frontends_direct_engine
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/direct_engine_test.sh
+          $<TARGET_FILE:png_tool> $<TARGET_FILE:blenvex_check> $<TARGET_FILE:vex-engine>)
+set_tests_properties(frontends_direct_engine PROPERTIES TIMEOUT 600 LABELS frontends)
+add_test(NAME frontends_direct_vs_gimp
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/direct_engine_test.sh
+          $<TARGET_FILE:png_tool> $<TARGET_FILE:blenvex_check> $<TARGET_FILE:vex-engine>
+          $<TARGET_FILE_DIR:blenvex>)
+set_tests_properties(frontends_direct_vs_gimp PROPERTIES TIMEOUT 900 LABELS gimp)
