@@ -7,7 +7,9 @@ target_link_libraries(make_samples PRIVATE test_png_io)
 
 # The front-ends run in the real GIMP with the plug-ins of this build
 # (GIMP_BATCH_PLUGINS points there), so an installed copy cannot stand in;
-# and with the engine of this build (VEX_ENGINE_PROGRAM).
+# and with the engine of this build (VEX_ENGINE_PROGRAM). These drive
+# GIMP 2.10's plug-ins.
+if(HAVE_GIMP2)
 foreach(engine gimp direct)
   set(suffix "")
   set(labels gimp)
@@ -24,6 +26,7 @@ foreach(engine gimp direct)
     PROPERTIES TIMEOUT 900 LABELS ${labels}
     ENVIRONMENT "VEX_ENGINE=${engine};VEX_ENGINE_PROGRAM=$<TARGET_FILE:vex-engine>")
 endforeach()
+endif()
 
 add_test(NAME samples_reproducible
   COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/samples_test.sh
