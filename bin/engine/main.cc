@@ -12,7 +12,8 @@
 // file name holds can confuse the reader:
 //   ok K              smoothed and written       (smooth)
 //   ok K AREA         the area "area" returns     (area)
-//   error K STAGE WHY the job failed: STAGE is load, refuse, save or measure
+//   error K STAGE WHY the job failed: STAGE is load, refuse (samples the
+//                     engine does not work on) or save
 //   gimp K WHY        a file for the GIMP route (XCF, ...): nothing was done
 //
 // Work is spread over processes, not threads: one worker process per file
@@ -86,6 +87,8 @@ std::string do_job(const Options &opt, int k, const std::string &in, const std::
     return "ok " + id;
   }
   std::int64_t count = 0;
+  if (image.type != ChannelType::kU8 && image.type != ChannelType::kU16)
+    return "error " + id + " refuse samples of more than 16 bits";
   if (!count_colour(image, opt.rgb[0], opt.rgb[1], opt.rgb[2], &count, &why))
     return "error " + id + " load " + one_line(why);
   const std::int32_t area = area_result(area_in_units(opt.dpi, opt.scale, count));

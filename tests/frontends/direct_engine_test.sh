@@ -10,17 +10,17 @@
 # With PLUGIN_DIR, the same fixtures also go through the GIMP route in the
 # real GIMP, whose results must be the direct engine's, byte for byte.
 #
-#   direct_engine_test.sh PNG_TOOL BLENVEX_CHECK ENGINE [PLUGIN_DIR]
+#   direct_engine_test.sh PNG_TOOL BLENVEX_CHECK ENGINE PLUGIN_DIR|"" CHECK16
 set -uo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 # shellcheck source=lib.sh
 source "$here/lib.sh"
 
-if [ $# -lt 3 ] || [ $# -gt 4 ]; then
-  echo "usage: $0 PNG_TOOL BLENVEX_CHECK ENGINE [PLUGIN_DIR]" >&2
+if [ $# -ne 5 ]; then
+  echo "usage: $0 PNG_TOOL BLENVEX_CHECK ENGINE PLUGIN_DIR|\"\" CHECK16" >&2
   exit 2
 fi
-png_tool="$(readlink -f "$1")" checker="$(readlink -f "$2")"
+png_tool="$(readlink -f "$1")" checker="$(readlink -f "$2")" check16="$(readlink -f "$5")"
 blenvex_fe="$here/../../bin/blenvex-files"
 metrivex_fe="$here/../../bin/metrivex-area"
 unset DISPLAY GIMP_CONSOLE VEX_ENGINE
@@ -33,7 +33,7 @@ mkdir -p "$W/engine"
 cp "$3" "$W/engine/vex-engine-under-test"
 export VEX_ENGINE_PROGRAM="$W/engine/vex-engine-under-test"
 with_gimp=0
-if [ $# -eq 4 ]; then
+if [ -n "$4" ]; then
   with_gimp=1
   GIMP_BATCH_PLUGINS="$(readlink -f "$4")"
   export GIMP_BATCH_PLUGINS
@@ -52,7 +52,8 @@ in="$W/in" src="$W/src"
 mkdir -p "$in" "$src"
 
 # Fixtures: NAME SOURCE, where SOURCE is the plain 8-bit PNG (as GIMP's
-# loader gives the file's pixels) whose smoothing the result must be.
+# loader gives the file's pixels) whose smoothing the result must be; the
+# 16-bit results are held to the 16-bit rule on the input itself.
 make_fixtures() {
   "$png_tool" make art 41 29 1 "$src/grey.png" &&
     "$png_tool" make art 41 29 2 "$src/ga.png" &&
@@ -78,7 +79,9 @@ make_fixtures() {
     convert "$src/rgba.png" "$in/rgba.tif" &&
     convert "$src/rgb.png" -compress lzw "$in/rgb.tiff" &&
     convert "$src/rgb.png" -define webp:lossless=true "$in/rgb.webp" &&
-    convert "$src/rgb.png" -depth 16 "PNG48:$in/rgb16.png"
+    convert "$src/rgb.png" -depth 16 "PNG48:$in/rgb16.png" &&
+    convert "$src/rgba.png" -depth 16 "PNG64:$in/rgba16.png" &&
+    convert "$src/rgb.png" -define quantum:format=floating-point -depth 32 "$in/float.tif"
 }
 if ! make_fixtures; then
   echo "FAIL setup: could not make the input images"
@@ -90,7 +93,7 @@ fixtures=(
   "pal.png|rgb.png|png" "pal-alpha.png|rgba-few.png|png" "pal-grey.png|grey-as-rgb.png|png"
   "grey-trns.png|grey-trns-ga.png|png" "rgb-trns.png|rgb-trns-rgba.png|png"
   "grey2.png|grey2-8.png|png" "rgba.tif|rgba.png|PNG32" "rgb.tiff|rgb.png|PNG24"
-  "rgb.webp|rgb.png|PNG24"
+  "rgb.webp|rgb.png|PNG24" "rgb16.png|rgb16.png|16" "rgba16.png|rgba16.png|16"
 )
 
 # The result equals the reference rule on the source, which it changes.
@@ -131,7 +134,9 @@ case_layouts() {
   expect_err_has "blenvex-files: ${#names[@]} done, 0 failed, "
   for row in "${fixtures[@]}"; do
     IFS='|' read -r name source how <<<"$row"
-    if as_png "$W/out/$name" "$how" "$W/back-$name.png"; then
+    if [ "$how" = 16 ]; then
+      expect_true "$name is not the 16-bit reference smoothing" "$check16" "$in/$name" "$W/out/$name"
+    elif as_png "$W/out/$name" "$how" "$W/back-$name.png"; then
       expect_smoothed "$src/$source" "$W/back-$name.png"
     else
       t_bad "cannot read back $name"
@@ -142,20 +147,22 @@ case_layouts() {
 }
 
 # Every colour of the art palette counted on every fixture, as ImageMagick
-# counts it on the source; 16-bit refused by name.
+# counts it on the source; 32-bit floating point refused by name.
 case_counts() {
   local colour row name source how want="" names=()
   for colour in '#141828' '#f0c83c' '#c82832' '#555555'; do
     want="" names=()
     for row in "${fixtures[@]}"; do
       IFS='|' read -r name source how <<<"$row"
+      # The 16-bit files hold the 8-bit sources' values times 257.
+      [ "$how" = 16 ] && source="${source/16/}"
       names+=("$name")
       want+="$name: $(expected_area "$(histogram_count "$src/$source" "$colour")" 300 2000) m^2"$'\n'
     done
-    fe_run_in "$in" "$metrivex_fe" --dpi 300 --scale 2000 --colour "$colour" -j 4 "${names[@]}" rgb16.png
+    fe_run_in "$in" "$metrivex_fe" --dpi 300 --scale 2000 --colour "$colour" -j 4 "${names[@]}" float.tif
     expect_status 1
     expect_out_is "$want"
-    expect_err_has "rgb16.png: 16 bits per channel, which the direct engine does not measure"
+    expect_err_has "float.tif: samples of more than 16 bits, which the direct engine does not measure"
   done
   expect_clean
 }
@@ -261,8 +268,9 @@ case_against_gimp() {
   expect_status 0
   for row in "${fixtures[@]}"; do
     IFS='|' read -r name source how <<<"$row"
-    # WebP: GIMP writes it lossy; its pixels are not compared.
-    [ "$name" = rgb.webp ] && continue
+    # WebP: GIMP writes it lossy; 16 bits: GIMP 2.10's plug-in smooths at
+    # 8 bits. Their pixels are not compared.
+    [ "$name" = rgb.webp ] || [ "$how" = 16 ] && continue
     as_png "$W/by-direct/$name" "$how" "$W/d-$name.png" && as_png "$W/by-gimp/$name" "$how" "$W/g-$name.png" &&
       expect_true "$name: the direct engine and GIMP differ" "$png_tool" same "$W/d-$name.png" "$W/g-$name.png"
   done
@@ -280,7 +288,7 @@ case_against_gimp() {
   printf '(let* ((i (car (gimp-file-load 1 "%s" "%s"))) (d (car (gimp-image-get-active-drawable i)))) (gimp-xcf-save 0 i d "%s" "%s"))\n' \
     "$in/rgba.png" "$in/rgba.png" "$in/rgba.xcf" "$in/rgba.xcf" >"$script"
   mkdir -p "$W/profile"
-  GIMP2_DIRECTORY="$W/profile" gimp-console -i -d -f -b "(load \"$script\")" -b '(gimp-quit 0)' \
+  GIMP2_DIRECTORY="$W/profile" TMPDIR="$W/profile" gimp-console -i -d -f -b "(load \"$script\")" -b '(gimp-quit 0)' \
     </dev/null >/dev/null 2>&1
   if [ -f "$in/rgba.xcf" ]; then
     fe_run_in "$in" "$metrivex_fe" -v --dpi 600 --scale 120000 --colour '#f0c83c' rgba.png rgba.xcf
@@ -298,7 +306,7 @@ if [ "$with_gimp" = 1 ]; then
   t_case "the GIMP route gives the direct engine's pixels and areas; XCF through GIMP" case_against_gimp
 else
   t_case "every layout and lossless format: the reference rule's pixels" case_layouts
-  t_case "every layout: the colour's pixel count; 16-bit refused" case_counts
+  t_case "every layout: the colour's pixel count; floating point refused" case_counts
   t_case "damaged files: one line each, the rest done, nothing left behind" case_damaged
   t_case "stopped by kill and by Ctrl+C inside a file: no output, no temporary file" case_interrupted
   t_case "memory does not grow with the height; strips side by side give the same bytes" case_streaming
