@@ -12,7 +12,8 @@
 // file name holds can confuse the reader:
 //   ok K              smoothed and written       (smooth)
 //   ok K AREA         the area "area" returns     (area)
-//   error K STAGE WHY the job failed: STAGE is load, refuse, save or measure
+//   error K STAGE WHY the job failed: STAGE is load, refuse (samples the
+//                     engine does not work on) or save
 //   gimp K WHY        a file for the GIMP route (XCF, ...): nothing was done
 //
 // Work is spread over processes, not threads: one worker process per file
@@ -86,6 +87,8 @@ std::string do_job(const Options &opt, int k, const std::string &in, const std::
     return "ok " + id;
   }
   std::int64_t count = 0;
+  if (image.type != ChannelType::kU8 && image.type != ChannelType::kU16)
+    return "error " + id + " refuse samples of more than 16 bits";
   if (!count_colour(image, opt.rgb[0], opt.rgb[1], opt.rgb[2], &count, &why))
     return "error " + id + " load " + one_line(why);
   const std::int32_t area = area_result(area_in_units(opt.dpi, opt.scale, count));
@@ -93,6 +96,20 @@ std::string do_job(const Options &opt, int k, const std::string &in, const std::
 }
 
 // --- the worker processes ----------------------------------------------------
+
+// Installs `handler` for the signals that end a run, except those ignored
+// when the engine started (a background job's SIGINT, nohup's SIGHUP),
+// which stay ignored as they are for the front-end itself.
+void catch_stop_signals(void (*handler)(int)) {
+  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    struct sigaction old;
+    if (sigaction(s, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    struct sigaction sa = {};
+    sa.sa_handler = handler;
+    sigemptyset(&sa.sa_mask);
+    sigaction(s, &sa, nullptr);
+  }
+}
 
 void remove_temp_and_die(int sig) {
   if (g_temp_path[0] != '\0') unlink(g_temp_path);
@@ -116,7 +133,7 @@ bool write_all(int fd, const std::string &s) {
 [[noreturn]] void worker_main(const Options &opt, const std::vector<std::string> &in,
                               const std::vector<std::string> &out, int threads, int cmd,
                               int result, const char *argv0) {
-  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) signal(s, remove_temp_and_die);
+  catch_stop_signals(remove_temp_and_die);
   signal(SIGPIPE, SIG_IGN);
   // Ends with the engine, however that ends.
   prctl(PR_SET_PDEATHSIG, SIGTERM);
@@ -295,10 +312,7 @@ int main(int argc, char **argv) {
   const int threads = std::clamp(opt.jobs / nworkers, 1, kMaxThreadsPerFile);
 
   if (pipe2(g_wake, O_CLOEXEC | O_NONBLOCK) != 0) return 3;
-  struct sigaction sa = {};
-  sa.sa_handler = on_signal;
-  sigemptyset(&sa.sa_mask);
-  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaction(s, &sa, nullptr);
+  catch_stop_signals(on_signal);
   signal(SIGPIPE, SIG_IGN);
 
   std::vector<Worker> workers(static_cast<std::size_t>(nworkers));

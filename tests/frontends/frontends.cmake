@@ -31,3 +31,20 @@ endif()
 add_test(NAME samples_reproducible
   COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/samples_test.sh
           $<TARGET_FILE:make_samples> $<TARGET_FILE:png_tool>)
+
+# The direct engine on its own, with no GIMP on the path; and against the
+# GIMP route in the real GIMP. check16 holds 16-bit results to the typed
+# reference rule.
+add_executable(check16 ${CMAKE_CURRENT_LIST_DIR}/check16.cc)
+target_include_directories(check16 PRIVATE ${PROJECT_SOURCE_DIR})
+target_link_libraries(check16 PRIVATE test_png_io)
+add_test(NAME frontends_direct_engine
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/direct_engine_test.sh
+          $<TARGET_FILE:png_tool> $<TARGET_FILE:blenvex_check> $<TARGET_FILE:vex-engine>
+          "" $<TARGET_FILE:check16>)
+set_tests_properties(frontends_direct_engine PROPERTIES TIMEOUT 600 LABELS frontends)
+add_test(NAME frontends_direct_vs_gimp
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/direct_engine_test.sh
+          $<TARGET_FILE:png_tool> $<TARGET_FILE:blenvex_check> $<TARGET_FILE:vex-engine>
+          $<TARGET_FILE_DIR:blenvex> $<TARGET_FILE:check16>)
+set_tests_properties(frontends_direct_vs_gimp PROPERTIES TIMEOUT 900 LABELS gimp)

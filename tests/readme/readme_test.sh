@@ -199,7 +199,8 @@ make_tree() {
   cp -a "$src/Makefile" "$src/bin" "$src/scripts" "$src/samples" "$src/docs" "$tree/" &&
     cp -a "$src/tests/gimp" "$tree/tests/" &&
     { [ ! -d "$src/tests/gimp3" ] || cp -a "$src/tests/gimp3" "$tree/tests/"; } &&
-    install -m 755 "$build/$plugdir/blenvex" "$build/$plugdir/metrivex" "$tree/build/$plugdir/"
+    install -m 755 "$build/$plugdir/blenvex" "$build/$plugdir/metrivex" "$tree/build/$plugdir/" &&
+    install -D -m 755 "$build/bin/engine/vex-engine" "$tree/build/bin/engine/vex-engine"
 }
 
 # run LINE: runs a shell command line in the sandbox, output in
@@ -339,7 +340,9 @@ do_install_system() {
   run_ok "$1 (staged with DESTDIR)" "make -o plugins install BUILD='$build' DESTDIR='$stage'" || return
   check_eq "$1: the two programs in the host's folder, plug-ins/NAME/NAME" \
     "$(printf '%s\n' "$libdir/plug-ins/blenvex/blenvex" "$libdir/plug-ins/metrivex/metrivex")" \
-    "$(cd "$stage" && find . -type f | sed 's/^\.//' | sort)"
+    "$(cd "$stage" && find . -type f -path "*/plug-ins/*" | sed 's/^\.//' | sort)"
+  check "$1: the front-ends in the folder's batch/, as the README says" \
+    test -x "$stage$libdir/batch/blenvex-files" -a -x "$stage$libdir/batch/metrivex-area"
 }
 
 do_uninstall_sys() {
