@@ -86,9 +86,9 @@
     (gimp-image-undo-disable image)
     image))
 
-; Whether PATH ends in ".png", in any case.
-(define (gb-png-name? path)
-  (let ((n (string-length path)))
-    (and (> n 4)
-         (equal? (map char-downcase (string->list (substring path (- n 4) n)))
-                 (string->list ".png")))))
+; Whether PATH ends in ENDING (lower case), in any case.
+(define (gb-name-ends? path ending)
+  (let ((n (string-length path)) (k (string-length ending)))
+    (and (> n k)
+         (equal? (map char-downcase (string->list (substring path (- n k) n)))
+                 (string->list ending)))))

@@ -18,14 +18,18 @@
 (define (gb-base-type image)
   (car (gimp-image-get-base-type image)))
 
-; Saves IMAGE to PATH in the format of its extension. A PNG keeps the colour
-; of its fully transparent pixels, as GIMP 2.10 does with the front-ends'
-; PNG defaults; GIMP 3 would write it as 0.
+; Saves IMAGE to PATH in the format of its extension, as GIMP 2.10 would:
+; a PNG keeps the colour of its fully transparent pixels (GIMP 3 writes it
+; as 0), and a TIFF holds the image alone (GIMP 3 adds its thumbnail as a
+; second page).
 (define (gb-save image layer path)
-  (if (gb-png-name? path)
-      (file-png-export #:run-mode RUN-NONINTERACTIVE #:image image #:file path
-                       #:save-transparent TRUE)
-      (gimp-file-save RUN-NONINTERACTIVE image path)))
+  (cond ((gb-name-ends? path ".png")
+         (file-png-export #:run-mode RUN-NONINTERACTIVE #:image image #:file path
+                          #:save-transparent TRUE))
+        ((or (gb-name-ends? path ".tif") (gb-name-ends? path ".tiff"))
+         (file-tiff-export #:run-mode RUN-NONINTERACTIVE #:image image #:file path
+                           #:include-thumbnail FALSE))
+        (else (gimp-file-save RUN-NONINTERACTIVE image path))))
 
 ; blenvex on one layer.
 (define (gb-blenvex image layer)

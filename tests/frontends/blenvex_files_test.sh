@@ -246,8 +246,15 @@ case_bad_options() {
     "|no input files"
     "-q -v|no input files"
     "--plugins $W/nowhere A|plug-in 'blenvex' not found"
+    "--plugins ../other-gimp A|passed over, built for the other GIMP: ../other-gimp/blenvex"
     "--out /proc/no-such/dir A|cannot make the output folder '/proc/no-such/dir'"
   )
+  # A plug-in that links the libgimp of the GIMP that is not here.
+  local other=libgimp-3.0.so.0
+  command -v gimp-console-3.0 >/dev/null && other=libgimp-2.0.so.0
+  mkdir -p "$W/other-gimp"
+  printf '#!/bin/sh\n# needs %s\n' "$other" >"$W/other-gimp/blenvex"
+  chmod +x "$W/other-gimp/blenvex"
   rm -f "$W/gimp-starts"
   mkdir -p "$W/opts"
   for row in "${rows[@]}"; do
