@@ -7,7 +7,7 @@ PLUGINS := blenvex metrivex
 BATCH_FILES := batch/blenvex-files batch/metrivex-area batch/lib/vex-engine \
                $(addprefix batch/lib/,$(notdir $(wildcard bin/lib/*.sh bin/lib/*.scm)))
 
-.PHONY: all deps build test demo bench fuzz plugins install install-allowed install-user uninstall uninstall-user deb clean
+.PHONY: all deps build test demo demo-programs bench fuzz plugins install install-allowed install-user uninstall uninstall-user deb clean
 
 all: build
 
@@ -25,10 +25,12 @@ test: build
 # The plug-ins at work on the bundled samples, in a throw-away GIMP profile
 # inside the build folder; the pictures go to out/. Builds only what the
 # demo runs (CMake's demo_programs), not the tests.
-demo: deps
+demo: demo-programs
+	scripts/demo $(BUILD)
+
+demo-programs: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(BUILD) --target demo_programs -j $(JOBS)
-	scripts/demo $(BUILD)
 
 bench: build
 	$(BUILD)/bench/pixel_rule_bench
@@ -39,8 +41,7 @@ bench: build
 FUZZ_BUILD   ?= $(BUILD)-fuzz
 FUZZ_SECONDS ?= 60
 fuzz: deps
-	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER=clang \
-	  -DCMAKE_CXX_COMPILER=clang++ -DFUZZ_WITH_LIBFUZZER=ON -DBUILD_BENCHMARKS=OFF
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DFUZZ_WITH_LIBFUZZER=ON -DBUILD_BENCHMARKS=OFF
 	cmake --build $(FUZZ_BUILD) --target fuzzers -j $(JOBS)
 	scripts/fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS)
 

@@ -1,8 +1,11 @@
-// metrivex's pixel count in GIMP 3: reads the drawable in its own format and
-// the selection as "Y float" through GeglBuffers, in strips of rows, and
-// counts the pixels whose colour channels equal the foreground colour
+// metrivex's pixel count in GIMP 3: reads the drawable and the selection in
+// their own formats through GeglBuffers, in strips of rows, and counts the
+// selected pixels whose colour channels equal the foreground colour
 // converted to the drawable's format. Nothing is squeezed to 8 bits, so the
-// count is exact in every precision.
+// count is exact in every precision, and a selection value too small for
+// 8 bits still selects. (Reading a selection in another format than its own
+// also costs: "Y u8" to "Y float" took babl about five times as long as
+// the whole count.)
 #include "area_measure/gimp3/metrivex.h"
 
 #include <algorithm>
@@ -18,6 +21,30 @@ constexpr gsize kStripBytes = 8u << 20;
 int strip_rows(gsize row_bytes) {
   const gsize rows = kStripBytes / std::max<gsize>(row_bytes, 1);
   return static_cast<int>(std::clamp<gsize>(rows, 1, kStripRows));
+}
+
+// How to read the selection: its own format when that is one channel of a
+// type the core knows, otherwise (never seen in GIMP 3.0) "Y float".
+struct MaskRead {
+  const Babl *format;
+  MaskValue type;
+  int bytes;
+};
+
+MaskRead mask_read_for(const Babl *own) {
+  if (own != nullptr && babl_format_get_n_components(own) == 1) {
+    const Babl *type = babl_format_get_type(own, 0);
+    const struct {
+      const char *name;
+      MaskValue value;
+    } known[] = {{"u8", MaskValue::U8},     {"u16", MaskValue::U16},
+                 {"u32", MaskValue::U32},   {"half", MaskValue::Half},
+                 {"float", MaskValue::Float}, {"double", MaskValue::Double}};
+    for (const auto &k : known)
+      if (type == babl_type(k.name))
+        return {own, k.value, babl_format_get_bytes_per_pixel(own)};
+  }
+  return {babl_format("Y float"), MaskValue::Float, 4};
 }
 
 }  // namespace
@@ -49,22 +76,28 @@ std::int64_t count_matching_pixels(GimpImage *image, GimpDrawable *drawable) {
   // The selection lies in image coordinates: read it where the drawable
   // lies in the image, so a moved or smaller layer is counted as seen.
   GeglBuffer *mask_buffer = nullptr;
+  MaskRead mask_read = {nullptr, MaskValue::U8, 0};
   gint offset_x = 0, offset_y = 0;
   if (has_selection) {
-    GimpSelection *selection = gimp_image_get_selection(image);
-    mask_buffer = gimp_drawable_get_buffer(reinterpret_cast<GimpDrawable *>(selection));
+    auto *selection = reinterpret_cast<GimpDrawable *>(gimp_image_get_selection(image));
+    mask_buffer = gimp_drawable_get_buffer(selection);
+    mask_read = mask_read_for(gimp_drawable_get_format(selection));
     gimp_drawable_get_offsets(drawable, &offset_x, &offset_y);
   }
   GeglBuffer *buffer = gimp_drawable_get_buffer(drawable);
-  const Babl *mask_format = babl_format("Y float");
 
   const gsize row_bytes = static_cast<gsize>(w) * pixel_bytes;
-  const gsize mask_row_floats = mask_buffer != nullptr ? static_cast<gsize>(w) : 0;
-  const int rows = strip_rows(row_bytes + mask_row_floats * sizeof(float));
+  const gsize mask_row_bytes = static_cast<gsize>(w) * mask_read.bytes;
+  const int rows = strip_rows(row_bytes + mask_row_bytes);
   auto *pixels = static_cast<std::uint8_t *>(g_malloc(row_bytes * rows));
-  auto *mask = mask_buffer != nullptr
-                   ? static_cast<float *>(g_malloc(mask_row_floats * sizeof(float) * rows))
-                   : nullptr;
+  // The selection's strip, and one row of it as bytes, 1 for selected;
+  // 8-bit values are tested as they are.
+  std::uint8_t *mask = nullptr;
+  std::uint8_t *selected = nullptr;
+  if (mask_buffer != nullptr) {
+    mask = static_cast<std::uint8_t *>(g_malloc(mask_row_bytes * rows));
+    if (mask_read.type != MaskValue::U8) selected = static_cast<std::uint8_t *>(g_malloc(w));
+  }
 
   std::int64_t count = 0;
   for (int y = y1; y < y2; y += rows) {
@@ -73,15 +106,24 @@ std::int64_t count_matching_pixels(GimpImage *image, GimpDrawable *drawable) {
     gegl_buffer_get(buffer, &strip, 1.0, format, pixels, GEGL_AUTO_ROWSTRIDE, GEGL_ABYSS_NONE);
     if (mask != nullptr) {
       const GeglRectangle mask_strip = {x1 + offset_x, y + offset_y, w, n};
-      gegl_buffer_get(mask_buffer, &mask_strip, 1.0, mask_format, mask, GEGL_AUTO_ROWSTRIDE,
-                      GEGL_ABYSS_NONE);
+      gegl_buffer_get(mask_buffer, &mask_strip, 1.0, mask_read.format, mask,
+                      GEGL_AUTO_ROWSTRIDE, GEGL_ABYSS_NONE);
     }
-    for (int r = 0; r < n; ++r)
-      count += count_row_matches_format(pixels + row_bytes * r,
-                                        mask != nullptr ? mask + mask_row_floats * r : nullptr,
-                                        w, pixel_bytes, colour_bytes, target);
+    for (int r = 0; r < n; ++r) {
+      const std::uint8_t *row_mask = nullptr;
+      if (mask != nullptr) {
+        row_mask = mask + mask_row_bytes * r;
+        if (selected != nullptr) {
+          mask_row_selected(row_mask, mask_read.type, w, selected);
+          row_mask = selected;
+        }
+      }
+      count += count_row_matches_format(pixels + row_bytes * r, row_mask, w, pixel_bytes,
+                                        colour_bytes, target);
+    }
   }
 
+  g_free(selected);
   g_free(mask);
   g_free(pixels);
   g_object_unref(buffer);

@@ -19,3 +19,14 @@ if(HAVE_GIMP3)
             $<TARGET_FILE:blenvex_gimp3> $<TARGET_FILE:raw_pixels> $<TARGET_FILE:blenvex3_check>)
   set_tests_properties(gimp3_blenvex_batch PROPERTIES TIMEOUT 600 LABELS gimp)
 endif()
+
+if(HAVE_GIMP3)
+  add_test(NAME gimp3_blenvex_undo
+    COMMAND xvfb-run -a -s "-screen 0 1024x768x24"
+            bash ${CMAKE_CURRENT_LIST_DIR}/run-blenvex-undo.sh
+            $<TARGET_FILE:blenvex_gimp3> $<TARGET_FILE:raw_pixels> $<TARGET_FILE:blenvex3_check>)
+  # Every test that starts xvfb-run -a takes the same lock: two runs starting
+  # at once can pick the same display.
+  set_tests_properties(gimp3_blenvex_undo PROPERTIES TIMEOUT 600 LABELS gimp
+    RESOURCE_LOCK xvfb_display)
+endif()
