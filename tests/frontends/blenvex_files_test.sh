@@ -278,7 +278,17 @@ case_bad_options() {
     "--engine magic A|--engine is 'direct' or 'gimp', not 'magic'"
     "--out /proc/no-such/dir A|cannot make the output folder '/proc/no-such/dir'"
   )
-  [ "$VEX_ENGINE" = gimp ] && rows+=("--plugins $W/nowhere A|plug-in 'blenvex' not found")
+  # The plug-in is looked for only on the GIMP route.
+  [ "$VEX_ENGINE" = gimp ] && rows+=(
+    "--plugins $W/nowhere A|plug-in 'blenvex' not found"
+    "--plugins ../other-gimp A|passed over, built for the other GIMP: ../other-gimp/blenvex"
+  )
+  # A plug-in that links the libgimp of the GIMP that is not here.
+  local other=libgimp-3.0.so.0
+  command -v gimp-console-3.0 >/dev/null && other=libgimp-2.0.so.0
+  mkdir -p "$W/other-gimp"
+  printf '#!/bin/sh\n# needs %s\n' "$other" >"$W/other-gimp/blenvex"
+  chmod +x "$W/other-gimp/blenvex"
   rm -f "$W/gimp-starts"
   mkdir -p "$W/opts"
   for row in "${rows[@]}"; do
