@@ -507,7 +507,7 @@ other_host_test() {
   if [ "$H_HOST" = 3 ]; then lacking=HAVE_GIMP2; else lacking=HAVE_GIMP3; fi
   while IFS= read -r f; do
     grep -qF "$lacking" "$f" || continue
-    grep -qE "add_test\(NAME $name( |\)|$)|add_dual_test\($base( |\)|$)" "$f" && return 0
+    grep -qE "add_test\(NAME $name(\\\$\{| |\)|$)|add_dual_test\($base( |\)|$)" "$f" && return 0
   done < <(find "$src/tests" "$src/bench" -name '*.cmake')
   return 1
 }
