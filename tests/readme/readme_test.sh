@@ -22,7 +22,8 @@
 #   commands  the shell commands, each in a sandbox: a copy of the tree's
 #             Makefile, bin/, scripts/, samples/, docs/ and tests/gimp/ with
 #             the built plug-ins in its build/plugins (build/plugins-gimp3
-#             for GIMP 3), HOME a temp folder (so ~/.config/GIMP/2.10 or
+#             for GIMP 3) and the front-ends' engine in build/bin/engine,
+#             HOME a temp folder (so ~/.config/GIMP/2.10 or
 #             3.0 is a throw-away profile), no display.
 #             Commands run as typed, in the sandbox, except where the table's
 #             function says otherwise: make targets are run with the build
@@ -184,6 +185,7 @@ check_table() {
 isolate() {
   unset DISPLAY XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_RUNTIME_DIR
   unset GIMP2_DIRECTORY GIMP3_DIRECTORY GIMP_BATCH_PLUGINS GIMP_CONSOLE DESTDIR
+  unset VEX_ENGINE VEX_ENGINE_PROGRAM
   unset MAKEFLAGS MFLAGS MAKELEVEL MAKEOVERRIDES BUILD SYSTEM_PREFIX USER_PREFIX JOBS
   export HOME="$H_WORK/home"
   mkdir -p "$HOME/.config"
@@ -194,10 +196,11 @@ isolate() {
 tree=""
 make_tree() {
   tree="$H_WORK/tree"
-  mkdir -p "$tree/tests" "$tree/build/$plugdir" || return 1
+  mkdir -p "$tree/tests" "$tree/build/$plugdir" "$tree/build/bin/engine" || return 1
   cp -a "$src/Makefile" "$src/bin" "$src/scripts" "$src/samples" "$src/docs" "$tree/" &&
     cp -a "$src/tests/gimp" "$tree/tests/" &&
-    install -m 755 "$build/$plugdir/blenvex" "$build/$plugdir/metrivex" "$tree/build/$plugdir/"
+    install -m 755 "$build/$plugdir/blenvex" "$build/$plugdir/metrivex" "$tree/build/$plugdir/" &&
+    install -m 755 "$build/bin/engine/vex-engine" "$tree/build/bin/engine/"
 }
 
 # run LINE: runs a shell command line in the sandbox, output in
