@@ -56,7 +56,8 @@ add_test(NAME frontends_direct_engine
           $<TARGET_FILE:png_tool> $<TARGET_FILE:blenvex_check> $<TARGET_FILE:vex-engine>
           "" $<TARGET_FILE:check16>)
 set_tests_properties(frontends_direct_engine PROPERTIES TIMEOUT 600 LABELS frontends)
-if(TARGET blenvex AND TARGET metrivex)
+# Against GIMP 2.10's plug-ins, where they are.
+if(HAVE_GIMP2)
   add_test(NAME frontends_direct_vs_gimp
     COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/direct_engine_test.sh
             $<TARGET_FILE:png_tool> $<TARGET_FILE:blenvex_check> $<TARGET_FILE:vex-engine>
