@@ -2,9 +2,8 @@
 BUILD   ?= build
 JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 PLUGINS := blenvex metrivex
-SUDO    := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
 
-.PHONY: all deps build test demo bench plugins install install-user uninstall uninstall-user deb clean
+.PHONY: all deps build test demo demo-programs bench fuzz plugins install install-allowed install-user uninstall uninstall-user deb clean
 
 all: build
 
@@ -20,45 +19,79 @@ test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # The plug-ins at work on the bundled samples, in a throw-away GIMP profile
-# inside the build folder; the pictures go to out/.
-demo: build
+# inside the build folder; the pictures go to out/. Builds only what the
+# demo runs (CMake's demo_programs), not the tests.
+demo: demo-programs
 	scripts/demo $(BUILD)
+
+demo-programs: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(BUILD) --target demo_programs -j $(JOBS)
 
 bench: build
 	$(BUILD)/bench/pixel_rule_bench
+
+# The fuzz targets as libFuzzer programs (clang, ASan, UBSan) in a build
+# folder of their own, each run for FUZZ_SECONDS; fails on any finding.
+# `make test` replays their seed corpora (tests/fuzz/corpus/) once.
+FUZZ_BUILD   ?= $(BUILD)-fuzz
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DFUZZ_WITH_LIBFUZZER=ON -DBUILD_BENCHMARKS=OFF
+	cmake --build $(FUZZ_BUILD) --target fuzzers -j $(JOBS)
+	scripts/fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 # Installing. Each plug-in goes into a sub-folder of its own name,
 # plug-ins/NAME/NAME, the form GIMP 2.10 and GIMP 3 both read. The install
 # rules are CMake's (cmake/Packaging.cmake); these targets choose the prefix:
 # the host's folder from pkg-config for all users, the GIMP profile for one.
-# DESTDIR=DIR stages any of them under DIR; root is asked for only when
-# writing to the host's folder itself.
-SYSTEM_PREFIX ?= $(shell pkg-config --variable=gimplibdir gimp-2.0 2>/dev/null || echo /usr/lib/gimp/2.0)
-USER_PREFIX   ?= $(or $(XDG_CONFIG_HOME),$(HOME)/.config)/GIMP/2.10
-AS_ROOT        = $(if $(DESTDIR),,$(SUDO))
+# The host is the GIMP the build is for: GIMP 3 when CMake found its
+# development files, else 2.10 (CMake writes its choice to
+# $(BUILD)/plugin-host.txt; the uninstall targets, which need no build, ask
+# pkg-config the same question when there is none). DESTDIR=DIR stages any
+# of them under DIR. Root is needed only to write into a folder this user
+# cannot write to; scripts/as-root then uses sudo, or refuses with a word on
+# what to do, before anything is built or changed.
+host_file      = $(shell sed -n 's/^$(1)=//p' $(BUILD)/plugin-host.txt 2>/dev/null)
+host_gimp      = $(or $(call host_file,gimp),$(shell pkg-config --exists gimp-3.0 gimpui-3.0 gtk+-3.0 2>/dev/null && echo 3.0 || echo 2.10))
+SYSTEM_PREFIX ?= $(or $(call host_file,libdir),$(shell pkg-config --variable=gimplibdir gimp-$(if $(filter 3.0,$(host_gimp)),3.0,2.0) 2>/dev/null),/usr/lib/gimp/2.0)
+USER_PREFIX   ?= $(or $(XDG_CONFIG_HOME),$(HOME)/.config)/GIMP/$(host_gimp)
+# $(call as_root,TARGET,VERB[,--check]) COMMAND...: see scripts/as-root.
+as_root        = scripts/as-root $(3) "make $(1)" "$(2) $(DESTDIR)$(SYSTEM_PREFIX)/plug-ins" "$(DESTDIR)$(SYSTEM_PREFIX)/plug-ins" \
+                   "use make $(1)-user, which does the same for you alone, in $(USER_PREFIX)/plug-ins, with no root"
 
-# Only the two plug-in programs, for the targets that install or package them.
+# Only the two plug-in programs, for the targets that install or package them
+# (CMake's plugin_programs: the host's blenvex and metrivex).
 plugins: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
-	cmake --build $(BUILD) --target $(PLUGINS) -j $(JOBS)
+	cmake --build $(BUILD) --target plugin_programs -j $(JOBS)
 
-install: plugins
+# The root check runs first, so that a refusal comes before the build.
+install: install-allowed plugins
 	@scripts/check-plugin-copies "$(DESTDIR)$(SYSTEM_PREFIX)" "$(if $(DESTDIR),,$(USER_PREFIX))" $(PLUGINS)
-	$(AS_ROOT) env DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(SYSTEM_PREFIX)" --strip
+	@$(call as_root,install,writing into) env DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(SYSTEM_PREFIX)" --strip
+	@# Installed through sudo, the list of installed files that cmake
+	@# leaves in the build folder is root's: it would stop the next
+	@# make install-user writing its own. Nothing reads it.
+	@rm -f $(BUILD)/install_manifest.txt 2>/dev/null || true
+
+install-allowed:
+	@$(call as_root,install,writing into,--check)
 
 install-user: plugins
 	@scripts/check-plugin-copies "$(DESTDIR)$(USER_PREFIX)" "" $(PLUGINS)
 	env DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(USER_PREFIX)" --strip
 
 uninstall:
-	$(AS_ROOT) scripts/remove-plugins "$(DESTDIR)$(SYSTEM_PREFIX)" $(PLUGINS)
+	@$(call as_root,uninstall,removing the plug-ins from) scripts/remove-plugins "$(DESTDIR)$(SYSTEM_PREFIX)" $(PLUGINS)
 
 uninstall-user:
 	scripts/remove-plugins "$(DESTDIR)$(USER_PREFIX)" $(PLUGINS)
 
-# The Debian package, $(BUILD)/metrivex-blenvex_<version>_<arch>.deb.
+# The Debian package for this release's GIMP,
+# $(BUILD)/metrivex-blenvex_<version>_<arch>.deb.
 deb: plugins
 	cd $(BUILD) && cpack -G DEB
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(FUZZ_BUILD)

@@ -2,6 +2,12 @@
 # against: the same reads of the drawable and the selection, no count; the
 # second also links GTK+ 2 (kept even though it calls nothing of it), as
 # metrivex links it for its dialog.
+
+# Only where GIMP 2.10 is: the baselines are GIMP 2.10 plug-ins.
+if(NOT HAVE_GIMP2)
+  return()
+endif()
+
 add_executable(bench_area_baseline ${CMAKE_CURRENT_SOURCE_DIR}/area_baseline_plugin.cc)
 target_link_libraries(bench_area_baseline PRIVATE PkgConfig::GIMP)
 

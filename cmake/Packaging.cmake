@@ -1,16 +1,61 @@
 # Installing the two plug-ins into GIMP's plug-in folders, and the Debian
 # package that does the same for all users.
 #
-# Each plug-in installs as plug-ins/NAME/NAME below the install prefix: the
-# sub-folder form, which GIMP 2.10 accepts and GIMP 3 requires. One set of
-# rules serves every destination; only the prefix changes:
-#   all users:   the host's gimplibdir (/usr/lib/gimp/2.0), the default here
-#   one user:    the GIMP profile, ~/.config/GIMP/2.10 (make install-user)
+# The plug-ins are installed and packaged for one GIMP, the host: GIMP 3
+# when the build found its development files (HAVE_GIMP3), else GIMP 2.10.
+# A Debian release has only one of the two. Each plug-in installs as
+# plug-ins/NAME/NAME below the install prefix: the sub-folder form, which
+# GIMP 2.10 accepts and GIMP 3 requires. One set of rules serves every
+# destination; only the prefix changes:
+#   all users:   the host's gimplibdir, the default here (/usr/lib/gimp/2.0
+#                on Debian 12, /usr/lib/x86_64-linux-gnu/gimp/3.0 on 13)
+#   one user:    the GIMP profile, ~/.config/GIMP/2.10 or 3.0 (make install-user)
 #   the package: CPack's DEB generator, with the all-users prefix
 # `cmake --install BUILD [--prefix P]` honours DESTDIR for staging.
 
+if(HAVE_GIMP3)
+  set(PLUGIN_HOST_GIMP 3.0)
+  set(PLUGIN_HOST_LIBDIR ${GIMP3_LIBDIR})
+  set(PLUGIN_HOST_TARGETS blenvex_gimp3 metrivex_gimp3)
+  # The package libgimp 3 comes in, and the oldest GIMP whose plug-in
+  # interface the programs are written and tested for.
+  set(PLUGIN_HOST_LIBGIMP_PACKAGE "libgimp-3[.]0-0(t64)?")
+  set(PLUGIN_HOST_LIBGIMP_FLOOR 3.0.0)
+  set(PLUGIN_HOST_MENUS "Image > Count Area... and Filters > Enhance > Blenvex")
+  set(PLUGIN_HOST_SCRIPT_NAMES "area and plug-in-blenvex")
+else()
+  set(PLUGIN_HOST_GIMP 2.10)
+  set(PLUGIN_HOST_LIBDIR ${GIMP_LIBDIR})
+  set(PLUGIN_HOST_TARGETS blenvex metrivex)
+  set(PLUGIN_HOST_LIBGIMP_PACKAGE "libgimp2[.]0")
+  set(PLUGIN_HOST_LIBGIMP_FLOOR 2.10)
+  set(PLUGIN_HOST_MENUS "Image > Count Area and Filters > Enhance > Blenvex...")
+  set(PLUGIN_HOST_SCRIPT_NAMES "area and gimp-plugin-blenvex")
+endif()
+
+# The programs of the host that this build has targets for. (While a host's
+# adapter is missing from the tree, its programs are simply not installed.)
+set(PLUGIN_PROGRAMS)
+foreach(target IN LISTS PLUGIN_HOST_TARGETS)
+  if(TARGET ${target})
+    list(APPEND PLUGIN_PROGRAMS ${target})
+  else()
+    message(STATUS "No target ${target}: it is neither installed nor packaged")
+  endif()
+endforeach()
+
+# `make plugins` builds this: the host's two programs and nothing else.
+add_custom_target(plugin_programs)
+if(PLUGIN_PROGRAMS)
+  add_dependencies(plugin_programs ${PLUGIN_PROGRAMS})
+endif()
+
+# What the Makefile's install targets need to know, read when they run.
+file(WRITE ${PROJECT_BINARY_DIR}/plugin-host.txt
+  "gimp=${PLUGIN_HOST_GIMP}\nlibdir=${PLUGIN_HOST_LIBDIR}\n")
+
 if(CMAKE_INSTALL_PREFIX_INITIALIZED_TO_DEFAULT)
-  set(CMAKE_INSTALL_PREFIX ${GIMP_LIBDIR} CACHE PATH
+  set(CMAKE_INSTALL_PREFIX ${PLUGIN_HOST_LIBDIR} CACHE PATH
     "Where plug-ins/NAME/NAME go: gimplibdir for all users, a GIMP profile for one" FORCE)
 endif()
 
@@ -20,9 +65,15 @@ endif()
 # are installed 755 by install(TARGETS).
 set(PLUGIN_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-foreach(plugin blenvex metrivex)
+set(packaged_programs "")
+foreach(target IN LISTS PLUGIN_PROGRAMS)
+  get_target_property(plugin ${target} OUTPUT_NAME)
+  if(NOT plugin)
+    set(plugin ${target})
+  endif()
   install(DIRECTORY DESTINATION plug-ins/${plugin} DIRECTORY_PERMISSIONS ${PLUGIN_DIRECTORY_PERMISSIONS})
-  install(TARGETS ${plugin} RUNTIME DESTINATION plug-ins/${plugin})
+  install(TARGETS ${target} RUNTIME DESTINATION plug-ins/${plugin})
+  string(APPEND packaged_programs "$<TARGET_FILE:${target}>\n")
 endforeach()
 
 # Installing and packaging need only the two programs: without this, the
@@ -35,22 +86,24 @@ set(CPACK_PACKAGE_NAME metrivex-blenvex)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "The metrivex and blenvex developers <metrivex-blenvex@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-  "GIMP 2.10 plug-ins for measuring painted areas and smoothing pixel art")
+  "GIMP ${PLUGIN_HOST_GIMP} plug-ins for measuring painted areas and smoothing pixel art")
 # The lines as they appear in the control file; CPack indents them.
-set(CPACK_PACKAGE_DESCRIPTION [[
-Two plug-ins for the GIMP 2.10 image editor.
-metrivex (Image > Count Area) counts the pixels of the foreground colour
-inside the selection and turns the count into an area on the ground, from
-the scan resolution and the map scale, in square millimetres, metres or
-kilometres. blenvex (Filters > Enhance > Blenvex...) softens the
-stair-stepped edges of pixel art and hard-edged drawings; flat areas and
-straight edges pass unchanged. Script-Fu calls them as area and
-gimp-plugin-blenvex.]])
-set(CPACK_PACKAGING_INSTALL_PREFIX ${GIMP_LIBDIR})
-# The package also carries the folders above the prefix (/usr/lib/gimp, made
-# when GIMP itself is not installed): they get their modes from the staged
-# tree, so that is set right before it is packed.
+set(CPACK_PACKAGE_DESCRIPTION "\
+Two plug-ins for the GIMP ${PLUGIN_HOST_GIMP} image editor.
+metrivex counts the pixels of the foreground colour inside the selection
+and turns the count into an area on the ground, from the scan resolution
+and the map scale, in square millimetres, metres or kilometres. blenvex
+softens the stair-stepped edges of pixel art and hard-edged drawings; flat
+areas and straight edges pass unchanged. In GIMP they are
+${PLUGIN_HOST_MENUS} in the menus, and
+${PLUGIN_HOST_SCRIPT_NAMES} in Script-Fu.")
+set(CPACK_PACKAGING_INSTALL_PREFIX ${PLUGIN_HOST_LIBDIR})
+# Just before the staged tree is packed: the documentation Debian asks of
+# every package (copyright, changelog) goes into usr/share/doc, and the
+# folders above the prefix (/usr/lib/gimp, made when GIMP itself is not
+# installed) get their modes: see PackagingStage.cmake.
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/PackagingStage.cmake)
+set(CPACK_PLUGINS_DOC_SOURCES ${PROJECT_SOURCE_DIR}/packaging)
 set(CPACK_STRIP_FILES ON)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -62,8 +115,9 @@ set(CPACK_DEBIAN_PACKAGE_RECOMMENDS gimp)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/PackagingDepends.cmake)
 set(CPACK_PLUGINS_PROGRAM_LIST ${PROJECT_BINARY_DIR}/packaged-programs.txt)
-set(CPACK_PLUGINS_GIMP_FLOOR 2.10)
-file(GENERATE OUTPUT ${CPACK_PLUGINS_PROGRAM_LIST}
-  CONTENT "$<TARGET_FILE:blenvex>\n$<TARGET_FILE:metrivex>\n")
+set(CPACK_PLUGINS_PROGRAM_COUNT 2)
+set(CPACK_PLUGINS_LIBGIMP_PACKAGE "${PLUGIN_HOST_LIBGIMP_PACKAGE}")
+set(CPACK_PLUGINS_GIMP_FLOOR ${PLUGIN_HOST_LIBGIMP_FLOOR})
+file(GENERATE OUTPUT ${CPACK_PLUGINS_PROGRAM_LIST} CONTENT "${packaged_programs}")
 
 include(CPack)

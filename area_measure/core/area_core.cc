@@ -144,3 +144,103 @@ std::int64_t count_row_matches(const std::uint8_t *pixels,
                 : count_row<4, false>(pixels, mask, width, r, g, b);
   return count_row_any(pixels, mask, width, bpp, r, g, b);
 }
+
+namespace {
+
+// One row of pixels made of three colour channels of ChannelBytes bytes each
+// and, with Alpha, a fourth channel that is skipped. The colour is compared
+// with a fixed-size memcmp, which the compiler turns into a few word
+// compares, and the mask is folded in without a branch.
+template <int ChannelBytes, bool Alpha, bool Masked>
+std::int64_t count_row_format(const std::uint8_t *pixels, const std::uint8_t *mask,
+                              int width, const std::uint8_t *target) {
+  constexpr int kColour = 3 * ChannelBytes;
+  constexpr int kPixel = (Alpha ? 4 : 3) * ChannelBytes;
+  std::uint8_t colour[kColour];
+  std::memcpy(colour, target, kColour);
+  std::int64_t n = 0;
+  for (int j = 0; j < width; ++j) {
+    bool hit = std::memcmp(pixels + static_cast<std::ptrdiff_t>(kPixel) * j, colour, kColour) == 0;
+    if constexpr (Masked) hit = hit && mask[j] != 0;
+    n += hit;
+  }
+  return n;
+}
+
+template <int ChannelBytes, bool Alpha>
+std::int64_t count_row_format_masked(const std::uint8_t *pixels, const std::uint8_t *mask,
+                                     int width, const std::uint8_t *target) {
+  return mask ? count_row_format<ChannelBytes, Alpha, true>(pixels, mask, width, target)
+              : count_row_format<ChannelBytes, Alpha, false>(pixels, mask, width, target);
+}
+
+std::int64_t count_row_format_any(const std::uint8_t *pixels, const std::uint8_t *mask,
+                                  int width, int pixel_bytes, int colour_bytes,
+                                  const std::uint8_t *target) {
+  std::int64_t n = 0;
+  for (int j = 0; j < width; ++j) {
+    if (mask != nullptr && mask[j] == 0) continue;
+    n += std::memcmp(pixels + static_cast<std::ptrdiff_t>(pixel_bytes) * j, target,
+                     static_cast<std::size_t>(colour_bytes)) == 0;
+  }
+  return n;
+}
+
+// Selected when any bit but a floating type's sign bit is set: every value
+// except the zeros.
+template <typename Bits, Bits Ignored>
+void mask_row_bits(const void *mask, int width, std::uint8_t *selected) {
+  const auto *bytes = static_cast<const std::uint8_t *>(mask);
+  for (int j = 0; j < width; ++j) {
+    Bits v;
+    std::memcpy(&v, bytes + sizeof(Bits) * static_cast<std::size_t>(j), sizeof v);
+    selected[j] = (v & static_cast<Bits>(~Ignored)) != 0;
+  }
+}
+
+}  // namespace
+
+std::int64_t count_row_matches_format(const std::uint8_t *pixels,
+                                      const std::uint8_t *mask, int width,
+                                      int pixel_bytes, int colour_bytes,
+                                      const std::uint8_t *target) {
+  if (width <= 0 || colour_bytes <= 0 || pixel_bytes < colour_bytes) return 0;
+  // 8-bit RGB and RGBA keep the word-compare loop of the 2.10 count.
+  if (colour_bytes == 3 && (pixel_bytes == 3 || pixel_bytes == 4))
+    return count_row_matches(pixels, mask, width, pixel_bytes, target[0], target[1], target[2]);
+  const bool alpha = pixel_bytes * 3 == colour_bytes * 4;
+  if (colour_bytes % 3 == 0 && (alpha || pixel_bytes == colour_bytes)) {
+    switch (colour_bytes / 3) {
+      case 2:
+        return alpha ? count_row_format_masked<2, true>(pixels, mask, width, target)
+                     : count_row_format_masked<2, false>(pixels, mask, width, target);
+      case 4:
+        return alpha ? count_row_format_masked<4, true>(pixels, mask, width, target)
+                     : count_row_format_masked<4, false>(pixels, mask, width, target);
+      case 8:
+        return alpha ? count_row_format_masked<8, true>(pixels, mask, width, target)
+                     : count_row_format_masked<8, false>(pixels, mask, width, target);
+      default:
+        break;
+    }
+  }
+  return count_row_format_any(pixels, mask, width, pixel_bytes, colour_bytes, target);
+}
+
+void mask_row_selected(const void *mask, MaskValue type, int width, std::uint8_t *selected) {
+  if (width <= 0) return;
+  switch (type) {
+    case MaskValue::U8:
+      return mask_row_bits<std::uint8_t, 0>(mask, width, selected);
+    case MaskValue::U16:
+      return mask_row_bits<std::uint16_t, 0>(mask, width, selected);
+    case MaskValue::U32:
+      return mask_row_bits<std::uint32_t, 0>(mask, width, selected);
+    case MaskValue::Half:
+      return mask_row_bits<std::uint16_t, 0x8000u>(mask, width, selected);
+    case MaskValue::Float:
+      return mask_row_bits<std::uint32_t, 0x80000000u>(mask, width, selected);
+    case MaskValue::Double:
+      return mask_row_bits<std::uint64_t, 0x8000000000000000u>(mask, width, selected);
+  }
+}

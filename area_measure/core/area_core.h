@@ -57,3 +57,26 @@ std::int32_t parse_entry_value(const char *text);
 std::int64_t count_row_matches(const std::uint8_t *pixels,
                                const std::uint8_t *mask, int width, int bpp,
                                std::uint8_t r, std::uint8_t g, std::uint8_t b);
+
+// The same count in any pixel format, for hosts that hand over pixels in the
+// layer's own format (GIMP 3: 8-, 16- and 32-bit integer, half, float,
+// double). A pixel of `pixel_bytes` bytes counts when its first
+// `colour_bytes` bytes (the colour channels, alpha after them and ignored)
+// equal `target`'s, the foreground colour converted to that same format.
+// `mask` is as for count_row_matches: one byte per pixel, non-zero for
+// selected, or null for every pixel. Layouts other than 3 or 4 channels of
+// 1, 2, 4 or 8 bytes are compared with a plain loop.
+std::int64_t count_row_matches_format(const std::uint8_t *pixels,
+                                      const std::uint8_t *mask, int width,
+                                      int pixel_bytes, int colour_bytes,
+                                      const std::uint8_t *target);
+
+// The types a selection value can have in the host's own format.
+enum class MaskValue { U8, U16, U32, Half, Float, Double };
+
+// Reads `width` selection values of type `type` (native byte order, any
+// alignment) and writes 1 into selected[j] for each that is not 0, 0 for
+// each that is: a partly selected pixel, however little, counts in full.
+// Both zeros of the floating types are 0; a NaN is not.
+void mask_row_selected(const void *mask, MaskValue type, int width,
+                       std::uint8_t *selected);

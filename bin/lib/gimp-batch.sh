@@ -18,8 +18,6 @@ GB_FAILED=0        # number of files that failed
 GB_GIMP=""         # the gimp-console executable
 GB_GIMP_MAJOR=""   # which GIMP it is: 2 (2.10) or 3
 GB_GIMP_VERSION_NAME=""  # the same as shown in messages: 2.10 or 3
-GB_DONE=0          # number of files done
-GB_T0="${EPOCHREALTIME//[!0-9]/}"  # start, in microseconds, for the summary
 GB_TIMEOUT_DEFAULT=300   # seconds a GIMP is given for each file
 GB_TIMEOUT_TEXT="$GB_TIMEOUT_DEFAULT"  # --timeout as given; 0: no limit
 GB_TIMEOUT_US=$((GB_TIMEOUT_DEFAULT * 1000000))
@@ -50,19 +48,6 @@ gb_file_error() {
   gb_show "$1"
   gb_msg "$REPLY: $2"
   GB_FAILED=$((GB_FAILED + 1))
-}
-
-# A file that went through: counted for the summary.
-gb_file_done() {
-  GB_DONE=$((GB_DONE + 1))
-}
-
-# The closing line on stderr, "PROG: D done, F failed, T s", T being the
-# time since the front-end started. -q leaves it out, as it does progress.
-gb_summary() {
-  [ "$GB_PROGRESS" = 1 ] || return 0
-  local us=$(( ${EPOCHREALTIME//[!0-9]/} - GB_T0 + 5000 ))
-  gb_msg "$GB_DONE done, $GB_FAILED failed, $((us / 1000000)).$(printf '%02d' $((us % 1000000 / 10000))) s"
 }
 
 # A bad option or a missing tool: nothing can be done, exit status 2.
@@ -397,6 +382,29 @@ gb_make_profile() {
     mkdir -p "$dir/plug-ins/$name" && cp -p -- "$p" "$dir/plug-ins/$name/$name" &&
       chmod 755 "$dir/plug-ins/$name/$name" || return 1
   done
+  [ "$GB_GIMP_MAJOR" != 3 ] || gb__gimp3_plugin_path "$dir"
+}
+
+# GIMP 3 in a fresh profile first asks each of the host's 120-odd plug-ins
+# what it offers, which is most of its start: measured here, 9 s in a fresh
+# profile against 2 s in one that kept the answers. A batch run needs
+# Script-Fu and the file formats only, so the profile's plug-in path holds
+# ours and links to just those of the host's (script-fu*, file-*): 5 s.
+# Where the host's folder is not found, or a path holds the ':' that
+# separates the path's folders, GIMP keeps its own path.
+gb__gimp3_plugin_path() {
+  local dir="$1" host="" d
+  while IFS= read -r d; do
+    if [ -x "$d/script-fu/script-fu" ]; then host="$d"; break; fi
+  done < <(gb__system_plugin_dirs)
+  [ -n "$host" ] && [[ $dir != *:* && $host != *:* ]] || return 0
+  rm -rf -- "$dir/host-plug-ins"
+  mkdir -p "$dir/host-plug-ins" || return 1
+  for d in "$host"/script-fu* "$host"/file-*; do
+    [ -d "$d" ] && ln -s -- "$d" "$dir/host-plug-ins/"
+  done
+  gb_scheme_string "$dir/plug-ins:$dir/host-plug-ins"
+  printf '(plug-in-path %s)\n' "$REPLY" >"$dir/gimprc"
 }
 
 # gb_gimp_command PROFILE SCRIPT [OWN]: the command line, in the array

@@ -48,3 +48,26 @@ void smooth_pixel(const std::uint8_t *above, const std::uint8_t *current,
 // wide. Includes slack past the right pad pixel (64 bytes), which the row
 // functions' whole-pixel and 16-byte vector loads may read.
 std::size_t padded_row_bytes(int width, int bpp);
+
+// ---------------------------------------------------------------------------
+// The same rule at any precision, in the drawable's own channel type.
+
+// Channel types of a pixel: 8-, 16- and 32-bit unsigned integers, 32- and
+// 64-bit floating point. (16-bit floating point is worked on as 32-bit float:
+// every half value is exactly a float.)
+enum class ChannelType { kU8, kU16, kU32, kFloat, kDouble };
+
+// Bytes of one channel of the type.
+int channel_bytes(ChannelType type);
+
+// The row function for pixels of `channels` channels (1 to 4) of `type`,
+// alpha last when has_alpha; nullptr for any other layout. Rows are laid out
+// as for select_smooth_row with bpp = channels * channel_bytes(type), and
+// padded_row_bytes gives their size. Pixels are equal when all their bytes
+// are (channels and alpha, bitwise); a pixel is transparent when its alpha
+// channel has the value 0. The weighted sum of a channel is rounded as
+// (sum + 19) / 38 in integer arithmetic for the integer types; for the
+// floating-point types it is summed in double in sub-pixel order E0 .. E8,
+// divided by 38 and rounded once to the channel type. 8-bit pixels use the
+// same functions as select_smooth_row.
+SmoothRowFn select_smooth_row_for(ChannelType type, int channels, bool has_alpha);

@@ -1,6 +1,12 @@
 # metrivex's measurement dialog, built in-process with the real GTK+ 2 on a
 # virtual screen; the pixel count is the test's own stand-in and gimp_gtkrc
 # comes from the libgimp stand-ins.
+
+# Only where GIMP 2.10 is: the GTK+ 2 dialog.
+if(NOT HAVE_GIMP2)
+  return()
+endif()
+
 add_dual_test(area_dialog_test
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/area_dialog_test.cc

@@ -1,25 +1,32 @@
 #!/usr/bin/env bash
 # bin/blenvex-files against the blenvex plug-in of this build, in the real
-# GIMP: results compared byte for byte with the plain reference rule
-# (through blenvex_check), every kind of bad input and option, awkward file
-# names, the number of GIMP processes started, and an interrupted run.
+# GIMP, or against the direct engine: results compared byte for byte with the
+# plain reference rule (through blenvex_check), every kind of bad input and
+# option, awkward file names, the number of GIMP processes started (none for
+# the direct engine), and an interrupted run.
 #
-#   blenvex_files_test.sh PLUGIN_DIR PNG_TOOL BLENVEX_CHECK
+#   [VEX_ENGINE=gimp|direct VEX_ENGINE_PROGRAM=...] blenvex_files_test.sh PLUGIN_DIR PNG_TOOL BLENVEX_CHECK [BLENVEX3_CHECK]
+#
+# BLENVEX3_CHECK, the GIMP 3 tests' checker of deep pixels, is given where
+# the GIMP is GIMP 3, which smooths a 16-bit image in 16 bits.
 set -uo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 # shellcheck source=lib.sh
 source "$here/lib.sh"
 
-if [ $# -ne 3 ]; then
-  echo "usage: $0 PLUGIN_DIR PNG_TOOL BLENVEX_CHECK" >&2
+if [ $# -ne 3 ] && [ $# -ne 4 ]; then
+  echo "usage: $0 PLUGIN_DIR PNG_TOOL BLENVEX_CHECK [BLENVEX3_CHECK]" >&2
   exit 2
 fi
 GIMP_BATCH_PLUGINS="$(readlink -f "$1")"
 export GIMP_BATCH_PLUGINS
 png_tool="$(readlink -f "$2")" checker="$(readlink -f "$3")"
+deep_checker="${4:+$(readlink -f "$4")}"
 fe="$here/../../bin/blenvex-files"
 samples="$here/../../samples"
 unset DISPLAY GIMP_CONSOLE
+# The route under test, as the front-end reads it too.
+export VEX_ENGINE="${VEX_ENGINE:-gimp}"
 
 t_init
 W="$T_WORK"
@@ -64,6 +71,15 @@ expect_smoothed() {
 
 checksums() { (cd "$1" && find . -type f -print0 | sort -z | xargs -0 md5sum); }
 
+# A 16-bit RGB PNG as the deep checker's raw file: its header, then the
+# pixels as ImageMagick gives them, 16-bit little-endian as babl's u16.
+as_raw_u16() {
+  local size
+  size="$(identify -format '%w %h' "$1")" &&
+    { printf "BLXRAW\n%s\nR'G'B' u16\n" "$size" &&
+      convert "$1" -depth 16 -endian LSB rgb:-; } >"$2"
+}
+
 # A wrapper in place of gimp-console that notes each start.
 cat >"$W/count-gimp" <<EOF
 #!/usr/bin/env bash
@@ -79,21 +95,38 @@ case_good_run() {
   local files=(art-rgba.png art-ga.png art-rgb.png art-grey.png art-palette.png art-16bit.png
                art.tif art.jpg art.gif sailboat.png)
   fe_run "$fe" --out "$W/good" -j 2 "${files[@]/#/$in/}"
-  expect_status 0
   expect_out_is ""
   for base in "${!source_of[@]}"; do
     expect_smoothed "$in/${source_of[$base]}" "$W/good/$base"
   done
-  as_plain_png "$W/good/art-16bit.png" "$W/16bit-as-8.png"
-  expect_smoothed "$in/art-rgb.png" "$W/16bit-as-8.png"
+  if [ "$VEX_ENGINE" = direct ]; then
+    # Refused rather than squeezed to 8 bits, with the reason.
+    expect_status 1
+    expect_err_has "$in/art-16bit.png: 16 bits per channel, which the direct engine does not smooth"
+    expect_err_has "blenvex-files: 9 done, 1 failed, "
+    expect_no_file "$W/good/art-16bit.png"
+  else
+    expect_status 0
+    if [ -n "$deep_checker" ]; then
+      # GIMP 3: smoothed in its own 16 bits, by the 16-bit rule.
+      as_raw_u16 "$in/art-16bit.png" "$W/16bit-in.raw"
+      as_raw_u16 "$W/good/art-16bit.png" "$W/16bit-out.raw"
+      expect_true "art-16bit.png is not the 16-bit reference smoothing of its input" \
+        "$deep_checker" compare "$W/16bit-in.raw" "$W/16bit-out.raw" 0 0 96 72 --min-changed 20
+    else
+      # GIMP 2.10 hands the plug-in 8-bit pixels.
+      as_plain_png "$W/good/art-16bit.png" "$W/16bit-as-8.png"
+      expect_smoothed "$in/art-rgb.png" "$W/16bit-as-8.png"
+    fi
+    [ "$(identify -format '%z' "$W/good/art-16bit.png" 2>/dev/null)" = 16 ] ||
+      t_bad "art-16bit.png lost its 16 bits per channel"
+  fi
   as_plain_png "$W/good/art.tif" "$W/tif-as-png.png"
   expect_smoothed "$in/art-rgb.png" "$W/tif-as-png.png"
   [ "$(identify -format '%m %wx%h' "$W/good/art.jpg" 2>/dev/null)" = "JPEG 96x72" ] ||
     t_bad "art.jpg is not a 96x72 JPEG"
   [ "$(identify -format '%m %wx%h' "$W/good/art.gif" 2>/dev/null)" = "GIF 96x72" ] ||
     t_bad "art.gif is not a 96x72 GIF"
-  [ "$(identify -format '%z' "$W/good/art-16bit.png" 2>/dev/null)" = 16 ] ||
-    t_bad "art-16bit.png lost its 16 bits per channel"
   # One progress line per file, counting up to 10, each name once.
   for f in "${files[@]}"; do
     grep -qE "^[0-9]+/10 .*/$f\$" "$T_ERR" || t_bad "no progress line for $f"
@@ -193,6 +226,10 @@ case_awkward_names() {
 
 case_workers() {
   local i files=()
+  if [ "$VEX_ENGINE" = direct ]; then
+    case_no_gimp
+    return
+  fi
   mkdir -p "$W/jobs"
   for i in 1 2 3 4 5; do
     "$png_tool" make art $((40 + i)) 30 4 "$W/jobs/f$i.png"
@@ -230,6 +267,31 @@ case_workers() {
   expect_clean
 }
 
+# The direct engine starts no GIMP, however many files and workers, and
+# gives the same results with one worker as with several.
+case_no_gimp() {
+  local i files=()
+  mkdir -p "$W/jobs"
+  for i in 1 2 3 4 5; do
+    "$png_tool" make art $((40 + i)) 30 4 "$W/jobs/f$i.png"
+    files+=("$W/jobs/f$i.png")
+  done
+  rm -f "$W/gimp-starts"
+  GIMP_CONSOLE="$W/count-gimp" fe_run "$fe" -q --out "$W/jobs-3" -j 3 "${files[@]}"
+  expect_status 0
+  [ ! -s "$T_ERR" ] || t_bad "-q still wrote to stderr: $(head -c 300 "$T_ERR")"
+  GIMP_CONSOLE="$W/count-gimp" fe_run "$fe" --out "$W/jobs-1" -j 1 "${files[@]}"
+  expect_status 0
+  expect_err_has "blenvex-files: 5 done, 0 failed, "
+  [ "$(gimp_starts)" = 0 ] || t_bad "the direct engine started GIMP $(gimp_starts) times"
+  for i in 1 2 3 4 5; do
+    expect_true "f$i.png differs between -j 3 and -j 1" \
+      "$png_tool" same "$W/jobs-3/f$i.png" "$W/jobs-1/f$i.png"
+    expect_smoothed "$W/jobs/f$i.png" "$W/jobs-1/f$i.png"
+  done
+  expect_clean
+}
+
 case_bad_options() {
   local row args message
   # Each row: the arguments, then the message. None of them may start GIMP
@@ -245,10 +307,11 @@ case_bad_options() {
     "--out=|--out needs a folder name"
     "|no input files"
     "-q -v|no input files"
-    "--plugins $W/nowhere A|plug-in 'blenvex' not found"
-    "--plugins ../other-gimp A|passed over, built for the other GIMP: ../other-gimp/blenvex"
+    "--engine magic A|--engine is 'direct' or 'gimp', not 'magic'"
     "--out /proc/no-such/dir A|cannot make the output folder '/proc/no-such/dir'"
   )
+  [ "$VEX_ENGINE" = gimp ] && rows+=("--plugins $W/nowhere A|plug-in 'blenvex' not found"
+    "--plugins ../other-gimp A|passed over, built for the other GIMP: ../other-gimp/blenvex")
   # A plug-in that links the libgimp of the GIMP that is not here.
   local other=libgimp-3.0.so.0
   command -v gimp-console-3.0 >/dev/null && other=libgimp-2.0.so.0
@@ -287,6 +350,9 @@ case_help() {
 # scratch files, and every result already written is whole.
 case_interrupted() {
   local i files=() pid waited=0 f
+  # The direct engine is done with these before it can be stopped; its own
+  # test stops it inside one large file.
+  [ "$VEX_ENGINE" = gimp ] || return 0
   mkdir -p "$W/big"
   for i in 1 2 3 4 5 6 7 8; do
     "$png_tool" make art 512 512 4 "$W/big/b$i.png"
@@ -316,7 +382,7 @@ t_case "good run: ten files in nine formats, two workers" case_good_run
 t_case "bad files: missing, unreadable, not an image, folder, no extension, empty name" case_bad_files
 t_case "never overwrites an input: own folder, links in --out, one name twice" case_never_overwrites
 t_case "awkward file names reach GIMP intact" case_awkward_names
-t_case "one GIMP per worker: -j 2, -j 1, default" case_workers
+t_case "one GIMP per worker: -j 2, -j 1, default (direct: no GIMP at all)" case_workers
 t_case "bad options: exit 2, nothing started" case_bad_options
 t_case "--help" case_help
 t_case "interrupted run cleans up" case_interrupted

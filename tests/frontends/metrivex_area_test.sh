@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # bin/metrivex-area against the metrivex plug-in of this build, in the real
-# GIMP. Every fixture's pixel count is known by construction and checked
+# GIMP, or against the direct engine (VEX_ENGINE=direct, with
+# VEX_ENGINE_PROGRAM naming it). Every fixture's pixel count is known by construction and checked
 # with ImageMagick's histogram; the expected area is worked out here from
 # that count, the dpi and the scale, not taken from the plug-in. Also: the
 # unit at each threshold of the scale, the map sample, bad files and
-# options, awkward names, output order, and one GIMP per worker.
+# options, awkward names, output order, and one GIMP per worker (none for
+# the direct engine).
 #
 #   metrivex_area_test.sh PLUGIN_DIR
 set -uo pipefail
@@ -21,6 +23,8 @@ export GIMP_BATCH_PLUGINS
 fe="$here/../../bin/metrivex-area"
 samples="$here/../../samples"
 unset DISPLAY GIMP_CONSOLE
+# The route under test (gimp or direct), as the front-end reads it too.
+export VEX_ENGINE="${VEX_ENGINE:-gimp}"
 
 t_init
 W="$T_WORK"
@@ -117,7 +121,9 @@ case_good_run() {
     -j 4 "${names[@]/%/.png}"
   expect_status 0
   expect_out_is "$want"
-  [ "$(gimp_starts)" = 4 ] || t_bad "-j 4 on 6 files started GIMP $(gimp_starts) times"
+  local want_starts=4
+  [ "$VEX_ENGINE" = direct ] && want_starts=0
+  [ "$(gimp_starts)" = "$want_starts" ] || t_bad "-j 4 on 6 files started GIMP $(gimp_starts) times"
   for ((n = 1; n <= 6; n++)); do
     grep -q "^$n/6 " "$T_ERR" || t_bad "no progress line $n/6"
   done
@@ -201,8 +207,10 @@ case_bad_options() {
     "--dpi 300 --scale 1000 --colour #ff0000 -j 0 A|-j needs a whole number"
     "--dpi 300 --scale 1000 --colour #ff0000 --area A|unknown option '--area'"
     "--dpi|option '--dpi' needs a value"
-    "--dpi 300 --scale 1000 --colour #ff0000 --plugins $W/nowhere A|plug-in 'metrivex' not found"
+    "--dpi 300 --scale 1000 --colour #ff0000 --engine magic A|--engine is 'direct' or 'gimp', not 'magic'"
   )
+  [ "$VEX_ENGINE" = gimp ] &&
+    rows+=("--dpi 300 --scale 1000 --colour #ff0000 --plugins $W/nowhere A|plug-in 'metrivex' not found")
   rm -f "$W/gimp-starts"
   for row in "${rows[@]}"; do
     args="${row%%|*}" message="${row#*|}"

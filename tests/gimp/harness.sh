@@ -1,5 +1,5 @@
-# Bash library for running test cases in the real GIMP 2.10 and judging them
-# from what GIMP prints. Source it from a runner script:
+# Bash library for running test cases in the real GIMP, 2.10 or 3.0, and
+# judging them from what GIMP prints. Source it from a runner script:
 #
 #   source "$(dirname "$0")/harness.sh"
 #   harness_init                         # temp work dir $H_WORK, cleanup trap
@@ -9,14 +9,71 @@
 #       "$(dirname "$0")/lib.scm" cases.scm
 #   harness_judge "$H_WORK/gimp.log" --expect 20 --plugin blenvex
 #
-# gimp-console exits 0 even when a batch command fails, so the verdict comes
-# from its output: the PASS/FAIL/CHECK/PLAN lines of lib.scm's cases, and the
-# host's own signs of trouble. harness_judge prints one line per case and a
-# closing "N passed, M failed" line, and returns non-zero when anything went
-# wrong.
+# The same calls serve both hosts. H_HOST says which one runs the cases: 2
+# (GIMP 2.10, gimp-console) or 3 (GIMP 3.0, gimp-console-3.0). It comes from
+# the environment variable H_GIMP_HOST (2 or 3) when that is set, else from
+# the GIMP installed: 2.10 when gimp-console-2.10 is there, otherwise 3.0. A
+# runner written for one host sets H_GIMP_HOST before sourcing this file (or
+# calls harness_use_host 2|3). How each host is run:
 #
-# Environment: H_KEEP=1 keeps the work directory for a look afterwards;
-# H_TIMEOUT (seconds, default 300) bounds each GIMP run.
+#   | | GIMP 2.10 | GIMP 3.0 |
+#   | --- | --- | --- |
+#   | program | gimp-console -i -d -f | gimp-console-3.0 -i -d -f --quit --batch-interpreter plug-in-script-fu-eval |
+#   | profile | GIMP2_DIRECTORY=PROFILE | HOME=PROFILE.home, XDG_CONFIG_HOME=PROFILE.home/.config, whose GIMP/3.0 is PROFILE |
+#   | plug-ins | PROFILE/plug-ins/NAME/NAME | the same |
+#   | window GIMP | gimp | gimp-3.0 |
+#
+# So PROFILE is GIMP's own profile folder on both hosts (gimprc, pluginrc
+# and plug-ins/ sit in it); on 3.0 its sibling PROFILE.home is the throw-away
+# home, so GIMP 3 finds the profile where a user's GIMP does and nothing
+# reaches the real home. harness_profile makes both.
+#
+# Functions (each documented where it is defined):
+#   harness_init, harness_track PID         work directory and cleanup
+#   harness_use_host 2|3                    choose the host
+#   harness_profile PROFILE PLUGIN...       make a profile with these plug-ins
+#   harness_batch PROFILE LOG SCM...        load Scheme files in one batch run
+#   harness_gimp_console PROFILE LOG ARG... one batch run with own arguments
+#   harness_wait_background LOG             end of a background batch run
+#   harness_judge LOG [options]             the verdict
+#   harness_poll SECONDS CMD...             wait for a condition
+#   harness_gimp_gui, harness_sf, harness_find_window, harness_gimp_gui_quit,
+#   harness_free_port                       a GIMP with windows (see below)
+#
+# GIMP's exit status is no verdict (2.10 exits 0 even when a batch command
+# fails), so the verdict comes from its output: the PASS/FAIL/CHECK/PLAN
+# lines of lib.scm's cases, and the host's own signs of trouble, less the
+# host's own known noise (GIMP 3.0.4's stray-image note, its GLib critical
+# at exit). harness_judge prints one line per case and a closing
+# "N passed, M failed" line, and returns non-zero when anything went wrong.
+#
+# Environment: H_GIMP_HOST as above; H_KEEP=1 keeps the work directory for a
+# look afterwards; H_TIMEOUT (seconds, default 300) bounds each GIMP run.
+
+# harness_use_host 2|3: sets H_HOST and the programs that run it.
+harness_use_host() {
+  case "$1" in
+    2|2.10)
+      H_HOST=2 H_GIMP_CONSOLE=gimp-console H_GIMP_GUI=gimp ;;
+    3|3.0)
+      H_HOST=3 H_GIMP_CONSOLE=gimp-console-3.0 H_GIMP_GUI=gimp-3.0 ;;
+    *)
+      echo "harness: unknown GIMP host '$1' (H_GIMP_HOST is 2 or 3)" >&2
+      return 1 ;;
+  esac
+}
+
+if [ -n "${H_GIMP_HOST:-}" ]; then
+  harness_use_host "$H_GIMP_HOST" || H_HOST=""
+elif command -v gimp-console-2.10 >/dev/null 2>&1; then
+  harness_use_host 2
+elif command -v gimp-console-3.0 >/dev/null 2>&1; then
+  harness_use_host 3
+else
+  # Neither is installed: keep 2.10's names, so that the first GIMP run
+  # fails with the program's name in its output.
+  harness_use_host 2
+fi
 
 H_WORK=""
 H_PIDS=()
@@ -48,6 +105,7 @@ harness__cleanup() {
 # Makes the work directory $H_WORK and arranges for it (and every process
 # registered with harness_track) to go when the script exits.
 harness_init() {
+  [ -n "$H_HOST" ] || return 1
   H_WORK="$(mktemp -d "${TMPDIR:-/tmp}/gimp-test.XXXXXX")" || return 1
   trap harness__cleanup EXIT
   trap 'exit 130' INT TERM
@@ -57,14 +115,22 @@ harness_init() {
 harness_track() { H_PIDS+=("$1"); }
 
 # Makes a throw-away GIMP profile in DIR and installs the given plug-in
-# executables into it as DIR/plug-ins/NAME/NAME.
+# executables into it as DIR/plug-ins/NAME/NAME. For GIMP 3 it also makes
+# the home DIR.home around it (see the top of this file).
 harness_profile() {
   local dir="$1"; shift
   local d
+  # GIMP 2.10 complains on quit when these are missing; 3.0 makes its own.
   for d in brushes dynamics fonts gradients mypaint-brushes palettes patterns \
            tool-presets plug-ins; do
     mkdir -p "$dir/$d" || return 1
   done
+  if [ "$H_HOST" = 3 ]; then
+    local abs
+    abs="$(cd "$dir" && pwd)" || return 1
+    mkdir -p "$abs.home/.config/GIMP" || return 1
+    ln -sfn "$abs" "$abs.home/.config/GIMP/3.0" || return 1
+  fi
   local bin name
   for bin in "$@"; do
     if [ ! -x "$bin" ]; then
@@ -100,11 +166,32 @@ harness_batch() {
     expr="$expr (load $q)"
   done
   expr="$expr)"
-  harness_gimp_console "$profile" "$log" -b "$expr" -b '(gimp-quit 0)'
+  if [ "$H_HOST" = 3 ]; then
+    # gimp-console-3.0 runs with --quit (see harness_gimp_console).
+    harness_gimp_console "$profile" "$log" -b "$expr"
+  else
+    harness_gimp_console "$profile" "$log" -b "$expr" -b '(gimp-quit 0)'
+  fi
 }
 
-# Runs gimp-console -i -d -f with the given extra arguments, the profile
-# PROFILE, output to LOG and a timeout. Leaves DISPLAY as it is (a runner
+# Sets the array `env` (in the caller's scope) to the variables that point
+# the host at PROFILE: GIMP2_DIRECTORY for 2.10, the throw-away home made by
+# harness_profile for 3.0 (caches and recent files go there too).
+harness__host_env() {
+  local profile="$1"
+  if [ "$H_HOST" = 3 ]; then
+    local home
+    home="$(cd "$profile" && pwd).home"
+    env=(HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_CACHE_HOME="$home/.cache"
+         XDG_DATA_HOME="$home/.local/share" XDG_STATE_HOME="$home/.local/state")
+  else
+    env=(GIMP2_DIRECTORY="$profile")
+  fi
+}
+
+# Runs the host's batch GIMP (gimp-console -i -d -f; gimp-console-3.0 -i -d
+# -f --quit --batch-interpreter plug-in-script-fu-eval) with the given extra
+# arguments, the profile PROFILE, output to LOG and a timeout. Leaves DISPLAY as it is (a runner
 # that wants no display unsets it; one that drives a dialog sets it). GIMP
 # runs in the C.UTF-8 locale: its messages, which the judge reads, stay
 # untranslated, and window titles reach X intact (in the plain C locale GTK
@@ -115,17 +202,20 @@ harness_batch() {
 # gives the status this call would have returned.
 harness_gimp_console() {
   local profile="$1" log="$2"; shift 2
-  local rc
+  local rc env=() cmd=()
+  harness__host_env "$profile"
+  cmd=("$H_GIMP_CONSOLE" -i -d -f)
+  [ "$H_HOST" = 3 ] && cmd+=(--quit --batch-interpreter plug-in-script-fu-eval)
   if [ "${H_BACKGROUND:-0}" = 1 ]; then
-    GIMP2_DIRECTORY="$profile" LC_ALL=C.UTF-8 LANGUAGE= setsid timeout -k 10 "${H_TIMEOUT:-300}" \
-      gimp-console -i -d -f "$@" </dev/null >"$log" 2>&1 &
+    env "${env[@]}" LC_ALL=C.UTF-8 LANGUAGE= setsid timeout -k 10 "${H_TIMEOUT:-300}" \
+      "${cmd[@]}" "$@" </dev/null >"$log" 2>&1 &
     H_BG_PID=$!
     H_BG_TIMEOUT="${H_TIMEOUT:-300}"
     harness_track "$H_BG_PID"
     return 0
   fi
-  GIMP2_DIRECTORY="$profile" LC_ALL=C.UTF-8 LANGUAGE= timeout -k 10 "${H_TIMEOUT:-300}" \
-    gimp-console -i -d -f "$@" </dev/null >"$log" 2>&1
+  env "${env[@]}" LC_ALL=C.UTF-8 LANGUAGE= timeout -k 10 "${H_TIMEOUT:-300}" \
+    "${cmd[@]}" "$@" </dev/null >"$log" 2>&1
   rc=$?
   [ "$rc" -eq 124 ] && echo "TIMEOUT after ${H_TIMEOUT:-300} s" >>"$log"
   return "$rc"
@@ -179,11 +269,24 @@ harness_judge() {
   # CRITICAL messages of the host, of Script-Fu and of the named plug-ins
   # mean a call went wrong even when the case's own checks passed. A case
   # reports when it ends, so such a message belongs to the next case line.
+  # GIMP 3's own process calls itself "gimp".
   local who="gimp-console[^:]*|script-fu"
+  [ "$H_HOST" = 3 ] && who="$who|gimp"
   for p in "${plugins[@]}"; do who="$who|$p"; done
   local critical_re="^(\\(($who):[0-9]+\\)|($who)): [A-Za-z0-9_-]*-CRITICAL"
+  # GIMP 3.0.4 prints this critical at every exit, with or without our
+  # plug-ins: once the batch command has ended it is the host's noise.
+  local exit_noise_re="^\\(gimp:[0-9]+\\): GLib-GObject-CRITICAL .*g_object_unref: assertion 'G_IS_OBJECT \\(object\\)' failed"
+  local batch_ended=0
   while IFS= read -r line; do
+    case "$line" in
+      "batch command executed successfully"*|"batch command experienced an execution error"*)
+        batch_ended=1 ;;
+    esac
     if [[ "$line" =~ $critical_re ]]; then
+      if [ "$H_HOST" = 3 ] && [ "$batch_ended" = 1 ] && [[ "$line" =~ $exit_noise_re ]]; then
+        continue
+      fi
       [ -z "$critical" ] && critical="$line"
       continue
     fi
@@ -237,7 +340,7 @@ harness_judge() {
 
   local reported=$((passed + failed))
   [ "$status" -eq 124 ] && problems+=("GIMP timed out")
-  [ "$status" -ne 0 ] && [ "$status" -ne 124 ] && problems+=("gimp-console exited with $status")
+  [ "$status" -ne 0 ] && [ "$status" -ne 124 ] && problems+=("$H_GIMP_CONSOLE exited with $status")
   [ "$plans" -eq 0 ] && problems+=("no PLAN line: the case files did not start")
   [ "$reported" -lt "$planned" ] &&
     problems+=("$((planned - reported)) of $planned planned cases did not report")
@@ -293,8 +396,11 @@ harness_free_port() {
 # plug-in) pass first.
 harness_gimp_gui() {
   local profile="$1" log="$2" port="$3" wait="${4:-180}"
-  GIMP2_DIRECTORY="$profile" LC_ALL=C.UTF-8 LANGUAGE= \
-    setsid gimp --new-instance -d -f -s --console-messages \
+  local env=() extra=()
+  harness__host_env "$profile"
+  [ "$H_HOST" = 3 ] && extra=(--batch-interpreter plug-in-script-fu-eval)
+  env "${env[@]}" LC_ALL=C.UTF-8 LANGUAGE= \
+    setsid "$H_GIMP_GUI" --new-instance -d -f -s --console-messages "${extra[@]}" \
     -b "(plug-in-script-fu-server RUN-NONINTERACTIVE \"127.0.0.1\" $port \"$H_WORK/sf-server.log\")" \
     </dev/null >"$log" 2>&1 &
   H_GUI_PID=$!

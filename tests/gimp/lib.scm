@@ -17,6 +17,13 @@
 ;
 ; The harness defines `t-work-dir` (a directory for files) before loading
 ; this file.
+;
+; The same helpers run in GIMP 2.10 and GIMP 3.0; where the two hosts' calls
+; differ (image list, PNG load and save, the active drawable, pixel reads)
+; the helper asks `t-gimp-host`, 2 or 3, found from the procedures the host
+; has. Cases that call a plug-in use the host's own call form.
+
+(define t-gimp-host (if (defined? 'gimp-get-images) 3 2))
 
 (define (t-show x)
   (let ((port (open-output-string)))
@@ -118,7 +125,11 @@
 
 ; --- running cases -------------------------------------------------------
 
-(define (t-image-ids) (vector->list (cadr (gimp-image-list))))
+; 2.10 answers (count #(ids)), 3.0 (#(ids)).
+(define (t-image-ids)
+  (if (= t-gimp-host 3)
+      (vector->list (car (gimp-get-images)))
+      (vector->list (cadr (gimp-image-list)))))
 
 ; Images that outlive the case that made them (see t-cached-png).
 (define t--kept-images '())
@@ -159,7 +170,9 @@
 ; --- images --------------------------------------------------------------
 
 (define (t-load-png path)
-  (car (file-png-load RUN-NONINTERACTIVE path path)))
+  (if (= t-gimp-host 3)
+      (car (gimp-file-load RUN-NONINTERACTIVE path))
+      (car (file-png-load RUN-NONINTERACTIVE path path))))
 
 ; Starting a file plug-in costs the host about half a second, duplicating an
 ; image a few milliseconds. t-cached-png loads each file once and keeps the
@@ -186,18 +199,62 @@
   (set! t--png-cache '()))
 
 ; Saves a drawable as PNG exactly: no gamma, no offsets, the colour bytes of
-; fully transparent pixels kept.
+; fully transparent pixels kept. GIMP 3.0 exports whole images, so there
+; the drawable is copied alone into an image of its own size, type and
+; precision first; its PNG export takes its options by name.
+; 2.10's reader refuses the "#:name" of a named argument, so 3.0's call is
+; read from text, on 3.0 only.
+(define t--png-export
+  (if (= t-gimp-host 3)
+      (eval (read (open-input-string
+                    "(lambda (image path)
+                       (file-png-export #:run-mode RUN-NONINTERACTIVE #:image image
+                                        #:file path #:save-transparent TRUE))")))
+      #f))
+
 (define (t-save-png image drawable path)
-  (file-png-save2 RUN-NONINTERACTIVE image drawable path path 0 9 0 0 0 0 0 0 1))
+  (if (= t-gimp-host 3)
+      (let* ((w (car (gimp-drawable-get-width drawable)))
+             (h (car (gimp-drawable-get-height drawable)))
+             (single (car (gimp-image-new-with-precision
+                            w h (car (gimp-image-get-base-type image))
+                            (car (gimp-image-get-precision image)))))
+             (copy (car (gimp-layer-new-from-drawable drawable single))))
+        (gimp-image-insert-layer single copy 0 0)
+        (gimp-layer-set-offsets copy 0 0)
+        (let ((outcome (t-try (lambda () (t--png-export single path)))))
+          (gimp-image-delete single)
+          (if (not (t-ok? outcome)) (error (cadr outcome)))
+          '(#t)))
+      (file-png-save2 RUN-NONINTERACTIVE image drawable path path 0 9 0 0 0 0 0 0 1)))
 
-(define (t-active-drawable image) (car (gimp-image-get-active-drawable image)))
+; The drawable a user would act on: 2.10's active drawable, 3.0's first
+; selected drawable (the first layer when none is selected).
+(define (t-active-drawable image)
+  (if (= t-gimp-host 3)
+      (let ((selected (car (gimp-image-get-selected-drawables image))))
+        (if (> (vector-length selected) 0)
+            (vector-ref selected 0)
+            (vector-ref (car (gimp-image-get-layers image)) 0)))
+      (car (gimp-image-get-active-drawable image))))
 
-; Every pixel of a drawable as a list of byte vectors, row by row: a
-; host-side snapshot for comparing small drawables of any type (indexed
-; ones too) before and after a call.
+; Every pixel of a drawable, row by row: a host-side snapshot for comparing
+; small drawables of any type (indexed ones too) before and after a call.
+; 2.10 gives each pixel's bytes as a vector; 3.0 gives its colour as the
+; list of channel values Script-Fu makes of it (0-255), so at higher
+; precisions a 3.0 snapshot shows only changes of at least one 8-bit step.
+(define (t-drawable-width drawable)
+  (car (if (= t-gimp-host 3) (gimp-drawable-get-width drawable) (gimp-drawable-width drawable))))
+(define (t-drawable-height drawable)
+  (car (if (= t-gimp-host 3) (gimp-drawable-get-height drawable) (gimp-drawable-height drawable))))
+
+(define (t--pixel drawable x y)
+  (let ((answer (gimp-drawable-get-pixel drawable x y)))
+    (if (= t-gimp-host 3) (car answer) (cadr answer))))
+
 (define (t-drawable-pixels drawable)
-  (let ((w (car (gimp-drawable-width drawable)))
-        (h (car (gimp-drawable-height drawable))))
+  (let ((w (t-drawable-width drawable))
+        (h (t-drawable-height drawable)))
     (let yloop ((y (- h 1)) (acc '()))
       (if (< y 0)
           acc
@@ -206,4 +263,4 @@
                    (if (< x 0)
                        acc
                        (xloop (- x 1)
-                              (cons (cadr (gimp-drawable-get-pixel drawable x y)) acc)))))))))
+                              (cons (t--pixel drawable x y) acc)))))))))

@@ -5,7 +5,8 @@
 ; and what the run left behind (its result, the stored record, a following
 ; last-values run).
 ;
-; Load after lib.scm, host.scm and metrivex-lib.scm. The driver types 1 into
+; Load after lib.scm, host.scm, metrivex-expected.scm and
+; metrivex-lib.scm. The driver types 1 into
 ; the scale entry and presses Close, so the figures the cases expect are
 ; those of the million-pixel image at dpi 300 and scale 10000 when the
 ; dialog opens (no record is stored yet) and scale 1 after typing.

@@ -110,7 +110,7 @@ force_close() {
 }
 
 H_BACKGROUND=1 harness_batch "$H_WORK/profile" "$log" \
-  "$here/lib.scm" "$H_WORK/host.scm" "$here/metrivex-lib.scm" "$here/metrivex-dialog.scm"
+  "$here/lib.scm" "$H_WORK/host.scm" "$here/metrivex-expected.scm" "$here/metrivex-lib.scm" "$here/metrivex-dialog.scm"
 
 # A first start with a new profile queries every plug-in: allow for it.
 if harness_poll 120 find_window && [ -n "$window" ]; then

@@ -23,6 +23,6 @@ if [ "$(printf '\001\000' | od -An -tu2 | tr -d ' ')" = 1 ]; then endian='#t'; e
 echo "(define host-little-endian $endian)" >"$H_WORK/host.scm"
 
 harness_batch "$H_WORK/profile" "$H_WORK/gimp.log" \
-  "$here/lib.scm" "$H_WORK/host.scm" "$here/metrivex-lib.scm" "$here/metrivex.scm"
+  "$here/lib.scm" "$H_WORK/host.scm" "$here/metrivex-expected.scm" "$here/metrivex-lib.scm" "$here/metrivex.scm"
 status=$?
 harness_judge "$H_WORK/gimp.log" --status "$status" --plugin metrivex --expect 35

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Shows that the real-GIMP test machinery fails when it should: the checkers
 # on files that are wrong, the judge on logs with each sign of trouble, and
-# the harness with lib.scm in a real gimp-console on cases that fail in each
-# way a case can.
+# the harness with lib.scm in a real batch GIMP on cases that fail in each
+# way a case can. It runs in whichever GIMP the harness picks (2.10 or 3.0,
+# see harness.sh); the judge's made-up logs cover both hosts' output.
 #   selftest.sh PNG_TOOL BLENVEX_CHECK
 set -uo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -107,20 +108,38 @@ judge_log judge-host-critical 1 "${good/script-fu-Warning: PASS c/gimp-console: 
 script-fu-Warning: PASS c}"
 judge_log judge-critical-after-last-case 1 "$good
 (blenvex:4242): LibGimp-CRITICAL **: late" --plugin blenvex
+# GIMP 3.0.4's own noise: a note about stray images and a GLib critical
+# from its own process at exit. The same critical before the batch command
+# has ended, or any other critical of the host, still fails.
+noise_end='INFO: a stray image seems to have been left around by a plug-in: "[Untitled]"
+(gimp:4242): GLib-GObject-CRITICAL **: 07:09:47.154: g_object_unref: assertion '"'G_IS_OBJECT (object)'"' failed'
+H_HOST=3 judge_log judge-gimp3-exit-noise-ignored 0 "$good
+$noise_end"
+H_HOST=3 judge_log judge-gimp3-unref-during-case 1 "${good/script-fu-Warning: PASS c/${noise_end#*$'\n'}
+script-fu-Warning: PASS c}"
+H_HOST=3 judge_log judge-gimp3-host-critical 1 "${good/script-fu-Warning: PASS c/(gimp:4242): Gimp-Core-CRITICAL **: gimp_image_undo_push: assertion
+script-fu-Warning: PASS c}"
+H_HOST=3 judge_log judge-gimp3-batch-error 1 "$good
+batch command experienced an execution error:
+Error: Invalid value for argument 0" --status 70
 judge_log judge-other-plugin-critical-ignored 0 "${good/script-fu-Warning: PASS c/(file-png:7): LibGimp-CRITICAL **: not ours
 script-fu-Warning: PASS c}" --plugin blenvex
 
 # --- the harness and lib.scm in the real GIMP -------------------------------
 harness_profile "$H_WORK/profile" || exit 1
 cat >"$H_WORK/cases.scm" <<'EOF'
-(t-plan 11)
+(t-plan 13)
 (t-case "pass-plain" (lambda () 1))
 (t-case "fail-expect" (lambda () (t-expect (= 1 2) "one is not two")))
 (t-case "fail-equal" (lambda () (t-expect-equal '(1 2) (list 1 3) "list")))
 (t-case "fail-scheme-error" (lambda () (car '())))
 (t-case "fail-procedure-error" (lambda () (gimp-image-delete 99999)))
 (t-case "pass-calling-error" (lambda ()
-  (t-expect-calling-error (lambda () (gimp-image-delete 99999)) "delete")))
+  (if (= t-gimp-host 3)
+      ; 3.0's Script-Fu itself refuses an unknown ID before the call.
+      (let ((image (car (gimp-image-new 4 4 RGB))))
+        (t-expect-calling-error (lambda () (gimp-image-convert-rgb image)) "convert-rgb"))
+      (t-expect-calling-error (lambda () (gimp-image-delete 99999)) "delete"))))
 (t-case "fail-no-error" (lambda () (t-expect-error (lambda () 1) "one")))
 (define images-before (length (t-image-ids)))
 (t-case "fail-after-making-image" (lambda ()
@@ -130,12 +149,25 @@ cat >"$H_WORK/cases.scm" <<'EOF'
   (t-expect-equal images-before (length (t-image-ids)) "image count")))
 (t-case "pass-deferred" (lambda () (t-defer "ok" "art.png" 3)))
 (t-case "fail-deferred" (lambda () (t-defer "bad" "art.png")))
+(t-case "pass-png-round-trip" (lambda ()
+  (let* ((image (t-png-copy (t-path "art.png")))
+         (layer (t-active-drawable image)))
+    (t-save-png image layer (t-path "round.png"))
+    (t-defer "same" "art.png" "round.png"))))
+(t-case "pass-pixel-snapshot" (lambda ()
+  (let* ((image (t-png-copy (t-path "art3.png")))
+         (pixels (t-drawable-pixels (t-active-drawable image))))
+    (t-expect-equal (* 40 30) (length pixels) "pixel count")
+    (t-expect (not (equal? pixels (t-drawable-pixels (t-active-drawable
+                                    (t-png-copy (t-path "flat.png")))))) "art differs from flat"))))
 EOF
 check_ok() { [ -f "$1" ] && [ "$2" = 3 ]; }
+check_same() { "$png_tool" same "$@"; }
 harness_batch "$H_WORK/profile" "$H_WORK/real.log" "$here/lib.scm" "$H_WORK/cases.scm"
 status=$?
 expect harness-failing-cases-fail 1 harness_judge "$H_WORK/real.log" --status "$status"
-for c in pass-plain pass-calling-error pass-images-cleaned-up pass-deferred; do
+for c in pass-plain pass-calling-error pass-images-cleaned-up pass-deferred \
+         pass-png-round-trip pass-pixel-snapshot; do
   expect_line "harness-$c" "^PASS $c\$"
 done
 for c in fail-expect fail-equal fail-scheme-error fail-procedure-error fail-no-error \
@@ -144,8 +176,12 @@ for c in fail-expect fail-equal fail-scheme-error fail-procedure-error fail-no-e
 done
 expect_line harness-expect-says-why '^FAIL fail-expect: one is not two$'
 expect_line harness-equal-shows-values '^FAIL fail-equal: list: expected \(1 2\), got \(1 3\)$'
-expect_line harness-error-message 'FAIL fail-procedure-error: .*invalid ID'
-expect_line harness-real-summary '^4 passed, 7 failed$'
+if [ "$H_HOST" = 3 ]; then
+  expect_line harness-error-message 'FAIL fail-procedure-error: .*Invalid value for argument 0'
+else
+  expect_line harness-error-message 'FAIL fail-procedure-error: .*invalid ID'
+fi
+expect_line harness-real-summary '^6 passed, 7 failed$'
 
 cat >"$H_WORK/abort.scm" <<'EOF'
 (t-plan 3)

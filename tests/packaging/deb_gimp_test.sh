@@ -1,18 +1,20 @@
 #!/usr/bin/env bash
 # The Debian package in GIMP: unpacks it with dpkg -x into a scratch root
-# (never the real system), starts gimp-console with a throw-away profile
-# whose plug-in path begins with the unpacked plug-in folder, and checks
-# that GIMP queried both programs from there and can run them.
-#   deb_gimp_test.sh BUILD_DIR GIMP_LIBDIR
+# (never the real system), starts the host's batch GIMP (gimp-console, or
+# gimp-console-3.0) with a throw-away profile whose plug-in path begins with
+# the unpacked plug-in folder, and checks that GIMP queried both programs
+# from there and can run them.
+#   deb_gimp_test.sh BUILD_DIR GIMP_LIBDIR GIMP_VERSION
+# GIMP_VERSION is the host the package is for: 2.10 or 3.0.
 set -uo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
+[ $# -eq 3 ] || { echo "usage: $0 BUILD_DIR GIMP_LIBDIR GIMP_VERSION" >&2; exit 2; }
+build="$1" libdir="$2"
+export H_GIMP_HOST="$3"
 # shellcheck source=lib.sh
 source "$here/lib.sh"
 # shellcheck source=../gimp/harness.sh
 source "$here/../gimp/harness.sh"
-
-[ $# -eq 2 ] || { echo "usage: $0 BUILD_DIR GIMP_LIBDIR" >&2; exit 2; }
-build="$1" libdir="$2"
 
 harness_init || exit 1
 pk_isolate "$H_WORK"

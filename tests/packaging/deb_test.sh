@@ -1,14 +1,23 @@
 #!/usr/bin/env bash
 # The Debian package made from a build: its name, its file list, its control
-# fields, and whether Depends names every library the plug-ins load.
-#   deb_test.sh BUILD_DIR GIMP_LIBDIR VERSION
+# fields, whether Depends names every library the plug-ins load, its
+# copyright file and changelog, and lintian's verdict. Also: the project's
+# LICENSE is the GPL version 3 the copyright file names.
+#   deb_test.sh SOURCE_DIR BUILD_DIR GIMP_LIBDIR VERSION GIMP_VERSION
+# GIMP_VERSION is the host the build packages for: 2.10 or 3.0.
 set -uo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 # shellcheck source=lib.sh
 source "$here/lib.sh"
 
-[ $# -eq 3 ] || { echo "usage: $0 BUILD_DIR GIMP_LIBDIR VERSION" >&2; exit 2; }
-build="$1" libdir="$2" version="$3"
+[ $# -eq 5 ] || { echo "usage: $0 SOURCE_DIR BUILD_DIR GIMP_LIBDIR VERSION GIMP_VERSION" >&2; exit 2; }
+src="$1" build="$2" libdir="$3" version="$4" gimp="$5"
+case "$gimp" in
+  # The libgimp package, at the oldest GIMP the plug-ins are written for.
+  2.10) libgimp="libgimp2.0 (>= 2.10)" ;;
+  3.0) libgimp="libgimp-3.0-0 (>= 3.0.0)" ;;
+  *) echo "unknown GIMP version $gimp" >&2; exit 2 ;;
+esac
 arch="$(dpkg --print-architecture)"
 pk_init
 
@@ -16,20 +25,30 @@ deb="$(pk_make_deb "$build" "$PK_WORK/out")" || exit 1
 pk_expect_eq "metrivex-blenvex_${version}_${arch}.deb" "$(basename "$deb")" "package file name"
 
 # --- file list: the folders down to the two plug-in folders, the two
-# programs, nothing else; all owned by root, readable and runnable by all.
+# programs, the copyright file and the changelog, nothing else; all owned by
+# root, readable by all, the programs runnable by all.
 expected=""
-path="."
-IFS=/ read -r -a parts <<<"${libdir#/}/plug-ins"
-for part in "${parts[@]}"; do
-  path="$path/$part"
-  expected+="drwxr-xr-x root/root $path/"$'\n'
-done
+folders() {
+  local path="." part parts
+  IFS=/ read -r -a parts <<<"$1"
+  for part in "${parts[@]}"; do
+    path="$path/$part"
+    expected+="drwxr-xr-x root/root $path/"$'\n'
+  done
+}
+folders "${libdir#/}/plug-ins"
+path=".$libdir/plug-ins"
 for p in blenvex metrivex; do
   expected+="drwxr-xr-x root/root $path/$p/"$'\n'
   expected+="-rwxr-xr-x root/root $path/$p/$p"$'\n'
 done
+folders usr/share/doc/metrivex-blenvex
+doc=./usr/share/doc/metrivex-blenvex
+expected+="-rw-r--r-- root/root $doc/changelog.gz"$'\n'
+expected+="-rw-r--r-- root/root $doc/copyright"$'\n'
+expected="$(sort -u <<<"${expected%$'\n'}")"
 actual="$(dpkg-deb -c "$deb" | awk '{print $1, $2, $6}' | sort -k3)"
-pk_expect_eq "$(sort -k3 <<<"${expected%$'\n'}")" "$actual" "file list of the package"
+pk_expect_eq "$(sort -k3 <<<"$expected")" "$actual" "file list of the package"
 
 # --- control fields.
 field() { dpkg-deb -f "$deb" "$1"; }
@@ -54,8 +73,8 @@ pk_expect "Description lines fit in 80 columns" \
 
 # Depends, one entry per line as "package (op version)" or "package".
 depends="$(field Depends | tr ',' '\n' | sed 's/^ *//; s/ *$//')"
-pk_expect_eq "libgimp2.0 (>= 2.10)" "$(grep '^libgimp2\.0\b' <<<"$depends")" \
-  "Depends has libgimp2.0 once, at the GIMP 2.10 series: $(field Depends)"
+pk_expect_eq "$libgimp" "$(grep "^${libgimp%% *} " <<<"$depends")" \
+  "Depends has ${libgimp%% *} once, at GIMP $gimp: $(field Depends)"
 pk_expect_eq "" "$(grep -vE '^[a-z0-9][a-z0-9.+-]+( \((>=|>>|=) [0-9][A-Za-z0-9.+~:-]*\))?$' <<<"$depends")" \
   "Depends entries are plain package relations"
 
@@ -87,5 +106,45 @@ while read -r name op floor; do
   pk_expect "Depends $name $op $floor is met here (installed: ${have:-none})" \
     dpkg --compare-versions "${have:-0}" "$rel" "$floor"
 done <<<"$depends"
+
+# --- the licence: GPL-3.0-or-later. The project's LICENSE is the GPL
+# version 3 as Debian ships it, and the package's copyright file says so in
+# the machine-readable form (DEP-5), pointing at that text on the system.
+pk_expect "LICENSE is the text of the GPL version 3" \
+  cmp -s "$src/LICENSE" /usr/share/common-licenses/GPL-3
+copyright="$PK_WORK/root/usr/share/doc/metrivex-blenvex/copyright"
+pk_expect_eq "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" \
+  "$(head -n 1 "$copyright")" "copyright: first line names the DEP-5 format"
+# Its stanzas, as "Field: value" header lines (continuations dropped).
+headers="$(grep -E '^[A-Za-z-]+:' "$copyright")"
+pk_expect_eq "$(printf '%s\n' "Files: *" "License: GPL-3+" "License: GPL-3+")" \
+  "$(grep -E '^(Files|License):' <<<"$headers")" \
+  "copyright: one Files stanza for everything under GPL-3+, and the licence's own stanza"
+pk_expect "copyright: an Upstream-Name" \
+  grep -q "^Upstream-Name: metrivex-blenvex$" <<<"$headers"
+pk_expect "copyright: a Copyright line" grep -qE "^Copyright: [0-9]{4}" <<<"$headers"
+pk_expect "copyright: version 3 or any later version" \
+  grep -q "either version 3 of the License, or" "$copyright"
+pk_expect "copyright: points at /usr/share/common-licenses/GPL-3" \
+  grep -q "/usr/share/common-licenses/GPL-3" "$copyright"
+
+# The changelog, compressed without a name or time stamp inside, with its
+# top entry for this package and version.
+changelog="$PK_WORK/root/usr/share/doc/metrivex-blenvex/changelog.gz"
+pk_expect "changelog.gz is gzip data with no name or time stamp" \
+  test "$(od -An -tx1 -N8 "$changelog" | tr -d ' ')" = 1f8b080000000000
+pk_expect_eq "metrivex-blenvex $version" \
+  "$(gzip -dc "$changelog" | dpkg-parsechangelog -l- -S Source) $(gzip -dc "$changelog" | dpkg-parsechangelog -l- -S Version)" \
+  "changelog: top entry's package and version"
+
+# --- lintian: no errors and no warnings. (Its informational tags are not
+# counted; at this writing they are executable-in-usr-lib, which is where
+# GIMP looks for plug-ins, and the hardening notes bindnow and fortify,
+# flags the Debian build tools would add.) lintian warns when run as root,
+# as CI runs; that line is its own, not a tag.
+lintian_out="$(lintian --fail-on error,warning "$deb" 2>&1)"
+status=$?
+lintian_tags="$(grep -vx 'running with root privileges is not recommended!' <<<"$lintian_out")"
+pk_expect_eq "0 " "$status $lintian_tags" "lintian's status and tags for the package"
 
 pk_finish

@@ -5,14 +5,15 @@
 # already filled and in one the install had to make. Also: XDG_CONFIG_HOME,
 # DESTDIR staging, files of the user's own, an older single-file copy in the
 # way, and the note about a user copy that hides a system install.
-#   user_install_test.sh SOURCE_DIR BUILD_DIR
+# GIMP_VERSION is the host's profile folder name: 2.10 or 3.0.
+#   user_install_test.sh SOURCE_DIR BUILD_DIR GIMP_VERSION
 set -uo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 # shellcheck source=lib.sh
 source "$here/lib.sh"
 
-[ $# -eq 2 ] || { echo "usage: $0 SOURCE_DIR BUILD_DIR" >&2; exit 2; }
-src="$1" build="$2"
+[ $# -eq 3 ] || { echo "usage: $0 SOURCE_DIR BUILD_DIR GIMP_VERSION" >&2; exit 2; }
+src="$1" build="$2" gimp="$3"
 pk_init
 names=(blenvex metrivex)
 
@@ -45,15 +46,15 @@ expect_installed() {
 
 echo "# a profile GIMP has filled: only the two programs come and go"
 new_home filled
-profile="$HOME/.config/GIMP/2.10"
+profile="$HOME/.config/GIMP/$gimp"
 fill_profile "$profile"
 before="$(pk_tree "$HOME")"
 pk_make "$src" "$build" install-user || exit 1
 expect_installed "$profile" "filled profile"
 pk_expect_eq "$(printf '%s\n' "$before" \
-                 "755 d .config/GIMP/2.10/plug-ins/blenvex" \
-                 "755 d .config/GIMP/2.10/plug-ins/metrivex" | sort -k3)" \
-  "$(pk_tree "$HOME" | grep -vE ' f .config/GIMP/2.10/plug-ins/(blenvex/blenvex|metrivex/metrivex) ')" \
+                 "755 d .config/GIMP/$gimp/plug-ins/blenvex" \
+                 "755 d .config/GIMP/$gimp/plug-ins/metrivex" | sort -k3)" \
+  "$(pk_tree "$HOME" | grep -vE " f .config/GIMP/${gimp//./\\.}/plug-ins/(blenvex/blenvex|metrivex/metrivex) ")" \
   "filled profile: entries added besides the programs"
 pk_make "$src" "$build" uninstall-user || exit 1
 pk_expect_eq "$before" "$(pk_tree "$HOME")" "filled profile: home after uninstall-user"
@@ -62,7 +63,7 @@ echo "# no profile yet: the folders the install made go with it"
 new_home fresh
 before="$(pk_tree "$HOME")"
 pk_make "$src" "$build" install-user || exit 1
-expect_installed "$HOME/.config/GIMP/2.10" "fresh home"
+expect_installed "$HOME/.config/GIMP/$gimp" "fresh home"
 pk_make "$src" "$build" uninstall-user || exit 1
 pk_expect_eq "$before" "$(pk_tree "$HOME")" "fresh home: home after uninstall-user"
 
@@ -71,7 +72,7 @@ new_home xdg
 mkdir -p "$HOME/elsewhere"
 before="$(pk_tree "$HOME")"
 XDG_CONFIG_HOME="$HOME/elsewhere" pk_make "$src" "$build" install-user || exit 1
-expect_installed "$HOME/elsewhere/GIMP/2.10" "XDG_CONFIG_HOME"
+expect_installed "$HOME/elsewhere/GIMP/$gimp" "XDG_CONFIG_HOME"
 pk_expect_eq "" "$(find "$HOME/.config" -mindepth 1)" "XDG_CONFIG_HOME: nothing in ~/.config"
 XDG_CONFIG_HOME="$HOME/elsewhere" pk_make "$src" "$build" uninstall-user || exit 1
 pk_expect_eq "$before" "$(pk_tree "$HOME")" "XDG_CONFIG_HOME: home after uninstall-user"
@@ -81,14 +82,14 @@ new_home staged
 stage="$PK_WORK/stage"
 before="$(pk_tree "$HOME")"
 pk_make "$src" "$build" install-user DESTDIR="$stage" || exit 1
-expect_installed "$stage$HOME/.config/GIMP/2.10" "DESTDIR"
+expect_installed "$stage$HOME/.config/GIMP/$gimp" "DESTDIR"
 pk_expect_eq "$before" "$(pk_tree "$HOME")" "DESTDIR: home after install-user"
 pk_make "$src" "$build" uninstall-user DESTDIR="$stage" || exit 1
 pk_expect_eq "" "$(find "$stage" -not -type d)" "DESTDIR: staged files after uninstall-user"
 
 echo "# a file of the user's own in a plug-in's folder stays, and so does the folder"
 new_home own
-profile="$HOME/.config/GIMP/2.10"
+profile="$HOME/.config/GIMP/$gimp"
 fill_profile "$profile"
 pk_make "$src" "$build" install-user || exit 1
 echo "my notes" >"$profile/plug-ins/blenvex/notes.txt"
@@ -99,7 +100,7 @@ pk_expect_eq "$(printf '%s\n' blenvex/notes.txt flat-one mine/mine)" \
 
 echo "# an older single-file install in the way stops install-user with a clear word"
 new_home older
-profile="$HOME/.config/GIMP/2.10"
+profile="$HOME/.config/GIMP/$gimp"
 install -D -m 755 /bin/true "$profile/plug-ins/blenvex"
 before="$(pk_tree "$HOME")"
 if pk_make "$src" "$build" install-user >/dev/null; then
@@ -111,7 +112,7 @@ pk_expect_eq "$before" "$(pk_tree "$HOME")" "older copy: home after the refused 
 
 echo "# a copy in the user's profile hides a system install: a note says so"
 new_home hidden
-profile="$HOME/.config/GIMP/2.10"
+profile="$HOME/.config/GIMP/$gimp"
 install -D -m 755 /bin/true "$profile/plug-ins/blenvex/blenvex"
 install -D -m 755 /bin/true "$profile/plug-ins/metrivex"
 mkdir -p "$PK_WORK/system/plug-ins"

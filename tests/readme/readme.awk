@@ -1,13 +1,14 @@
 # Reads README.md for the README test (readme_test.sh). What it prints
 # depends on `what` (awk -v what=MODE -f readme.awk README.md):
 #
-#   fences    "fence LINE LANG" for every fenced block; "indented LINE" for
-#             an indented code block (they cannot be told apart from prose
-#             commands, so the README has none); "unclosed LINE"
-#   commands  "cmd LINE TEXT" for every command line of a ```sh block (blank
-#             lines and # comments skipped; "continued LINE" for a line
-#             ending in a backslash); for a ```text block, "outfor LINE CMD"
-#             naming the last command before it, then "out LINE TEXT" lines
+#   fences    "fence LINE LANG HOST" for every fenced block; "indented LINE"
+#             for an indented code block (they cannot be told apart from
+#             prose commands, so the README has none); "unclosed LINE"
+#   commands  "cmd LINE HOST TEXT" for every command line of a ```sh block
+#             (blank lines and # comments skipped; "continued LINE" for a
+#             line ending in a backslash); for a ```text block, "outfor LINE
+#             CMD" naming the last command before it, then "out LINE TEXT"
+#             lines
 #   spans     "span LINE SECTION TEXT" for every inline code span outside
 #             the fences, SECTION being the current "## " heading;
 #             "split LINE" for a line with an odd number of backticks
@@ -16,8 +17,12 @@
 #             blocks, on one line with blanks squeezed
 #   scheme    the Script-Fu case file: (t-plan N), then one readme-case
 #             per form (see readme.scm), named readme-line-LINE after the
-#             form's first line
+#             form's first line; only the forms for the GIMP given as
+#             -v gimp=2 or -v gimp=3
 #
+# A block is for one GIMP when its info string names it after the language:
+# ```sh gimp2, ```scheme gimp3. HOST is then gimp2 or gimp3, and "any" for a
+# block with no host, which holds for both.
 # Fields are separated by tabs. Parse errors go to stderr as
 # "README.md:LINE: what" and make the exit status 1.
 #
@@ -63,6 +68,7 @@ function scheme_string(s) {
 # A finished form, with its kind of expectation: "value", "error" or "".
 function add_form(line, text, kind, expect) {
   nforms++
+  form_host[nforms] = host
   form_line[nforms] = line
   form_text[nforms] = text
   form_kind[nforms] = kind
@@ -157,7 +163,9 @@ function close_scheme() {
     in_fence = 1
     fence_line = NR
     lang = trim(substr($0, 4))
-    if (what == "fences") print "fence", NR, lang
+    host = "any"
+    if (split(lang, words, /[ \t]+/) == 2) { lang = words[1]; host = words[2] }
+    if (what == "fences") print "fence", NR, lang, host
     if (lang == "text" && what == "commands") print "outfor", NR, last_cmd
     next
   }
@@ -177,7 +185,7 @@ in_fence {
       next
     }
     last_cmd = line
-    if (what == "commands") print "cmd", NR, line
+    if (what == "commands") print "cmd", NR, host, line
   } else if (lang == "text") {
     if (what == "commands") print "out", NR, $0
   } else if (lang == "scheme") {
@@ -217,8 +225,11 @@ END {
     for (k = 1; k <= nforms; k++) print "form", form_line[k], squeeze(form_text[k])
   }
   if (what == "scheme") {
-    print "(t-plan " nforms ")"
+    n = 0
+    for (k = 1; k <= nforms; k++) if (form_host[k] == "any" || form_host[k] == "gimp" gimp) n++
+    print "(t-plan " n ")"
     for (k = 1; k <= nforms; k++) {
+      if (form_host[k] != "any" && form_host[k] != "gimp" gimp) continue
       name = scheme_string("readme-line-" form_line[k])
       form = "(quote\n" form_text[k] "\n)"
       if (form_kind[k] == "value") {

@@ -11,23 +11,30 @@
 #   ```scheme  Script-Fu forms, with "; => VALUE" or "; error: TEXT"
 #              (readme.awk turns them into GIMP cases)
 # A block of any other kind, or an indented code block, fails the test, so
-# no command can hide from it.
+# no command can hide from it. A block for one GIMP only names it after the
+# language (```sh gimp2, ```scheme gimp3): it runs where the test runs in
+# that GIMP (the one harness.sh picks: 2.10 on Debian 12, 3.0 on Debian 13)
+# and is left out elsewhere; a block without a host runs in both.
 #
 # Every ```sh command must be in the table below, and every command of the
 # table must be in the README. The table says which part of the test runs
 # it and how:
 #   commands  the shell commands, each in a sandbox: a copy of the tree's
 #             Makefile, bin/, scripts/, samples/, docs/ and tests/gimp/ with
-#             the built plug-ins in its build/plugins, HOME a temp folder (so
-#             ~/.config/GIMP/2.10 is a throw-away profile), no display.
+#             the built plug-ins in its build/plugins (build/plugins-gimp3
+#             for GIMP 3), HOME a temp folder (so ~/.config/GIMP/2.10 or
+#             3.0 is a throw-away profile), no display.
 #             Commands run as typed, in the sandbox, except where the table's
 #             function says otherwise: make targets are run with the build
-#             taken as it is (make -o build / -o plugins) and, for installs
+#             taken as it is (make -o build / -o plugins / -o
+#             demo-programs) and, for installs
 #             and the package, with BUILD= this test's build; `make install`
 #             is staged with DESTDIR; `sudo apt` runs as `apt --simulate`;
 #             `make test` is not run (it is what runs this test): make -n
 #             shows that it installs, builds and runs ctest, and ctest
-#             knows this test. For both `make demo` and `make test`, make -n
+#             knows this test. Nor is scripts/fresh-debian-check (root, a
+#             network and many minutes): its help must take the release
+#             and CI must run it. For both `make demo` and `make test`, make -n
 #             shows the install and build steps the README describes.
 #             This part also checks the README's inline code: commands and
 #             Script-Fu calls quoted in the text must be ones its blocks
@@ -55,6 +62,14 @@ readme="$src/README.md"
 # shellcheck source=tests/gimp/harness.sh
 source "$src/tests/gimp/harness.sh"
 
+# The GIMP this run is for (H_HOST, from the harness): where this build puts
+# its plug-ins, the profile's folder name, the host's pkg-config module.
+if [ "$H_HOST" = 3 ]; then
+  plugdir=plugins-gimp3 gimp_version=3.0 gimp_module=gimp-3.0
+else
+  plugdir=plugins gimp_version=2.10 gimp_module=gimp-2.0
+fi
+
 # The table: how each README command is run (the function do_NAME), by
 # which part of the test, in the order the part runs them (later commands
 # build on what earlier ones left: the demo's pictures, the installs).
@@ -67,6 +82,7 @@ read_table() {
   done <<'EOF'
 demo            commands  make demo
 make_test       commands  make test
+fuzz            commands  make fuzz FUZZ_SECONDS=20
 smooth_one      commands  bin/blenvex-files --out smoothed samples/sailboat.png
 smooth_many     commands  bin/blenvex-files -j 2 --out smoothed samples/*.png
 measure         commands  bin/metrivex-area --dpi 150 --scale 50000 --colour '#ff0000' samples/map-sheet.png
@@ -74,15 +90,19 @@ help            commands  bin/blenvex-files --help
 help            commands  bin/metrivex-area --help
 install_user    commands  make install-user
 list_plugins    commands  ls -l ~/.config/GIMP/2.10/plug-ins/blenvex/blenvex ~/.config/GIMP/2.10/plug-ins/metrivex/metrivex
+list_plugins    commands  ls -l ~/.config/GIMP/3.0/plug-ins/blenvex/blenvex ~/.config/GIMP/3.0/plug-ins/metrivex/metrivex
 make_runnable   commands  chmod 755 ~/.config/GIMP/2.10/plug-ins/blenvex/blenvex ~/.config/GIMP/2.10/plug-ins/metrivex/metrivex
+make_runnable   commands  chmod 755 ~/.config/GIMP/3.0/plug-ins/blenvex/blenvex ~/.config/GIMP/3.0/plug-ins/metrivex/metrivex
 install_system  commands  make install
 duplicates      commands  gimp-console -i -b '(gimp-quit 0)' 2>&1 | grep 'Skipping duplicate plug-in'
 registered      commands  grep -E 'plug-in-def.*(blenvex|metrivex)' ~/.config/GIMP/2.10/pluginrc
+registered      commands  grep -E 'plug-in-def.*(blenvex|metrivex)' ~/.config/GIMP/3.0/pluginrc
 uninstall_user  commands  make uninstall-user
 uninstall_sys   commands  make uninstall
 make_deb        commands  make deb
 apt_install     commands  sudo apt install ./build/metrivex-blenvex_*.deb
 apt_remove      commands  sudo apt remove metrivex-blenvex
+fresh_check     commands  scripts/fresh-debian-check --release trixie demo test
 pictures        pictures  scripts/readme-pictures
 EOF
 }
@@ -123,13 +143,15 @@ readme_awk() {
 
 declare -a readme_cmds=()       # the ```sh commands, in order
 declare -A readme_cmd_line=()   # command -> its line in README.md
+declare -A readme_cmd_host=()   # command -> gimp2, gimp3 or any (its block's)
 declare -A readme_output=()     # command -> the ```text block after it
 read_commands() {
-  local kind line text owner="(no command)"
+  local kind line text host owner="(no command)"
   while IFS=$'\t' read -r kind line text; do
     case "$kind" in
       cmd)
-        readme_cmds+=("$text"); readme_cmd_line[$text]=$line ;;
+        host="${text%%$'\t'*}" text="${text#*$'\t'}"
+        readme_cmds+=("$text"); readme_cmd_line[$text]=$line readme_cmd_host[$text]=$host ;;
       continued)
         fail "README.md:$line: a command continued with a backslash (one command per line)" ;;
       outfor)
@@ -161,7 +183,7 @@ check_table() {
 # the flags of a make that started ctest (its BUILD=... would win over ours).
 isolate() {
   unset DISPLAY XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_RUNTIME_DIR
-  unset GIMP2_DIRECTORY GIMP_BATCH_PLUGINS GIMP_CONSOLE DESTDIR
+  unset GIMP2_DIRECTORY GIMP3_DIRECTORY GIMP_BATCH_PLUGINS GIMP_CONSOLE DESTDIR
   unset MAKEFLAGS MFLAGS MAKELEVEL MAKEOVERRIDES BUILD SYSTEM_PREFIX USER_PREFIX JOBS
   export HOME="$H_WORK/home"
   mkdir -p "$HOME/.config"
@@ -172,10 +194,10 @@ isolate() {
 tree=""
 make_tree() {
   tree="$H_WORK/tree"
-  mkdir -p "$tree/tests" "$tree/build/plugins" || return 1
+  mkdir -p "$tree/tests" "$tree/build/$plugdir" || return 1
   cp -a "$src/Makefile" "$src/bin" "$src/scripts" "$src/samples" "$src/docs" "$tree/" &&
     cp -a "$src/tests/gimp" "$tree/tests/" &&
-    install -m 755 "$build/plugins/blenvex" "$build/plugins/metrivex" "$tree/build/plugins/"
+    install -m 755 "$build/$plugdir/blenvex" "$build/$plugdir/metrivex" "$tree/build/$plugdir/"
 }
 
 # run LINE: runs a shell command line in the sandbox, output in
@@ -223,7 +245,7 @@ pixels_differing() {
 }
 size_of() { convert "$1" -format '%wx%h' info: 2>/dev/null; }
 
-libdir="$(pkg-config --variable=gimplibdir gimp-2.0 2>/dev/null || echo /usr/lib/gimp/2.0)"
+libdir="$(pkg-config --variable=gimplibdir "$gimp_module" 2>/dev/null || echo /usr/lib/gimp/2.0)"
 stage=""        # where make install is staged
 profile=""      # the sandbox user's GIMP profile
 deb=""          # the package make deb made
@@ -252,7 +274,7 @@ check_recipe() {
 
 do_demo() {
   check_recipe demo '^scripts/demo build$' "runs scripts/demo"
-  run_ok "$1" "make -o build demo" || return
+  run_ok "$1" "make -o demo-programs demo" || return
   local want got
   want="$(sed -E 's/done in [0-9.]+ s/done in N s/' <<<"${readme_output[$1]:-}" | sed '/^$/d')"
   got="$(out | grep '^demo: ' | sed -E 's/done in [0-9.]+ s/done in N s/')"
@@ -279,12 +301,27 @@ do_make_test() {
     test "$(grep -cxE 'readme_(commands|scriptfu|pictures)' <<<"$registered")" -eq 3
 }
 
+# `make fuzz` is not run here (it fuzzes for minutes): make -n shows that
+# it builds the libFuzzer programs with clang in a build folder of their
+# own and runs them for the README's time; ctest replays their corpora.
+do_fuzz() {
+  run "make -n fuzz FUZZ_SECONDS=20" || { fail "make -n fuzz"; show_run; return; }
+  check "$1: installs what is missing, builds the fuzz programs with clang in build-fuzz, runs each 20 s" \
+    steps_in "$H_WORK/out" '^scripts/install-deps$' \
+    '^cmake -S \. -B build-fuzz .*-DCMAKE_CXX_COMPILER=clang\+\+ .*-DFUZZ_WITH_LIBFUZZER=ON' \
+    '^cmake --build build-fuzz --target fuzzers( |$)' '^scripts/fuzz build-fuzz 20$'
+  local registered
+  registered="$(cd "$build" && ctest -N 2>/dev/null | sed -n 's/^ *Test *#[0-9]*: //p')"
+  check "$1: ctest replays the fuzz corpora" \
+    test "$(grep -c '^fuzz_replay_' <<<"$registered")" -ge 3
+}
+
 do_install_user() {
   run_ok "$1" "make -o plugins install-user BUILD='$build'" || return
-  profile="$HOME/.config/GIMP/2.10"
+  profile="$HOME/.config/GIMP/$gimp_version"
   local p
   for p in blenvex metrivex; do
-    check "$1: $p is at ~/.config/GIMP/2.10/plug-ins/$p/$p, executable" \
+    check "$1: $p is at ~/.config/GIMP/$gimp_version/plug-ins/$p/$p, executable" \
       test -x "$profile/plug-ins/$p/$p" -a -f "$profile/plug-ins/$p/$p"
   done
 }
@@ -337,6 +374,14 @@ do_apt_remove() {
     "$(dpkg-deb -f "$deb" Package)" "${1##* }"
 }
 
+do_fresh_check() {
+  run_ok "$1: its help" "scripts/fresh-debian-check --help" || return
+  check "$1: the help names --release and trixie" \
+    grep -qE -- '--release +bookworm\|trixie' "$H_WORK/out"
+  check "$1: CI runs it for Debian 13" \
+    grep -qxF 'scripts/fresh-debian-check --release trixie test' "$src/.ci/run"
+}
+
 do_smooth_one() {
   rm -rf "$tree/smoothed"
   run_ok "$1" "$1" || return
@@ -384,7 +429,11 @@ do_list_plugins() {
   check "$1: shows the runnable program" \
     grep -qE '^-rwxr-xr-x .*/plug-ins/blenvex/blenvex$' "$H_WORK/out"
   # GIMP passes it over without a word.
-  run "gimp-console -i -d -f -b '(gimp-quit 0)'"
+  if [ "$H_HOST" = 3 ]; then
+    run "gimp-console-3.0 -i -d -f --quit"
+  else
+    run "gimp-console -i -d -f -b '(gimp-quit 0)'"
+  fi
   check "a program without its executable bit is not registered by GIMP" \
     test -z "$(grep -E 'plug-in-def.*metrivex' "$profile/pluginrc" 2>/dev/null)"
   check "...and GIMP says nothing about it" \
@@ -443,6 +492,20 @@ do_pictures() {
 
 # --- the README's inline code -----------------------------------------------
 
+# other_host_test NAME: NAME is not a test of this build, but one that a
+# fragment registers only for the GIMP this build lacks (a fragment that
+# names HAVE_GIMP2 or HAVE_GIMP3), so another machine runs it. A
+# sanitizer variant NAME_asan counts with its add_dual_test.
+other_host_test() {
+  local name="$1" base="${1%_asan}" lacking f
+  if [ "$H_HOST" = 3 ]; then lacking=HAVE_GIMP2; else lacking=HAVE_GIMP3; fi
+  while IFS= read -r f; do
+    grep -qF "$lacking" "$f" || continue
+    grep -qE "add_test\(NAME $name( |\)|$)|add_dual_test\($base( |\)|$)" "$f" && return 0
+  done < <(find "$src/tests" "$src/bench" -name '*.cmake')
+  return 1
+}
+
 # Inline code that a reader may take for a command or a call must be one
 # the blocks run; paths into the project must exist; test names must be
 # ctest's; front-end options must be in their --help.
@@ -467,7 +530,7 @@ check_spans() {
           bad+=("README.md:$line: \`$text\` is no form of the scheme blocks") ;;
       *" "*)
         case "$first" in
-          make | sudo | apt | apt-get | gimp | gimp-console | pkg-config | ctest | cmake | \
+          make | sudo | apt | apt-get | gimp | gimp-console | gimp-console-3.0 | pkg-config | ctest | cmake | \
           chmod | ls | grep | xvfb-run | bin/* | scripts/*)
             [ -n "${is_cmd[$text]:-}" ] ||
               bad+=("README.md:$line: \`$text\` is no command of the sh blocks") ;;
@@ -477,7 +540,7 @@ check_spans() {
         [ -e "$src/$text" ] || bad+=("README.md:$line: \`$text\` does not exist") ;;
     esac
     if [ "$section" = "The tests" ] && [[ $text =~ ^[a-z][a-z0-9]*(_[a-z0-9]+)+$ ]]; then
-      grep -qxF "$text" <<<"$registered" ||
+      grep -qxF "$text" <<<"$registered" || other_host_test "$text" ||
         bad+=("README.md:$line: \`$text\` is not a ctest test")
     fi
     if [[ $section == "Many files at once"* ]] && [[ $text == -* ]]; then
@@ -493,7 +556,12 @@ check_fences_and_links() {
   local kind line text bad=()
   while IFS=$'\t' read -r kind line text; do
     case "$kind" in
-      fence) case "$text" in sh | text | scheme) ;; *) bad+=("README.md:$line: a \`\`\`${text:-(no language)} block") ;; esac ;;
+      fence)
+        case "$text" in
+          sh$'\t'any | text$'\t'any | scheme$'\t'any) ;;
+          sh$'\t'gimp[23] | text$'\t'gimp[23] | scheme$'\t'gimp[23]) ;;
+          *) bad+=("README.md:$line: a \`\`\`${text/$'\t'/ } block") ;;
+        esac ;;
       indented) bad+=("README.md:$line: an indented code block") ;;
       unclosed) bad+=("README.md:$line: an unclosed block") ;;
     esac
@@ -529,6 +597,10 @@ run_table_part() {
     if [ "${table_part[$c]}" != "$1" ] || [ -z "${readme_cmd_line[$c]:-}" ]; then
       continue
     fi
+    case "${readme_cmd_host[$c]}" in
+      any | "gimp$H_HOST") ;;
+      *) echo "# README.md:${readme_cmd_line[$c]}: not for this GIMP: $c"; continue ;;
+    esac
     echo "# README.md:${readme_cmd_line[$c]}: $c"
     "do_${table_fn[$c]}" "$c"
   done
@@ -545,7 +617,7 @@ run_part_commands() {
 
 run_part_scriptfu() {
   local cases="$H_WORK/readme-cases.scm" n
-  if ! readme_awk scheme >"$cases"; then
+  if ! awk -v what=scheme -v gimp="$H_HOST" -f "$here/readme.awk" "$readme" >"$cases"; then
     fail "the README's scheme blocks read as forms"
     return
   fi
@@ -553,7 +625,7 @@ run_part_scriptfu() {
   check "the README has Script-Fu forms to run ($n)" test "$n" -gt 0
   check "some of them state what they give" grep -q "^(readme-case [^ ]* 'value " "$cases"
   check "some of them state the error they get" grep -q "^(readme-case [^ ]* 'error " "$cases"
-  harness_profile "$H_WORK/profile" "$build/plugins/blenvex" "$build/plugins/metrivex" ||
+  harness_profile "$H_WORK/profile" "$build/$plugdir/blenvex" "$build/$plugdir/metrivex" ||
     { fail "cannot make the GIMP profile"; return; }
   harness_batch "$H_WORK/profile" "$H_WORK/gimp.log" "$src/tests/gimp/lib.scm" "$here/readme.scm" "$cases"
   local status=$?

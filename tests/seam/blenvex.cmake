@@ -1,4 +1,10 @@
 # blenvex's run procedure and driver, linked against the libgimp stand-ins.
+
+# Only where GIMP 2.10 is: blenvex's GIMP 2.10 adapter.
+if(NOT HAVE_GIMP2)
+  return()
+endif()
+
 add_dual_test(blenvex_run_test
   SOURCES
     ${PROJECT_SOURCE_DIR}/tests/seam/blenvex_run_test.cc

@@ -3,6 +3,12 @@
 # instead of libgimp: the headers' include paths (as system headers, so their
 # own warnings stay out of -Werror), GLib and threads. Link it by name from
 # any test fragment; add fake_gimp.cc to the test's SOURCES.
+
+# Only where GIMP 2.10 is: the libgimp 2 stand-ins.
+if(NOT HAVE_GIMP2)
+  return()
+endif()
+
 find_package(Threads REQUIRED)
 pkg_check_modules(FAKE_GIMP_GLIB REQUIRED IMPORTED_TARGET glib-2.0)
 add_library(fake_gimp_host INTERFACE)

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <vector>
@@ -287,6 +289,135 @@ TEST(RowCount, WholeRowOfTargetCountsEveryPixel) {
   }
   EXPECT_EQ(count_row_matches(px.data(), nullptr, width, 4, 1, 2, 3), width);
   EXPECT_EQ(count_row_matches(px.data(), nullptr, width, 4, 1, 2, 4), 0);
+}
+
+// ---- the count in any pixel format --------------------------------------------
+
+// The rule written out plainly: selected when the mask byte is not 0, a
+// match when every colour byte equals the target's.
+std::int64_t plain_format_count(const std::vector<std::uint8_t> &pixels,
+                                const std::vector<std::uint8_t> *mask, int width,
+                                int pixel_bytes, int colour_bytes,
+                                const std::vector<std::uint8_t> &target) {
+  std::int64_t n = 0;
+  for (int j = 0; j < width; ++j) {
+    if (mask != nullptr && (*mask)[j] == 0) continue;
+    bool same = true;
+    for (int k = 0; k < colour_bytes; ++k)
+      same = same && pixels[static_cast<std::size_t>(j) * pixel_bytes + k] == target[k];
+    n += same;
+  }
+  return n;
+}
+
+TEST(FormatRowCount, EqualsPlainRuleInEveryLayout) {
+  std::mt19937 rng(7331);
+  // (channel bytes, channels): u8, u16/half, u32/float, double, with and
+  // without alpha, and a layout of 5-byte channels the fast paths do not take.
+  const int layouts[][2] = {{1, 3}, {1, 4}, {2, 3}, {2, 4}, {4, 3},
+                            {4, 4}, {8, 3}, {8, 4}, {5, 4}};
+  for (const auto &layout : layouts) {
+    const int colour_bytes = 3 * layout[0];
+    const int pixel_bytes = layout[1] * layout[0];
+    std::vector<std::uint8_t> target(static_cast<std::size_t>(colour_bytes));
+    for (auto &t : target) t = static_cast<std::uint8_t>(rng());
+    for (bool masked : {false, true}) {
+      for (int width : {0, 1, 2, 17, 64, 333}) {
+        SCOPED_TRACE("channel bytes " + std::to_string(layout[0]) + " channels " +
+                     std::to_string(layout[1]) + (masked ? " masked" : "") + " width " +
+                     std::to_string(width));
+        std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * pixel_bytes);
+        std::vector<std::uint8_t> mask(static_cast<std::size_t>(width));
+        for (int j = 0; j < width; ++j) {
+          std::uint8_t *p = &pixels[static_cast<std::size_t>(j) * pixel_bytes];
+          std::copy(target.begin(), target.end(), p);
+          // Alpha bytes anything; about half the pixels get one colour bit
+          // flipped, so a match on all but one byte is common.
+          for (int k = colour_bytes; k < pixel_bytes; ++k) p[k] = static_cast<std::uint8_t>(rng());
+          if (rng() % 2) p[rng() % colour_bytes] ^= static_cast<std::uint8_t>(1u << (rng() % 8));
+          mask[j] = rng() % 3 == 0 ? 0 : static_cast<std::uint8_t>(1 + rng() % 255);
+        }
+        EXPECT_EQ(count_row_matches_format(pixels.data(), masked ? mask.data() : nullptr,
+                                           width, pixel_bytes, colour_bytes, target.data()),
+                  plain_format_count(pixels, masked ? &mask : nullptr, width, pixel_bytes,
+                                     colour_bytes, target));
+      }
+    }
+  }
+}
+
+TEST(FormatRowCount, AlphaIsIgnoredAndShortLayoutsCountNothing) {
+  // Two RGBA float pixels of the target colour, alpha 0 and 1.
+  const float colour[3] = {0.25f, 0.5f, 1.0f};
+  const float row[8] = {0.25f, 0.5f, 1.0f, 0.0f, 0.25f, 0.5f, 1.0f, 1.0f};
+  const auto *bytes = reinterpret_cast<const std::uint8_t *>(row);
+  const auto *target = reinterpret_cast<const std::uint8_t *>(colour);
+  const std::uint8_t one_selected[2] = {0, 1};
+  EXPECT_EQ(count_row_matches_format(bytes, nullptr, 2, 16, 12, target), 2);
+  EXPECT_EQ(count_row_matches_format(bytes, one_selected, 2, 16, 12, target), 1);
+  // Less than a whole colour, or a pixel smaller than its colour: nothing.
+  EXPECT_EQ(count_row_matches_format(bytes, nullptr, 2, 16, 0, target), 0);
+  EXPECT_EQ(count_row_matches_format(bytes, nullptr, 2, 8, 12, target), 0);
+}
+
+// A value of each type as the host stores it, and whether it selects.
+struct MaskCase {
+  const char *what;
+  MaskValue type;
+  std::uint64_t bits;  // the value's bit pattern
+  bool selected;
+};
+
+TEST(MaskRow, AnyValueButZeroSelects) {
+  const MaskCase cases[] = {
+      {"u8 0", MaskValue::U8, 0, false},
+      {"u8 1 of 255", MaskValue::U8, 1, true},
+      {"u16 1 of 65535", MaskValue::U16, 1, true},
+      {"u16 high byte only", MaskValue::U16, 0x0100, true},
+      {"u32 0", MaskValue::U32, 0, false},
+      {"u32 1", MaskValue::U32, 1, true},
+      {"u32 top bit", MaskValue::U32, 0x80000000u, true},
+      {"half -0", MaskValue::Half, 0x8000, false},
+      {"half smallest subnormal", MaskValue::Half, 0x0001, true},
+      {"half 1", MaskValue::Half, 0x3c00, true},
+      {"float +0", MaskValue::Float, 0, false},
+      {"float -0", MaskValue::Float, 0x80000000u, false},
+      {"float smallest subnormal", MaskValue::Float, 1, true},
+      {"float 1e-30", MaskValue::Float, 0x0da24260u, true},
+      {"float NaN", MaskValue::Float, 0x7fc00000u, true},
+      {"double -0", MaskValue::Double, 0x8000000000000000u, false},
+      {"double smallest subnormal", MaskValue::Double, 1, true},
+      {"double 1", MaskValue::Double, 0x3ff0000000000000u, true},
+  };
+  const auto size_of = [](MaskValue t) -> std::size_t {
+    switch (t) {
+      case MaskValue::U8: return 1;
+      case MaskValue::U16: case MaskValue::Half: return 2;
+      case MaskValue::U32: case MaskValue::Float: return 4;
+      case MaskValue::Double: return 8;
+    }
+    return 0;
+  };
+  for (const MaskCase &c : cases) {
+    SCOPED_TRACE(c.what);
+    // Three values, the case's between two full selections, one byte past
+    // an aligned address, in exactly the bytes the row holds.
+    const std::size_t n = size_of(c.type);
+    std::vector<std::uint8_t> storage(1 + 3 * n, 0xff);
+    const std::uint8_t u8 = static_cast<std::uint8_t>(c.bits);
+    const std::uint16_t u16 = static_cast<std::uint16_t>(c.bits);
+    const std::uint32_t u32 = static_cast<std::uint32_t>(c.bits);
+    const void *value = n == 1 ? static_cast<const void *>(&u8)
+                        : n == 2 ? static_cast<const void *>(&u16)
+                        : n == 4 ? static_cast<const void *>(&u32)
+                                 : static_cast<const void *>(&c.bits);
+    std::memcpy(storage.data() + 1 + n, value, n);
+    std::uint8_t selected[3] = {7, 7, 7};
+    mask_row_selected(storage.data() + 1, c.type, 3, selected);
+    EXPECT_EQ(selected[0], 1);
+    EXPECT_EQ(selected[1], c.selected ? 1 : 0);
+    EXPECT_EQ(selected[2], 1);
+  }
 }
 
 }  // namespace

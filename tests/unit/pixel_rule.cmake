@@ -9,3 +9,7 @@ add_dual_test(pixel_rule_sse2_test
 add_dual_test(pixel_rule_portable_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/pixel_rule_test.cc ${PROJECT_SOURCE_DIR}/edge_smooth/core/pixel_rule.cc
   DEFINES EDGE_SMOOTH_NO_SIMD)
+# The rule in 16- and 32-bit integer, float and double channels.
+add_dual_test(pixel_rule_deep_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/pixel_rule_deep_test.cc ${PROJECT_SOURCE_DIR}/edge_smooth/core/pixel_rule.cc
+          ${PROJECT_SOURCE_DIR}/edge_smooth/core/pixel_rule_deep.cc)

@@ -1,0 +1,116 @@
+// metrivex's measurement dialog in GIMP 3 (GTK 3): the resolution and scale
+// for editing, the area as a live readout, Refresh to count again with the
+// selection and foreground colour as they stand, and Close. Built from
+// GIMP's own GimpDialog, so it takes the host's theme and placement; its
+// handlers share the run's RunState, which they are given as user data.
+#include "area_measure/gimp3/metrivex.h"
+
+#include <libgimp/gimpui.h>
+
+namespace {
+
+constexpr int kResponseRefresh = 1;
+
+// Shows the area for the current settings and count; with dpi or scale 0
+// there is none, and the readout keeps what it showed.
+void update_readout(RunState *state) {
+  const std::optional<std::string> text = format_area_readout(state->settings, state->count);
+  if (!text) return;
+  gtk_label_set_text(GTK_LABEL(state->readout), text->c_str());
+}
+
+void entry_changed(GtkEditable *editable, std::int32_t *field, RunState *state) {
+  *field = parse_entry_value(gtk_entry_get_text(GTK_ENTRY(editable)));
+  update_readout(state);
+}
+
+void on_dpi_changed(GtkEditable *editable, gpointer data) {
+  auto *state = static_cast<RunState *>(data);
+  entry_changed(editable, &state->settings.dpi, state);
+}
+
+void on_scale_changed(GtkEditable *editable, gpointer data) {
+  auto *state = static_cast<RunState *>(data);
+  entry_changed(editable, &state->settings.scale, state);
+}
+
+GtkWidget *new_grid(gboolean homogeneous) {
+  GtkWidget *grid = gtk_grid_new();
+  gtk_container_set_border_width(GTK_CONTAINER(grid), 10);
+  gtk_grid_set_row_spacing(GTK_GRID(grid), 5);
+  gtk_grid_set_column_spacing(GTK_GRID(grid), 5);
+  gtk_grid_set_column_homogeneous(GTK_GRID(grid), homogeneous);
+  return grid;
+}
+
+GtkWidget *new_label(const char *text) {
+  GtkWidget *label = gtk_label_new(text);
+  gtk_label_set_xalign(GTK_LABEL(label), 0.0f);
+  gtk_widget_set_hexpand(label, TRUE);
+  return label;
+}
+
+// One labelled entry of the options grid, bound to `value` through
+// `on_changed`, which is connected only once the initial text is in.
+GtkWidget *add_setting_row(GtkWidget *grid, int row, const char *label, std::int32_t value,
+                           GCallback on_changed, RunState *state) {
+  gtk_grid_attach(GTK_GRID(grid), new_label(label), 0, row, 1, 1);
+  GtkWidget *entry = gtk_entry_new();
+  gtk_entry_set_max_length(GTK_ENTRY(entry), 10);
+  gtk_entry_set_width_chars(GTK_ENTRY(entry), 10);
+  gtk_widget_set_size_request(entry, 100, -1);
+  gtk_widget_set_hexpand(entry, TRUE);
+  gchar text[32];
+  g_snprintf(text, sizeof text, "%ld", static_cast<long>(value));
+  gtk_entry_set_text(GTK_ENTRY(entry), text);
+  g_signal_connect(entry, "changed", on_changed, state);
+  gtk_grid_attach(GTK_GRID(grid), entry, 1, row, 1, 1);
+  return entry;
+}
+
+}  // namespace
+
+void run_measure_dialog(RunState *state) {
+  // Without a display there is no dialog to show; gimp_ui_init would end
+  // the process, and the host would report a crashed plug-in.
+  if (!gtk_init_check(nullptr, nullptr)) return;
+  gimp_ui_init("metrivex");
+
+  GtkWidget *dialog =
+      gimp_dialog_new("Metrivex", "metrivex", nullptr, static_cast<GtkDialogFlags>(0), nullptr,
+                      nullptr, "Refresh", kResponseRefresh, "Close", GTK_RESPONSE_CLOSE, nullptr);
+  gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_MOUSE);
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog), kResponseRefresh);
+
+  GtkWidget *content = gtk_dialog_get_content_area(GTK_DIALOG(dialog));
+  GtkWidget *frame = gtk_frame_new("Options");
+  gtk_frame_set_shadow_type(GTK_FRAME(frame), GTK_SHADOW_ETCHED_IN);
+  gtk_container_set_border_width(GTK_CONTAINER(frame), 10);
+  gtk_box_pack_start(GTK_BOX(content), frame, TRUE, TRUE, 0);
+
+  GtkWidget *options = new_grid(FALSE);
+  gtk_container_add(GTK_CONTAINER(frame), options);
+  GtkWidget *dpi_entry = add_setting_row(options, 0, "DPI: ", state->settings.dpi,
+                                         G_CALLBACK(on_dpi_changed), state);
+  add_setting_row(options, 1, "Scale: 1:", state->settings.scale, G_CALLBACK(on_scale_changed),
+                  state);
+
+  GtkWidget *readout_grid = new_grid(TRUE);
+  gtk_box_pack_start(GTK_BOX(content), readout_grid, TRUE, TRUE, 0);
+  gtk_grid_attach(GTK_GRID(readout_grid), new_label("Area: "), 0, 0, 1, 1);
+  state->readout = new_label("");
+  gtk_grid_attach(GTK_GRID(readout_grid), state->readout, 1, 0, 2, 1);
+
+  update_readout(state);
+  gtk_widget_show_all(dialog);
+  gtk_widget_grab_focus(dpi_entry);
+
+  // Refresh counts again and keeps the dialog open; Close, Escape and the
+  // window's close button end it.
+  while (gimp_dialog_run(GIMP_DIALOG(dialog)) == kResponseRefresh) {
+    state->count = count_matching_pixels(state->image, state->drawable);
+    update_readout(state);
+  }
+  gtk_widget_destroy(dialog);
+  state->readout = nullptr;
+}

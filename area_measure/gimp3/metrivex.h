@@ -1,0 +1,51 @@
+// metrivex for GIMP 3: the per-process run state shared by the run function
+// and the dialog's handlers, and the host-side pieces (the run function of
+// "area", the count over GeglBuffers, the settings kept in a global
+// parasite, the GTK 3 dialog). The GObject part that registers the
+// procedure lives in plugin.cc alone, so tests can link everything else
+// against stand-ins for libgimp.
+#pragma once
+
+#include "area_measure/core/area_core.h"
+
+#include <libgimp/gimp.h>
+
+// The dialog's label, declared the way GTK declares it so that the run code
+// needs no GTK header.
+typedef struct _GtkWidget GtkWidget;
+
+// Everything a run and the dialog's handlers share. There is one per run.
+struct RunState {
+  GimpImage *image = nullptr;        // the run's image
+  GimpDrawable *drawable = nullptr;  // its one drawable
+  std::int64_t count = 0;            // last number of matching pixels
+  GtkWidget *readout = nullptr;      // the dialog's area label, once built
+  AreaSettings settings;             // as loaded, given or edited
+};
+
+// Name of the global parasite that keeps dpi and scale between runs and,
+// being persistent, between sessions of GIMP. run.cc.
+inline constexpr char kSettingsParasite[] = "metrivex-area-settings";
+
+// The run function of the image procedure "area" (GimpRunImageFunc).
+// run.cc.
+GimpValueArray *area_run(GimpProcedure *procedure, GimpRunMode run_mode,
+                         GimpImage *image, GimpDrawable **drawables,
+                         GimpProcedureConfig *config, gpointer run_data);
+
+// The settings of the last successful run, or the defaults when GIMP holds
+// none (or a record this plug-in cannot read). run.cc.
+AreaSettings load_settings(void);
+void save_settings(const AreaSettings &settings);
+
+// Pixels of `drawable` inside the image's selection, as the user sees it
+// (every pixel of the drawable when nothing is selected), whose colour
+// channels equal the context's foreground colour in the drawable's own
+// format. count_pixels.cc.
+std::int64_t count_matching_pixels(GimpImage *image, GimpDrawable *drawable);
+
+// Builds the measurement dialog from `state`, runs it and returns when the
+// user closes it; the edited values are then in state->settings. Returns at
+// once, changing nothing, when there is no display to show it on.
+// measure_dialog.cc.
+void run_measure_dialog(RunState *state);

@@ -1,0 +1,72 @@
+// metrivex's registration with GIMP 3: the GimpPlugIn subclass that names
+// and declares the image procedure "area" and hands its runs to area_run
+// (run.cc). The GObject boilerplate libgimp 3 asks for, and nothing else.
+#include "area_measure/gimp3/metrivex.h"
+
+#include <climits>
+
+#define METRIVEX_TYPE (metrivex_get_type())
+G_DECLARE_FINAL_TYPE(Metrivex, metrivex, METRIVEX, PLUG_IN, GimpPlugIn)
+
+struct _Metrivex {
+  GimpPlugIn parent_instance;
+};
+
+G_DEFINE_TYPE(Metrivex, metrivex, GIMP_TYPE_PLUG_IN)
+
+namespace {
+
+constexpr char kProcedure[] = "area";
+
+GList *metrivex_query_procedures(GimpPlugIn *) {
+  return g_list_append(nullptr, g_strdup(kProcedure));
+}
+
+GimpProcedure *metrivex_create_procedure(GimpPlugIn *plug_in, const gchar *name) {
+  if (g_strcmp0(name, kProcedure) != 0) return nullptr;
+  GimpProcedure *procedure = gimp_image_procedure_new(
+      plug_in, name, GIMP_PDB_PROC_TYPE_PLUGIN, area_run, nullptr, nullptr);
+  gimp_procedure_set_image_types(procedure, "RGB*");
+  gimp_procedure_set_sensitivity_mask(procedure, GIMP_PROCEDURE_SENSITIVE_DRAWABLE);
+  gimp_procedure_set_menu_label(procedure, "Count Area...");
+  gimp_procedure_add_menu_path(procedure, "<Image>/Image");
+  gimp_procedure_set_documentation(
+      procedure, "Counts area of scanned image.",
+      "Counts the pixels of the foreground colour inside the selection and "
+      "turns the count into an area on the ground from the scan resolution "
+      "(dpi) and the map scale 1:scale: square millimetres up to 1:10, "
+      "square metres up to 1:100000, square kilometres above. Returns the "
+      "area truncated to an integer, or -1 when there is none (dpi 0, or an "
+      "area beyond 32 bits); an interactive run shows it in a dialog and "
+      "returns -1.",
+      name);
+  gimp_procedure_set_attribution(procedure, "The metrivex and blenvex developers",
+                                 "The metrivex and blenvex developers", "2026");
+  gimp_procedure_add_int_argument(procedure, "dpi", "DPI", "Dots per inch of image", 0,
+                                  INT_MAX, 300, G_PARAM_READWRITE);
+  gimp_procedure_add_int_argument(procedure, "scale", "Scale",
+                                  "Scale of image (N of the map scale 1:N)", 0, INT_MAX,
+                                  10000, G_PARAM_READWRITE);
+  gimp_procedure_add_int_return_value(procedure, "area", "Area",
+                                      "Counted area, or -1 when there is none", -1,
+                                      INT_MAX, -1, G_PARAM_READWRITE);
+  return procedure;
+}
+
+// The plug-in's texts are not translated: no catalogue to look for.
+gboolean metrivex_set_i18n(GimpPlugIn *, const gchar *, gchar **, gchar **) {
+  return FALSE;
+}
+
+}  // namespace
+
+static void metrivex_class_init(MetrivexClass *klass) {
+  GimpPlugInClass *plug_in_class = GIMP_PLUG_IN_CLASS(klass);
+  plug_in_class->query_procedures = metrivex_query_procedures;
+  plug_in_class->create_procedure = metrivex_create_procedure;
+  plug_in_class->set_i18n = metrivex_set_i18n;
+}
+
+static void metrivex_init(Metrivex *) {}
+
+GIMP_MAIN(METRIVEX_TYPE)

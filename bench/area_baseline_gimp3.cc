@@ -1,0 +1,123 @@
+// bench-area-baseline: a GIMP 3 plug-in that reads what metrivex's count
+// reads and counts nothing. Over the selection bounds it reads the drawable
+// and the selection, each in its own format, the selection at the drawable's
+// offsets, through GeglBuffers, in the same strips (up to 256 rows, about
+// 8 MiB), and converts the foreground colour to the drawable's format as
+// the count does. Timing "area" against it shows what the count itself
+// costs on top of the host's transfers. Links the same libraries as
+// metrivex (libgimpui and GTK 3 too), so that starting either costs the same.
+#include <libgimp/gimp.h>
+#include <libgimp/gimpui.h>
+
+#include <algorithm>
+#include <cstdint>
+
+#define BASELINE_TYPE (baseline_get_type())
+G_DECLARE_FINAL_TYPE(Baseline, baseline, BASELINE, PLUG_IN, GimpPlugIn)
+
+struct _Baseline {
+  GimpPlugIn parent_instance;
+};
+
+G_DEFINE_TYPE(Baseline, baseline, GIMP_TYPE_PLUG_IN)
+
+namespace {
+
+constexpr char kProcedure[] = "bench-area-baseline";
+constexpr int kStripRows = 256;
+constexpr gsize kStripBytes = 8u << 20;
+
+// The reads of metrivex's count_matching_pixels, without the count. The
+// bytes are summed into a value the caller keeps, so no read is dropped.
+std::uint64_t read_like_the_count(GimpImage *image, GimpDrawable *drawable) {
+  gint x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  const bool has_selection = gimp_drawable_mask_bounds(drawable, &x1, &y1, &x2, &y2);
+  const int w = x2 - x1, h = y2 - y1;
+  if (w <= 0 || h <= 0) return 0;
+  const Babl *format = gimp_drawable_get_format(drawable);
+  const int pixel_bytes = babl_format_get_bytes_per_pixel(format);
+  std::uint8_t target[64] = {};
+  if (pixel_bytes > static_cast<int>(sizeof target)) return 0;
+  GeglColor *foreground = gimp_context_get_foreground();
+  gegl_color_get_pixel(foreground, format, target);
+  g_object_unref(foreground);
+
+  GeglBuffer *mask_buffer = nullptr;
+  const Babl *mask_format = nullptr;
+  int mask_bytes = 0;
+  gint ox = 0, oy = 0;
+  if (has_selection) {
+    auto *selection = reinterpret_cast<GimpDrawable *>(gimp_image_get_selection(image));
+    mask_buffer = gimp_drawable_get_buffer(selection);
+    mask_format = gimp_drawable_get_format(selection);
+    mask_bytes = babl_format_get_bytes_per_pixel(mask_format);
+    gimp_drawable_get_offsets(drawable, &ox, &oy);
+  }
+  GeglBuffer *buffer = gimp_drawable_get_buffer(drawable);
+  const gsize row_bytes = static_cast<gsize>(w) * pixel_bytes;
+  const gsize mask_row_bytes = static_cast<gsize>(w) * mask_bytes;
+  const int rows = static_cast<int>(std::clamp<gsize>(
+      kStripBytes / std::max<gsize>(row_bytes + mask_row_bytes, 1), 1, kStripRows));
+  auto *pixels = static_cast<std::uint8_t *>(g_malloc(row_bytes * rows));
+  auto *mask = mask_buffer != nullptr
+                   ? static_cast<std::uint8_t *>(g_malloc(mask_row_bytes * rows))
+                   : nullptr;
+  std::uint64_t touched = target[0];
+  for (int y = y1; y < y2; y += rows) {
+    const int n = std::min(rows, y2 - y);
+    const GeglRectangle strip = {x1, y, w, n};
+    gegl_buffer_get(buffer, &strip, 1.0, format, pixels, GEGL_AUTO_ROWSTRIDE, GEGL_ABYSS_NONE);
+    touched += pixels[0];
+    if (mask != nullptr) {
+      const GeglRectangle mask_strip = {x1 + ox, y + oy, w, n};
+      gegl_buffer_get(mask_buffer, &mask_strip, 1.0, mask_format, mask, GEGL_AUTO_ROWSTRIDE,
+                      GEGL_ABYSS_NONE);
+      touched += mask[0];
+    }
+  }
+  g_free(mask);
+  g_free(pixels);
+  g_object_unref(buffer);
+  if (mask_buffer != nullptr) g_object_unref(mask_buffer);
+  return touched;
+}
+
+GimpValueArray *baseline_run(GimpProcedure *procedure, GimpRunMode, GimpImage *image,
+                             GimpDrawable **drawables, GimpProcedureConfig *, gpointer) {
+  if (drawables == nullptr || drawables[0] == nullptr || drawables[1] != nullptr)
+    return gimp_procedure_new_return_values(procedure, GIMP_PDB_CALLING_ERROR, nullptr);
+  volatile std::uint64_t sink = read_like_the_count(image, drawables[0]);
+  (void)sink;
+  return gimp_procedure_new_return_values(procedure, GIMP_PDB_SUCCESS, nullptr);
+}
+
+GList *baseline_query_procedures(GimpPlugIn *) {
+  return g_list_append(nullptr, g_strdup(kProcedure));
+}
+
+GimpProcedure *baseline_create_procedure(GimpPlugIn *plug_in, const gchar *name) {
+  if (g_strcmp0(name, kProcedure) != 0) return nullptr;
+  GimpProcedure *procedure = gimp_image_procedure_new(
+      plug_in, name, GIMP_PDB_PROC_TYPE_PLUGIN, baseline_run, nullptr, nullptr);
+  gimp_procedure_set_image_types(procedure, "RGB*");
+  gimp_procedure_set_documentation(procedure, "Reads what metrivex reads, counts nothing",
+                                   "Benchmark baseline for metrivex in GIMP 3.", name);
+  gimp_procedure_set_attribution(procedure, "The metrivex and blenvex developers",
+                                 "The metrivex and blenvex developers", "2026");
+  return procedure;
+}
+
+gboolean baseline_set_i18n(GimpPlugIn *, const gchar *, gchar **, gchar **) { return FALSE; }
+
+}  // namespace
+
+static void baseline_class_init(BaselineClass *klass) {
+  GimpPlugInClass *plug_in_class = GIMP_PLUG_IN_CLASS(klass);
+  plug_in_class->query_procedures = baseline_query_procedures;
+  plug_in_class->create_procedure = baseline_create_procedure;
+  plug_in_class->set_i18n = baseline_set_i18n;
+}
+
+static void baseline_init(Baseline *) {}
+
+GIMP_MAIN(BASELINE_TYPE)

@@ -1,0 +1,163 @@
+#!/usr/bin/env bash
+# Times metrivex's non-interactive "area" in GIMP 3 against
+# bench-area-baseline (bench/area_baseline_gimp3.cc), a plug-in that reads
+# the same strips of the drawable and of the selection (each in its own
+# format) through GeglBuffers and counts nothing. One gimp-console-3.0
+# process, a throw-away profile, one SIZE x SIZE RGBA image (default 4096)
+# per precision: 8-bit and 16-bit non-linear integer and linear float, all
+# of the counted colour but for a rectangle of another one, with a
+# rectangular selection that starts and ends inside tiles. For each
+# precision: one untimed call of each, then ROUNDS pairs, the order flipping
+# from pair to pair, every call timed with (gettimeofday); every area
+# returned is checked against the count worked out from the two rectangles.
+# Prints every pair and, per precision, the median of the pairwise ratios
+# area / baseline (target <= 1.05 for 8-bit), and what a call of each costs
+# on an 8x8 image.
+#
+# usage: bench/gimp3_area_bench.sh [BUILD_DIR] [ROUNDS] [SIZE]
+set -uo pipefail
+
+build=${1:-build}
+rounds=${2:-15}
+size=${3:-4096}
+here=$(cd "$(dirname "$0")" && pwd)
+build=$(cd "$build" && pwd) || exit 1
+if [ "$rounds" -lt 5 ]; then
+  echo "at least 5 rounds" >&2
+  exit 2
+fi
+
+plugins=(metrivex bench-area-baseline)
+for p in "${plugins[@]}"; do
+  if [ ! -x "$build/plugins-gimp3/$p" ]; then
+    echo "missing $build/plugins-gimp3/$p: build the targets metrivex_gimp3 bench_area_baseline_gimp3 first" >&2
+    exit 1
+  fi
+done
+
+export H_GIMP_HOST=3
+# shellcheck source=../tests/gimp/harness.sh
+source "$here/../tests/gimp/harness.sh"
+harness_init || exit 1
+unset DISPLAY
+harness_profile "$H_WORK/profile" "${plugins[@]/#/$build/plugins-gimp3/}" || exit 1
+
+script=$(cat <<EOF
+(begin
+  (define (seconds-between t0 t1)
+    (+ (- (car t1) (car t0)) (/ (- (cadr t1) (cadr t0)) 1000000.0)))
+  (define (overlap a0 alen b0 blen)
+    (max 0 (- (min (+ a0 alen) (+ b0 blen)) (max a0 b0))))
+  (define (line tag values)
+    (gimp-message (apply string-append tag (map (lambda (v) (string-append " " (number->string v))) values))))
+
+  (define size $size)
+  (define fg "rgb(50.1%,20%,30%)")
+  ; The rectangle of another colour and the selection, x y w h; neither on
+  ; the tile grid.
+  (define hole (list (+ (quotient size 8) 5) (+ (quotient size 8) 9) (quotient size 2) (quotient size 2)))
+  (define sel (list (+ (quotient size 40) 3) (+ (quotient size 20) 7)
+                    (- size (quotient size 16)) (- size (quotient size 10))))
+  (define count (- (* (caddr sel) (cadddr sel))
+                   (* (overlap (car hole) (caddr hole) (car sel) (caddr sel))
+                      (overlap (cadr hole) (cadddr hole) (cadr sel) (cadddr sel)))))
+  ; dpi 300, scale 100000: 16129/225 square metres a pixel.
+  (define expected (quotient (* count 16129) 225))
+
+  ; An RGB layer filled with fg holds exactly fg in the layer's format in
+  ; every precision (edit-fill composites, and in float lands a unit in the
+  ; last place away); adding the alpha channel keeps it.
+  (define (make-image precision)
+    (let* ((img (car (gimp-image-new-with-precision size size RGB precision)))
+           (drw (car (gimp-layer-new img "scan" size size RGB-IMAGE 100 LAYER-MODE-NORMAL))))
+      (gimp-image-insert-layer img drw 0 0)
+      (gimp-context-set-foreground fg)
+      (gimp-drawable-fill drw FILL-FOREGROUND)
+      (gimp-layer-add-alpha drw)
+      (gimp-context-set-antialias FALSE)
+      (gimp-context-set-feather FALSE)
+      (apply gimp-image-select-rectangle (cons img (cons CHANNEL-OP-REPLACE hole)))
+      (gimp-context-set-foreground "rgb(7%,39%,90%)")
+      (gimp-drawable-edit-fill drw FILL-FOREGROUND)
+      (apply gimp-image-select-rectangle (cons img (cons CHANNEL-OP-REPLACE sel)))
+      (gimp-context-set-foreground fg)
+      (list img drw)))
+
+  (define (time-call which img drw want)
+    (let* ((t0 (gettimeofday))
+           (result (if (equal? which "area")
+                       (area RUN-NONINTERACTIVE img (vector drw) 300 100000)
+                       (bench-area-baseline RUN-NONINTERACTIVE img (vector drw)))))
+      (let ((t (seconds-between t0 (gettimeofday))))
+        (if (and (equal? which "area") (not (= (car result) want)))
+            (gimp-message (string-append "WRONG area " (number->string (car result))
+                                         ", expected " (number->string want))))
+        t)))
+
+  ; One pair, area first when i is even; answers (area-time baseline-time).
+  (define (time-pair i img drw want)
+    (if (even? i)
+        (let* ((a (time-call "area" img drw want)) (b (time-call "baseline" img drw want))) (list a b))
+        (let* ((b (time-call "baseline" img drw want)) (a (time-call "area" img drw want))) (list a b))))
+
+  (gimp-message "START")
+  (for-each
+    (lambda (p)
+      (let* ((made (make-image (cadr p))) (img (car made)) (drw (cadr made)))
+        (gimp-message (string-append "PRECISION " (car p)))
+        (time-pair 0 img drw expected)
+        (let loop ((i 0))
+          (if (< i $rounds)
+              (begin (line (string-append "PAIR " (car p) " " (number->string i))
+                           (time-pair i img drw expected))
+                     (loop (+ i 1)))))
+        (gimp-image-delete img)))
+    (list (list "u8" PRECISION-U8-NON-LINEAR)
+          (list "u16" PRECISION-U16-NON-LINEAR)
+          (list "float" PRECISION-FLOAT-LINEAR)))
+  ; What a call costs whatever the image: an 8x8 image of fg, no selection,
+  ; the mean of ten pairs.
+  (let* ((img (car (gimp-image-new 8 8 RGB)))
+         (drw (car (gimp-layer-new img "tiny" 8 8 RGBA-IMAGE 100 LAYER-MODE-NORMAL))))
+    (gimp-image-insert-layer img drw 0 0)
+    (gimp-drawable-fill drw FILL-FOREGROUND)
+    (let loop ((i 0) (sums '(0 0)))
+      (if (< i 10)
+          (loop (+ i 1) (map + sums (time-pair i img drw 4587)))
+          (line "TINY" (map (lambda (v) (/ v 10)) sums))))
+    (gimp-image-delete img))
+  (gimp-message (string-append "COUNT " (number->string count)))
+  (gimp-message "END"))
+EOF
+)
+
+log="$H_WORK/gimp.log"
+H_TIMEOUT=1800 harness_gimp_console "$H_WORK/profile" "$log" -b "$script"
+
+# gimp-console exits 0 even when a batch command fails: read what it printed.
+if ! grep -q 'script-fu-Warning: END' "$log" || grep -q 'script-fu-Warning: WRONG' "$log"; then
+  echo "the benchmark did not finish or counted wrong; GIMP printed:" >&2
+  grep -v '^[[:space:]]*$' "$log" | grep -v 'named arguments\|ordered list is deprecated' | tail -n 40 >&2
+  exit 1
+fi
+
+echo "metrivex area (GIMP 3) vs bench-area-baseline, ${size}x${size} RGBA, rectangular selection," \
+     "$(grep -o 'COUNT [0-9]*' "$log" | cut -d' ' -f2) pixels counted, $rounds pairs, nproc $(nproc)"
+grep -o 'PAIR .*' "$log" | awk '
+  function sort(v, n,   i, j, t) {
+    for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (v[j] < v[i]) { t = v[i]; v[i] = v[j]; v[j] = t }
+  }
+  function median(v, n,   c, i) { for (i = 1; i <= n; i++) c[i] = v[i]; sort(c, n); return (n % 2) ? c[(n + 1) / 2] : (c[n / 2] + c[n / 2 + 1]) / 2 }
+  function report(p,   q) {
+    if (n == 0) return
+    sort(r, n); q = int((n + 3) / 4)
+    printf "%s: median area %.3f s  baseline %.3f s  ratio area / baseline: median %.3f  quartiles %.3f %.3f  lowest %.3f  highest %.3f\n",
+           p, median(at, n), median(bt, n), median(r, n), r[q], r[n + 1 - q], r[1], r[n]
+    n = 0
+  }
+  $2 != current { report(current); current = $2 }
+  { n++; at[n] = $4; bt[n] = $5; r[n] = $4 / $5
+    printf "%s pair %s: area %.3f s  baseline %.3f s  ratio %.3f\n", $2, $3, $4, $5, r[n] }
+  END { report(current) }'
+grep -o 'TINY .*' "$log" |
+  awk '{ printf "a call on an 8x8 image, mean of 10: area %.1f ms  baseline %.1f ms\n", $2 * 1000, $3 * 1000 }'

@@ -1,0 +1,545 @@
+// The direct engine's image side: see image_io.h.
+//
+// Reading: libvips sniffs the content; only its PNG, JPEG, TIFF, WebP, GIF
+// and PNM loaders are used, always with sequential access, so a file is
+// decoded once from top to bottom in strips. The pixels are what GIMP's own
+// loaders give for such files before the GIMP route smooths or measures
+// them: palette images expanded to RGB (RGBA when the palette has
+// transparency), grey with a transparent value as grey+alpha, the colour
+// bytes under full transparency kept.
+//
+// A damaged file does not always fail to load: libvips fills the rows it
+// could not read and goes on. So after the pixels have gone through, the
+// image's "kill" flag and the error buffer are checked as well; a worker
+// process handles one file at a time, so the error buffer is that file's.
+#include "bin/engine/image_io.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "area_measure/core/area_core.h"
+#include "edge_smooth/core/pixel_rule.h"
+
+char g_temp_path[4096] = "";
+
+namespace {
+
+// Loaders the engine reads with, by libvips's operation name less
+// "_source", and the name of the format for messages.
+struct Loader {
+  const char *operation;
+  const char *format;
+};
+constexpr Loader kLoaders[] = {
+    {"pngload_source", "PNG"},   {"jpegload_source", "JPEG"}, {"tiffload_source", "TIFF"},
+    {"webpload_source", "WebP"}, {"gifload_source", "GIF"},   {"ppmload_source", "PNM"},
+};
+
+// Extensions of files that GIMP reads and libvips (without the loaders it
+// does not trust) does not.
+constexpr const char *kGimpOnly[] = {
+    "xcf", "xcfgz", "xcfbz2", "xcfxz", "bmp", "ico", "cur", "tga", "psd", "pcx",
+    "xpm", "xwd", "sgi", "rgb", "ora", "dds", "pat", "gbr", "gih", "fli", "flc",
+};
+
+std::string lower(std::string s) {
+  for (char &c : s) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  return s;
+}
+
+// The extension of a file name, without the dot, in lower case; for a
+// compressed XCF ("a.xcf.gz") the two parts run together ("xcfgz").
+std::string extension(const std::string &name) {
+  const std::size_t slash = name.rfind('/');
+  const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
+  const std::size_t dot = base.rfind('.');
+  if (dot == std::string::npos || dot == 0) return "";
+  std::string ext = lower(base.substr(dot + 1));
+  if (ext == "gz" || ext == "bz2" || ext == "xz") {
+    const std::string rest = base.substr(0, dot);
+    const std::size_t dot2 = rest.rfind('.');
+    if (dot2 != std::string::npos && lower(rest.substr(dot2 + 1)) == "xcf") return "xcf" + ext;
+  }
+  return ext;
+}
+
+// The first line of libvips's error buffer, without its trailing blanks, or
+// `fallback` when the buffer is empty.
+std::string vips_reason(const char *fallback) {
+  std::string text = vips_error_buffer();
+  vips_error_clear();
+  const std::size_t nl = text.find('\n');
+  if (nl != std::string::npos) text.resize(nl);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\r')) text.pop_back();
+  return text.empty() ? fallback : text;
+}
+
+// Warnings libvips logs while it reads ("not enough data", "error in
+// tile"): kept per pass as further evidence of a damaged file.
+std::mutex g_warning_lock;
+std::string g_warning;
+bool g_verbose_warnings = false;
+
+void on_vips_warning(const gchar *, GLogLevelFlags, const gchar *message, gpointer) {
+  std::lock_guard<std::mutex> hold(g_warning_lock);
+  if (g_warning.empty() && message) g_warning = message;
+  if (g_verbose_warnings && message) std::fprintf(stderr, "libvips: %s\n", message);
+}
+
+void begin_pass() {
+  vips_error_clear();
+  std::lock_guard<std::mutex> hold(g_warning_lock);
+  g_warning.clear();
+}
+
+// What went wrong with an input that could not be read whole: the first
+// error libvips gave, else the first warning it logged.
+std::string damage_reason() {
+  std::string detail = vips_reason("");
+  if (detail.empty()) {
+    std::lock_guard<std::mutex> hold(g_warning_lock);
+    detail = g_warning;
+  }
+  return detail.empty() ? "the file is damaged or cut short"
+                        : "the file is damaged or cut short (" + detail + ")";
+}
+
+// True when the input turned out damaged while its pixels were read; `why`
+// then says how.
+bool damaged(const Opened &in, std::string *why) {
+  const bool killed = vips_image_iskilled(in.image.get_image());
+  const char *errors = vips_error_buffer();
+  if (!killed && (errors == nullptr || *errors == '\0')) return false;
+  *why = damage_reason();
+  return true;
+}
+
+bool starts_with(const unsigned char *p, std::size_t n, const char *magic) {
+  const std::size_t m = std::strlen(magic);
+  return n >= m && std::memcmp(p, magic, m) == 0;
+}
+
+// The format a file's first bytes announce, for the message about a file
+// that none of the loaders accepts.
+const char *format_by_signature(const unsigned char *p, std::size_t n) {
+  if (starts_with(p, n, "\x89PNG\r\n\x1a\n")) return "PNG";
+  if (starts_with(p, n, "\xff\xd8\xff")) return "JPEG";
+  static const unsigned char kTiffLe[4] = {'I', 'I', 42, 0}, kTiffBe[4] = {'M', 'M', 0, 42};
+  if (n >= 4 && (std::memcmp(p, kTiffLe, 4) == 0 || std::memcmp(p, kTiffBe, 4) == 0)) return "TIFF";
+  if (starts_with(p, n, "GIF8")) return "GIF";
+  if (starts_with(p, n, "RIFF") && n >= 12 && std::memcmp(p + 8, "WEBP", 4) == 0) return "WebP";
+  return nullptr;
+}
+
+// Whether the last bytes of a file (`tail`) hold the end marker its format
+// closes with: PNG's IEND chunk, JPEG's EOI. libvips reads a PNG cut off
+// after its last pixel row, or just before its end chunk, without a word;
+// the plug-ins' GIMP route does the same with any cut PNG, while here such a
+// file fails.
+bool ends_whole(const char *operation, const std::string &tail) {
+  static const char kIend[] = "\0\0\0\0IEND\xae\x42\x60\x82";
+  if (std::strcmp(operation, "pngload_source") == 0)
+    return tail.find(std::string(kIend, sizeof kIend - 1)) != std::string::npos;
+  if (std::strcmp(operation, "jpegload_source") == 0) return tail.find("\xff\xd9") != std::string::npos;
+  return true;
+}
+
+constexpr std::size_t kTailBytes = 4096;
+
+// Opens the image in `source` for one sequential pass and sorts it into a
+// verdict. `tail` holds the last bytes of the file.
+Opened open_source(vips::VSource source, const std::string &name, const std::string &tail) {
+  Opened o;
+  const char *op_class = vips_foreign_find_load_source(source.get_source());
+  const char *op = op_class ? vips_nickname_find(g_type_from_name(op_class)) : nullptr;
+  if (op == nullptr) {
+    vips_error_clear();
+    unsigned char *head = nullptr;
+    const gint64 n = vips_source_sniff_at_most(source.get_source(), &head, 16);
+    const std::string ext = extension(name);
+    if (n > 0 && starts_with(head, static_cast<std::size_t>(n), "gimp xcf ")) {
+      o.verdict = Verdict::kGimp;
+      o.reason = "an XCF file, which libvips cannot read";
+    } else if (n == 0) {
+      o.reason = "the file is empty";
+    } else if (const char *format = format_by_signature(head, static_cast<std::size_t>(n))) {
+      o.reason = std::string("a ") + format + " file that libvips cannot read: damaged or cut short";
+    } else if (std::find(std::begin(kGimpOnly), std::end(kGimpOnly), ext) != std::end(kGimpOnly)) {
+      o.verdict = Verdict::kGimp;
+      o.reason = "a ." + ext + " file, which libvips cannot read";
+    } else {
+      o.reason = "not an image file of any kind libvips knows";
+    }
+    return o;
+  }
+  const Loader *loader = nullptr;
+  for (const Loader &l : kLoaders)
+    if (std::strcmp(l.operation, op) == 0) loader = &l;
+  if (loader == nullptr) {
+    std::string kind = op;
+    kind = kind.substr(0, kind.find("load"));
+    o.verdict = Verdict::kGimp;
+    o.reason = "a file of a kind (" + kind + ") the direct engine does not read";
+    return o;
+  }
+
+  if (!ends_whole(op, tail)) {
+    o.reason = std::string("the file is cut short: the ") + loader->format + " data stops before its end";
+    return o;
+  }
+  try {
+    o.image = vips::VImage::new_from_source(
+        source, "",
+        vips::VImage::option()
+            ->set("access", VIPS_ACCESS_SEQUENTIAL)
+            ->set("fail_on", VIPS_FAIL_ON_TRUNCATED));
+  } catch (const vips::VError &) {
+    o.reason = vips_reason("libvips cannot read it");
+    return o;
+  }
+  const VipsImage *im = o.image.get_image();
+  const int pages = vips_image_get_n_pages(const_cast<VipsImage *>(im));
+  const VipsBandFormat format = im->BandFmt;
+  const int bands = im->Bands;
+  if (pages > 1) {
+    o.verdict = Verdict::kGimp;
+    o.reason = "a " + std::string(loader->format) + " file of " + std::to_string(pages) +
+               " pages or frames, which GIMP loads as layers and merges";
+  } else if (format != VIPS_FORMAT_UCHAR) {
+    o.verdict = Verdict::kRefused;
+    if (format == VIPS_FORMAT_USHORT)
+      o.reason = "16 bits per channel";
+    else
+      o.reason = std::string("samples of type ") + vips_enum_nick(VIPS_TYPE_BAND_FORMAT, format) +
+                 ", not 8 bits per channel";
+  } else if (im->Type == VIPS_INTERPRETATION_CMYK || bands < 1 || bands > 4) {
+    o.verdict = Verdict::kGimp;
+    o.reason = im->Type == VIPS_INTERPRETATION_CMYK
+                   ? "CMYK, which GIMP converts to RGB"
+                   : std::to_string(bands) + " channels, which GIMP loads as layer and channels";
+  } else {
+    o.verdict = Verdict::kDirect;
+    o.bands = bands;
+    o.has_alpha = bands == 2 || bands == 4;
+  }
+  return o;
+}
+
+// ---------------------------------------------------------------------------
+// Smoothing as a libvips stage: each request for a rectangle of output
+// prepares the input one pixel wider on every side (clamped to the image),
+// lays each row out as the row functions want it (the edge pixels repeated
+// into the pads), and smooths the rows in place into the output region.
+
+struct SmoothStage {
+  SmoothRowFn row = nullptr;
+  int bpp = 0;
+  std::atomic<bool> input_failed{false};  // a read of the input failed
+};
+
+struct SmoothSeq {
+  VipsRegion *in = nullptr;
+  std::vector<std::uint8_t> rows;  // three padded rows of the image's width
+};
+
+void *smooth_start(VipsImage *out, void *a, void *) {
+  VipsImage *in = static_cast<VipsImage *>(a);
+  auto *seq = new SmoothSeq;
+  seq->in = vips_region_new(in);
+  seq->rows.assign(3 * padded_row_bytes(in->Xsize, in->Bands), 0);
+  (void)out;
+  return seq;
+}
+
+int smooth_stop(void *vseq, void *, void *) {
+  auto *seq = static_cast<SmoothSeq *>(vseq);
+  g_object_unref(seq->in);
+  delete seq;
+  return 0;
+}
+
+int smooth_generate(VipsRegion *out, void *vseq, void *a, void *b, gboolean *) {
+  auto *seq = static_cast<SmoothSeq *>(vseq);
+  const VipsImage *in = static_cast<VipsImage *>(a);
+  SmoothStage &stage = *static_cast<SmoothStage *>(b);
+  const VipsRect r = out->valid;
+  const int width = in->Xsize, height = in->Ysize, bpp = stage.bpp;
+  const int left = std::max(r.left - 1, 0), right = std::min(r.left + r.width + 1, width);
+  const int top = std::max(r.top - 1, 0), bottom = std::min(r.top + r.height + 1, height);
+  VipsRect need = {left, top, right - left, bottom - top};
+  if (vips_region_prepare(seq->in, &need)) {
+    stage.input_failed = true;
+    return -1;
+  }
+
+  // Padded index i of a row stands for column r.left - 1 + i.
+  const std::size_t stride = padded_row_bytes(r.width, bpp);
+  const std::size_t span = static_cast<std::size_t>(r.width) * bpp;
+  const int last_column = std::min(r.left + r.width, width - 1);
+  auto lay_out = [&](std::uint8_t *dst, int y) {
+    std::memcpy(dst + bpp, VIPS_REGION_ADDR(seq->in, r.left, y), span);
+    std::memcpy(dst, VIPS_REGION_ADDR(seq->in, left, y), bpp);
+    std::memcpy(dst + span + bpp, VIPS_REGION_ADDR(seq->in, last_column, y), bpp);
+  };
+  std::uint8_t *above = seq->rows.data();
+  std::uint8_t *current = above + stride;
+  std::uint8_t *below = current + stride;
+  lay_out(above, std::max(r.top - 1, 0));
+  lay_out(current, r.top);
+  for (int y = r.top; y < r.top + r.height; ++y) {
+    lay_out(below, std::min(y + 1, height - 1));
+    stage.row(above, current, below, 0, r.width, VIPS_REGION_ADDR(out, r.left, y));
+    std::uint8_t *spare = above;
+    above = current;
+    current = below;
+    below = spare;
+  }
+  return 0;
+}
+
+// The smoothed image of `in`, as a libvips image computed on demand.
+vips::VImage smoothed(const Opened &in, SmoothStage *stage) {
+  stage->bpp = in.bands;
+  stage->row = select_smooth_row(in.bands, in.has_alpha);
+  VipsImage *src = in.image.get_image();
+  VipsImage *out = vips_image_new();
+  if (vips_image_pipelinev(out, VIPS_DEMAND_STYLE_FATSTRIP, src, nullptr) ||
+      vips_image_generate(out, smooth_start, smooth_generate, smooth_stop, src, stage)) {
+    g_object_unref(out);
+    throw vips::VError();
+  }
+  return vips::VImage(out);
+}
+
+// Save options per output format: lossless where the format allows it, and
+// GIMP's own defaults for the lossy ones.
+vips::VOption *save_options(const std::string &ext) {
+  vips::VOption *o = vips::VImage::option();
+  if (ext == "png") {
+    // Level 4 without row filters: on pixel art and two-colour noise about
+    // as small as the default level 6 with filters, in a third of the time
+    // on noise (bench/README.md).
+    o->set("compression", 4)->set("filter", VIPS_FOREIGN_PNG_FILTER_NONE);
+  } else if (ext == "webp") {
+    o->set("lossless", true);
+  } else if (ext == "jpg" || ext == "jpeg" || ext == "jpe") {
+    o->set("Q", 90);
+  } else if (ext == "gif") {
+    o->set("dither", 0.0);
+  }
+  return o;
+}
+
+// Signals that would end the process while a temporary file is being named.
+struct BlockSignals {
+  sigset_t old;
+  BlockSignals() {
+    sigset_t all;
+    sigemptyset(&all);
+    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) sigaddset(&all, s);
+    pthread_sigmask(SIG_BLOCK, &all, &old);
+  }
+  ~BlockSignals() { pthread_sigmask(SIG_SETMASK, &old, nullptr); }
+};
+
+mode_t file_mode() {
+  const mode_t mask = umask(022);
+  umask(mask);
+  return 0666 & ~mask;
+}
+
+}  // namespace
+
+bool engine_init(const char *argv0, int threads) {
+  if (VIPS_INIT(argv0)) return false;
+  vips_cache_set_max(0);
+  vips_cache_set_max_mem(0);
+  vips_cache_set_max_files(0);
+  vips_concurrency_set(std::max(threads, 1));
+  // Loaders and savers libvips marks untrusted (ImageMagick's among them)
+  // are never used.
+  vips_block_untrusted_set(TRUE);
+  g_verbose_warnings = g_getenv("VEX_ENGINE_WARNINGS") != nullptr;
+  g_log_set_handler("VIPS", G_LOG_LEVEL_WARNING, on_vips_warning, nullptr);
+  return true;
+}
+
+Opened open_file(const std::string &path) {
+  begin_pass();
+  std::string tail;
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat st;
+  if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    const off_t at = st.st_size > static_cast<off_t>(kTailBytes) ? st.st_size - static_cast<off_t>(kTailBytes) : 0;
+    tail.resize(static_cast<std::size_t>(st.st_size - at));
+    const ssize_t n = pread(fd, tail.data(), tail.size(), at);
+    tail.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+  }
+  if (fd >= 0) close(fd);
+  try {
+    return open_source(vips::VSource::new_from_file(path.c_str()), path, tail);
+  } catch (const vips::VError &) {
+    Opened o;
+    o.reason = vips_reason("cannot open the file");
+    return o;
+  }
+}
+
+Opened open_memory(const void *data, std::size_t size, const std::string &name) {
+  begin_pass();
+  try {
+    const std::size_t keep = std::min(size, kTailBytes);
+    const std::string tail(static_cast<const char *>(data) + (size - keep), keep);
+    return open_source(vips::VSource::new_from_memory(data, size), name, tail);
+  } catch (const vips::VError &) {
+    Opened o;
+    o.reason = vips_reason("cannot read the bytes");
+    return o;
+  }
+}
+
+bool can_write(const std::string &name, std::string *why) {
+  const std::string ext = extension(name);
+  static const char *const kWritten[] = {"png", "webp", "tif", "tiff", "jpg", "jpeg", "jpe",
+                                         "gif", "ppm", "pgm", "pbm", "pnm"};
+  if (std::find_if(std::begin(kWritten), std::end(kWritten),
+                   [&](const char *e) { return ext == e; }) != std::end(kWritten))
+    return true;
+  *why = "the direct engine does not write ." + ext + " files";
+  return false;
+}
+
+bool smooth_to_file(const Opened &in, const std::string &dest, std::string *stage,
+                    std::string *why) {
+  *stage = "save";
+  const std::string ext = extension(dest);
+  const std::size_t slash = dest.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : dest.substr(0, slash);
+  std::string temp = folder + "/.blenvex-files-XXXXXX";
+  if (temp.size() >= sizeof g_temp_path) {
+    *why = "the output folder's path is too long";
+    return false;
+  }
+  int fd;
+  {
+    BlockSignals hold;
+    fd = mkstemp(temp.data());
+    if (fd >= 0) std::memcpy(g_temp_path, temp.c_str(), temp.size() + 1);
+  }
+  if (fd < 0) {
+    *why = std::string("cannot make a temporary file in ") + folder + ": " + std::strerror(errno);
+    return false;
+  }
+  fchmod(fd, file_mode());
+  auto give_up = [&](const std::string &reason) {
+    BlockSignals hold;
+    unlink(temp.c_str());
+    g_temp_path[0] = '\0';
+    *why = reason;
+    return false;
+  };
+
+  bool written = false;
+  SmoothStage s;
+  try {
+    vips::VImage out = smoothed(in, &s);
+    vips::VTarget target = vips::VTarget::new_to_descriptor(fd);
+    out.write_to_target(("." + ext).c_str(), target, save_options(ext));
+    written = true;
+  } catch (const vips::VError &) {
+  }
+  const bool closed = close(fd) == 0;
+  std::string damage;
+  if (s.input_failed || damaged(in, &damage)) {
+    // The input could not be read whole: its fault, not the output's.
+    *stage = "load";
+    return give_up(damage.empty() ? damage_reason() : damage);
+  }
+  if (!written) return give_up(vips_reason("libvips could not write it"));
+  if (!closed) return give_up(std::string("cannot write the file: ") + std::strerror(errno));
+  BlockSignals hold;
+  if (rename(temp.c_str(), dest.c_str()) != 0) {
+    const int e = errno;
+    unlink(temp.c_str());
+    g_temp_path[0] = '\0';
+    *why = std::string("cannot put the result in place as ") + dest + ": " + std::strerror(e);
+    return false;
+  }
+  g_temp_path[0] = '\0';
+  return true;
+}
+
+bool smooth_to_memory(const Opened &in, const char *suffix, std::string *bytes,
+                      std::string *why) {
+  try {
+    SmoothStage s;
+    vips::VImage out = smoothed(in, &s);
+    vips::VTarget target = vips::VTarget::new_to_memory();
+    out.write_to_target(suffix, target, save_options(extension(suffix)));
+    VipsBlob *blob = nullptr;
+    g_object_get(target.get_target(), "blob", &blob, nullptr);
+    if (blob) {
+      std::size_t n = 0;
+      const void *p = vips_blob_get(blob, &n);
+      bytes->assign(static_cast<const char *>(p), n);
+      vips_area_unref(VIPS_AREA(blob));
+    }
+  } catch (const vips::VError &) {
+    *why = vips_reason("libvips could not write it");
+    return false;
+  }
+  return !damaged(in, why);
+}
+
+bool count_colour(const Opened &in, std::uint8_t r, std::uint8_t g, std::uint8_t b,
+                  std::int64_t *count, std::string *why) {
+  const int width = in.image.width(), height = in.image.height(), bands = in.bands;
+  // Strips of about a megabyte, top to bottom, as the sequential read wants.
+  const int strip = std::max(1, std::min(height, (1 << 20) / std::max(1, width * bands)));
+  std::int64_t n = 0;
+  try {
+    vips::VRegion region = vips::VRegion::new_from_image(in.image);
+    for (int top = 0; top < height; top += strip) {
+      const int rows = std::min(strip, height - top);
+      region.prepare(0, top, width, rows);
+      for (int y = top; y < top + rows; ++y) {
+        const std::uint8_t *p = region.addr(0, y);
+        if (bands >= 3) {
+          n += count_row_matches(p, nullptr, width, bands, r, g, b);
+        } else if (r == g && g == b) {
+          // Grey: the pixel's colour is (v, v, v).
+          for (int x = 0; x < width; ++x) n += p[static_cast<std::size_t>(x) * bands] == r;
+        }
+      }
+    }
+  } catch (const vips::VError &) {
+    *why = damage_reason();
+    return false;
+  }
+  if (damaged(in, why)) return false;
+  *count = n;
+  return true;
+}
+
+int read_for_fuzzing(const std::uint8_t *data, std::size_t size) {
+  Opened in = open_memory(data, size, "input");
+  if (in.verdict != Verdict::kDirect) return 1;
+  std::int64_t n = 0;
+  std::string why;
+  if (!count_colour(in, 0, 0, 0, &n, &why)) return 1;
+  // A second pass: the sequential read allows one.
+  Opened again = open_memory(data, size, "input");
+  if (again.verdict != Verdict::kDirect) return 1;
+  std::string png;
+  return smooth_to_memory(again, ".png", &png, &why) ? 0 : 1;
+}

@@ -1,0 +1,73 @@
+// The direct engine's image side: reading a file (or bytes) with libvips the
+// way the GIMP route would see it, smoothing it with blenvex's row
+// functions into an output file that appears whole or not at all, and
+// counting the pixels of one colour with metrivex's row count.
+//
+// Images stream through libvips in strips, so memory follows the width of an
+// image, not its height. Nothing here includes a GIMP header.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include <vips/vips8>
+
+// What the engine does with an input.
+enum class Verdict {
+  kDirect,  // read here: `image` holds it
+  kGimp,    // a kind of file only GIMP reads (XCF, BMP, ...): `reason` says which
+  kRefused, // an image the engine will not change silently (16 bits per channel)
+  kFailed,  // missing, damaged, or not an image: `reason` says why
+};
+
+struct Opened {
+  Verdict verdict = Verdict::kFailed;
+  std::string reason;
+  vips::VImage image;    // 8 bits per channel, 1 to 4 bands, alpha last
+  int bands = 0;
+  bool has_alpha = false;
+};
+
+// Starts libvips for this process: no operation cache (it would keep every
+// image of a long run open), no loaders outside the engine's list, and
+// `threads` worker threads per image.
+bool engine_init(const char *argv0, int threads);
+
+// Opens an image for one pass from a file, or from bytes that stay alive for
+// the pass. `name` is the file's name: its extension says whether a file
+// libvips cannot read is one for GIMP. Clears the error state of the
+// previous file first.
+Opened open_file(const std::string &path);
+Opened open_memory(const void *data, std::size_t size, const std::string &name);
+
+// Whether the direct engine writes files with this name's extension itself;
+// `why` says otherwise.
+bool can_write(const std::string &name, std::string *why);
+
+// Smooths `in` and writes the result to `dest`, in the format its extension
+// names: first to a hidden temporary file in the same folder, renamed onto
+// `dest` once complete. On failure `stage` is "load" (the input turned out
+// damaged while it was read) or "save", and `why` says what went wrong.
+bool smooth_to_file(const Opened &in, const std::string &dest, std::string *stage,
+                    std::string *why);
+
+// The same smoothing into a memory buffer in the format of `suffix` (".png"),
+// for tests and the fuzz target.
+bool smooth_to_memory(const Opened &in, const char *suffix, std::string *bytes, std::string *why);
+
+// Counts the pixels whose colour bytes are (r, g, b), alpha ignored; a grey
+// pixel v has the colour (v, v, v). `why` is set when the input turns out
+// damaged while it is read.
+bool count_colour(const Opened &in, std::uint8_t r, std::uint8_t g, std::uint8_t b,
+                  std::int64_t *count, std::string *why);
+
+// Entry point for fuzzing the reading: opens the bytes as the engine opens a
+// file, and when it is an image the engine reads, reads every pixel twice,
+// once counting and once smoothing into a PNG in memory. Returns 0 when the
+// bytes are an image read whole, 1 otherwise; never crashes on any bytes.
+int read_for_fuzzing(const std::uint8_t *data, std::size_t size);
+
+// The temporary file being written, so that a signal handler can remove it:
+// a path, or an empty string. Written only by the thread that saves.
+extern char g_temp_path[4096];

@@ -1,0 +1,387 @@
+// vex-engine: the compiled half of the batch front-ends' direct route
+// (bin/blenvex-files, bin/metrivex-area). It runs blenvex's and metrivex's
+// own cores on images read and written with libvips, without GIMP.
+//
+//   vex-engine smooth [--jobs N]                          < IN\0OUT\0 ...
+//   vex-engine area --colour RRGGBB --dpi N --scale N [--jobs N] < IN\0 ...
+//
+// The front-end has already checked the options, the names and that no
+// output lands on an input; it hands over the list of jobs on standard input,
+// NUL-separated, and reads one line per job on standard output, in the order
+// the jobs finish. Lines name a job only by its index (from 0), so nothing a
+// file name holds can confuse the reader:
+//   ok K              smoothed and written       (smooth)
+//   ok K AREA         the area "area" returns     (area)
+//   error K STAGE WHY the job failed: STAGE is load, refuse, save or measure
+//   gimp K WHY        a file for the GIMP route (XCF, ...): nothing was done
+//
+// Work is spread over processes, not threads: one worker process per file
+// being done, each with its own libvips state (its error buffer then speaks
+// of its one file), started before any image library is loaded. With fewer
+// files than jobs, each worker gets several libvips threads (up to 4), so
+// one large file is computed in strips side by side. A worker that dies takes only its
+// file with it: that file fails and a new worker carries on.
+//
+// Exit status: 0 after every job was answered (whatever the answers), 2 on a
+// bad command line, 130/143 when interrupted; a temporary output being
+// written at that moment is removed.
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "area_measure/core/area_core.h"
+#include "bin/engine/image_io.h"
+
+namespace {
+
+constexpr int kMaxThreadsPerFile = 4;
+
+struct Options {
+  bool smooth = false;
+  int jobs = 1;
+  int dpi = 0, scale = 0;
+  std::uint8_t rgb[3] = {0, 0, 0};
+};
+
+// --- one job, inside a worker ------------------------------------------------
+
+// The answer line for a job: "error"/"gimp" reasons made one short line.
+std::string one_line(std::string text) {
+  for (char &c : text)
+    if (c == '\n' || c == '\r' || c == '\t') c = ' ';
+  if (text.size() > 1000) text.resize(1000);
+  return text;
+}
+
+std::string do_job(const Options &opt, int k, const std::string &in, const std::string &out) {
+  const std::string id = std::to_string(k);
+  Opened image = open_file(in);
+  switch (image.verdict) {
+    case Verdict::kFailed:
+      return "error " + id + " load " + one_line(image.reason);
+    case Verdict::kGimp:
+      return "gimp " + id + " " + one_line(image.reason);
+    case Verdict::kRefused:
+      return "error " + id + " refuse " + one_line(image.reason);
+    case Verdict::kDirect:
+      break;
+  }
+  std::string stage, why;
+  if (opt.smooth) {
+    if (!can_write(out, &why)) return "gimp " + id + " " + one_line(why);
+    if (!smooth_to_file(image, out, &stage, &why))
+      return "error " + id + " " + stage + " " + one_line(why);
+    return "ok " + id;
+  }
+  std::int64_t count = 0;
+  if (!count_colour(image, opt.rgb[0], opt.rgb[1], opt.rgb[2], &count, &why))
+    return "error " + id + " load " + one_line(why);
+  const std::int32_t area = area_result(area_in_units(opt.dpi, opt.scale, count));
+  return "ok " + id + " " + std::to_string(area);
+}
+
+// --- the worker processes ----------------------------------------------------
+
+void remove_temp_and_die(int sig) {
+  if (g_temp_path[0] != '\0') unlink(g_temp_path);
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+bool write_all(int fd, const std::string &s) {
+  std::size_t done = 0;
+  while (done < s.size()) {
+    const ssize_t n = write(fd, s.data() + done, s.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// A worker: takes job indices (4 bytes each) from `cmd`, answers each with
+// one line on `result`, until `cmd` closes.
+[[noreturn]] void worker_main(const Options &opt, const std::vector<std::string> &in,
+                              const std::vector<std::string> &out, int threads, int cmd,
+                              int result, const char *argv0) {
+  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) signal(s, remove_temp_and_die);
+  signal(SIGPIPE, SIG_IGN);
+  // Ends with the engine, however that ends.
+  prctl(PR_SET_PDEATHSIG, SIGTERM);
+  if (getppid() == 1) _exit(1);
+  if (!engine_init(argv0, threads)) {
+    std::fprintf(stderr, "vex-engine: libvips failed to start\n");
+    _exit(3);
+  }
+  for (;;) {
+    std::int32_t k;
+    ssize_t n;
+    do n = read(cmd, &k, sizeof k);
+    while (n < 0 && errno == EINTR);
+    if (n != sizeof k) break;
+    const std::string line =
+        do_job(opt, k, in[static_cast<std::size_t>(k)], opt.smooth ? out[static_cast<std::size_t>(k)] : "") +
+        "\n";
+    if (!write_all(result, line)) break;
+  }
+  vips_shutdown();
+  _exit(0);
+}
+
+struct Worker {
+  pid_t pid = -1;
+  int cmd = -1;      // job indices to the worker
+  int result = -1;   // answer lines from it
+  int job = -1;      // the job it is on, or -1
+  std::string pending;  // part of a line read so far
+};
+
+int g_wake[2] = {-1, -1};
+volatile sig_atomic_t g_signal = 0;
+
+void on_signal(int sig) {
+  g_signal = sig;
+  const char c = 's';
+  if (write(g_wake[1], &c, 1) < 0) {
+  }
+}
+
+bool spawn(Worker *w, const Options &opt, const std::vector<std::string> &in,
+           const std::vector<std::string> &out, int threads, const char *argv0,
+           const std::vector<Worker> &all) {
+  int c[2], r[2];
+  if (pipe2(c, O_CLOEXEC) != 0) return false;
+  if (pipe2(r, O_CLOEXEC) != 0) {
+    close(c[0]);
+    close(c[1]);
+    return false;
+  }
+  const pid_t pid = fork();
+  if (pid < 0) {
+    for (int fd : {c[0], c[1], r[0], r[1]}) close(fd);
+    return false;
+  }
+  if (pid == 0) {
+    close(c[1]);
+    close(r[0]);
+    close(g_wake[0]);
+    close(g_wake[1]);
+    for (const Worker &o : all) {
+      if (o.cmd >= 0) close(o.cmd);
+      if (o.result >= 0) close(o.result);
+    }
+    worker_main(opt, in, out, threads, c[0], r[1], argv0);
+  }
+  close(c[0]);
+  close(r[1]);
+  w->pid = pid;
+  w->cmd = c[1];
+  w->result = r[0];
+  w->job = -1;
+  w->pending.clear();
+  return true;
+}
+
+// --- the command line --------------------------------------------------------
+
+[[noreturn]] void usage_error(const char *what) {
+  std::fprintf(stderr, "vex-engine: %s\n", what);
+  std::fprintf(stderr,
+               "usage: vex-engine smooth [--jobs N] < IN\\0OUT\\0...\n"
+               "       vex-engine area --colour RRGGBB --dpi N --scale N [--jobs N] < IN\\0...\n");
+  std::exit(2);
+}
+
+int parse_count(const char *text, const char *what) {
+  char *end = nullptr;
+  errno = 0;
+  const long v = std::strtol(text, &end, 10);
+  if (errno || end == text || *end || v < 1 || v > 2147483647L) usage_error(what);
+  return static_cast<int>(v);
+}
+
+Options parse(int argc, char **argv) {
+  Options o;
+  if (argc < 2) usage_error("no mode given");
+  const std::string mode = argv[1];
+  if (mode == "smooth")
+    o.smooth = true;
+  else if (mode != "area")
+    usage_error("the mode is smooth or area");
+  bool colour = false;
+  for (int i = 2; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (i + 1 >= argc) usage_error("an option lacks its value");
+    const char *v = argv[++i];
+    if (a == "--jobs") {
+      o.jobs = parse_count(v, "--jobs needs a whole number, 1 or more");
+    } else if (a == "--dpi" && !o.smooth) {
+      o.dpi = parse_count(v, "--dpi needs a whole number, 1 or more");
+    } else if (a == "--scale" && !o.smooth) {
+      o.scale = parse_count(v, "--scale needs a whole number, 1 or more");
+    } else if (a == "--colour" && !o.smooth) {
+      unsigned r, g, b;
+      char extra;
+      if (std::strlen(v) != 6 || std::sscanf(v, "%2x%2x%2x%c", &r, &g, &b, &extra) != 3)
+        usage_error("--colour needs six hex digits");
+      o.rgb[0] = static_cast<std::uint8_t>(r);
+      o.rgb[1] = static_cast<std::uint8_t>(g);
+      o.rgb[2] = static_cast<std::uint8_t>(b);
+      colour = true;
+    } else {
+      usage_error("unknown option");
+    }
+  }
+  if (!o.smooth && (!colour || o.dpi == 0 || o.scale == 0))
+    usage_error("area needs --colour, --dpi and --scale");
+  return o;
+}
+
+// The NUL-separated fields on standard input.
+std::vector<std::string> read_fields() {
+  std::string all;
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = read(0, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    all.append(buf, static_cast<std::size_t>(n));
+  }
+  std::vector<std::string> fields;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    if (all[i] == '\0') {
+      fields.push_back(all.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  if (start < all.size()) fields.push_back(all.substr(start));
+  return fields;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  const Options opt = parse(argc, argv);
+  const std::vector<std::string> fields = read_fields();
+  std::vector<std::string> in, out;
+  if (opt.smooth) {
+    if (fields.size() % 2) usage_error("smooth takes pairs of input and output names");
+    for (std::size_t i = 0; i < fields.size(); i += 2) {
+      in.push_back(fields[i]);
+      out.push_back(fields[i + 1]);
+    }
+  } else {
+    in = fields;
+  }
+  const int total = static_cast<int>(in.size());
+  if (total == 0) return 0;
+  const int nworkers = std::min(opt.jobs, total);
+  // libvips threads per worker. PNG decodes and encodes one row after
+  // another, so beyond a few threads one file gets no faster, only larger in
+  // memory (an 8192x8192 RGBA PNG: 52 MiB with 4, 101 MiB with 8).
+  const int threads = std::clamp(opt.jobs / nworkers, 1, kMaxThreadsPerFile);
+
+  if (pipe2(g_wake, O_CLOEXEC | O_NONBLOCK) != 0) return 3;
+  struct sigaction sa = {};
+  sa.sa_handler = on_signal;
+  sigemptyset(&sa.sa_mask);
+  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaction(s, &sa, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+
+  std::vector<Worker> workers(static_cast<std::size_t>(nworkers));
+  for (Worker &w : workers)
+    if (!spawn(&w, opt, in, out, threads, argv[0], workers)) {
+      std::perror("vex-engine: cannot start a worker");
+      return 3;
+    }
+
+  int next = 0, answered = 0;
+  bool output_gone = false;
+  auto answer = [&](const std::string &line) {
+    ++answered;
+    if (!output_gone && !write_all(1, line)) output_gone = true;
+  };
+  auto give = [&](Worker &w) {
+    if (next >= total || w.cmd < 0) return;
+    const std::int32_t k = next++;
+    w.job = k;
+    if (!write_all(w.cmd, std::string(reinterpret_cast<const char *>(&k), sizeof k))) {
+      // Its death is noticed on its result pipe.
+    }
+  };
+  for (Worker &w : workers) give(w);
+
+  while (answered < total && !g_signal && !output_gone) {
+    std::vector<pollfd> fds;
+    fds.push_back({g_wake[0], POLLIN, 0});
+    for (const Worker &w : workers) fds.push_back({w.result, POLLIN, 0});
+    if (poll(fds.data(), fds.size(), -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (std::size_t i = 0; i < workers.size(); ++i) {
+      Worker &w = workers[i];
+      if (w.result < 0 || !(fds[i + 1].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+      char buf[4096];
+      const ssize_t n = read(w.result, buf, sizeof buf);
+      if (n < 0 && errno == EINTR) continue;
+      if (n > 0) {
+        w.pending.append(buf, static_cast<std::size_t>(n));
+        std::size_t nl;
+        while ((nl = w.pending.find('\n')) != std::string::npos) {
+          answer(w.pending.substr(0, nl + 1));
+          w.pending.erase(0, nl + 1);
+          w.job = -1;
+          give(w);
+        }
+        continue;
+      }
+      // The worker is gone. Its file fails; another worker takes over the
+      // rest of its share.
+      close(w.result);
+      close(w.cmd);
+      w.result = w.cmd = -1;
+      int status = 0;
+      waitpid(w.pid, &status, 0);
+      w.pid = -1;
+      if (w.job >= 0) {
+        std::string why = "the engine stopped while reading this file";
+        if (WIFSIGNALED(status)) why += " (signal " + std::to_string(WTERMSIG(status)) + ")";
+        answer("error " + std::to_string(w.job) + " load " + why + "\n");
+        w.job = -1;
+      }
+      if (next < total && !spawn(&w, opt, in, out, threads, argv[0], workers)) break;
+      give(w);
+    }
+    // No worker left while jobs remain: they cannot be done.
+    if (std::none_of(workers.begin(), workers.end(), [](const Worker &w) { return w.result >= 0; }))
+      break;
+  }
+
+  for (Worker &w : workers) {
+    if (w.cmd >= 0) close(w.cmd);
+    if (g_signal && w.pid > 0) kill(w.pid, SIGTERM);
+  }
+  for (Worker &w : workers) {
+    if (w.pid > 0) waitpid(w.pid, nullptr, 0);
+    if (w.result >= 0) close(w.result);
+  }
+  if (g_signal) {
+    signal(g_signal, SIG_DFL);
+    raise(g_signal);
+  }
+  return 0;
+}

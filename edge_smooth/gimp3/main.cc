@@ -1,0 +1,75 @@
+// blenvex's program entry for GIMP 3: the fixed GObject block libgimp 3
+// needs (the plug-in type, its procedure list, the procedure's registration)
+// and the run function that hands the call to blenvex_run_drawables.
+#include <libgimp/gimp.h>
+
+#include "edge_smooth/gimp3/blenvex.h"
+
+namespace {
+
+constexpr char kAttribution[] = "The metrivex and blenvex developers";
+
+GimpValueArray *run(GimpProcedure *procedure, GimpRunMode run_mode, GimpImage *image,
+                    GimpDrawable **drawables, GimpProcedureConfig *, gpointer) {
+  GError *error = nullptr;
+  const GimpPDBStatusType status = blenvex_run_drawables(run_mode, image, drawables, &error);
+  // new_return_values takes the error over.
+  return gimp_procedure_new_return_values(procedure, status, error);
+}
+
+}  // namespace
+
+extern "C" {
+
+#define BLENVEX_TYPE (blenvex_get_type())
+G_DECLARE_FINAL_TYPE(Blenvex, blenvex, BLENVEX, PLUG_IN, GimpPlugIn)
+
+struct _Blenvex {
+  GimpPlugIn parent_instance;
+};
+
+G_DEFINE_TYPE(Blenvex, blenvex, GIMP_TYPE_PLUG_IN)
+
+static GList *blenvex_query_procedures(GimpPlugIn *) {
+  return g_list_append(nullptr, g_strdup(kBlenvexProcedure));
+}
+
+static GimpProcedure *blenvex_create_procedure(GimpPlugIn *plug_in, const gchar *name) {
+  if (g_strcmp0(name, kBlenvexProcedure) != 0) return nullptr;
+  GimpProcedure *procedure =
+      gimp_image_procedure_new(plug_in, name, GIMP_PDB_PROC_TYPE_PLUGIN, run, nullptr, nullptr);
+  gimp_procedure_set_image_types(procedure, "RGB*, GRAY*");
+  gimp_procedure_set_sensitivity_mask(
+      procedure, GIMP_PROCEDURE_SENSITIVE_DRAWABLE | GIMP_PROCEDURE_SENSITIVE_DRAWABLES);
+  gimp_procedure_set_menu_label(procedure, "Blenvex");
+  gimp_procedure_add_menu_path(procedure, "<Image>/Filters/Enhance");
+  gimp_procedure_set_documentation(
+      procedure, "Soften the stair-stepped edges of pixel art",
+      "Magnifies every pixel inside the selection bounds three times with the "
+      "Scale3x rules and averages the nine sub-pixels back into one. Stair-stepped "
+      "edges soften; flat areas, straight edges, one-pixel lines and fully "
+      "transparent pixels stay as they are. Works in the drawable's own precision, "
+      "on every selected drawable, as one undo step. It has no settings.",
+      name);
+  gimp_procedure_set_attribution(procedure, kAttribution, kAttribution, "2005");
+  return procedure;
+}
+
+// Without a catalogue of its own the plug-in is not localised; saying so
+// keeps GIMP from warning about it for every procedure.
+static gboolean blenvex_set_i18n(GimpPlugIn *, const gchar *, gchar **, gchar **) {
+  return FALSE;
+}
+
+static void blenvex_class_init(BlenvexClass *klass) {
+  GimpPlugInClass *plug_in_class = GIMP_PLUG_IN_CLASS(klass);
+  plug_in_class->query_procedures = blenvex_query_procedures;
+  plug_in_class->create_procedure = blenvex_create_procedure;
+  plug_in_class->set_i18n = blenvex_set_i18n;
+}
+
+static void blenvex_init(Blenvex *) {}
+
+}  // extern "C"
+
+GIMP_MAIN(BLENVEX_TYPE)

@@ -1,0 +1,131 @@
+// The strip driver of blenvex in GIMP 3: streams one drawable's selection
+// bounds through the pixel rule in strips of rows, in the drawable's own
+// format, from its buffer into its shadow buffer, then merges the shadow with
+// undo and updates the bounds.
+//
+// The window is that of the GIMP 2.10 driver: vertically the rows are clamped
+// to the selection bounds (the first row of the bounds is its own upper
+// neighbour, the last its own lower one), horizontally the neighbours are the
+// drawable's real pixels, also outside the bounds, with the edge pixel
+// repeated beyond the drawable's edges. Each strip reads its rows plus the
+// one above and below it, so memory depends on the width and the strip
+// height, never on the drawable's height.
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "edge_smooth/core/pixel_rule.h"
+#include "edge_smooth/gimp3/blenvex.h"
+
+namespace {
+
+// The format the pass reads and writes, and the rule's form for it.
+struct Layout {
+  const Babl *format = nullptr;
+  ChannelType type = ChannelType::kU8;
+  int channels = 0;
+  bool has_alpha = false;
+  int bpp = 0;
+  SmoothRowFn smooth_row = nullptr;
+};
+
+// The drawable's own format, except that half floats are read and written as
+// float with the same model and space: babl widens every half to the float
+// of the same value, so the rule sees the drawable's exact pixels, and babl
+// rounds each result back to half on the write.
+Layout layout_for(const Babl *own) {
+  Layout l;
+  if (own == nullptr) return l;
+  const std::string type = babl_get_name(babl_format_get_type(own, 0));
+  l.format = own;
+  if (type == "half") {
+    std::string encoding = babl_format_get_encoding(own);
+    encoding.replace(encoding.rfind("half"), 4, "float");
+    l.format = babl_format_with_space(encoding.c_str(), babl_format_get_space(own));
+    l.type = ChannelType::kFloat;
+  } else if (type == "u8") {
+    l.type = ChannelType::kU8;
+  } else if (type == "u16") {
+    l.type = ChannelType::kU16;
+  } else if (type == "u32") {
+    l.type = ChannelType::kU32;
+  } else if (type == "float") {
+    l.type = ChannelType::kFloat;
+  } else if (type == "double") {
+    l.type = ChannelType::kDouble;
+  } else {
+    return Layout();
+  }
+  l.channels = babl_format_get_n_components(l.format);
+  l.has_alpha = babl_format_has_alpha(l.format);
+  l.bpp = babl_format_get_bytes_per_pixel(l.format);
+  l.smooth_row = select_smooth_row_for(l.type, l.channels, l.has_alpha);
+  if (l.smooth_row == nullptr || l.bpp != l.channels * channel_bytes(l.type)) return Layout();
+  return l;
+}
+
+}  // namespace
+
+bool blenvex_format_supported(const Babl *format) {
+  return layout_for(format).smooth_row != nullptr;
+}
+
+bool smooth_drawable(GimpDrawable *drawable, double progress_from, double progress_to,
+                     int strip_rows) {
+  gint x = 0, y = 0, w = 0, h = 0;
+  if (!gimp_drawable_mask_intersect(drawable, &x, &y, &w, &h) || w <= 0 || h <= 0)
+    return false;
+  const Layout l = layout_for(gimp_drawable_get_format(drawable));
+  if (l.smooth_row == nullptr) return false;
+  const int width = gimp_drawable_get_width(drawable);
+  strip_rows = std::max(strip_rows, 1);
+
+  // Columns read: the bounds and one real neighbour on each side where the
+  // drawable has one. Column c sits at padded index c - cx0 + 1.
+  const int cx0 = std::max(x - 1, 0);
+  const int cx1 = std::min(x + w + 1, width);
+  const int span = cx1 - cx0;
+  const std::size_t stride = padded_row_bytes(span, l.bpp);
+  const std::size_t out_stride = static_cast<std::size_t>(w) * l.bpp;
+  std::vector<std::uint8_t> source(stride * static_cast<std::size_t>(strip_rows + 2));
+  std::vector<std::uint8_t> output(out_stride * static_cast<std::size_t>(strip_rows));
+
+  GeglBuffer *src = gimp_drawable_get_buffer(drawable);
+  GeglBuffer *dst = gimp_drawable_get_shadow_buffer(drawable);
+  const int last = y + h - 1;
+  for (int top = y; top <= last; top += strip_rows) {
+    const int rows = std::min(strip_rows, last - top + 1);
+    // Rows lo .. hi: the strip and its neighbours, clamped to the bounds.
+    const int lo = std::max(top - 1, y);
+    const int hi = std::min(top + rows, last);
+    const GeglRectangle in = {cx0, lo, span, hi - lo + 1};
+    gegl_buffer_get(src, &in, 1.0, l.format, source.data() + l.bpp, static_cast<gint>(stride),
+                    GEGL_ABYSS_NONE);
+    for (int r = 0; r <= hi - lo; ++r) {
+      std::uint8_t *row = source.data() + stride * r;
+      std::memcpy(row, row + l.bpp, l.bpp);
+      std::memcpy(row + static_cast<std::size_t>(span + 1) * l.bpp,
+                  row + static_cast<std::size_t>(span) * l.bpp, l.bpp);
+    }
+    auto row_at = [&](int yy) {
+      return source.data() + stride * (std::clamp(yy, y, last) - lo);
+    };
+    for (int r = 0; r < rows; ++r) {
+      const int yy = top + r;
+      l.smooth_row(row_at(yy - 1), row_at(yy), row_at(yy + 1), x - cx0, x - cx0 + w,
+                   output.data() + out_stride * r);
+    }
+    const GeglRectangle out = {x, top, w, rows};
+    gegl_buffer_set(dst, &out, 0, l.format, output.data(), GEGL_AUTO_ROWSTRIDE);
+    gimp_progress_update(progress_from +
+                         (progress_to - progress_from) * (top + rows - y) / static_cast<double>(h));
+  }
+  // The shadow's tiles reach the host when the buffer is released, so it
+  // goes before the merge.
+  g_object_unref(src);
+  g_object_unref(dst);
+  gimp_drawable_merge_shadow(drawable, TRUE);
+  gimp_drawable_update(drawable, x, y, w, h);
+  return true;
+}

@@ -1,0 +1,18 @@
+// FUZZ_CHECK: the assertion of the fuzz targets. A failed check prints what
+// was expected and aborts, which libFuzzer reports as a finding (and saves
+// the input) and the corpus replay reports as a failed test.
+#pragma once
+
+#include <cstdio>
+#include <cstdlib>
+
+#define FUZZ_CHECK(cond, ...)                                                \
+  do {                                                                       \
+    if (!(cond)) {                                                           \
+      std::fprintf(stderr, "%s:%d: check failed: %s\n  ", __FILE__, __LINE__, \
+                   #cond);                                                   \
+      std::fprintf(stderr, __VA_ARGS__);                                     \
+      std::fprintf(stderr, "\n");                                            \
+      std::abort();                                                          \
+    }                                                                        \
+  } while (0)

@@ -1,0 +1,151 @@
+#!/usr/bin/env bash
+# metrivex's dialog in the real GIMP 3: gimp-console-3.0 runs a batch
+# (metrivex-dialog.scm) whose interactive call of "area" opens the
+# "Metrivex" window on the virtual screen; meanwhile this script finds the
+# window, reads the readout back from screenshots (tesseract), types 1 into
+# the scale entry, checks the readout follows, and presses Close. The batch
+# then reports what the call returned and what a last-values run computes,
+# and the harness judges the screenshots and the driver's steps.
+#   xvfb-run -a -s "-screen 0 1024x768x24" metrivex-dialog.sh METRIVEX [SHOT.png]
+# SHOT.png, when given, receives the screenshot of the dialog as it opened.
+# No window manager is needed: the window gets the keyboard with
+# windowfocus, and the keys go to the focused widget.
+set -uo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+gimp_tests="$here/../gimp"
+export H_GIMP_HOST=3
+# shellcheck source=../gimp/harness.sh
+source "$gimp_tests/harness.sh"
+
+if [ $# -lt 1 ] || [ $# -gt 2 ] || [ -z "${DISPLAY:-}" ]; then
+  echo "usage: xvfb-run -a -s \"-screen 0 1024x768x24\" $0 METRIVEX [SHOT.png]" >&2
+  exit 2
+fi
+plugin="$(readlink -f "$1")"
+shot="${2:-}"
+[ -n "$shot" ] && shot="$(readlink -f "$shot")"
+for tool in xdotool import convert tesseract; do
+  command -v "$tool" >/dev/null || { echo "$0: $tool is missing (scripts/install-deps)" >&2; exit 1; }
+done
+
+harness_init || exit 1
+harness_profile "$H_WORK/profile" "$plugin" || exit 1
+mkdir -p "$H_WORK/steps"
+log="$H_WORK/gimp.log"
+
+# --- reading the readout back -------------------------------------------------
+
+# The area and unit the dialog shows in screenshot FILE, as "NUMBER UNIT"
+# (e.g. "716844.444 m"), or nothing. tesseract reads "^2" variously, so
+# only the digits and the unit before it are taken.
+readout_of() {
+  convert "$1" -colorspace Gray -resize 400% "$1.large.png" 2>/dev/null || return 0
+  tesseract "$1.large.png" - --psm 6 --dpi 300 2>/dev/null | tee "$1.txt" |
+    grep -i 'area' | grep -oE '[0-9]+\.[0-9]{3} ?(km|mm|m)' | head -n 1 |
+    sed -E 's/^([0-9.]+) ?([a-z]+)$/\1 \2/'
+}
+
+# The readout text for COUNT pixels at DPI and SCALE, worked out here:
+# count * (2.54 / dpi)^2 * factor, the factor and unit by the scale.
+expected_readout() {
+  awk -v n="$1" -v dpi="$2" -v s="$3" 'BEGIN {
+    if (s <= 10)          { f = 100 * s * s;                 u = "mm" }
+    else if (s <= 100000) { f = (s / 100) * (s / 100);       u = "m" }
+    else                  { f = (s / 100000) * (s / 100000); u = "km" }
+    printf "%.3f %s\n", n * (2.54 / dpi) * (2.54 / dpi) * f, u }'
+}
+
+# --- checks the harness runs for the CHECK lines ------------------------------
+
+# check_readout FILE COUNT DPI SCALE: the screenshot shows the area of COUNT
+# pixels at DPI and SCALE.
+check_readout() {
+  local want got
+  want="$(expected_readout "$2" "$3" "$4")"
+  if [ ! -f "$1" ]; then
+    echo "no screenshot $1: the dialog was not seen"
+    return 1
+  fi
+  got="$(readout_of "$1")"
+  [ "$got" = "$want" ] && return 0
+  echo "expected the readout $want^2, read '${got:-nothing}'; tesseract read:"
+  sed 's/^/  | /' "$1.txt"
+  return 1
+}
+
+# check_step NAME: the driver noted "ok" for the step.
+check_step() {
+  local note
+  note="$(cat "steps/$1" 2>/dev/null || echo "the driver did not get to this step")"
+  [ "$note" = ok ] && return 0
+  echo "$note"
+  return 1
+}
+
+# --- the driver -----------------------------------------------------------------
+
+note() { echo "$2" >"$H_WORK/steps/$1"; }
+gimp_running() { kill -0 "$H_BG_PID" 2>/dev/null; }
+window=""
+find_window() {
+  window="$(xdotool search --onlyvisible --name '^Metrivex$' 2>/dev/null | head -n 1)"
+  [ -n "$window" ] || ! gimp_running
+}
+window_gone() { ! xdotool search --name '^Metrivex$' >/dev/null 2>&1; }
+# Screenshot of the window into FILE until its readout is readable (and,
+# with BEFORE, differs from BEFORE); the last screenshot stays in FILE.
+capture() {
+  local file="$1" before="${2:-}"
+  import -window "$window" "$H_WORK/$file" 2>/dev/null || return 1
+  shown="$(readout_of "$H_WORK/$file")"
+  [ -n "$shown" ] && [ "$shown" != "$before" ]
+}
+# Lets the batch go on when the dialog could not be closed with its button;
+# the cases then report what was missed.
+force_close() {
+  xdotool windowclose "$window" 2>/dev/null
+  harness_poll 10 window_gone && return 0
+  echo "metrivex-dialog: the dialog stays open; ending GIMP" >&2
+  kill -TERM -- "-$H_BG_PID" 2>/dev/null
+}
+
+H_BACKGROUND=1 harness_batch "$H_WORK/profile" "$log" "$gimp_tests/lib.scm" \
+  "$gimp_tests/metrivex-expected.scm" "$here/metrivex-lib.scm" "$here/metrivex-dialog.scm"
+
+# A first start with a new profile queries every plug-in: allow for it.
+if harness_poll 120 find_window && [ -n "$window" ]; then
+  note window ok
+  xdotool windowfocus --sync "$window"
+  # The dpi entry has the focus, its text selected. Wait until the window
+  # is drawn and the readout readable.
+  shown=""
+  harness_poll 20 capture opened.png
+  opened="$shown"
+  [ -n "$shot" ] && [ -f "$H_WORK/opened.png" ] && cp "$H_WORK/opened.png" "$shot"
+  # Tab to the scale entry, select its text and type 1: the readout must
+  # follow without Refresh.
+  xdotool key --clearmodifiers Tab ctrl+a
+  xdotool type --delay 20 1
+  harness_poll 10 capture typed.png "$opened"
+  # Tab past Refresh to Close and press it.
+  xdotool key --clearmodifiers Tab Tab
+  sleep 0.2
+  xdotool key --clearmodifiers space
+  if harness_poll 15 window_gone; then
+    note closed ok
+  else
+    note closed "the window was still open 15 s after Close was pressed"
+    force_close
+  fi
+else
+  if gimp_running; then
+    note window "no window named Metrivex within 120 s"
+    kill -TERM -- "-$H_BG_PID" 2>/dev/null
+  else
+    note window "GIMP ended without showing the dialog"
+  fi
+fi
+
+harness_wait_background "$log"
+status=$?
+harness_judge "$log" --status "$status" --plugin metrivex --expect 6

@@ -1,0 +1,21 @@
+; metrivex in the real GIMP 3, second session with the profile of the first
+; (metrivex.scm): GIMP was quit and started again, and a last-values run
+; must still use the dpi and scale of the first session's last successful
+; run, 400 and 25000, not GIMP's own last values nor the call's arguments.
+
+(make-million!)
+(t-plan 2)
+(t-case "last-values-survive-a-restart"
+        (lambda ()
+          (expect-area (expected-areas 400 25000 1000000)
+                       (area-call RUN-WITH-LAST-VALS million-image million-layer 77 77)
+                       "last values")))
+(t-case "last-values-after-restart-then-non-interactive"
+        (lambda ()
+          (expect-area (expected-areas 300 1 1000000)
+                       (area-call RUN-NONINTERACTIVE million-image million-layer 300 1)
+                       "non-interactive")
+          (expect-area (expected-areas 300 1 1000000)
+                       (area-call RUN-WITH-LAST-VALS million-image million-layer 77 77)
+                       "last values")))
+(gimp-image-delete million-image)

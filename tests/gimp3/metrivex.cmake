@@ -1,0 +1,17 @@
+# metrivex in the real GIMP 3.0 (gimp-console-3.0): batch calls of "area" on
+# images the cases build, in two sessions with one profile (metrivex.sh),
+# and the dialog driven under a virtual screen (metrivex-dialog.sh).
+if(HAVE_GIMP3)
+  add_test(NAME gimp3_metrivex_batch
+    COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/metrivex.sh $<TARGET_FILE:metrivex_gimp3>)
+  set_tests_properties(gimp3_metrivex_batch PROPERTIES TIMEOUT 600 LABELS gimp)
+endif()
+
+if(HAVE_GIMP3)
+  # The lock keeps runs that pick a virtual display from starting together.
+  add_test(NAME gimp3_metrivex_dialog
+    COMMAND xvfb-run -a -s "-screen 0 1024x768x24"
+            bash ${CMAKE_CURRENT_LIST_DIR}/metrivex-dialog.sh $<TARGET_FILE:metrivex_gimp3>)
+  set_tests_properties(gimp3_metrivex_dialog PROPERTIES TIMEOUT 600 LABELS gimp
+    RESOURCE_LOCK xvfb_display)
+endif()

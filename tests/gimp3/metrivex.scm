@@ -1,0 +1,373 @@
+; metrivex in the real GIMP 3: non-interactive and last-values calls of
+; "area" on images whose pixels, selections and foreground colours the
+; cases place themselves, in every precision GIMP 3 has. Every expected area
+; is worked out (tests/gimp/metrivex-expected.scm), exactly, from the case's
+; own figures (the pixels it placed, the dpi and the scale); calls the
+; plug-in must refuse get a calling error. The first session of two with one
+; profile: the last values it leaves are checked by metrivex-session2.scm
+; after GIMP has been restarted.
+
+; --- the stated figures, on 1,000,000 pixels (million-image) -----------------
+
+; (name dpi scale figure): figure is the area stated for these figures.
+(define figure-cases
+  '(("million-scale-10000-square-metres" 300 10000 716844)
+    ("million-scale-250000-square-kilometres" 300 250000 448)
+    ("million-scale-1-square-millimetres" 300 1 7168)
+    ("million-dpi-0-no-area" 0 10000 -1)
+    ; 64,516,000,000 square millimetres: beyond 32 bits
+    ("million-beyond-32-bits-no-area" 1 10 -1)))
+
+(define (run-figure-case c)
+  (let ((dpi (list-ref c 1)) (scale (list-ref c 2)) (figure (list-ref c 3)))
+    (t-expect-equal figure (car (expected-areas dpi scale 1000000)) "expected-areas")
+    (gimp-context-set-foreground fg)
+    (expect-area (list figure)
+                 (area-call RUN-NONINTERACTIVE million-image million-layer dpi scale)
+                 "area")))
+
+; --- counts in every precision --------------------------------------------------
+;
+; Calls use dpi 300 and scale 100000: 16129/225 (about 71.7) square metres a
+; pixel, so one pixel more or less always changes the result.
+
+(define count-dpi 300)
+(define count-scale 100000)
+
+(define (expect-count image drawable n what)
+  (expect-area (expected-areas count-dpi count-scale n)
+               (area-call RUN-NONINTERACTIVE image drawable count-dpi count-scale)
+               what))
+
+; (name precision layer-type). In each image, of 97x61 pixels:
+;   layer L: fg (exactly), but for a 40x20 rectangle of the other colour;
+;   layer N: all of the colour next to fg (fg-close, the same in 8 bits and
+;            different in every higher precision; fg-off, one step away, in
+;            8 bits);
+;   layer T, in RGBA: all fg at alpha 0.
+; fg counts in L and T, not in N; the neighbour counts in N, not in L.
+(define precision-cases
+  (list (list "u8-linear-rgb" PRECISION-U8-LINEAR RGB-IMAGE)
+        (list "u8-non-linear-rgba" PRECISION-U8-NON-LINEAR RGBA-IMAGE)
+        (list "u8-perceptual-rgba" PRECISION-U8-PERCEPTUAL RGBA-IMAGE)
+        (list "u16-linear-rgba" PRECISION-U16-LINEAR RGBA-IMAGE)
+        (list "u16-non-linear-rgb" PRECISION-U16-NON-LINEAR RGB-IMAGE)
+        (list "u32-linear-rgb" PRECISION-U32-LINEAR RGB-IMAGE)
+        ; GIMP adds the alpha channel of a 32-bit integer layer through
+        ; float, which does not keep 32 bits: RGB only.
+        (list "u32-non-linear-rgb" PRECISION-U32-NON-LINEAR RGB-IMAGE)
+        (list "half-linear-rgba" PRECISION-HALF-LINEAR RGBA-IMAGE)
+        (list "half-non-linear-rgb" PRECISION-HALF-NON-LINEAR RGB-IMAGE)
+        (list "float-linear-rgb" PRECISION-FLOAT-LINEAR RGB-IMAGE)
+        (list "float-non-linear-rgba" PRECISION-FLOAT-NON-LINEAR RGBA-IMAGE)
+        (list "float-perceptual-rgb" PRECISION-FLOAT-PERCEPTUAL RGB-IMAGE)
+        (list "double-linear-rgba" PRECISION-DOUBLE-LINEAR RGBA-IMAGE)
+        (list "double-non-linear-rgb" PRECISION-DOUBLE-NON-LINEAR RGB-IMAGE)))
+
+(define (eight-bit? precision)
+  (memv precision (list PRECISION-U8-LINEAR PRECISION-U8-NON-LINEAR PRECISION-U8-PERCEPTUAL)))
+
+(define (run-precision-case c)
+  (let* ((precision (cadr c)) (type (caddr c))
+         (neighbour (if (eight-bit? precision) fg-off fg-close))
+         (m (new-image 97 61 type precision)) (image (car m))
+         (l (exact-layer! image type fg)) (n (exact-layer! image type neighbour))
+         (all (* 97 61)))
+    (t-expect-equal precision (car (gimp-image-get-precision image)) "fixture: precision")
+    (fill-block! image l 10 10 40 20 other)
+    (gimp-context-set-foreground fg)
+    (expect-count image l (- all 800) "fg in L")
+    (expect-count image n 0 "fg in N")
+    (gimp-context-set-foreground neighbour)
+    (expect-count image n all "neighbour in N")
+    (expect-count image l 0 "neighbour in L")
+    (if (= type RGBA-IMAGE)
+        (let ((t (exact-layer! image type fg)))
+          (clear-alpha! t)
+          (t-expect-equal 0 (list-ref (pixel-of t 3 3) 3) "fixture: alpha 0")
+          (gimp-context-set-foreground fg)
+          (expect-count image t all "fg at alpha 0 in T")))))
+
+; --- selections and layers ------------------------------------------------------
+;
+; (name build expected): (build) returns (image drawable) with the
+; foreground colour set; expected is the count worked out from what it
+; placed, or 'feathered (then it is the number of non-zero mask values the
+; host holds, read back here).
+
+; A selected square of 400 pixels of fg and, outside it, partly selected
+; pixels of fg: 1, 128 and 254 of 255 as Script-Fu places them; in a 16-bit
+; image a grey of 1 (linear about 0.0003, which is 0 in 8 bits) too.
+(define (partial-selection precision)
+  (lambda ()
+    (let* ((m (new-image 120 90 RGB-IMAGE precision)) (image (car m)))
+      (gimp-context-set-foreground fg)
+      (gimp-drawable-fill (cadr m) FILL-FOREGROUND)
+      (gimp-image-select-rectangle image CHANNEL-OP-REPLACE 10 10 20 20)
+      (put-mask-pixel! image 60 50 '(128 128 128))
+      (put-mask-pixel! image 70 50 '(254 254 254))
+      (if (not (eight-bit? precision)) (put-mask-pixel! image 80 50 '(1 1 1)))
+      m)))
+
+; Moved layers: the selection is where the user sees it, in image
+; coordinates. A 100x80 layer with a 40x30 block at (10, 10) of its own,
+; moved to (30, 20): the block lies at image x 40..80, y 30..60. The
+; selection x 60..160, y 0..45 takes 20 x 15 of it, and one partly selected
+; mask pixel at (45, 35) on the block, outside the rectangle, one more.
+(define (moved-layer)
+  (let* ((m (new-image 100 80 RGB-IMAGE PRECISION-U8-NON-LINEAR)) (image (car m)) (layer (cadr m)))
+    (fill-block! image layer 10 10 40 30 fg)
+    (gimp-image-resize image 200 150 0 0)
+    (gimp-layer-set-offsets layer 30 20)
+    (gimp-image-select-rectangle image CHANNEL-OP-REPLACE 60 0 100 45)
+    (put-mask-pixel! image 45 35 '(100 100 100))
+    m))
+
+; The same block as a layer of its own above the first, 40x30 of fg, moved
+; to (40, 30), in a float image: the same 301 pixels.
+(define (moved-small-float-layer)
+  (let* ((m (new-image 200 150 RGB-IMAGE PRECISION-FLOAT-LINEAR)) (image (car m))
+         (block (car (gimp-layer-new image "block" 40 30 RGB-IMAGE 100 LAYER-MODE-NORMAL))))
+    (gimp-image-insert-layer image block 0 0)
+    (gimp-context-set-foreground fg)
+    (gimp-drawable-fill block FILL-FOREGROUND)
+    (gimp-layer-set-offsets block 40 30)
+    (gimp-image-select-rectangle image CHANNEL-OP-REPLACE 60 0 100 45)
+    (put-mask-pixel! image 45 35 '(100 100 100))
+    (list image block)))
+
+(define count-cases
+  (list
+    (list "no-selection-counts-whole-layer"
+          (lambda ()
+            (let ((m (new-image 300 200 RGB-IMAGE PRECISION-U8-NON-LINEAR)))
+              (fill-block! (car m) (cadr m) 100 60 70 50 fg)
+              m))
+          3500)
+    (list "no-pixel-of-the-colour"
+          (lambda () (new-image 300 200 RGB-IMAGE PRECISION-U8-NON-LINEAR))
+          0)
+    (list "rectangle-selection-cuts-block"
+          (lambda ()
+            (let ((m (new-image 300 200 RGB-IMAGE PRECISION-U16-LINEAR)))
+              (fill-block! (car m) (cadr m) 100 60 70 50 fg)
+              (gimp-image-select-rectangle (car m) CHANNEL-OP-REPLACE 130 40 100 50)
+              m))
+          1200)  ; x 130..170, y 60..90
+    (list "partly-selected-pixels-count-8-bit" (partial-selection PRECISION-U8-NON-LINEAR) 402)
+    (list "partly-selected-pixels-count-16-bit" (partial-selection PRECISION-U16-LINEAR) 403)
+    (list "partly-selected-pixels-count-float" (partial-selection PRECISION-FLOAT-LINEAR) 403)
+    ; The host's own feathered edge: every pixel it selects at all counts.
+    (list "feathered-selection"
+          (lambda ()
+            (let ((m (new-image 120 90 RGB-IMAGE PRECISION-U8-NON-LINEAR)))
+              (fill-block! (car m) (cadr m) 0 0 120 90 fg)
+              (gimp-context-set-feather TRUE)
+              (gimp-context-set-feather-radius 12 12)
+              (gimp-image-select-rectangle (car m) CHANNEL-OP-REPLACE 30 20 50 40)
+              (no-feather!)
+              m))
+          'feathered)
+    (list "one-pixel-layer"
+          (lambda ()
+            (let ((m (new-image 1 1 RGBA-IMAGE PRECISION-U8-NON-LINEAR)))
+              (gimp-drawable-set-pixel (cadr m) 0 0 (with-alpha fg "0"))
+              m))
+          1)
+    (list "moved-layer-counts-what-is-seen" moved-layer 301)
+    (list "moved-smaller-float-layer-counts-what-is-seen" moved-small-float-layer 301)
+    ; Moved up-left past the image edge: a 100x80 layer at (-25, 15) in a
+    ; 120x100 image, block 50x40 at (30, 5) of its own, so at image x 5..55,
+    ; y 20..60; the selection x 0..40, y 30..100 takes 35 x 30 of it.
+    (list "layer-off-the-image-edge-counts-what-is-seen"
+          (lambda ()
+            (let* ((m (new-image 100 80 RGB-IMAGE PRECISION-U16-NON-LINEAR))
+                   (image (car m)) (layer (cadr m)))
+              (fill-block! image layer 30 5 50 40 fg)
+              (gimp-image-resize image 120 100 0 0)
+              (gimp-layer-set-offsets layer -25 15)
+              (gimp-image-select-rectangle image CHANNEL-OP-REPLACE 0 30 40 70)
+              m))
+          1050)
+    ; A second, smaller layer above the first, moved: only its own pixels
+    ; count, where the selection covers them. A 60x50 layer at (70, 40) of
+    ; a 200x150 image, fg from its (0, 0) to (30, 20) (image x 70..100, y
+    ; 40..60), the selection x 85..200, y 50..150: 15 x 10 of it.
+    (list "smaller-moved-layer-counts-what-is-seen"
+          (lambda ()
+            (let* ((m (new-image 200 150 RGB-IMAGE PRECISION-U8-NON-LINEAR))
+                   (image (car m))
+                   (small (car (gimp-layer-new image "small" 60 50 RGBA-IMAGE 100
+                                               LAYER-MODE-NORMAL))))
+              (fill-block! image (cadr m) 0 0 200 150 fg)
+              (gimp-image-insert-layer image small 0 0)
+              (gimp-drawable-fill small FILL-BACKGROUND)
+              (fill-block! image small 0 0 30 20 fg)
+              (gimp-layer-set-offsets small 70 40)
+              (gimp-image-select-rectangle image CHANNEL-OP-REPLACE 85 50 115 100)
+              (list image small)))
+          150)))
+
+; Pixels of the selection whose value is not 0, and whether any of them is
+; partial, read from the host's own channel pixel by pixel (a linear 8-bit
+; value of 1 reads back as 13, so no non-zero value reads as 0).
+(define (selected-pixels image)
+  (let* ((b (cdr (gimp-selection-bounds image)))
+         (sel (selection image)))
+    (let yloop ((y (cadr b)) (n 0) (partial #f))
+      (if (>= y (cadddr b))
+          (list n partial)
+          (let xloop ((x (car b)) (n n) (partial partial))
+            (if (>= x (caddr b))
+                (yloop (+ y 1) n partial)
+                (let ((v (car (pixel-of sel x y))))
+                  (xloop (+ x 1) (if (> v 0) (+ n 1) n) (or partial (and (> v 0) (< v 255)))))))))))
+
+(define (run-count-case c)
+  (let* ((made ((cadr c)))
+         (image (car made))
+         (drawable (cadr made))
+         (expected (caddr c)))
+    (if (eq? expected 'feathered)
+        (let ((selected (selected-pixels image)))
+          (t-expect (cadr selected) "fixture: the feathered selection has no partial pixels")
+          (t-expect (> (car selected) (* 50 40)) "fixture: the feather does not reach outside the rectangle")
+          (set! expected (car selected))))
+    (gimp-context-set-foreground fg)
+    (expect-count image drawable expected "area")))
+
+; --- last values ------------------------------------------------------------------
+
+; Run first of all, while the host holds no settings.
+(define (run-last-values-without-record)
+  (t-expect-equal 'none (stored-parasite) "fixture: settings before any run")
+  (expect-area (expected-areas 300 10000 1000000)
+               (area-call RUN-WITH-LAST-VALS million-image million-layer 77 77)
+               "last values with nothing stored")
+  (t-expect-equal 'none (stored-parasite) "a last-values run stored settings"))
+
+(define (run-saves-and-reuses)
+  (expect-area (expected-areas 600 50 1000000)
+               (area-call RUN-NONINTERACTIVE million-image million-layer 600 50)
+               "non-interactive 600 50")
+  ; The last-values call's own dpi and scale are not used.
+  (expect-area (expected-areas 600 50 1000000)
+               (area-call RUN-WITH-LAST-VALS million-image million-layer 77 77)
+               "last values")
+  (expect-area (expected-areas 600 50 1000000)
+               (area-call RUN-WITH-LAST-VALS million-image million-layer 1 1)
+               "last values again"))
+
+; Records the plug-in did not write (another program's, a damaged profile)
+; leave the defaults in force, and a last-values run leaves them alone.
+; The 12-byte one has the record's length but not its version.
+(define foreign-records
+  (list (list "record-of-3-bytes-keeps-defaults" "abc")
+        (list "record-of-12-bytes-of-another-version-keeps-defaults" "\x02\x02\x02\x02XXXXYYYY")
+        (list "record-of-13-bytes-keeps-defaults" "abcdefghijklm")))
+
+(define (run-foreign-record c)
+  (store-parasite! (cadr c))
+  (expect-area (expected-areas 300 10000 1000000)
+               (area-call RUN-WITH-LAST-VALS million-image million-layer 77 77)
+               "last values")
+  (t-expect-equal (list settings-parasite 1 (cadr c)) (stored-parasite) "the foreign record"))
+
+; --- calls the plug-in refuses ------------------------------------------------------
+;
+; (name build): (build) returns (image drawables): the image it made and the
+; vector of drawables to pass. A calling error, no crash, and the stored
+; settings left alone.
+
+(define (grey-layer type)
+  (lambda ()
+    (let* ((image (car (gimp-image-new 30 20 GRAY)))
+           (layer (car (gimp-layer-new image "grey" 30 20 type 100 LAYER-MODE-NORMAL))))
+      (gimp-image-insert-layer image layer 0 0)
+      (list image (vector layer)))))
+
+(define refusal-cases
+  (list
+    (list "two-drawables-refused"
+          (lambda ()
+            (let* ((m (new-image 30 20 RGB-IMAGE PRECISION-U8-NON-LINEAR))
+                   (second (car (gimp-layer-new (car m) "second" 30 20 RGB-IMAGE 100
+                                                LAYER-MODE-NORMAL))))
+              (gimp-image-insert-layer (car m) second 0 0)
+              (list (car m) (vector (cadr m) second)))))
+    (list "no-drawable-refused"
+          (lambda () (list (car (new-image 30 20 RGB-IMAGE PRECISION-U8-NON-LINEAR)) (vector))))
+    (list "grey-layer-refused" (grey-layer GRAY-IMAGE))
+    (list "grey-alpha-layer-refused" (grey-layer GRAYA-IMAGE))
+    (list "indexed-layer-refused"
+          (lambda ()
+            (let ((m (new-image 30 20 RGB-IMAGE PRECISION-U8-NON-LINEAR)))
+              (gimp-image-convert-indexed (car m) CONVERT-DITHER-NONE CONVERT-PALETTE-GENERATE
+                                          8 FALSE FALSE "")
+              (list (car m) (vector (t-active-drawable (car m)))))))
+    (list "selection-channel-refused"
+          (lambda ()
+            (let ((m (new-image 30 20 RGB-IMAGE PRECISION-U8-NON-LINEAR)))
+              (gimp-image-select-rectangle (car m) CHANNEL-OP-REPLACE 2 2 10 10)
+              (list (car m) (vector (selection (car m)))))))
+    (list "layer-mask-refused"
+          (lambda ()
+            (let* ((m (new-image 30 20 RGB-IMAGE PRECISION-U8-NON-LINEAR))
+                   (mask (car (gimp-layer-create-mask (cadr m) ADD-MASK-WHITE))))
+              (gimp-layer-add-mask (cadr m) mask)
+              (list (car m) (vector mask)))))
+    ; A layer of another image: that image's selection says nothing of it.
+    (list "layer-of-another-image-refused"
+          (lambda ()
+            (let ((other-image (car (new-image 30 20 RGB-IMAGE PRECISION-U8-NON-LINEAR))))
+              (list other-image
+                    (vector (cadr (new-image 30 20 RGB-IMAGE PRECISION-U8-NON-LINEAR)))))))))
+
+; The refusals run after run-saves-and-reuses, so 600 50 are stored.
+(define (run-refusal-case c)
+  (let ((made ((cadr c))))
+    (t-expect-error
+      (lambda () (area RUN-NONINTERACTIVE (car made) (cadr made) 300 10000))
+      "area")
+    (expect-area (expected-areas 600 50 1000000)
+                 (area-call RUN-WITH-LAST-VALS million-image million-layer 77 77)
+                 "last values after the refused call")))
+
+; Two drawables get a calling error whose message says why.
+(define (run-two-drawables-message)
+  (let* ((m (new-image 30 20 RGB-IMAGE PRECISION-U8-NON-LINEAR))
+         (second (car (gimp-layer-new (car m) "second" 30 20 RGB-IMAGE 100 LAYER-MODE-NORMAL))))
+    (gimp-image-insert-layer (car m) second 0 0)
+    (let ((message (t-expect-calling-error
+                     (lambda () (area RUN-NONINTERACTIVE (car m) (vector (cadr m) second) 300 10000))
+                     "area")))
+      (t-expect (t-contains? message "one drawable")
+                (string-append "the message does not say one drawable: " message)))))
+
+; --- the run ------------------------------------------------------------------------
+
+(make-million!)
+(t-plan (+ 4 (length figure-cases) (length precision-cases) (length count-cases)
+           (length foreign-records) (length refusal-cases)))
+(t-case "last-values-without-record" run-last-values-without-record)
+(for-each (lambda (c) (t-case (car c) (lambda () (run-foreign-record c)))) foreign-records)
+(for-each (lambda (c) (t-case (car c) (lambda () (run-figure-case c)))) figure-cases)
+(for-each (lambda (c) (t-case (car c) (lambda () (run-precision-case c)))) precision-cases)
+(for-each (lambda (c) (t-case (car c) (lambda () (run-count-case c)))) count-cases)
+(t-case "non-interactive-saves-then-last-values-reuses" run-saves-and-reuses)
+(for-each (lambda (c) (t-case (car c) (lambda () (run-refusal-case c)))) refusal-cases)
+(t-case "two-drawables-message" run-two-drawables-message)
+; The last successful run of this session, whose values the next session
+; must find: metrivex-session2.scm expects dpi 400 and scale 25000. It
+; replaces a record another program left.
+(t-case "last-run-of-the-session-replaces-foreign-record"
+        (lambda ()
+          (store-parasite! "abc")
+          (gimp-context-set-foreground fg)
+          (expect-area (expected-areas 400 25000 1000000)
+                       (area-call RUN-NONINTERACTIVE million-image million-layer 400 25000)
+                       "area")
+          (expect-area (expected-areas 400 25000 1000000)
+                       (area-call RUN-WITH-LAST-VALS million-image million-layer 77 77)
+                       "last values")))
+(gimp-image-delete million-image)

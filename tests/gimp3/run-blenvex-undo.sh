@@ -1,0 +1,148 @@
+#!/usr/bin/env bash
+# One undo after blenvex restores every drawable it smoothed, bit for bit, in
+# a real GIMP 3 window. Scripts have no undo call, so the test opens an
+# image in the full GIMP 3 (under a virtual screen), drives it through the
+# Script-Fu server, and presses Ctrl+Z in the image window with xdotool.
+#
+# The image is 16-bit with two layers, both handed to the filter at once.
+# Before the filter the case makes a selection, itself an undo step: after
+# one Ctrl+Z the selection must still be there, so exactly one step was
+# undone, and both layers must be as they were, so that step held both.
+#   run-blenvex-undo.sh BLENVEX RAW_PIXELS BLENVEX3_CHECK     (DISPLAY set)
+set -uo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+export H_GIMP_HOST=3
+# shellcheck source=../gimp/harness.sh
+source "$here/../gimp/harness.sh"
+
+if [ $# -ne 3 ] || [ -z "${DISPLAY:-}" ]; then
+  echo "usage: xvfb-run -a $0 BLENVEX RAW_PIXELS BLENVEX3_CHECK" >&2
+  exit 2
+fi
+plugin="$(readlink -f "$1")" raw_plugin="$(readlink -f "$2")" checker="$(readlink -f "$3")"
+
+harness_init || exit 1
+cd "$H_WORK" || exit 1
+passed=0 failed=0
+pass() { echo "PASS $1"; passed=$((passed + 1)); }
+fail() { echo "FAIL $1: $2"; failed=$((failed + 1)); }
+finish() {
+  if [ "$failed" -gt 0 ] && [ -f gimp.log ]; then
+    echo "---- GIMP output (blank lines dropped) ----"
+    grep -v '^[[:space:]]*$' gimp.log | tail -n 40
+    echo "----"
+  fi
+  echo "$passed passed, $failed failed"
+  [ "$failed" -eq 0 ]
+  exit
+}
+
+# sf NAME EXPR: evaluates EXPR in GIMP; the reply goes to $reply. A failure
+# ends the run, since every later step builds on the earlier ones.
+sf() {
+  if reply="$(harness_sf "$port" "$2" 2>&1)"; then
+    return 0
+  fi
+  fail "$1" "$2 -> $reply"
+  finish
+}
+
+harness_profile "$H_WORK/profile" "$plugin" "$raw_plugin" || exit 1
+"$checker" make art 150 100 "RGBA float" "$H_WORK/art.raw" || exit 1
+"$checker" make noise 150 100 "RGBA float" "$H_WORK/noise.raw" || exit 1
+
+port="$(harness_free_port)" || { fail start "no free port"; finish; }
+if harness_gimp_gui "$H_WORK/profile" gimp.log "$port"; then
+  pass gimp-started
+else
+  fail gimp-started "see the GIMP output"
+  finish
+fi
+
+sf open "(let* ((img (car (gimp-image-new-with-precision 150 100 RGB PRECISION-U16-LINEAR)))
+                (a (car (gimp-layer-new img \"art\" 150 100 RGBA-IMAGE 100 LAYER-MODE-NORMAL)))
+                (b (car (gimp-layer-new img \"noise\" 150 100 RGBA-IMAGE 100 LAYER-MODE-NORMAL))))
+           (gimp-image-insert-layer img a 0 0)
+           (gimp-image-insert-layer img b 0 0)
+           (plug-in-test-raw-load #:run-mode RUN-NONINTERACTIVE #:image img #:drawables (vector a) #:path \"$H_WORK/art.raw\")
+           (plug-in-test-raw-load #:run-mode RUN-NONINTERACTIVE #:image img #:drawables (vector b) #:path \"$H_WORK/noise.raw\")
+           (gimp-image-clean-all img)
+           (gimp-display-new img)
+           (gimp-image-select-rectangle img CHANNEL-OP-REPLACE 10 5 120 80)
+           (list img a b))"
+read -r image layer_a layer_b <<<"$(tr -d '()' <<<"$reply")"
+for v in "$image" "$layer_a" "$layer_b"; do
+  if [[ ! "$v" =~ ^[0-9]+$ ]]; then
+    fail open "unexpected reply: $reply"
+    finish
+  fi
+done
+
+save() {  # save LAYER FILE: the layer's exact pixels to FILE in the work directory
+  sf "save-$2" "(plug-in-test-raw-save #:run-mode RUN-NONINTERACTIVE #:image $image #:drawables (vector $1) #:path \"$H_WORK/$2\")"
+}
+save "$layer_a" a-before.raw
+save "$layer_b" b-before.raw
+
+# Interactive, as from the menu: the filter smooths at once and flushes the
+# displays.
+sf filter "(plug-in-blenvex #:run-mode RUN-INTERACTIVE #:image $image #:drawables (vector $layer_a $layer_b))"
+pass filter-succeeds
+save "$layer_a" a-after.raw
+save "$layer_b" b-after.raw
+if out="$("$checker" compare a-before.raw a-after.raw 10 5 130 85 --min-changed 50 2>&1)" &&
+   out="$("$checker" compare b-before.raw b-after.raw 10 5 130 85 --min-changed 50 2>&1)"; then
+  pass filter-matches-rule
+else
+  fail filter-matches-rule "$out"
+fi
+
+# The image window: a new image's title holds "[Untitled]" (after a "*"
+# once it has changed).
+if ! window="$(harness_find_window '\[Untitled\]-' 20)"; then
+  fail image-window "no image window appeared; windows: $(
+    for w in $(xdotool search --name . 2>/dev/null); do
+      printf '[%s] ' "$(xdotool getwindowname "$w")"
+    done)"
+  finish
+fi
+pass image-window
+
+# No window manager runs under Xvfb: windowfocus gives the window the
+# keyboard. One press; layer a's pixels show when GIMP has handled it.
+xdotool windowfocus --sync "$window"
+xdotool key --clearmodifiers ctrl+z
+undone=0
+for _ in $(seq 1 40); do
+  save "$layer_a" a-probe.raw
+  if ! "$checker" same a-after.raw a-probe.raw 2>/dev/null; then
+    undone=1
+    break
+  fi
+  sleep 0.5
+done
+if [ "$undone" -eq 1 ]; then
+  pass ctrl-z-undoes
+else
+  fail ctrl-z-undoes "layer a still smoothed 20 s after the key press"
+  finish
+fi
+
+save "$layer_a" a-restored.raw
+save "$layer_b" b-restored.raw
+if out="$("$checker" same a-before.raw a-restored.raw 2>&1)" &&
+   out="$("$checker" same b-before.raw b-restored.raw 2>&1)"; then
+  pass undo-restores-both-layers
+else
+  fail undo-restores-both-layers "$out"
+fi
+sf selection "(car (gimp-selection-is-empty $image))"
+[ "$reply" = 0 ] && pass one-step-undone ||
+  fail one-step-undone "the selection made before the filter was undone too (reply $reply)"
+
+harness_gimp_gui_quit "$port" || echo "note: GIMP did not quit by itself; cleanup ends it"
+if grep -q "Plug-in crashed" gimp.log; then fail host-output "$(grep -m1 'Plug-in crashed' gimp.log)"; fi
+if grep -Eq '^\(blenvex:[0-9]+\): .*CRITICAL' gimp.log; then
+  fail host-output "$(grep -Em1 '^\(blenvex:[0-9]+\): .*CRITICAL' gimp.log)"
+fi
+finish

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Runs blenvex's GIMP 3 cases (blenvex.scm) in gimp-console-3.0 with a
+# throw-away profile holding the plug-in and the test-only raw_pixels
+# plug-in, and judges them.
+#   run-blenvex.sh BLENVEX RAW_PIXELS BLENVEX3_CHECK
+set -uo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+export H_GIMP_HOST=3
+# shellcheck source=../gimp/harness.sh
+source "$here/../gimp/harness.sh"
+
+if [ $# -ne 3 ]; then
+  echo "usage: $0 BLENVEX RAW_PIXELS BLENVEX3_CHECK" >&2
+  exit 2
+fi
+plugin="$(readlink -f "$1")" raw_plugin="$(readlink -f "$2")" checker="$(readlink -f "$3")"
+cases="$here/blenvex.scm"
+
+harness_init || exit 1
+unset DISPLAY
+harness_profile "$H_WORK/profile" "$plugin" "$raw_plugin" || exit 1
+
+# Every "PATTERN-WxH-LAYOUT" string in the case file names an input to make.
+inputs="$(grep -oE '"(art|noise|flat)-[0-9]+x[0-9]+-(y|ya|rgb|rgba)"' "$cases" | tr -d '"' | sort -u)"
+for name in $inputs; do
+  IFS=- read -r pattern size layout <<<"$name"
+  case "$layout" in
+    y) enc="Y float" ;; ya) enc="YA float" ;; rgb) enc="RGB float" ;; rgba) enc="RGBA float" ;;
+  esac
+  "$checker" make "$pattern" "${size%x*}" "${size#*x}" "$enc" "$H_WORK/$name.raw" || exit 1
+done
+
+# CHECK NAME pixels BEFORE AFTER X1 Y1 X2 Y2 MIN [BEFORE AFTER ...]
+check_pixels() {
+  while [ $# -ge 7 ]; do
+    "$checker" compare "$1" "$2" "$3" "$4" "$5" "$6" --min-changed "$7" || return 1
+    shift 7
+  done
+  [ $# -eq 0 ]
+}
+# CHECK NAME same A B [A B ...]
+check_same() {
+  while [ $# -ge 2 ]; do
+    "$checker" same "$1" "$2" || return 1
+    shift 2
+  done
+  [ $# -eq 0 ]
+}
+
+harness_batch "$H_WORK/profile" "$H_WORK/gimp.log" "$here/../gimp/lib.scm" "$cases"
+status=$?
+harness_judge "$H_WORK/gimp.log" --status "$status" --plugin blenvex --plugin raw_pixels --expect 36
