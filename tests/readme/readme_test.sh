@@ -194,10 +194,11 @@ isolate() {
 tree=""
 make_tree() {
   tree="$H_WORK/tree"
-  mkdir -p "$tree/tests" "$tree/build/$plugdir" || return 1
+  mkdir -p "$tree/tests" "$tree/build/$plugdir" "$tree/build/bin/engine" || return 1
   cp -a "$src/Makefile" "$src/bin" "$src/scripts" "$src/samples" "$src/docs" "$tree/" &&
     cp -a "$src/tests/gimp" "$tree/tests/" &&
-    install -m 755 "$build/$plugdir/blenvex" "$build/$plugdir/metrivex" "$tree/build/$plugdir/"
+    install -m 755 "$build/$plugdir/blenvex" "$build/$plugdir/metrivex" "$tree/build/$plugdir/" &&
+    install -m 755 "$build/bin/engine/vex-engine" "$tree/build/bin/engine/"
 }
 
 # run LINE: runs a shell command line in the sandbox, output in
