@@ -2,6 +2,10 @@
 BUILD   ?= build
 JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 PLUGINS := blenvex metrivex
+# The batch front-ends and their engine, installed beside the plug-ins
+# (cmake/Packaging.cmake): their paths below the install prefix.
+BATCH_FILES := batch/blenvex-files batch/metrivex-area batch/lib/vex-engine \
+               $(addprefix batch/lib/,$(notdir $(wildcard bin/lib/*.sh bin/lib/*.scm)))
 
 .PHONY: all deps build test demo demo-programs bench fuzz plugins install install-allowed install-user uninstall uninstall-user deb clean
 
@@ -83,10 +87,10 @@ install-user: plugins
 	env DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(USER_PREFIX)" --strip
 
 uninstall:
-	@$(call as_root,uninstall,removing the plug-ins from) scripts/remove-plugins "$(DESTDIR)$(SYSTEM_PREFIX)" $(PLUGINS)
+	@$(call as_root,uninstall,removing the plug-ins from) scripts/remove-plugins "$(DESTDIR)$(SYSTEM_PREFIX)" $(PLUGINS) --files $(BATCH_FILES)
 
 uninstall-user:
-	scripts/remove-plugins "$(DESTDIR)$(USER_PREFIX)" $(PLUGINS)
+	scripts/remove-plugins "$(DESTDIR)$(USER_PREFIX)" $(PLUGINS) --files $(BATCH_FILES)
 
 # The Debian package for this release's GIMP,
 # $(BUILD)/metrivex-blenvex_<version>_<arch>.deb.

@@ -12,6 +12,11 @@
 #   one user:    the GIMP profile, ~/.config/GIMP/2.10 or 3.0 (make install-user)
 #   the package: CPack's DEB generator, with the all-users prefix
 # `cmake --install BUILD [--prefix P]` honours DESTDIR for staging.
+#
+# The batch front-ends and their compiled engine go with the plug-ins, as
+# one set below the same prefix: PREFIX/batch/{blenvex-files,metrivex-area}
+# and PREFIX/batch/lib/{their shell and Scheme files, vex-engine}. The
+# front-ends find their library and the engine beside themselves.
 
 if(HAVE_GIMP3)
   set(PLUGIN_HOST_GIMP 3.0)
@@ -44,10 +49,13 @@ foreach(target IN LISTS PLUGIN_HOST_TARGETS)
   endif()
 endforeach()
 
-# `make plugins` builds this: the host's two programs and nothing else.
+# `make plugins` builds this: the programs installed, and nothing else.
 add_custom_target(plugin_programs)
 if(PLUGIN_PROGRAMS)
   add_dependencies(plugin_programs ${PLUGIN_PROGRAMS})
+endif()
+if(TARGET vex-engine)
+  add_dependencies(plugin_programs vex-engine)
 endif()
 
 # What the Makefile's install targets need to know, read when they run.
@@ -75,6 +83,21 @@ foreach(target IN LISTS PLUGIN_PROGRAMS)
   install(TARGETS ${target} RUNTIME DESTINATION plug-ins/${plugin})
   string(APPEND packaged_programs "$<TARGET_FILE:${target}>\n")
 endforeach()
+list(LENGTH PLUGIN_HOST_TARGETS packaged_count)
+
+if(TARGET vex-engine)
+  foreach(folder batch batch/lib)
+    install(DIRECTORY DESTINATION ${folder} DIRECTORY_PERMISSIONS ${PLUGIN_DIRECTORY_PERMISSIONS})
+  endforeach()
+  install(PROGRAMS ${PROJECT_SOURCE_DIR}/bin/blenvex-files ${PROJECT_SOURCE_DIR}/bin/metrivex-area
+          DESTINATION batch)
+  file(GLOB batch_lib_files CONFIGURE_DEPENDS
+    ${PROJECT_SOURCE_DIR}/bin/lib/*.sh ${PROJECT_SOURCE_DIR}/bin/lib/*.scm)
+  install(FILES ${batch_lib_files} DESTINATION batch/lib)
+  install(TARGETS vex-engine RUNTIME DESTINATION batch/lib)
+  string(APPEND packaged_programs "$<TARGET_FILE:vex-engine>\n")
+  math(EXPR packaged_count "${packaged_count} + 1")
+endif()
 
 # Installing and packaging need only the two programs: without this, the
 # install and preinstall targets (which cpack runs first) build everything,
@@ -96,7 +119,9 @@ and the map scale, in square millimetres, metres or kilometres. blenvex
 softens the stair-stepped edges of pixel art and hard-edged drawings; flat
 areas and straight edges pass unchanged. In GIMP they are
 ${PLUGIN_HOST_MENUS} in the menus, and
-${PLUGIN_HOST_SCRIPT_NAMES} in Script-Fu.")
+${PLUGIN_HOST_SCRIPT_NAMES} in Script-Fu. The batch front-ends
+blenvex-files and metrivex-area, in ${PLUGIN_HOST_LIBDIR}/batch,
+run the same rules over many image files without GIMP.")
 set(CPACK_PACKAGING_INSTALL_PREFIX ${PLUGIN_HOST_LIBDIR})
 # Just before the staged tree is packed: the documentation Debian asks of
 # every package (copyright, changelog) goes into usr/share/doc, and the
@@ -115,7 +140,7 @@ set(CPACK_DEBIAN_PACKAGE_RECOMMENDS gimp)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/PackagingDepends.cmake)
 set(CPACK_PLUGINS_PROGRAM_LIST ${PROJECT_BINARY_DIR}/packaged-programs.txt)
-set(CPACK_PLUGINS_PROGRAM_COUNT 2)
+set(CPACK_PLUGINS_PROGRAM_COUNT ${packaged_count})
 set(CPACK_PLUGINS_LIBGIMP_PACKAGE "${PLUGIN_HOST_LIBGIMP_PACKAGE}")
 set(CPACK_PLUGINS_GIMP_FLOOR ${PLUGIN_HOST_LIBGIMP_FLOOR})
 file(GENERATE OUTPUT ${CPACK_PLUGINS_PROGRAM_LIST} CONTENT "${packaged_programs}")

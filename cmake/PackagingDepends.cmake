@@ -13,8 +13,8 @@ endif()
 file(STRINGS "${CPACK_PLUGINS_PROGRAM_LIST}" programs)
 list(LENGTH programs count)
 if(NOT count EQUAL CPACK_PLUGINS_PROGRAM_COUNT)
-  message(FATAL_ERROR "the build has ${count} of the ${CPACK_PLUGINS_PROGRAM_COUNT} plug-in programs "
-                      "for this GIMP (${programs}): nothing to package")
+  message(FATAL_ERROR "the build has ${count} of the ${CPACK_PLUGINS_PROGRAM_COUNT} programs "
+                      "to package for this GIMP (${programs})")
 endif()
 set(args)
 foreach(program IN LISTS programs)

@@ -18,6 +18,8 @@ GB_FAILED=0        # number of files that failed
 GB_GIMP=""         # the gimp-console executable
 GB_GIMP_MAJOR=""   # which GIMP it is: 2 (2.10) or 3
 GB_GIMP_VERSION_NAME=""  # the same as shown in messages: 2.10 or 3
+GB_DONE=0          # number of files done
+GB_T0="${EPOCHREALTIME//[!0-9]/}"  # start, in microseconds, for the summary
 GB_TIMEOUT_DEFAULT=300   # seconds a GIMP is given for each file
 GB_TIMEOUT_TEXT="$GB_TIMEOUT_DEFAULT"  # --timeout as given; 0: no limit
 GB_TIMEOUT_US=$((GB_TIMEOUT_DEFAULT * 1000000))
@@ -48,6 +50,19 @@ gb_file_error() {
   gb_show "$1"
   gb_msg "$REPLY: $2"
   GB_FAILED=$((GB_FAILED + 1))
+}
+
+# A file that went through: counted for the summary.
+gb_file_done() {
+  GB_DONE=$((GB_DONE + 1))
+}
+
+# The closing line on stderr, "PROG: D done, F failed, T s", T being the
+# time since the front-end started. -q leaves it out, as it does progress.
+gb_summary() {
+  [ "$GB_PROGRESS" = 1 ] || return 0
+  local us=$(( ${EPOCHREALTIME//[!0-9]/} - GB_T0 + 5000 ))
+  gb_msg "$GB_DONE done, $GB_FAILED failed, $((us / 1000000)).$(printf '%02d' $((us % 1000000 / 10000))) s"
 }
 
 # A bad option or a missing tool: nothing can be done, exit status 2.

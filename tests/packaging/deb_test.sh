@@ -25,8 +25,9 @@ deb="$(pk_make_deb "$build" "$PK_WORK/out")" || exit 1
 pk_expect_eq "metrivex-blenvex_${version}_${arch}.deb" "$(basename "$deb")" "package file name"
 
 # --- file list: the folders down to the two plug-in folders, the two
-# programs, the copyright file and the changelog, nothing else; all owned by
-# root, readable by all, the programs runnable by all.
+# programs, the batch front-ends' set beside them, the copyright file and
+# the changelog, nothing else; all owned by root, readable by all, the
+# programs runnable by all.
 expected=""
 folders() {
   local path="." part parts
@@ -42,6 +43,12 @@ for p in blenvex metrivex; do
   expected+="drwxr-xr-x root/root $path/$p/"$'\n'
   expected+="-rwxr-xr-x root/root $path/$p/$p"$'\n'
 done
+expected+="drwxr-xr-x root/root .$libdir/batch/"$'\n'
+expected+="drwxr-xr-x root/root .$libdir/batch/lib/"$'\n'
+while read -r mode file; do
+  case "$mode" in 755) mode=-rwxr-xr-x ;; 644) mode=-rw-r--r-- ;; esac
+  expected+="$mode root/root .$libdir/$file"$'\n'
+done < <(pk_batch_files "$src")
 folders usr/share/doc/metrivex-blenvex
 doc=./usr/share/doc/metrivex-blenvex
 expected+="-rw-r--r-- root/root $doc/changelog.gz"$'\n'
@@ -82,8 +89,11 @@ pk_expect_eq "" "$(grep -vE '^[a-z0-9][a-z0-9.+-]+( \((>=|>>|=) [0-9][A-Za-z0-9.
 # names, and every version floor is one this host's packages meet (a floor
 # no release has would make the package uninstallable).
 dpkg-deb -x "$deb" "$PK_WORK/root"
-for p in blenvex metrivex; do
-  program="$PK_WORK/root$libdir/plug-ins/$p/$p"
+for p in blenvex metrivex batch/lib/vex-engine; do
+  case "$p" in
+    */*) program="$PK_WORK/root$libdir/$p" ;;
+    *) program="$PK_WORK/root$libdir/plug-ins/$p/$p" ;;
+  esac
   pk_expect "$p is packaged stripped" \
     test -z "$(readelf -S -W "$program" | grep -w '\.symtab')"
   for soname in $(readelf -d -W "$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
@@ -106,6 +116,9 @@ while read -r name op floor; do
   pk_expect "Depends $name $op $floor is met here (installed: ${have:-none})" \
     dpkg --compare-versions "${have:-0}" "$rel" "$floor"
 done <<<"$depends"
+
+# The packaged front-ends work, with the packaged engine.
+pk_try_frontends "$PK_WORK/root$libdir" "$src" "the package"
 
 # --- the licence: GPL-3.0-or-later. The project's LICENSE is the GPL
 # version 3 as Debian ships it, and the package's copyright file says so in

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # `make install` and `make uninstall` staged with DESTDIR: the two programs
-# land in the host's plug-in folder as plug-ins/NAME/NAME, runnable by every
-# user whatever the installer's umask, with nothing else; uninstalling takes
-# them away again, and neither writes over or removes what the Debian
-# package installed.
+# land in the host's plug-in folder as plug-ins/NAME/NAME, and the batch
+# front-ends with their engine in its batch/ folder, runnable by every user
+# whatever the installer's umask, with nothing else; the staged front-ends
+# work; uninstalling takes it all away again, and neither writes over or
+# removes what the Debian package installed.
 #   destdir_install_test.sh SOURCE_DIR BUILD_DIR GIMP_LIBDIR
 set -uo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -23,9 +24,15 @@ umask 077
 pk_make "$src" "$build" install DESTDIR="$stage" || exit 1
 umask 022
 
-pk_expect_eq "$(printf '%s\n' "$folder/blenvex/blenvex" "$folder/metrivex/metrivex")" \
-  "$(cd "$stage" && find . -not -type d | sed 's/^\.//' | sort)" \
-  "files staged by make install"
+batch="$(pk_batch_files "$src")"
+pk_expect_eq "$( (printf '%s\n' "755 $folder/blenvex/blenvex" "755 $folder/metrivex/metrivex"
+                  sed "s| | $libdir/|" <<<"$batch") | sort -k2)" \
+  "$(cd "$stage" && find . -not -type d -printf '%m %P\n' | sed 's| | /|' | sort -k2)" \
+  "files staged by make install, and their modes"
+for d in batch batch/lib; do
+  pk_expect_eq 755 "$(stat -c %a "$stage$libdir/$d")" "mode of the $d folder"
+done
+pk_try_frontends "$stage$libdir" "$src" "staged make install"
 for p in blenvex metrivex; do
   pk_expect_eq 755 "$(stat -c %a "$stage$folder/$p/$p")" "mode of $p"
   pk_expect "staged $p is the plug-in program" pk_is_plugin_program "$stage$folder/$p/$p"
@@ -37,6 +44,8 @@ install -D -m 755 /bin/true "$stage$folder/other/other"
 pk_make "$src" "$build" uninstall DESTDIR="$stage" || exit 1
 pk_expect_eq ".$folder/other/other" "$(cd "$stage" && find . -not -type d)" \
   "what make uninstall leaves: only the other plug-in"
+pk_expect_eq "" "$(cd "$stage" && find . -path "*$libdir/batch*")" \
+  "no batch folder left after make uninstall"
 pk_expect_eq "" "$(cd "$stage" && find . -name blenvex -o -name metrivex)" \
   "no blenvex or metrivex entry left after make uninstall"
 
@@ -65,7 +74,7 @@ pk_expect "make uninstall names the package that owns blenvex" \
   grep -q "error: $stage$folder/blenvex/blenvex belongs to the package metrivex-blenvex" "$PK_WORK/make.log"
 pk_expect_eq "$(printf '%s\n' ".$folder/blenvex/blenvex" ".$folder/other/other")" \
   "$(cd "$stage" && find . -not -type d | sort)" \
-  "make uninstall removes metrivex and leaves the package's blenvex"
+  "make uninstall removes metrivex and the batch set, and leaves the package's blenvex"
 unset DPKG_ADMINDIR
 
 pk_finish

@@ -39,6 +39,8 @@ pk_isolate() {
   export HOME="$1/home"
   unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_STATE_HOME XDG_RUNTIME_DIR
   unset GIMP2_DIRECTORY DESTDIR
+  # The front-ends tried here use the engine installed beside them.
+  unset VEX_ENGINE VEX_ENGINE_PROGRAM GIMP_BATCH_PLUGINS
   # A ctest started by make gets the outer make's flags, and its command-line
   # variables in the environment, where the Makefile's `?=` would take them
   # (USER_PREFIX=/elsewhere would install there): the make runs here must
@@ -131,4 +133,37 @@ pk_is_plugin_program() {
   esac
   echo "    $1 said: $out"
   return 1
+}
+
+# pk_batch_files SOURCE_DIR: the batch front-ends' set as installed below a
+# prefix, one "MODE PATH" per line, sorted by path: the two front-ends and
+# the engine runnable (755), their shell and Scheme files readable (644).
+pk_batch_files() {
+  local f
+  {
+    echo "755 batch/blenvex-files"
+    echo "755 batch/metrivex-area"
+    echo "755 batch/lib/vex-engine"
+    for f in "$1"/bin/lib/*.sh "$1"/bin/lib/*.scm; do
+      echo "644 batch/lib/${f##*/}"
+    done
+  } | sort -k2
+}
+
+# pk_try_frontends PREFIX SOURCE_DIR WHAT: the front-ends installed below
+# PREFIX work with the engine installed beside them: metrivex-area measures
+# the map sample (27045 pixels of #ff0000 at 150 dpi, 1:50000: 1938705 m^2)
+# and blenvex-files writes a smoothed sailboat.
+pk_try_frontends() {
+  local prefix="$1" src="$2" what="$3" out="$PK_WORK/frontends-out"
+  rm -rf "$out"
+  pk_expect_eq "$src/samples/map-sheet.png: 1938705 m^2" \
+    "$("$prefix/batch/metrivex-area" --dpi 150 --scale 50000 --colour '#ff0000' \
+        "$src/samples/map-sheet.png" 2>"$PK_WORK/frontends.log")" \
+    "$what: the installed metrivex-area measures the map sample" ||
+    sed 's/^/    /' "$PK_WORK/frontends.log"
+  "$prefix/batch/blenvex-files" --out "$out" "$src/samples/sailboat.png" >"$PK_WORK/frontends.log" 2>&1
+  pk_expect "$what: the installed blenvex-files smooths the sailboat (status $?)" \
+    test "$(head -c 8 "$out/sailboat.png" 2>/dev/null | od -An -tx1 | tr -d ' ')" = 89504e470d0a1a0a ||
+    sed 's/^/    /' "$PK_WORK/frontends.log"
 }

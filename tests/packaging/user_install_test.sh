@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # `make install-user` and `make uninstall-user` in a home of their own: the
-# two programs land in the GIMP profile as plug-ins/NAME/NAME, and
+# two programs land in the GIMP profile as plug-ins/NAME/NAME, the batch
+# front-ends and their engine in its batch/ folder (and work there), and
 # uninstalling leaves the home exactly as it was, in a profile GIMP has
 # already filled and in one the install had to make. Also: XDG_CONFIG_HOME,
 # DESTDIR staging, files of the user's own, an older single-file copy in the
@@ -34,7 +35,10 @@ fill_profile() {
   install -m 700 /bin/true "$profile/plug-ins/flat-one"
 }
 
-# expect_installed PROFILE WHAT: exactly the two programs were added there.
+batch="$(pk_batch_files "$src")"
+
+# expect_installed PROFILE WHAT: the two programs and the batch set are
+# there, with their modes.
 expect_installed() {
   local profile="$1" what="$2" p
   for p in "${names[@]}"; do
@@ -42,6 +46,8 @@ expect_installed() {
       pk_is_plugin_program "$profile/plug-ins/$p/$p"
     pk_expect_eq 755 "$(stat -c %a "$profile/plug-ins/$p/$p" 2>/dev/null)" "$what: mode of $p"
   done
+  pk_expect_eq "$batch" "$(cd "$profile" && find batch -not -type d -printf '%m %p\n' | sort -k2)" \
+    "$what: the batch front-ends' files and modes"
 }
 
 echo "# a profile GIMP has filled: only the two programs come and go"
@@ -53,9 +59,12 @@ pk_make "$src" "$build" install-user || exit 1
 expect_installed "$profile" "filled profile"
 pk_expect_eq "$(printf '%s\n' "$before" \
                  "755 d .config/GIMP/$gimp/plug-ins/blenvex" \
-                 "755 d .config/GIMP/$gimp/plug-ins/metrivex" | sort -k3)" \
-  "$(pk_tree "$HOME" | grep -vE " f .config/GIMP/${gimp//./\\.}/plug-ins/(blenvex/blenvex|metrivex/metrivex) ")" \
-  "filled profile: entries added besides the programs"
+                 "755 d .config/GIMP/$gimp/plug-ins/metrivex" \
+                 "755 d .config/GIMP/$gimp/batch" \
+                 "755 d .config/GIMP/$gimp/batch/lib" | sort -k3)" \
+  "$(pk_tree "$HOME" | grep -vE " f .config/GIMP/${gimp//./\\.}/(plug-ins/(blenvex/blenvex|metrivex/metrivex)|batch/.*) ")" \
+  "filled profile: entries added besides the programs and the batch files"
+pk_try_frontends "$profile" "$src" "filled profile"
 pk_make "$src" "$build" uninstall-user || exit 1
 pk_expect_eq "$before" "$(pk_tree "$HOME")" "filled profile: home after uninstall-user"
 
