@@ -3,9 +3,9 @@
 // selected pixels whose colour channels equal the foreground colour
 // converted to the drawable's format. Nothing is squeezed to 8 bits, so the
 // count is exact in every precision, and a selection value too small for
-// 8 bits still selects. (Reading a selection in another format than its own
-// also costs: "Y u8" to "Y float" took babl about five times as long as
-// the whole count.)
+// 8 bits still selects. (Reading the selection in another format costs: an
+// 8-bit selection read as "Y float" made the whole call about five times
+// slower.)
 #include "area_measure/gimp3/metrivex.h"
 
 #include <algorithm>

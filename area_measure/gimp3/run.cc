@@ -102,12 +102,17 @@ GimpValueArray *area_run(GimpProcedure *procedure, GimpRunMode run_mode,
   const Babl *format = gimp_drawable_get_format(drawable);
   const int components = babl_format_get_n_components(format);
   const int colour_channels = components - (babl_format_has_alpha(format) ? 1 : 0);
-  if (babl_format_is_palette(format) || colour_channels != 3)
-    return calling_error(procedure,
-                         "Procedure '%s' counts colours of RGB and RGBA layers only; "
-                         "'%s' is in the format %s.",
-                         name, gimp_item_get_name(as_item(drawable)),
-                         babl_get_name(format));
+  if (babl_format_is_palette(format) || colour_channels != 3) {
+    gchar *item_name = gimp_item_get_name(as_item(drawable));
+    GimpValueArray *refusal = calling_error(
+        procedure, "Procedure '%s' counts colours of RGB and RGBA layers only; '%s' is %s.",
+        name, item_name,
+        babl_format_is_palette(format) ? "indexed"
+        : colour_channels == 1         ? "a grey layer or a channel"
+                                       : "not RGB");
+    g_free(item_name);
+    return refusal;
+  }
 
   RunState state;
   state.image = image;

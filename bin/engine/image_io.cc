@@ -215,13 +215,11 @@ Opened open_source(vips::VSource source, const std::string &name, const std::str
     o.verdict = Verdict::kGimp;
     o.reason = "a " + std::string(loader->format) + " file of " + std::to_string(pages) +
                " pages or frames, which GIMP loads as layers and merges";
-  } else if (format != VIPS_FORMAT_UCHAR) {
+  } else if (format != VIPS_FORMAT_UCHAR && format != VIPS_FORMAT_USHORT &&
+             format != VIPS_FORMAT_UINT && format != VIPS_FORMAT_FLOAT &&
+             format != VIPS_FORMAT_DOUBLE) {
     o.verdict = Verdict::kRefused;
-    if (format == VIPS_FORMAT_USHORT)
-      o.reason = "16 bits per channel";
-    else
-      o.reason = std::string("samples of type ") + vips_enum_nick(VIPS_TYPE_BAND_FORMAT, format) +
-                 ", not 8 bits per channel";
+    o.reason = std::string("samples of type ") + vips_enum_nick(VIPS_TYPE_BAND_FORMAT, format);
   } else if (im->Type == VIPS_INTERPRETATION_CMYK || bands < 1 || bands > 4) {
     o.verdict = Verdict::kGimp;
     o.reason = im->Type == VIPS_INTERPRETATION_CMYK
@@ -231,6 +229,12 @@ Opened open_source(vips::VSource source, const std::string &name, const std::str
     o.verdict = Verdict::kDirect;
     o.bands = bands;
     o.has_alpha = bands == 2 || bands == 4;
+    o.type = format == VIPS_FORMAT_UCHAR    ? ChannelType::kU8
+             : format == VIPS_FORMAT_USHORT ? ChannelType::kU16
+             : format == VIPS_FORMAT_UINT   ? ChannelType::kU32
+             : format == VIPS_FORMAT_FLOAT  ? ChannelType::kFloat
+                                            : ChannelType::kDouble;
+    o.pixel_bytes = bands * channel_bytes(o.type);
   }
   return o;
 }
@@ -256,7 +260,7 @@ void *smooth_start(VipsImage *out, void *a, void *) {
   VipsImage *in = static_cast<VipsImage *>(a);
   auto *seq = new SmoothSeq;
   seq->in = vips_region_new(in);
-  seq->rows.assign(3 * padded_row_bytes(in->Xsize, in->Bands), 0);
+  seq->rows.assign(3 * padded_row_bytes(in->Xsize, VIPS_IMAGE_SIZEOF_PEL(in)), 0);
   (void)out;
   return seq;
 }
@@ -309,8 +313,12 @@ int smooth_generate(VipsRegion *out, void *vseq, void *a, void *b, gboolean *) {
 
 // The smoothed image of `in`, as a libvips image computed on demand.
 vips::VImage smoothed(const Opened &in, SmoothStage *stage) {
-  stage->bpp = in.bands;
-  stage->row = select_smooth_row(in.bands, in.has_alpha);
+  stage->bpp = in.pixel_bytes;
+  stage->row = select_smooth_row_for(in.type, in.bands, in.has_alpha);
+  if (stage->row == nullptr) {
+    vips_error("vex-engine", "no pixel rule for this layout");
+    throw vips::VError();
+  }
   VipsImage *src = in.image.get_image();
   VipsImage *out = vips_image_new();
   if (vips_image_pipelinev(out, VIPS_DEMAND_STYLE_FATSTRIP, src, nullptr) ||
@@ -503,23 +511,42 @@ bool smooth_to_memory(const Opened &in, const char *suffix, std::string *bytes,
 
 bool count_colour(const Opened &in, std::uint8_t r, std::uint8_t g, std::uint8_t b,
                   std::int64_t *count, std::string *why) {
+  if (in.type != ChannelType::kU8 && in.type != ChannelType::kU16) {
+    *why = "samples of more than 16 bits";
+    return false;
+  }
   const int width = in.image.width(), height = in.image.height(), bands = in.bands;
+  const bool wide = in.type == ChannelType::kU16;
+  const int sample = wide ? 2 : 1;
+  const int colours = bands >= 3 ? 3 : 1;
+  // The colour in the image's own format; a grey image has only greys.
+  std::uint8_t target[6];
+  const std::uint8_t rgb[3] = {r, g, b};
+  for (int c = 0; c < colours; ++c) {
+    if (wide) {
+      const std::uint16_t v = static_cast<std::uint16_t>(rgb[c] * 257);
+      std::memcpy(target + 2 * c, &v, 2);
+    } else {
+      target[c] = rgb[c];
+    }
+  }
+  const bool countable = colours == 3 || (r == g && g == b);
   // Strips of about a megabyte, top to bottom, as the sequential read wants.
-  const int strip = std::max(1, std::min(height, (1 << 20) / std::max(1, width * bands)));
+  const int strip =
+      std::max(1, std::min(height, (1 << 20) / std::max(1, width * in.pixel_bytes)));
   std::int64_t n = 0;
   try {
     vips::VRegion region = vips::VRegion::new_from_image(in.image);
     for (int top = 0; top < height; top += strip) {
       const int rows = std::min(strip, height - top);
       region.prepare(0, top, width, rows);
+      if (!countable) continue;
       for (int y = top; y < top + rows; ++y) {
         const std::uint8_t *p = region.addr(0, y);
-        if (bands >= 3) {
+        if (!wide && bands >= 3)
           n += count_row_matches(p, nullptr, width, bands, r, g, b);
-        } else if (r == g && g == b) {
-          // Grey: the pixel's colour is (v, v, v).
-          for (int x = 0; x < width; ++x) n += p[static_cast<std::size_t>(x) * bands] == r;
-        }
+        else
+          n += count_row_matches_format(p, nullptr, width, in.pixel_bytes, colours * sample, target);
       }
     }
   } catch (const vips::VError &) {

@@ -13,20 +13,24 @@
 
 #include <vips/vips8>
 
+#include "edge_smooth/core/pixel_rule.h"
+
 // What the engine does with an input.
 enum class Verdict {
   kDirect,  // read here: `image` holds it
   kGimp,    // a kind of file only GIMP reads (XCF, BMP, ...): `reason` says which
-  kRefused, // an image the engine will not change silently (16 bits per channel)
+  kRefused, // samples of a kind the engine does not work on (signed, complex)
   kFailed,  // missing, damaged, or not an image: `reason` says why
 };
 
 struct Opened {
   Verdict verdict = Verdict::kFailed;
   std::string reason;
-  vips::VImage image;    // 8 bits per channel, 1 to 4 bands, alpha last
+  vips::VImage image;    // 1 to 4 bands, alpha last
   int bands = 0;
   bool has_alpha = false;
+  ChannelType type = ChannelType::kU8;  // each sample in its own precision
+  int pixel_bytes = 0;
 };
 
 // Starts libvips for this process: no operation cache (it would keep every
@@ -56,9 +60,11 @@ bool smooth_to_file(const Opened &in, const std::string &dest, std::string *stag
 // for tests and the fuzz target.
 bool smooth_to_memory(const Opened &in, const char *suffix, std::string *bytes, std::string *why);
 
-// Counts the pixels whose colour bytes are (r, g, b), alpha ignored; a grey
-// pixel v has the colour (v, v, v). `why` is set when the input turns out
-// damaged while it is read.
+// Counts the pixels whose colour is (r, g, b), alpha ignored; a grey pixel
+// v has the colour (v, v, v). 16-bit samples are compared with the colour
+// in 16 bits (v * 257), as GIMP converts the foreground colour to the
+// layer's format. `why` is set when the input turns out damaged while it is
+// read; other sample types are not counted (false, `why` says so).
 bool count_colour(const Opened &in, std::uint8_t r, std::uint8_t g, std::uint8_t b,
                   std::int64_t *count, std::string *why);
 

@@ -12,12 +12,14 @@
 // file name holds can confuse the reader:
 //   ok K              smoothed and written       (smooth)
 //   ok K AREA         the area "area" returns     (area)
-//   error K STAGE WHY the job failed: STAGE is load, refuse, save or measure
+//   error K STAGE WHY the job failed: STAGE is load, refuse (samples the
+//                     engine does not work on) or save
 //   gimp K WHY        a file for the GIMP route (XCF, ...): nothing was done
 //
 // Work is spread over processes, not threads: one worker process per file
 // being done, each with its own libvips state (its error buffer then speaks
-// of its one file), started before any image library is loaded. With fewer
+// of its one file), forked from this process after libvips has started but
+// before it has run anything. With fewer
 // files than jobs, each worker gets several libvips threads (up to 4), so
 // one large file is computed in strips side by side. A worker that dies takes only its
 // file with it: that file fails and a new worker carries on.
@@ -86,6 +88,8 @@ std::string do_job(const Options &opt, int k, const std::string &in, const std::
     return "ok " + id;
   }
   std::int64_t count = 0;
+  if (image.type != ChannelType::kU8 && image.type != ChannelType::kU16)
+    return "error " + id + " refuse samples of more than 16 bits";
   if (!count_colour(image, opt.rgb[0], opt.rgb[1], opt.rgb[2], &count, &why))
     return "error " + id + " load " + one_line(why);
   const std::int32_t area = area_result(area_in_units(opt.dpi, opt.scale, count));
@@ -93,6 +97,20 @@ std::string do_job(const Options &opt, int k, const std::string &in, const std::
 }
 
 // --- the worker processes ----------------------------------------------------
+
+// Installs `handler` for the signals that end a run, except those ignored
+// when the engine started (a background job's SIGINT, nohup's SIGHUP),
+// which stay ignored as they are for the front-end itself.
+void catch_stop_signals(void (*handler)(int)) {
+  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    struct sigaction old;
+    if (sigaction(s, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    struct sigaction sa = {};
+    sa.sa_handler = handler;
+    sigemptyset(&sa.sa_mask);
+    sigaction(s, &sa, nullptr);
+  }
+}
 
 void remove_temp_and_die(int sig) {
   if (g_temp_path[0] != '\0') unlink(g_temp_path);
@@ -114,17 +132,12 @@ bool write_all(int fd, const std::string &s) {
 // A worker: takes job indices (4 bytes each) from `cmd`, answers each with
 // one line on `result`, until `cmd` closes.
 [[noreturn]] void worker_main(const Options &opt, const std::vector<std::string> &in,
-                              const std::vector<std::string> &out, int threads, int cmd,
-                              int result, const char *argv0) {
-  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) signal(s, remove_temp_and_die);
+                              const std::vector<std::string> &out, int cmd, int result) {
+  catch_stop_signals(remove_temp_and_die);
   signal(SIGPIPE, SIG_IGN);
   // Ends with the engine, however that ends.
   prctl(PR_SET_PDEATHSIG, SIGTERM);
   if (getppid() == 1) _exit(1);
-  if (!engine_init(argv0, threads)) {
-    std::fprintf(stderr, "vex-engine: libvips failed to start\n");
-    _exit(3);
-  }
   for (;;) {
     std::int32_t k;
     ssize_t n;
@@ -159,8 +172,7 @@ void on_signal(int sig) {
 }
 
 bool spawn(Worker *w, const Options &opt, const std::vector<std::string> &in,
-           const std::vector<std::string> &out, int threads, const char *argv0,
-           const std::vector<Worker> &all) {
+           const std::vector<std::string> &out, const std::vector<Worker> &all) {
   int c[2], r[2];
   if (pipe2(c, O_CLOEXEC) != 0) return false;
   if (pipe2(r, O_CLOEXEC) != 0) {
@@ -182,7 +194,7 @@ bool spawn(Worker *w, const Options &opt, const std::vector<std::string> &in,
       if (o.cmd >= 0) close(o.cmd);
       if (o.result >= 0) close(o.result);
     }
-    worker_main(opt, in, out, threads, c[0], r[1], argv0);
+    worker_main(opt, in, out, c[0], r[1]);
   }
   close(c[0]);
   close(r[1]);
@@ -294,16 +306,21 @@ int main(int argc, char **argv) {
   // memory (an 8192x8192 RGBA PNG: 52 MiB with 4, 101 MiB with 8).
   const int threads = std::clamp(opt.jobs / nworkers, 1, kMaxThreadsPerFile);
 
+  // libvips starts once, here, and the workers inherit it: starting it
+  // loads its modules (40 to 50 ms), and it starts no thread of its own
+  // before a first image is processed, so forking after it is safe. This
+  // process never processes an image.
+  if (!engine_init(argv[0], threads)) {
+    std::fprintf(stderr, "vex-engine: libvips failed to start\n");
+    return 3;
+  }
   if (pipe2(g_wake, O_CLOEXEC | O_NONBLOCK) != 0) return 3;
-  struct sigaction sa = {};
-  sa.sa_handler = on_signal;
-  sigemptyset(&sa.sa_mask);
-  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaction(s, &sa, nullptr);
+  catch_stop_signals(on_signal);
   signal(SIGPIPE, SIG_IGN);
 
   std::vector<Worker> workers(static_cast<std::size_t>(nworkers));
   for (Worker &w : workers)
-    if (!spawn(&w, opt, in, out, threads, argv[0], workers)) {
+    if (!spawn(&w, opt, in, out, workers)) {
       std::perror("vex-engine: cannot start a worker");
       return 3;
     }
@@ -363,7 +380,7 @@ int main(int argc, char **argv) {
         answer("error " + std::to_string(w.job) + " load " + why + "\n");
         w.job = -1;
       }
-      if (next < total && !spawn(&w, opt, in, out, threads, argv[0], workers)) break;
+      if (next < total && !spawn(&w, opt, in, out, workers)) break;
       give(w);
     }
     // No worker left while jobs remain: they cannot be done.

@@ -24,6 +24,8 @@ bool blenvex_format_supported(const Babl *format);
 // `strip_rows` rows, in the drawable's own format, then merges the shadow
 // with undo and updates the bounds. Progress runs from `progress_from` to
 // `progress_to`. Returns false (and touches nothing) when the selection
-// misses the drawable or its format is one the rule has no form for.
+// misses the drawable or its format is one the rule has no form for. With
+// use_worker, each strip is smoothed on a second thread while the next is
+// read and the one before written; only the calling thread calls libgimp.
 bool smooth_drawable(GimpDrawable *drawable, double progress_from, double progress_to,
-                     int strip_rows = 256);
+                     int strip_rows = 256, bool use_worker = false);

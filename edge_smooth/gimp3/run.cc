@@ -61,8 +61,10 @@ GimpPDBStatusType blenvex_run_drawables(GimpRunMode run_mode, GimpImage *image,
 
   gimp_image_undo_group_start(image);
   gimp_progress_init(gettext("Blenvexing..."));
+  const bool use_worker = g_get_num_processors() > 1;
   for (int k = 0; k < n; ++k)
-    smooth_drawable(drawables[k], static_cast<double>(k) / n, static_cast<double>(k + 1) / n);
+    smooth_drawable(drawables[k], static_cast<double>(k) / n, static_cast<double>(k + 1) / n, 256,
+                    use_worker);
   gimp_progress_update(1.0);
   gimp_image_undo_group_end(image);
 

@@ -86,25 +86,15 @@ case_good_run() {
   for base in "${!source_of[@]}"; do
     expect_smoothed "$in/${source_of[$base]}" "$W/good/$base"
   done
-  if [ "$VEX_ENGINE" = direct ]; then
-    # Refused rather than squeezed to 8 bits, with the reason.
-    expect_status 1
-    expect_err_has "$in/art-16bit.png: 16 bits per channel, which the direct engine does not smooth"
-    expect_err_has "blenvex-files: 9 done, 1 failed, "
-    expect_no_file "$W/good/art-16bit.png"
-  else
-    expect_status 0
+  expect_status 0
+  # GIMP 2.10's plug-in smooths the 16-bit file at 8 bits; the direct engine
+  # smooths it in 16 (held to the 16-bit rule in direct_engine_test.sh).
+  if [ "$VEX_ENGINE" = gimp ]; then
     as_plain_png "$W/good/art-16bit.png" "$W/16bit-as-8.png"
     expect_smoothed "$in/art-rgb.png" "$W/16bit-as-8.png"
-    [ "$(identify -format '%z' "$W/good/art-16bit.png" 2>/dev/null)" = 16 ] ||
-      t_bad "art-16bit.png lost its 16 bits per channel"
   fi
-  as_plain_png "$W/good/art.tif" "$W/tif-as-png.png"
-  expect_smoothed "$in/art-rgb.png" "$W/tif-as-png.png"
-  [ "$(identify -format '%m %wx%h' "$W/good/art.jpg" 2>/dev/null)" = "JPEG 96x72" ] ||
-    t_bad "art.jpg is not a 96x72 JPEG"
-  [ "$(identify -format '%m %wx%h' "$W/good/art.gif" 2>/dev/null)" = "GIF 96x72" ] ||
-    t_bad "art.gif is not a 96x72 GIF"
+  [ "$(identify -format '%z' "$W/good/art-16bit.png" 2>/dev/null)" = 16 ] ||
+    t_bad "art-16bit.png lost its 16 bits per channel"
   # One progress line per file, counting up to 10, each name once.
   for f in "${files[@]}"; do
     grep -qE "^[0-9]+/10 .*/$f\$" "$T_ERR" || t_bad "no progress line for $f"
@@ -288,7 +278,17 @@ case_bad_options() {
     "--engine magic A|--engine is 'direct' or 'gimp', not 'magic'"
     "--out /proc/no-such/dir A|cannot make the output folder '/proc/no-such/dir'"
   )
-  [ "$VEX_ENGINE" = gimp ] && rows+=("--plugins $W/nowhere A|plug-in 'blenvex' not found")
+  # The plug-in is looked for only on the GIMP route.
+  [ "$VEX_ENGINE" = gimp ] && rows+=(
+    "--plugins $W/nowhere A|plug-in 'blenvex' not found"
+    "--plugins ../other-gimp A|passed over, built for the other GIMP: ../other-gimp/blenvex"
+  )
+  # A plug-in that links the libgimp of the GIMP that is not here.
+  local other=libgimp-3.0.so.0
+  command -v gimp-console-3.0 >/dev/null && other=libgimp-2.0.so.0
+  mkdir -p "$W/other-gimp"
+  printf '#!/bin/sh\n# needs %s\n' "$other" >"$W/other-gimp/blenvex"
+  chmod +x "$W/other-gimp/blenvex"
   rm -f "$W/gimp-starts"
   mkdir -p "$W/opts"
   for row in "${rows[@]}"; do

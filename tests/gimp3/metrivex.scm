@@ -347,7 +347,7 @@
 ; --- the run ------------------------------------------------------------------------
 
 (make-million!)
-(t-plan (+ 4 (length figure-cases) (length precision-cases) (length count-cases)
+(t-plan (+ 5 (length figure-cases) (length precision-cases) (length count-cases)
            (length foreign-records) (length refusal-cases)))
 (t-case "last-values-without-record" run-last-values-without-record)
 (for-each (lambda (c) (t-case (car c) (lambda () (run-foreign-record c)))) foreign-records)
@@ -355,6 +355,15 @@
 (for-each (lambda (c) (t-case (car c) (lambda () (run-precision-case c)))) precision-cases)
 (for-each (lambda (c) (t-case (car c) (lambda () (run-count-case c)))) count-cases)
 (t-case "non-interactive-saves-then-last-values-reuses" run-saves-and-reuses)
+; Without a display there is no dialog: the call gives -1 at once and the
+; stored values stay.
+(t-case "interactive-without-display-returns-minus-1"
+        (lambda ()
+          (t-expect-equal -1 (area-call RUN-INTERACTIVE million-image million-layer 5 5)
+                          "interactive area")
+          (expect-area (expected-areas 600 50 1000000)
+                       (area-call RUN-WITH-LAST-VALS million-image million-layer 77 77)
+                       "last values")))
 (for-each (lambda (c) (t-case (car c) (lambda () (run-refusal-case c)))) refusal-cases)
 (t-case "two-drawables-message" run-two-drawables-message)
 ; The last successful run of this session, whose values the next session

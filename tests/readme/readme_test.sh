@@ -20,7 +20,7 @@
 # table must be in the README. The table says which part of the test runs
 # it and how:
 #   commands  the shell commands, each in a sandbox: a copy of the tree's
-#             Makefile, bin/, scripts/, samples/, docs/ and tests/gimp/ with
+#             Makefile, bin/, scripts/, samples/, docs/, tests/gimp/ and tests/gimp3/ with
 #             the built plug-ins in its build/plugins (build/plugins-gimp3
 #             for GIMP 3), HOME a temp folder (so ~/.config/GIMP/2.10 or
 #             3.0 is a throw-away profile), no display.
@@ -95,6 +95,7 @@ make_runnable   commands  chmod 755 ~/.config/GIMP/2.10/plug-ins/blenvex/blenvex
 make_runnable   commands  chmod 755 ~/.config/GIMP/3.0/plug-ins/blenvex/blenvex ~/.config/GIMP/3.0/plug-ins/metrivex/metrivex
 install_system  commands  make install
 duplicates      commands  gimp-console -i -b '(gimp-quit 0)' 2>&1 | grep 'Skipping duplicate plug-in'
+duplicates      commands  gimp-console-3.0 -i --quit 2>&1 | grep 'Skipping duplicate plug-in'
 registered      commands  grep -E 'plug-in-def.*(blenvex|metrivex)' ~/.config/GIMP/2.10/pluginrc
 registered      commands  grep -E 'plug-in-def.*(blenvex|metrivex)' ~/.config/GIMP/3.0/pluginrc
 uninstall_user  commands  make uninstall-user
@@ -197,6 +198,7 @@ make_tree() {
   mkdir -p "$tree/tests" "$tree/build/$plugdir" || return 1
   cp -a "$src/Makefile" "$src/bin" "$src/scripts" "$src/samples" "$src/docs" "$tree/" &&
     cp -a "$src/tests/gimp" "$tree/tests/" &&
+    { [ ! -d "$src/tests/gimp3" ] || cp -a "$src/tests/gimp3" "$tree/tests/"; } &&
     install -m 755 "$build/$plugdir/blenvex" "$build/$plugdir/metrivex" "$tree/build/$plugdir/" &&
     install -D -m 755 "$build/bin/engine/vex-engine" "$tree/build/bin/engine/vex-engine"
 }
@@ -486,8 +488,9 @@ do_pictures() {
     "$(pixels_differing "$tree/out/sailboat-before-after.png" "$fresh")"
   check_eq "$1: the committed before/after picture shows what blenvex does now" 0 \
     "$(pixels_differing "$committed" "$fresh")"
-  local size w h
-  size="$(size_of "$tree/docs/metrivex-dialog.png")"
+  local size w h dialog=metrivex-dialog.png
+  [ "$H_HOST" = 3 ] && dialog=metrivex-dialog-gimp3.png
+  size="$(size_of "$tree/docs/$dialog")"
   w="${size%x*}" h="${size#*x}"
   check "$1: the dialog screenshot is the window, not the screen ($size)" \
     test "${w:-0}" -ge 120 -a "${w:-0}" -le 480 -a "${h:-0}" -ge 120 -a "${h:-0}" -le 480

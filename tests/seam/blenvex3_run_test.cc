@@ -233,14 +233,17 @@ TEST_F(Blenvex3, EveryPrecisionAgainstPlainRule) {
   }
 }
 
-// A selection on a moved layer, smoothed in strips of every height: rows
+// A selection on a moved layer, smoothed in strips of every height, on the
+// calling thread and with the worker thread: rows
 // clamped to the selection bounds, columns seeing their real neighbours
 // outside them, and pixels outside the bounds untouched. The shadow outside
 // the bounds is never written.
 TEST_F(Blenvex3, SelectionBoundsAndStrips) {
+  for (bool worker : {false, true})
   for (int strip : {1, 2, 7, 256}) {
     for (const char *format : {"R'G'B'A u8", "Y u8", "RGBA u16", "R'G'B'A float"}) {
-      SCOPED_TRACE(std::string(format) + ", strips of " + std::to_string(strip));
+      SCOPED_TRACE(std::string(format) + ", strips of " + std::to_string(strip) +
+                   (worker ? ", worker thread" : ""));
       fake3::reset();
       fake3::Image &image = fake3::add_image(60, 60);
       fake3::Drawable &d = fake3::add_layer(image, 40, 30, format, 5, 8);
@@ -248,7 +251,7 @@ TEST_F(Blenvex3, SelectionBoundsAndStrips) {
       const std::vector<std::uint8_t> before = fake3::read_pixels(d);
       // Image rectangle 15..39 x 18..30: layer columns 10..34, rows 10..22.
       fake3::select_rect(image, 15, 18, 25, 13);
-      ASSERT_TRUE(smooth_drawable(d.as_drawable(), 0.0, 1.0, strip));
+      ASSERT_TRUE(smooth_drawable(d.as_drawable(), 0.0, 1.0, strip, worker));
       const std::vector<std::uint8_t> shadow = fake3::read_shadow(d);
       EXPECT_TRUE(fake3::read_pixels(d) == reference(d.format, before, 40, 30, 10, 10, 35, 23));
       EXPECT_EQ(fake3::calls_to("gimp_drawable_update").at(0).ints,

@@ -170,11 +170,16 @@ void select_rect(Image &image, int x, int y, int w, int h, std::uint8_t value) {
 
 bool selection_box(const Image &image, int *x1, int *y1, int *x2, int *y2) {
   const Drawable &sel = state().drawables.at(image.selection_id);
-  const std::vector<std::uint8_t> v = read_pixels(sel);
+  // Read as float, so a test may keep the selection in any grey format and
+  // no value rounds to 0 on the way.
+  std::vector<float> v(static_cast<std::size_t>(sel.width) * sel.height);
+  const GeglRectangle r = {0, 0, sel.width, sel.height};
+  gegl_buffer_get(sel.pixels, &r, 1.0, babl_format("Y float"), v.data(), GEGL_AUTO_ROWSTRIDE,
+                  GEGL_ABYSS_NONE);
   int bx1 = image.width, by1 = image.height, bx2 = 0, by2 = 0;
   for (int y = 0; y < image.height; ++y)
     for (int x = 0; x < image.width; ++x)
-      if (v[static_cast<std::size_t>(y) * image.width + x]) {
+      if (v[static_cast<std::size_t>(y) * image.width + x] != 0.0f) {
         bx1 = std::min(bx1, x);
         by1 = std::min(by1, y);
         bx2 = std::max(bx2, x + 1);

@@ -13,12 +13,20 @@
 //   png_tool same A.png B.png
 //       exit 0 when both files hold the same size, layout and bytes;
 //       otherwise print where they differ and exit 1
+//   png_tool palette IN.png OUT.png
+//       writes the 8-bit image IN as an 8-bit palette PNG, one entry per
+//       distinct pixel (grey as RGB), with a tRNS chunk holding every
+//       entry's alpha when IN has alpha; fails beyond 256 distinct pixels
 //
 // Exit status 2 on bad usage or unreadable files.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
+#include <vector>
+
+#include <png.h>
 
 #include "tests/support/png_io.h"
 
@@ -120,7 +128,8 @@ void make_flat(png_io::Image *im) {
 int usage() {
   std::fprintf(stderr,
                "usage: png_tool make art|noise|flat WIDTH HEIGHT BPP OUT.png\n"
-               "       png_tool same A.png B.png\n");
+               "       png_tool same A.png B.png\n"
+               "       png_tool palette IN.png OUT.png\n");
   return 2;
 }
 
@@ -182,11 +191,67 @@ int cmd_same(int argc, char **argv) {
   return 0;
 }
 
+int cmd_palette(int argc, char **argv) {
+  if (argc != 4) return usage();
+  png_io::Image im;
+  std::string error;
+  if (!png_io::read_png(argv[2], &im, &error)) {
+    std::fprintf(stderr, "png_tool: %s\n", error.c_str());
+    return 2;
+  }
+  // Entries as RGBA, in the order they first appear.
+  std::map<std::uint32_t, int> index_of;
+  std::vector<png_color> colours;
+  std::vector<png_byte> alphas;
+  std::vector<png_byte> indices(static_cast<std::size_t>(im.width) * im.height);
+  for (int y = 0; y < im.height; ++y) {
+    for (int x = 0; x < im.width; ++x) {
+      const std::uint8_t *p = im.at(x, y);
+      const int colour_bytes = im.has_alpha() ? im.bpp - 1 : im.bpp;
+      const std::uint8_t r = p[0], g = colour_bytes == 3 ? p[1] : p[0], b = colour_bytes == 3 ? p[2] : p[0];
+      const std::uint8_t a = im.has_alpha() ? p[im.bpp - 1] : 255;
+      const std::uint32_t key = (std::uint32_t{r} << 24) | (g << 16) | (b << 8) | a;
+      auto it = index_of.find(key);
+      if (it == index_of.end()) {
+        if (colours.size() == 256) {
+          std::fprintf(stderr, "png_tool: %s has more than 256 distinct pixels\n", argv[2]);
+          return 2;
+        }
+        it = index_of.emplace(key, static_cast<int>(colours.size())).first;
+        colours.push_back({r, g, b});
+        alphas.push_back(a);
+      }
+      indices[static_cast<std::size_t>(y) * im.width + x] = static_cast<png_byte>(it->second);
+    }
+  }
+  std::FILE *f = std::fopen(argv[3], "wb");
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!f || !info || setjmp(png_jmpbuf(png))) {
+    std::fprintf(stderr, "png_tool: cannot write %s\n", argv[3]);
+    return 2;
+  }
+  png_init_io(png, f);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(im.width), static_cast<png_uint_32>(im.height),
+               8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_set_PLTE(png, info, colours.data(), static_cast<int>(colours.size()));
+  if (im.has_alpha())
+    png_set_tRNS(png, info, alphas.data(), static_cast<int>(alphas.size()), nullptr);
+  png_write_info(png, info);
+  for (int y = 0; y < im.height; ++y)
+    png_write_row(png, indices.data() + static_cast<std::size_t>(y) * im.width);
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return std::fclose(f) == 0 ? 0 : 2;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
   const std::string cmd = argc > 1 ? argv[1] : "";
   if (cmd == "make") return cmd_make(argc, argv);
   if (cmd == "same") return cmd_same(argc, argv);
+  if (cmd == "palette") return cmd_palette(argc, argv);
   return usage();
 }

@@ -1,0 +1,83 @@
+// Checks a 16-bit smoothing: AFTER.png must be exactly what the plain typed
+// reference rule makes of BEFORE.png, every sample in 16 bits. Both files
+// are 16-bit grey, grey+alpha, RGB or RGBA PNGs, read with libpng as they
+// are stored (no conversion).
+//
+//   check16 BEFORE.png AFTER.png
+//
+// Exit status: 0 when every sample matches, 1 on a mismatch, 2 on bad usage
+// or files that are not such PNGs.
+#include <png.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "tests/support/plain_rule_typed.h"
+
+namespace {
+
+struct Image16 {
+  int width = 0, height = 0, channels = 0;
+  std::vector<std::uint16_t> samples;
+};
+
+bool read16(const char *path, Image16 *im) {
+  std::FILE *f = std::fopen(path, "rb");
+  if (!f) return false;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!info || setjmp(png_jmpbuf(png))) {
+    std::fclose(f);
+    return false;
+  }
+  png_init_io(png, f);
+  png_read_info(png, info);
+  if (png_get_bit_depth(png, info) != 16 || png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE) {
+    std::fclose(f);
+    return false;
+  }
+  png_set_swap(png);  // samples in the machine's byte order (little-endian here)
+  im->width = static_cast<int>(png_get_image_width(png, info));
+  im->height = static_cast<int>(png_get_image_height(png, info));
+  im->channels = png_get_channels(png, info);
+  im->samples.resize(static_cast<std::size_t>(im->width) * im->height * im->channels);
+  std::vector<png_bytep> rows(im->height);
+  for (int y = 0; y < im->height; ++y)
+    rows[y] = reinterpret_cast<png_bytep>(im->samples.data() +
+                                          static_cast<std::size_t>(y) * im->width * im->channels);
+  png_read_image(png, rows.data());
+  png_destroy_read_struct(&png, &info, nullptr);
+  std::fclose(f);
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: check16 BEFORE.png AFTER.png\n");
+    return 2;
+  }
+  Image16 a, b;
+  if (!read16(argv[1], &a) || !read16(argv[2], &b)) {
+    std::fprintf(stderr, "check16: both files must be 16-bit grey, grey+alpha, RGB or RGBA PNGs\n");
+    return 2;
+  }
+  if (a.width != b.width || a.height != b.height || a.channels != b.channels) {
+    std::fprintf(stderr, "check16: the two images differ in size or layout\n");
+    return 1;
+  }
+  const bool alpha = a.channels == 2 || a.channels == 4;
+  const std::vector<std::uint16_t> want =
+      plain_typed::smooth_image<std::uint16_t>(a.samples, a.width, a.height, a.channels, alpha, 0,
+                                               0, a.width, a.height);
+  long wrong = 0, changed = 0;
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    changed += want[i] != a.samples[i];
+    if (want[i] != b.samples[i] && wrong++ < 5)
+      std::fprintf(stderr, "check16: sample %zu: expected %u, got %u\n", i, want[i], b.samples[i]);
+  }
+  std::fprintf(stderr, "check16: %ld samples changed by the rule, %ld mismatches\n", changed, wrong);
+  return wrong == 0 && changed > 0 ? 0 : 1;
+}

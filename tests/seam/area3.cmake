@@ -1,0 +1,13 @@
+# metrivex's GIMP 3 run function, count and settings against the libgimp 3
+# stand-ins (real GEGL and babl, and libgimpbase for parasites and value
+# arrays), with a stand-in dialog, plainly and under the sanitizers.
+if(HAVE_GIMP3)
+  add_dual_test(area3_run_test
+    SOURCES
+      ${PROJECT_SOURCE_DIR}/tests/seam/area3_run_test.cc
+      ${AREA_MEASURE_GIMP3_RUN_SOURCES}
+      ${AREA_MEASURE_CORE_SOURCES}
+      ${PROJECT_SOURCE_DIR}/tests/support/fake_gimp3.cc
+      ${PROJECT_SOURCE_DIR}/tests/support/fake_gimp3_area.cc
+    LIBS fake_gimp3_host gimpbase-3.0)
+endif()

@@ -1,0 +1,407 @@
+// metrivex's GIMP 3 run function and count against the libgimp 3 stand-ins
+// (real GEGL buffers and babl formats, real GimpParasite records): what is
+// refused before anything is read, the count in every pixel format and
+// selection format, on moved and smaller layers and across strips, the
+// area returned, and the settings kept in the global parasite by each run
+// mode. The dialog is a stand-in that hands the test the run's state.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "area_measure/gimp3/metrivex.h"
+#include "tests/support/fake_gimp3.h"
+#include "tests/support/fake_gimp3_area.h"
+
+namespace {
+
+// The counted colour, as GIMP 3 keeps a colour picked or typed in: R'G'B'A
+// doubles. 0.501 and 0.502 of red are the same in 8 bits, not above.
+const double kForeground[4] = {0.501, 0.2, 0.3, 1.0};
+const double kCloseColour[4] = {0.502, 0.2, 0.3, 1.0};
+const double kOtherColour[4] = {0.07, 0.39, 0.9, 1.0};
+
+// A colour's bytes in `format`, as gegl_color_get_pixel gives them.
+std::vector<std::uint8_t> colour_in(const Babl *format, const double rgba[4]) {
+  GeglColor *c = gegl_color_new(nullptr);
+  gegl_color_set_pixel(c, babl_format("R'G'B'A double"), rgba);
+  std::vector<std::uint8_t> bytes(babl_format_get_bytes_per_pixel(format));
+  gegl_color_get_pixel(c, format, bytes.data());
+  g_object_unref(c);
+  return bytes;
+}
+
+void put(std::vector<std::uint8_t> &pixels, const fake3::Drawable &d, int x, int y,
+         const std::vector<std::uint8_t> &bytes) {
+  std::memcpy(&pixels[(static_cast<std::size_t>(y) * d.width + x) * bytes.size()], bytes.data(),
+              bytes.size());
+}
+
+fake3area::Result run(GimpRunMode mode, fake3::Image &image, const std::vector<gint32> &ids,
+                      int dpi = 300, int scale = 10000) {
+  return fake3area::take(area_run(fake3area::procedure(), mode,
+                                  fake3::image_handle(image.id), fake3::drawable_list(ids),
+                                  fake3area::config(dpi, scale), nullptr));
+}
+
+// The count an interactive run takes, as the dialog is handed it.
+std::int64_t count_seen(fake3::Image &image, const fake3::Drawable &d) {
+  std::int64_t seen = -1;
+  fake3area::on_dialog = [&](RunState *state) { seen = state->count; };
+  const fake3area::Result r = run(GIMP_RUN_INTERACTIVE, image, {d.id});
+  EXPECT_EQ(r.status, GIMP_PDB_SUCCESS);
+  fake3area::on_dialog = nullptr;
+  return seen;
+}
+
+// The selection kept in another grey format (GIMP 3 keeps it in the image's
+// precision), with `values` (image-sized, row-major) written as floats.
+void set_selection(fake3::Image &image, const char *format, const std::vector<float> &values) {
+  fake3::Drawable &sel = fake3::state().drawables.at(image.selection_id);
+  g_object_unref(sel.pixels);
+  sel.format = babl_format(format);
+  const GeglRectangle r = {0, 0, image.width, image.height};
+  sel.pixels = gegl_buffer_new(&r, sel.format);
+  gegl_buffer_set(sel.pixels, &r, 0, babl_format("Y float"), values.data(), GEGL_AUTO_ROWSTRIDE);
+}
+
+class Area3 : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fake3area::reset();
+    fake3area::set_foreground("R'G'B'A double", kForeground);
+  }
+};
+
+// ---- refusals ---------------------------------------------------------------------
+
+TEST_F(Area3, RefusesWhatItCannotMeasureBeforeReadingAnything) {
+  struct Case {
+    const char *what;
+    std::function<std::vector<gint32>(fake3::Image &)> drawables;
+    const char *message_part;
+  };
+  const Case cases[] = {
+      {"no drawable", [](fake3::Image &) { return std::vector<gint32>{}; }, "given 0"},
+      {"two drawables",
+       [](fake3::Image &i) {
+         return std::vector<gint32>{fake3::add_layer(i, 4, 4, "R'G'B' u8").id,
+                                    fake3::add_layer(i, 4, 4, "R'G'B' u8").id};
+       },
+       "one drawable at a time"},
+      {"grey layer", [](fake3::Image &i) { return std::vector<gint32>{fake3::add_layer(i, 4, 4, "Y' u8").id}; },
+       "grey"},
+      {"grey and alpha, 16 bits",
+       [](fake3::Image &i) { return std::vector<gint32>{fake3::add_layer(i, 4, 4, "Y'A u16").id}; },
+       "RGB and RGBA"},
+      {"the selection channel",
+       [](fake3::Image &i) { return std::vector<gint32>{i.selection_id}; }, "channel"},
+      {"a layer of another image",
+       [](fake3::Image &) {
+         fake3::Image &other = fake3::add_image(4, 4);
+         return std::vector<gint32>{fake3::add_layer(other, 4, 4, "R'G'B' u8").id};
+       },
+       "not one of the image's"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    fake3area::reset();
+    fake3::Image &image = fake3::add_image(4, 4);
+    const std::vector<gint32> ids = c.drawables(image);
+    for (GimpRunMode mode : {GIMP_RUN_NONINTERACTIVE, GIMP_RUN_INTERACTIVE, GIMP_RUN_WITH_LAST_VALS}) {
+      const fake3area::Result r = run(mode, image, ids);
+      EXPECT_EQ(r.status, GIMP_PDB_CALLING_ERROR);
+      EXPECT_NE(r.error.find(c.message_part), std::string::npos) << r.error;
+    }
+    EXPECT_EQ(fake3::count("gimp_drawable_get_buffer"), 0);
+    EXPECT_EQ(fake3::count("gimp_attach_parasite"), 0);
+    EXPECT_EQ(fake3::count("run_measure_dialog"), 0);
+  }
+}
+
+// ---- the count ----------------------------------------------------------------------
+
+// In every layout of every precision: pixels of the foreground colour at
+// random places and alphas count; pixels one bit away in any colour byte do
+// not, nor, above 8 bits, pixels of a colour that is the same in 8 bits.
+TEST_F(Area3, CountsExactlyInEveryFormat) {
+  const char *formats[] = {"R'G'B' u8",    "R'G'B'A u8",  "RGB u8",       "RGBA u16",
+                           "R'G'B' u16",   "RGB u32",     "R'G'B'A u32",  "RGBA half",
+                           "R'G'B' half",  "RGB float",   "R'G'B'A float", "RGBA double",
+                           "R'G'B' double"};
+  std::mt19937 rng(4242);
+  for (const char *name : formats) {
+    SCOPED_TRACE(name);
+    fake3area::reset();
+    fake3area::set_foreground("R'G'B'A double", kForeground);
+    const Babl *format = babl_format(name);
+    fake3::Image &image = fake3::add_image(37, 23);
+    fake3::Drawable &d = fake3::add_layer(image, 37, 23, name);
+    const int bpp = babl_format_get_bytes_per_pixel(format);
+    const bool alpha = babl_format_has_alpha(format);
+    const int colour_bytes = bpp / babl_format_get_n_components(format) * 3;
+    const std::vector<std::uint8_t> fg = colour_in(format, kForeground);
+    const std::vector<std::uint8_t> close = colour_in(format, kCloseColour);
+    const std::vector<std::uint8_t> other = colour_in(format, kOtherColour);
+    const bool eight_bit = bpp / babl_format_get_n_components(format) == 1;
+    // In 8 bits the close colour is the colour itself; above, it must differ.
+    if (!eight_bit) {
+      EXPECT_NE(fg, close) << "fixture: the close colour";
+    }
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(d.width) * d.height * bpp);
+    std::int64_t expected = 0;
+    for (int y = 0; y < d.height; ++y)
+      for (int x = 0; x < d.width; ++x) {
+        std::vector<std::uint8_t> p = other;
+        switch (rng() % 4) {
+          case 0:
+            p = fg;
+            if (alpha) for (int k = colour_bytes; k < bpp; ++k) p[k] = static_cast<std::uint8_t>(rng());
+            ++expected;
+            break;
+          case 1:
+            p = fg;
+            p[rng() % colour_bytes] ^= static_cast<std::uint8_t>(1u << (rng() % 8));
+            break;
+          case 2:
+            p = close;
+            if (p == fg) ++expected;
+            break;
+          default:
+            break;
+        }
+        put(pixels, d, x, y, p);
+      }
+    fake3::write_pixels(d, pixels);
+    EXPECT_EQ(count_seen(image, d), expected);
+  }
+}
+
+// Selection values of every grey format GIMP 3 keeps a selection in: any
+// value but 0 selects the pixel in full, however small.
+TEST_F(Area3, AnyNonZeroSelectionValueSelects) {
+  const struct {
+    const char *format;
+    float value;  // one partly selected pixel
+    bool selects;
+  } cases[] = {
+      {"Y u8", 1.0f / 255, true},       {"Y u8", 0.5f, true},
+      {"Y u16", 1.0f / 65535, true},    {"Y u32", 1.0f / 4294967295.0f, true},
+      {"Y half", 6.0e-8f, true},        {"Y float", 1e-30f, true},
+      {"Y double", 1e-30f, true},       {"Y float", -0.0f, false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.format) + " " + std::to_string(c.value));
+    fake3area::reset();
+    fake3area::set_foreground("R'G'B'A double", kForeground);
+    fake3::Image &image = fake3::add_image(16, 8);
+    fake3::Drawable &d = fake3::add_layer(image, 16, 8, "R'G'B'A u16");
+    std::vector<std::uint8_t> pixels;
+    for (int k = 0; k < 16 * 8; ++k) {
+      const auto fg = colour_in(d.format, kForeground);
+      pixels.insert(pixels.end(), fg.begin(), fg.end());
+    }
+    fake3::write_pixels(d, pixels);
+    // A fully selected 3x2 block and the case's value at (12, 6).
+    std::vector<float> sel(16 * 8, 0.0f);
+    for (int y = 1; y < 3; ++y)
+      for (int x = 2; x < 5; ++x) sel[y * 16 + x] = 1.0f;
+    sel[6 * 16 + 12] = c.value;
+    set_selection(image, c.format, sel);
+    EXPECT_EQ(count_seen(image, d), 6 + (c.selects ? 1 : 0));
+  }
+}
+
+// A layer smaller than the image and moved, also partly off the canvas:
+// the selection counts where it lies on the canvas.
+TEST_F(Area3, MovedAndSmallerLayersCountAsSeen) {
+  const struct {
+    const char *what;
+    int ox, oy;          // the layer's offsets
+    int sx, sy, sw, sh;  // the selection, image coordinates; sw 0 = none
+    std::int64_t expected;
+  } cases[] = {
+      // 20x10 layer, all fg, at (30, 5) of a 64x32 image.
+      {"no selection: the whole layer", 30, 5, 0, 0, 0, 0, 200},
+      {"selection over the layer's left part", 30, 5, 0, 0, 35, 32, 50},
+      {"selection beside the layer", 30, 5, 0, 0, 30, 32, 0},
+      {"moved off the left edge", -15, 5, 0, 0, 3, 32, 30},
+      {"selection over a corner", 30, 5, 45, 12, 19, 20, 15},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    fake3area::reset();
+    fake3area::set_foreground("R'G'B'A double", kForeground);
+    fake3::Image &image = fake3::add_image(64, 32);
+    fake3::add_layer(image, 64, 32, "R'G'B' u8");  // below, also all fg
+    fake3::Drawable &d = fake3::add_layer(image, 20, 10, "R'G'B'A float", c.ox, c.oy);
+    std::vector<std::uint8_t> pixels;
+    const auto fg = colour_in(d.format, kForeground);
+    for (int k = 0; k < 20 * 10; ++k) pixels.insert(pixels.end(), fg.begin(), fg.end());
+    fake3::write_pixels(d, pixels);
+    if (c.sw > 0) fake3::select_rect(image, c.sx, c.sy, c.sw, c.sh, 128);
+    EXPECT_EQ(count_seen(image, d), c.expected);
+  }
+}
+
+// Strips: a tall layer read in strips of 256 rows, and a wide one whose
+// strips shrink to stay within their memory; a pixel of the colour on each
+// side of every strip boundary, under a selection that covers them all.
+TEST_F(Area3, CountsAcrossStripBoundaries) {
+  const struct {
+    const char *format;
+    int width, height;
+    std::vector<int> rows;  // rows holding one pixel of the colour
+  } cases[] = {
+      {"R'G'B'A u8", 5, 700, {0, 255, 256, 511, 512, 699}},
+      // 40000 RGBA double pixels are 1.28 MB a row: 6 rows a strip.
+      {"RGBA double", 40000, 20, {0, 5, 6, 11, 12, 17, 18, 19}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.format);
+    fake3area::reset();
+    fake3area::set_foreground("R'G'B'A double", kForeground);
+    fake3::Image &image = fake3::add_image(c.width, c.height);
+    fake3::Drawable &d = fake3::add_layer(image, c.width, c.height, c.format);
+    const auto fg = colour_in(d.format, kForeground);
+    const auto other = colour_in(d.format, kOtherColour);
+    std::vector<std::uint8_t> pixels;
+    pixels.reserve(static_cast<std::size_t>(c.width) * c.height * fg.size());
+    for (int k = 0; k < c.width * c.height; ++k) pixels.insert(pixels.end(), other.begin(), other.end());
+    for (int y : c.rows) put(pixels, d, (y * 7) % c.width, y, fg);
+    fake3::write_pixels(d, pixels);
+    fake3::select_rect(image, 0, 0, c.width, c.height, 255);
+    EXPECT_EQ(count_seen(image, d), static_cast<std::int64_t>(c.rows.size()));
+  }
+}
+
+// ---- results and settings --------------------------------------------------------
+
+// 1,000,000 pixels of the colour (and a column of another).
+struct Million {
+  fake3::Image *image;
+  fake3::Drawable *layer;
+};
+
+Million make_million() {
+  fake3::Image &image = fake3::add_image(1001, 1000);
+  fake3::Drawable &d = fake3::add_layer(image, 1001, 1000, "R'G'B' u8");
+  const auto fg = colour_in(d.format, kForeground);
+  const auto other = colour_in(d.format, kOtherColour);
+  std::vector<std::uint8_t> pixels;
+  for (int y = 0; y < 1000; ++y)
+    for (int x = 0; x < 1001; ++x) {
+      const auto &p = x == 500 ? other : fg;
+      pixels.insert(pixels.end(), p.begin(), p.end());
+    }
+  fake3::write_pixels(d, pixels);
+  return {&image, &d};
+}
+
+std::vector<std::uint8_t> record_of(std::uint32_t version, std::int32_t dpi, std::int32_t scale) {
+  std::vector<std::uint8_t> r;
+  for (std::uint32_t v : {version, static_cast<std::uint32_t>(dpi), static_cast<std::uint32_t>(scale)})
+    for (int k = 0; k < 4; ++k) r.push_back(static_cast<std::uint8_t>(v >> (8 * k)));
+  return r;
+}
+
+TEST_F(Area3, NonInteractiveReturnsTheAreaAndKeepsItsValues) {
+  Million m = make_million();
+  const struct {
+    int dpi, scale, area;
+  } cases[] = {
+      {300, 10000, 716844}, {300, 250000, 448}, {300, 1, 7168}, {0, 10000, -1}, {1, 10, -1},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::to_string(c.dpi) + " " + std::to_string(c.scale));
+    const fake3area::Result r = run(GIMP_RUN_NONINTERACTIVE, *m.image, {m.layer->id}, c.dpi, c.scale);
+    EXPECT_EQ(r.status, GIMP_PDB_SUCCESS);
+    ASSERT_TRUE(r.has_area);
+    EXPECT_EQ(r.area, c.area);
+    const fake3area::Parasite &p = fake3area::parasites()[kSettingsParasite];
+    EXPECT_EQ(p.data, record_of(1, c.dpi, c.scale));
+    EXPECT_EQ(p.flags & GIMP_PARASITE_PERSISTENT, static_cast<guint32>(GIMP_PARASITE_PERSISTENT));
+  }
+}
+
+TEST_F(Area3, LastValuesComeFromTheLastRunOfAnyMode) {
+  Million m = make_million();
+  auto last_values = [&] {
+    const int attached = fake3::count("gimp_attach_parasite");
+    const fake3area::Result r = run(GIMP_RUN_WITH_LAST_VALS, *m.image, {m.layer->id}, 77, 77);
+    EXPECT_EQ(r.status, GIMP_PDB_SUCCESS);
+    EXPECT_EQ(fake3::count("gimp_attach_parasite"), attached) << "a last-values run saved";
+    return r.area;
+  };
+  // Nothing stored: the defaults.
+  EXPECT_EQ(last_values(), 716844);
+  EXPECT_TRUE(fake3area::parasites().empty());
+  // A script's values.
+  run(GIMP_RUN_NONINTERACTIVE, *m.image, {m.layer->id}, 300, 1);
+  EXPECT_EQ(last_values(), 7168);
+  // The dialog opens with them, and what was typed is kept on close.
+  fake3area::on_dialog = [](RunState *state) {
+    EXPECT_EQ(state->settings.dpi, 300);
+    EXPECT_EQ(state->settings.scale, 1);
+    state->settings.scale = 250000;
+  };
+  const fake3area::Result interactive = run(GIMP_RUN_INTERACTIVE, *m.image, {m.layer->id}, 5, 5);
+  EXPECT_EQ(interactive.status, GIMP_PDB_SUCCESS);
+  EXPECT_EQ(interactive.area, -1);
+  EXPECT_EQ(fake3area::parasites()[kSettingsParasite].data, record_of(1, 300, 250000));
+  EXPECT_EQ(last_values(), 448);
+  // A refused call keeps them.
+  fake3::Drawable &grey = fake3::add_layer(*m.image, 4, 4, "Y' u8");
+  EXPECT_EQ(run(GIMP_RUN_NONINTERACTIVE, *m.image, {grey.id}, 600, 50).status, GIMP_PDB_CALLING_ERROR);
+  EXPECT_EQ(last_values(), 448);
+}
+
+// Records this plug-in did not write leave the defaults, and stay as they
+// are until a run that saves replaces them.
+TEST_F(Area3, ForeignRecordsLeaveTheDefaults) {
+  Million m = make_million();
+  const std::vector<std::vector<std::uint8_t>> foreign = {
+      {},
+      {1, 2, 3},
+      {0x58, 0x02, 0, 0, 0x32, 0, 0, 0},  // 600 and 50 in the 8 bytes 2.10 stores
+      record_of(2, 600, 50),
+      [] { auto r = record_of(1, 600, 50); r.push_back(0); return r; }(),
+      [] { auto r = record_of(1, 600, 50); r.pop_back(); return r; }(),
+  };
+  for (const auto &data : foreign) {
+    SCOPED_TRACE(data.size());
+    fake3area::parasites()[kSettingsParasite] = {GIMP_PARASITE_PERSISTENT, data};
+    const fake3area::Result r = run(GIMP_RUN_WITH_LAST_VALS, *m.image, {m.layer->id});
+    EXPECT_EQ(r.area, 716844);
+    EXPECT_EQ(fake3area::parasites()[kSettingsParasite].data, data);
+  }
+  run(GIMP_RUN_NONINTERACTIVE, *m.image, {m.layer->id}, 600, 50);
+  EXPECT_EQ(fake3area::parasites()[kSettingsParasite].data, record_of(1, 600, 50));
+}
+
+// What the dialog's Refresh does with the state it is handed: count again
+// with the foreground colour and the selection as they are now.
+TEST_F(Area3, DialogStateCountsAgainWithTheHostAsItIsNow) {
+  fake3::Image &image = fake3::add_image(10, 10);
+  fake3::Drawable &d = fake3::add_layer(image, 10, 10, "R'G'B'A half");
+  std::vector<std::uint8_t> pixels;
+  for (int k = 0; k < 100; ++k) {
+    const auto c = colour_in(d.format, k < 30 ? kForeground : kCloseColour);
+    pixels.insert(pixels.end(), c.begin(), c.end());
+  }
+  fake3::write_pixels(d, pixels);
+  std::vector<std::int64_t> counts;
+  fake3area::on_dialog = [&](RunState *state) {
+    counts.push_back(state->count);
+    fake3area::set_foreground("R'G'B'A double", kCloseColour);
+    counts.push_back(count_matching_pixels(state->image, state->drawable));
+    fake3::select_rect(image, 0, 9, 10, 1, 1);
+    counts.push_back(count_matching_pixels(state->image, state->drawable));
+  };
+  EXPECT_EQ(run(GIMP_RUN_INTERACTIVE, image, {d.id}).status, GIMP_PDB_SUCCESS);
+  EXPECT_EQ(counts, (std::vector<std::int64_t>{30, 70, 10}));
+}
+
+}  // namespace

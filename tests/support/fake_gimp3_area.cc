@@ -1,0 +1,191 @@
+// metrivex's own libgimp 3 stand-ins: foreground colour, parasites, the
+// procedure's name and return values, its config and the dialog. See
+// fake_gimp3_area.h.
+#include "tests/support/fake_gimp3_area.h"
+
+#include <gtest/gtest.h>
+
+// A GObject with the two int properties the run function reads from its
+// GimpProcedureConfig.
+struct FakeAreaConfig {
+  GObject parent_instance;
+  int dpi;
+  int scale;
+};
+struct FakeAreaConfigClass {
+  GObjectClass parent_class;
+};
+
+G_DEFINE_TYPE(FakeAreaConfig, fake_area_config, G_TYPE_OBJECT)
+
+namespace {
+
+enum { kPropDpi = 1, kPropScale };
+
+void config_set(GObject *object, guint id, const GValue *value, GParamSpec *) {
+  auto *c = reinterpret_cast<FakeAreaConfig *>(object);
+  (id == kPropDpi ? c->dpi : c->scale) = g_value_get_int(value);
+}
+
+void config_get(GObject *object, guint id, GValue *value, GParamSpec *) {
+  auto *c = reinterpret_cast<FakeAreaConfig *>(object);
+  g_value_set_int(value, id == kPropDpi ? c->dpi : c->scale);
+}
+
+GeglColor *foreground = nullptr;
+std::vector<GObject *> configs;
+int procedure_token = 0;
+
+}  // namespace
+
+static void fake_area_config_class_init(FakeAreaConfigClass *klass) {
+  GObjectClass *object_class = G_OBJECT_CLASS(klass);
+  object_class->set_property = config_set;
+  object_class->get_property = config_get;
+  // The ranges the procedure declares.
+  g_object_class_install_property(object_class, kPropDpi,
+                                  g_param_spec_int("dpi", "DPI", "", 0, G_MAXINT, 300,
+                                                   G_PARAM_READWRITE));
+  g_object_class_install_property(object_class, kPropScale,
+                                  g_param_spec_int("scale", "Scale", "", 0, G_MAXINT, 10000,
+                                                   G_PARAM_READWRITE));
+}
+
+static void fake_area_config_init(FakeAreaConfig *c) {
+  c->dpi = 300;
+  c->scale = 10000;
+}
+
+namespace fake3area {
+
+std::function<void(RunState *)> on_dialog;
+
+void reset() {
+  fake3::reset();
+  for (GObject *c : configs) g_object_unref(c);
+  configs.clear();
+  parasites().clear();
+  on_dialog = nullptr;
+  const double black[4] = {0, 0, 0, 1};
+  set_foreground("R'G'B'A double", black);
+}
+
+void set_foreground(const char *format, const void *pixel) {
+  if (foreground == nullptr) foreground = gegl_color_new(nullptr);
+  gegl_color_set_pixel(foreground, babl_format(format), pixel);
+}
+
+std::map<std::string, Parasite> &parasites() {
+  static std::map<std::string, Parasite> p;
+  return p;
+}
+
+GimpProcedure *procedure() { return reinterpret_cast<GimpProcedure *>(&procedure_token); }
+
+GimpProcedureConfig *config(int dpi, int scale) {
+  GObject *c = static_cast<GObject *>(
+      g_object_new(fake_area_config_get_type(), "dpi", dpi, "scale", scale, nullptr));
+  configs.push_back(c);
+  return reinterpret_cast<GimpProcedureConfig *>(c);
+}
+
+Result take(GimpValueArray *values) {
+  Result r;
+  if (values == nullptr) {
+    ADD_FAILURE() << "the run function returned no values";
+    return r;
+  }
+  const int n = gimp_value_array_length(values);
+  if (n >= 1) r.status = static_cast<GimpPDBStatusType>(g_value_get_enum(gimp_value_array_index(values, 0)));
+  if (n >= 2) {
+    GValue *v = gimp_value_array_index(values, 1);
+    if (G_VALUE_HOLDS_INT(v)) {
+      r.has_area = true;
+      r.area = g_value_get_int(v);
+    } else if (G_VALUE_HOLDS_STRING(v) && g_value_get_string(v) != nullptr) {
+      r.error = g_value_get_string(v);
+    }
+  }
+  gimp_value_array_unref(values);
+  return r;
+}
+
+}  // namespace fake3area
+
+using fake3::record;
+
+// ---- the procedure --------------------------------------------------------------
+
+const gchar *gimp_procedure_get_name(GimpProcedure *procedure) {
+  record("gimp_procedure_get_name");
+  EXPECT_EQ(procedure, fake3area::procedure());
+  return "area";
+}
+
+// As libgimp builds them: the status, then on success a slot for every
+// declared return value (the area, -1 until set), on an error with a GError
+// its message; the GError is taken over.
+GimpValueArray *gimp_procedure_new_return_values(GimpProcedure *, GimpPDBStatusType status,
+                                                 GError *error) {
+  record("gimp_procedure_new_return_values", 0, {static_cast<long long>(status)}, 0.0,
+         error ? error->message : "");
+  GimpValueArray *values = gimp_value_array_new(2);
+  GValue v = G_VALUE_INIT;
+  g_value_init(&v, GIMP_TYPE_PDB_STATUS_TYPE);
+  g_value_set_enum(&v, status);
+  gimp_value_array_append(values, &v);
+  g_value_unset(&v);
+  if (status == GIMP_PDB_SUCCESS) {
+    g_value_init(&v, G_TYPE_INT);
+    g_value_set_int(&v, -1);
+    gimp_value_array_append(values, &v);
+    g_value_unset(&v);
+  } else if (error != nullptr) {
+    g_value_init(&v, G_TYPE_STRING);
+    g_value_set_string(&v, error->message);
+    gimp_value_array_append(values, &v);
+    g_value_unset(&v);
+  }
+  if (error != nullptr) g_error_free(error);
+  return values;
+}
+
+GQuark gimp_plug_in_error_quark(void) { return g_quark_from_static_string("gimp-plug-in-error-quark"); }
+
+gint32 gimp_image_get_id(GimpImage *image) {
+  record("gimp_image_get_id");
+  const fake3::Image *i = fake3::image_of(image);
+  return i ? i->id : -1;
+}
+
+// ---- context and parasites -----------------------------------------------------
+
+GeglColor *gimp_context_get_foreground(void) {
+  record("gimp_context_get_foreground");
+  return gegl_color_duplicate(foreground);
+}
+
+GimpParasite *gimp_get_parasite(const gchar *name) {
+  record("gimp_get_parasite", 0, {}, 0.0, name);
+  auto it = fake3area::parasites().find(name);
+  if (it == fake3area::parasites().end()) return nullptr;
+  return gimp_parasite_new(name, it->second.flags, static_cast<guint32>(it->second.data.size()),
+                           it->second.data.empty() ? nullptr : it->second.data.data());
+}
+
+gboolean gimp_attach_parasite(const GimpParasite *parasite) {
+  record("gimp_attach_parasite", 0, {}, 0.0, gimp_parasite_get_name(parasite));
+  guint32 size = 0;
+  const auto *data = static_cast<const std::uint8_t *>(gimp_parasite_get_data(parasite, &size));
+  fake3area::Parasite &p = fake3area::parasites()[gimp_parasite_get_name(parasite)];
+  p.flags = gimp_parasite_get_flags(parasite);
+  p.data.assign(data, data + size);
+  return TRUE;
+}
+
+// ---- the dialog -------------------------------------------------------------------
+
+void run_measure_dialog(RunState *state) {
+  record("run_measure_dialog", 0, {state->settings.dpi, state->settings.scale});
+  if (fake3area::on_dialog) fake3area::on_dialog(state);
+}
