@@ -79,9 +79,10 @@ enum class FloatSample { Half, Float, Double };
 // for values below 1. babl converts one colour to float by paths it picks
 // per process by speed within its error tolerance, so the host's fill and
 // the plug-in's own conversion of the same colour can differ in the last
-// bits: measured with babl 0.1.112 (GIMP 3.0.4), up to 2.4e-7 for
+// bits: measured with babl 0.1.114 (GIMP 3.0.4), up to 2.4e-7 for
 // "RGBA float" and for "RGBA double" (converted through float), nothing
-// for half. The bound is four times that and still 16 times below one
+// for half or 32-bit integer; in GIMP, edit-filled float and double layers
+// up to 1.5e-7 from the plug-in's conversion. The bound is four times that and still 16 times below one
 // 16-bit step (1/65535, about 1.5e-5), so no colour a user can tell apart
 // in any precision counts as the foreground.
 constexpr double kFloatMatchTolerance = 1.0 / (1 << 20);

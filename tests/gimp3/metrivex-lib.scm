@@ -44,7 +44,9 @@
 ; gimp-drawable-fill on an RGB layer stores exactly what the context's
 ; colour converts to, and adding an alpha channel or applying a black mask
 ; leaves the colour channels as they are. Cases that need a colour exactly
-; in any precision build their layers that way.
+; in any precision build their layers that way. (metrivex counts float and
+; double pixels within 2^-20 of the foreground, so the few units do not
+; matter there; they do in 32-bit integer.)
 (define (fill-exactly! layer colour)
   (gimp-context-set-foreground colour)
   (gimp-drawable-fill layer FILL-FOREGROUND))

@@ -157,6 +157,21 @@
     (list "partly-selected-pixels-count-8-bit" (partial-selection PRECISION-U8-NON-LINEAR) 402)
     (list "partly-selected-pixels-count-16-bit" (partial-selection PRECISION-U16-LINEAR) 403)
     (list "partly-selected-pixels-count-float" (partial-selection PRECISION-FLOAT-LINEAR) 403)
+    ; Painted as a user paints (edit-fill through a selection): in float and
+    ; double GIMP stores the colour a few units in the last place away from
+    ; what the plug-in converts the foreground to, and it counts all the same.
+    (list "edit-filled-block-counts-float"
+          (lambda ()
+            (let ((m (new-image 120 90 RGB-IMAGE PRECISION-FLOAT-LINEAR)))
+              (fill-block! (car m) (cadr m) 10 10 40 30 fg)
+              m))
+          1200)
+    (list "edit-filled-block-counts-double"
+          (lambda ()
+            (let ((m (new-image 120 90 RGBA-IMAGE PRECISION-DOUBLE-NON-LINEAR)))
+              (fill-block! (car m) (cadr m) 10 10 40 30 fg)
+              m))
+          1200)
     ; The host's own feathered edge: every pixel it selects at all counts.
     (list "feathered-selection"
           (lambda ()
