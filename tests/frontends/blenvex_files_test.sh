@@ -87,9 +87,13 @@ case_good_run() {
     expect_smoothed "$in/${source_of[$base]}" "$W/good/$base"
   done
   expect_status 0
-  # GIMP 2.10's plug-in smooths the 16-bit file at 8 bits; the direct engine
-  # smooths it in 16 (held to the 16-bit rule in direct_engine_test.sh).
-  if [ "$VEX_ENGINE" = gimp ]; then
+  # GIMP 2.10's plug-in smooths the 16-bit file at 8 bits; GIMP 3's smooths
+  # it in 16, as the direct engine does (held to the 16-bit rule in
+  # direct_engine_test.sh). check16 is built beside blenvex_check.
+  if [ "$VEX_ENGINE" = gimp ] && [ "$(basename "$GIMP_BATCH_PLUGINS")" = plugins-gimp3 ]; then
+    "$(dirname "$checker")/check16" "$in/art-16bit.png" "$W/good/art-16bit.png" ||
+      t_bad "art-16bit.png is not the 16-bit reference smoothing"
+  elif [ "$VEX_ENGINE" = gimp ]; then
     as_plain_png "$W/good/art-16bit.png" "$W/16bit-as-8.png"
     expect_smoothed "$in/art-rgb.png" "$W/16bit-as-8.png"
   fi
