@@ -8,7 +8,8 @@
 #   ImageMagick `convert in.png out.png`, one process per file, one at a
 #   time, and ImageMagick's count of one colour the same way.
 # Each run is timed from start to exit; the median of REPEAT rounds is
-# reported (GIMP_REPEAT rounds for the GIMP route, which takes minutes).
+# reported (GIMP_REPEAT rounds for the GIMP route, which takes minutes; 0
+# leaves it out).
 # Also the peak memory of the direct engine on one 8192x8192 RGBA PNG with
 # -j 1 and the default (BIG=0 leaves it out).
 #
@@ -111,6 +112,7 @@ echo "counts (direct engine, at 1 pixel = 1 mm^2 | ImageMagick): $(paste -d'|' "
 printf '| what | workers | seconds per run (median; all runs) | files per second |\n'
 printf '|---|---|---|---|\n'
 for c in "${configs[@]}"; do
+  [ -n "${secs[$c]:-}" ] || continue  # GIMP_REPEAT=0 leaves the GIMP route out
   # shellcheck disable=SC2086 # the list of times is split on purpose
   m="$(median ${secs[$c]})"
   w=1
