@@ -156,6 +156,20 @@ bool ends_whole(const char *operation, const std::string &tail) {
 
 constexpr std::size_t kTailBytes = 4096;
 
+// Whether a GIF of this many pixels cannot be held in `bytes` bytes of
+// file. libvips decodes a GIF frame whole, into a buffer of 4 bytes a pixel
+// of the size its header announces, before the first row is read: a few
+// bytes announcing a frame of 30000 x 50000 would take 6 GB, then fail.
+// The GIF's LZW codes are at least 3 bits long and each stands for at most
+// 4096 pixels, so a file holds no more than bytes * 8 / 3 * 4096 pixels; a
+// header that announces more cannot be followed by its picture. (A length
+// libvips does not know, -1, rules nothing out.)
+bool gif_cannot_hold(const VipsImage *im, gint64 bytes) {
+  if (bytes < 0) return false;
+  const double pixels = static_cast<double>(im->Xsize) * static_cast<double>(im->Ysize);
+  return pixels > static_cast<double>(bytes) * 8 / 3 * 4096;
+}
+
 // Opens the image in `source` for one sequential pass and sorts it into a
 // verdict. `tail` holds the last bytes of the file.
 Opened open_source(vips::VSource source, const std::string &name, const std::string &tail) {
@@ -211,7 +225,13 @@ Opened open_source(vips::VSource source, const std::string &name, const std::str
   const int pages = vips_image_get_n_pages(const_cast<VipsImage *>(im));
   const VipsBandFormat format = im->BandFmt;
   const int bands = im->Bands;
-  if (pages > 1) {
+  if (std::strcmp(op, "gifload_source") == 0 &&
+      gif_cannot_hold(im, vips_source_length(source.get_source()))) {
+    o.reason = "a GIF file whose header announces " + std::to_string(im->Xsize) + " x " +
+               std::to_string(im->Ysize) + " pixels, more than its " +
+               std::to_string(vips_source_length(source.get_source())) +
+               " bytes can hold: damaged";
+  } else if (pages > 1) {
     o.verdict = Verdict::kGimp;
     o.reason = "a " + std::string(loader->format) + " file of " + std::to_string(pages) +
                " pages or frames, which GIMP loads as layers and merges";
@@ -532,8 +552,11 @@ bool count_colour(const Opened &in, std::uint8_t r, std::uint8_t g, std::uint8_t
   }
   const bool countable = colours == 3 || (r == g && g == b);
   // Strips of about a megabyte, top to bottom, as the sequential read wants.
-  const int strip =
-      std::max(1, std::min(height, (1 << 20) / std::max(1, width * in.pixel_bytes)));
+  // At most 64 rows a request, however narrow the image: libvips is slow on
+  // tall requests over a damaged GIF (all 34091 rows of a 46-byte one, 6
+  // pixels wide, in one request took 11 s; in strips of 64 rows, 0.25 s).
+  const int strip = std::max(
+      1, std::min({height, 64, (1 << 20) / std::max(1, width * in.pixel_bytes)}));
   std::int64_t n = 0;
   try {
     vips::VRegion region = vips::VRegion::new_from_image(in.image);
@@ -559,6 +582,8 @@ bool count_colour(const Opened &in, std::uint8_t r, std::uint8_t g, std::uint8_t
 }
 
 int read_for_fuzzing(const std::uint8_t *data, std::size_t size) {
+  static const bool started = engine_init("vex-engine-fuzz", 1);
+  if (!started) return 1;
   Opened in = open_memory(data, size, "input");
   if (in.verdict != Verdict::kDirect) return 1;
   std::int64_t n = 0;

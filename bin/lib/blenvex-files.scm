@@ -5,25 +5,26 @@
 ; PNG export keeps the colour bytes of fully transparent pixels. Blenvex
 ; leaves those pixels alone, so with this a smoothed PNG differs from its
 ; input only where the filter changed something. The other fields are
-; GIMP's own defaults.
-(file-png-set-defaults 0 9 1 0 0 1 1 1 1)
+; GIMP's own defaults. (GIMP 3 has no such defaults: gb-save asks for the
+; same on each PNG.)
+(if (not gb-gimp3) (file-png-set-defaults 0 9 1 0 0 1 1 1 1))
 
 ; Formats that hold only palette images (GIF) refuse RGB; the smoothed image
 ; has colours of its own, so it gets a new palette and is saved again.
 (define (bx-save image layer out)
-  (if (not (catch #f (gimp-file-save RUN-NONINTERACTIVE image layer out out) #t))
-      (if (= (car (gimp-image-base-type image)) RGB)
+  (if (not (catch #f (gb-save image layer out) #t))
+      (if (= (gb-base-type image) RGB)
           (begin
             (gimp-image-convert-indexed image CONVERT-DITHER-NONE CONVERT-PALETTE-GENERATE
                                         256 FALSE FALSE "")
-            (gimp-file-save RUN-NONINTERACTIVE image layer out out))
+            (gb-save image layer out))
           (throw gb-why))))
 
 ; The image as one layer of the image's size. Merging gives the layer an
 ; alpha channel, which is removed again when no layer had one, so an opaque
 ; image stays opaque and one with alpha keeps it.
 (define (bx-one-layer image)
-  (let* ((layers (vector->list (cadr (gimp-image-get-layers image))))
+  (let* ((layers (gb-layers image))
          (alpha (let any ((rest layers))
                   (and (pair? rest)
                        (or (= (car (gimp-drawable-has-alpha (car rest))) TRUE)
@@ -43,11 +44,11 @@
         (gb-set-stage "prepare")
         ; Blenvex works on the bytes of a pixel: on a palette image those
         ; are indices, not colours.
-        (if (= (car (gimp-image-base-type image)) INDEXED)
+        (if (= (gb-base-type image) INDEXED)
             (gimp-image-convert-rgb image))
         (let ((layer (bx-one-layer image)))
           (gb-set-stage "smooth")
-          (gimp-plugin-blenvex RUN-NONINTERACTIVE image layer)
+          (gb-blenvex image layer)
           (gb-set-stage "save")
           (bx-save image layer out)
           "saved")))))

@@ -18,7 +18,6 @@ DX_ENGINE=""       # the engine program
 DX_PID=""          # the engine while it runs
 declare -a DX_GIMP_JOBS=()  # jobs the engine left to the GIMP route, in order
 declare -a DX_GIMP_WHY=()   # why, by job index
-DX_START="${EPOCHREALTIME/[.,]/}"  # microseconds, for the closing summary
 
 # The engine: $VEX_ENGINE_PROGRAM when set, else the one installed beside
 # this library, else this source tree's build. Sets DX_ENGINE, or fails with
@@ -134,14 +133,4 @@ dx_run() {
   for ((k = 0; k < total; k++)); do
     [ -n "${answered[$k]:-}" ] || job_done "$k" error "run not processed: the direct engine stopped before finishing this file"
   done
-}
-
-# The closing line on stderr: files done, files failed and the time taken,
-# "PROG: D done, F failed, T s". FILES is the number of files given.
-dx_summary() {
-  local files="$1" now elapsed
-  [ "$GB_PROGRESS" = 1 ] || return 0
-  now="${EPOCHREALTIME/[.,]/}"
-  elapsed=$(((now - DX_START) / 10000))
-  gb_msg "$((files - GB_FAILED)) done, $GB_FAILED failed, $((elapsed / 100)).$(printf '%02d' $((elapsed % 100))) s"
 }

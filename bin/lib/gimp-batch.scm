@@ -9,6 +9,11 @@
 ; this text, so what a name contains cannot confuse the reader in the shell.
 ; Every job runs inside `catch`, so a file that fails to load or save, or a
 ; plug-in that fails, is reported and the worker goes on to the next file.
+;
+; The same file serves GIMP 2.10 and GIMP 3. The few calls whose form
+; differs between the two are made through helpers that gimp2-calls.scm and
+; gimp3-calls.scm define each in its own host's form; the shell loads the
+; one for the GIMP it runs after this file.
 
 (define gb-why "")      ; message of the last error, for the report
 (define gb-stage "")    ; what the current job was doing: load, save, ...
@@ -77,6 +82,13 @@
 ; undo, and the history would only cost memory and time.
 (define (gb-load path)
   (gb-set-stage "load")
-  (let ((image (car (gimp-file-load RUN-NONINTERACTIVE path path))))
+  (let ((image (gb-file-load path)))
     (gimp-image-undo-disable image)
     image))
+
+; Whether PATH ends in ENDING (lower case), in any case.
+(define (gb-name-ends? path ending)
+  (let ((n (string-length path)) (k (string-length ending)))
+    (and (> n k)
+         (equal? (map char-downcase (string->list (substring path (- n k) n)))
+                 (string->list ending)))))

@@ -10,10 +10,10 @@
     (gb-with-image image
       (lambda ()
         (gb-set-stage "prepare")
-        (if (not (= (car (gimp-image-base-type image)) RGB))
+        (if (not (= (gb-base-type image) RGB))
             (gimp-image-convert-rgb image))
         (let ((layer (car (gimp-image-merge-visible-layers image CLIP-TO-IMAGE))))
           (gimp-selection-none image)
           (gimp-context-set-foreground colour)
           (gb-set-stage "measure")
-          (car (area RUN-NONINTERACTIVE image layer dpi scale)))))))
+          (gb-area image layer dpi scale))))))

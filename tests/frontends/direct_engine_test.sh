@@ -209,6 +209,23 @@ case_damaged() {
   expect_clean
 }
 
+# A GIF of 54 bytes whose frame announces 30063 x 54993 pixels (found by
+# fuzzing): libvips would decode it into a 6.6 GB buffer before the first
+# row. The engine refuses it at once, with a line that says why, as the
+# damaged file it is.
+case_gif_header_past_its_bytes() {
+  mkdir -p "$W/gif"
+  cp "$here/../fuzz/corpus/engine_read/gif-frame-past-its-bytes.gif" "$W/gif/huge.gif"
+  T_TIMEOUT=60 fe_run_in "$W/gif" "$metrivex_fe" --dpi 300 --scale 100 --colour '#000000' huge.gif
+  expect_status 1
+  expect_err_has "metrivex-area: huge.gif: cannot open it as an image: a GIF file whose header announces 30063 x 54993 pixels, more than its 54 bytes can hold: damaged"
+  T_TIMEOUT=60 fe_run_in "$W/gif" "$blenvex_fe" -o "$W/gif-out" huge.gif
+  expect_status 1
+  expect_err_has "blenvex-files: huge.gif: cannot open it as an image: a GIF file whose header"
+  expect_no_file "$W/gif-out/huge.gif"
+  expect_clean
+}
+
 # A run stopped while the engine writes a large file: by a signal to the
 # front-end (kill) and by Ctrl+C (SIGINT to the whole process group).
 case_interrupted() {
@@ -308,6 +325,7 @@ else
   t_case "every layout and lossless format: the reference rule's pixels" case_layouts
   t_case "every layout: the colour's pixel count; floating point refused" case_counts
   t_case "damaged files: one line each, the rest done, nothing left behind" case_damaged
+  t_case "a GIF whose header announces more pixels than its bytes hold: refused at once" case_gif_header_past_its_bytes
   t_case "stopped by kill and by Ctrl+C inside a file: no output, no temporary file" case_interrupted
   t_case "memory does not grow with the height; strips side by side give the same bytes" case_streaming
 fi
