@@ -276,23 +276,36 @@ constexpr int sample_bytes(FloatSample t) {
   return t == FloatSample::Half ? 2 : t == FloatSample::Float ? 4 : 8;
 }
 
-template <FloatSample T>
+// Channels is the number of colour channels when it is fixed at compile
+// time (3, the usual case), 0 for `channels` at run time. Equal bytes
+// count without the tolerance's arithmetic: most pixels of the colour hold
+// exactly the converted foreground.
+template <FloatSample T, int Channels>
 std::int64_t count_row_float(const std::uint8_t *pixels, const std::uint8_t *mask, int width,
-                             int pixel_bytes, int channels, const std::uint8_t *target) {
+                             int pixel_bytes, int run_channels, const std::uint8_t *target) {
   constexpr int kBytes = sample_bytes(T);
-  // Each channel's accepted interval, worked out once: a NaN target leaves
-  // an empty one, so it matches nothing.
+  const int channels = Channels > 0 ? Channels : run_channels;
+  const std::size_t colour_bytes = static_cast<std::size_t>(kBytes) * channels;
+  // Each channel's accepted interval, worked out once: a NaN or infinite
+  // target leaves an empty one, so it matches nothing.
   double low[16], high[16];
+  bool matchable = true;
   for (int c = 0; c < channels; ++c) {
     const double t = load_sample<T>(target + kBytes * c);
     const double slack = kFloatMatchTolerance * std::max(1.0, std::fabs(t));
     low[c] = t - slack;
     high[c] = t + slack;
+    matchable = matchable && low[c] <= high[c];
   }
+  if (!matchable) return 0;
   std::int64_t n = 0;
   for (int j = 0; j < width; ++j) {
     if (mask != nullptr && mask[j] == 0) continue;
     const std::uint8_t *p = pixels + static_cast<std::ptrdiff_t>(pixel_bytes) * j;
+    if (std::memcmp(p, target, colour_bytes) == 0) {
+      ++n;
+      continue;
+    }
     bool hit = true;
     for (int c = 0; c < channels && hit; ++c) {
       const double v = load_sample<T>(p + kBytes * c);
@@ -311,15 +324,20 @@ std::int64_t count_row_matches_float(const std::uint8_t *pixels, const std::uint
   if (width <= 0 || channels <= 0 || channels > 16 ||
       pixel_bytes < channels * sample_bytes(type))
     return 0;
+  const bool three = channels == 3;
   switch (type) {
     case FloatSample::Half:
-      return count_row_float<FloatSample::Half>(pixels, mask, width, pixel_bytes, channels, target);
+      return three ? count_row_float<FloatSample::Half, 3>(pixels, mask, width, pixel_bytes, 3, target)
+                   : count_row_float<FloatSample::Half, 0>(pixels, mask, width, pixel_bytes,
+                                                           channels, target);
     case FloatSample::Float:
-      return count_row_float<FloatSample::Float>(pixels, mask, width, pixel_bytes, channels,
-                                                 target);
+      return three ? count_row_float<FloatSample::Float, 3>(pixels, mask, width, pixel_bytes, 3, target)
+                   : count_row_float<FloatSample::Float, 0>(pixels, mask, width, pixel_bytes,
+                                                            channels, target);
     case FloatSample::Double:
-      return count_row_float<FloatSample::Double>(pixels, mask, width, pixel_bytes, channels,
-                                                  target);
+      return three ? count_row_float<FloatSample::Double, 3>(pixels, mask, width, pixel_bytes, 3, target)
+                   : count_row_float<FloatSample::Double, 0>(pixels, mask, width, pixel_bytes,
+                                                             channels, target);
   }
   return 0;
 }

@@ -401,6 +401,7 @@ TEST(FloatRowCount, NearEnoughTable) {
       {"float, bright: relative bound", FloatSample::Float, {4.0, 1.0, 0.0}, {4.0 + 5.0 * tol, 1.0, 0.0}, false},
       {"float NaN pixel", FloatSample::Float, {0.5, 0.5, 0.5}, {0.5, nan, 0.5}, false},
       {"float NaN foreground", FloatSample::Float, {nan, 0.5, 0.5}, {nan, 0.5, 0.5}, false},
+      {"float NaN foreground in blue", FloatSample::Float, {0.5, 0.5, nan}, {0.5, 0.5, nan}, false},
       {"float infinity", FloatSample::Float, {inf, 0.5, 0.5}, {inf, 0.5, 0.5}, false},
       {"double exact", FloatSample::Double, {0.501, 0.2, 0.3}, {0.501, 0.2, 0.3}, true},
       {"double, through-float rounding", FloatSample::Double, {0.955, 0.2, 0.3}, {0.955 - 2.4e-7, 0.2, 0.3}, true},
