@@ -166,17 +166,26 @@ stand_in sudo refuse
 # which is the user's own in real use. Here it may be root's: the list
 # alone is made the user's for this case.
 manifest="$build/install_manifest.txt"
-if [ "$(id -u)" -eq 0 ]; then
-  rm -f "$manifest"
-  install -m 644 -o 65534 /dev/null "$manifest"
+if as_user test -r "$build/cmake_install.cmake"; then
+  if [ "$(id -u)" -eq 0 ]; then
+    rm -f "$manifest"
+    install -m 644 -o 65534 /dev/null "$manifest"
+  fi
+  run_as_user "$PK_WORK/install-user.log" make -C "$PK_WORK/src" -o plugins install-user BUILD="$build"
+  pk_expect "make install-user as $user succeeds" test $? -eq 0 || sed 's/^/    /' "$PK_WORK/install-user.log"
+  [ "$(id -u)" -eq 0 ] && rm -f "$manifest"
+else
+  # The checkout lies where the user cannot read it (root's own home, as
+  # for a clone made by root): the user gets a copy of the sources of its
+  # own and runs make install-user there from nothing, build included.
+  echo "# $build is not readable by $user: make install-user builds a copy of the sources as $user"
+  mkdir -p "$PK_WORK/tree"
+  tar -C "$src" --exclude=./.git --exclude='./build*' --exclude=./out -cf - . | tar -C "$PK_WORK/tree" -xf -
+  if [ "$(id -u)" -eq 0 ]; then chown -R 65534:65534 "$PK_WORK/tree"; fi
+  run_as_user "$PK_WORK/install-user.log" make -C "$PK_WORK/tree" install-user JOBS=2
+  pk_expect "make install-user as $user, from a copy of the sources it builds itself, succeeds" \
+    test $? -eq 0 || sed 's/^/    /' "$PK_WORK/install-user.log"
 fi
-as_user test -r "$build/cmake_install.cmake" || {
-  pk_fail "the build tree $build is not readable by $user: install-user cannot be tried as $user"
-  pk_finish; exit 1
-}
-run_as_user "$PK_WORK/install-user.log" make -C "$PK_WORK/src" -o plugins install-user BUILD="$build"
-pk_expect "make install-user as $user succeeds" test $? -eq 0 || sed 's/^/    /' "$PK_WORK/install-user.log"
-[ "$(id -u)" -eq 0 ] && rm -f "$manifest"
 profile="$PK_WORK/home/.config/GIMP/$gimp"
 for p in blenvex metrivex; do
   pk_expect "install-user: $p is in $profile/plug-ins and is $user's" \
