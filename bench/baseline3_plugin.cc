@@ -4,8 +4,8 @@
 //     on the host side and nothing else: the same undo group and progress,
 //     for each drawable the same selection bounds, format, strips of rows
 //     read from its buffer (with the rows and columns around them) and
-//     written unchanged to its shadow, then the merge with undo and the
-//     update. Timing blenvex against it shows what the smoothing costs on
+//     written unchanged to its shadow, in the same order and with the same
+//     bound on GEGL's tile cache, then the merge with undo and the update. Timing blenvex against it shows what the smoothing costs on
 //     top of the host's transfers and merge.
 //   plug-in-bench-blenvex-fill IMAGE DRAWABLES PATTERN: fills each drawable
 //     with a test picture in its own format: 0, pixel art (a checkerboard of
@@ -52,6 +52,10 @@ void copy_through_shadow(GimpDrawable *d) {
     source[k].resize(stride * (kStrip + 2));
     output[k].resize(out_stride * kStrip);
   }
+  // blenvex's bound on GEGL's tile cache, so that tiles travel to the host
+  // at the same moments.
+  const guint64 cache_bytes = guint64{4} * static_cast<guint64>(kStrip + 2 + 2 * 64) * stride;
+  g_object_set(gegl_config(), "tile-cache-size", cache_bytes, nullptr);
   GeglBuffer *src = gimp_drawable_get_buffer(d);
   GeglBuffer *dst = gimp_drawable_get_shadow_buffer(d);
   const int last = y + h - 1;

@@ -4,7 +4,7 @@
 # the same strips of the drawable and of the selection (each in its own
 # format) through GeglBuffers and counts nothing. One gimp-console-3.0
 # process, a throw-away profile, one SIZE x SIZE RGBA image (default 4096)
-# per precision: 8-bit and 16-bit non-linear integer and linear float, all
+# per precision: 8-bit and 16-bit integer and float, all non-linear, all
 # of the counted colour but for a rectangle of another one, with a
 # rectangular selection that starts and ends inside tiles. For each
 # precision: one untimed call of each, then ROUNDS pairs, the order flipping
@@ -91,7 +91,8 @@ script=$(cat <<EOF
       (let ((t (seconds-between t0 (gettimeofday))))
         (if (and (equal? which "area") (not (= (car result) want)))
             (gimp-message (string-append "WRONG area " (number->string (car result))
-                                         ", expected " (number->string want))))
+                                         ", expected " (number->string want)
+                                         " on image " (number->string img))))
         t)))
 
   ; One pair, area first when i is even; answers (area-time baseline-time).
@@ -114,7 +115,7 @@ script=$(cat <<EOF
         (gimp-image-delete img)))
     (list (list "u8" PRECISION-U8-NON-LINEAR)
           (list "u16" PRECISION-U16-NON-LINEAR)
-          (list "float" PRECISION-FLOAT-LINEAR)))
+          (list "float" PRECISION-FLOAT-NON-LINEAR)))
   ; What a call costs whatever the image: an 8x8 image of fg, no selection,
   ; the mean of ten pairs.
   (let* ((img (car (gimp-image-new 8 8 RGB)))
@@ -138,6 +139,7 @@ H_TIMEOUT=1800 harness_gimp_console "$H_WORK/profile" "$log" -b "$script"
 if ! grep -q 'script-fu-Warning: END' "$log" || grep -q 'script-fu-Warning: WRONG' "$log"; then
   echo "the benchmark did not finish or counted wrong; GIMP printed:" >&2
   grep -v '^[[:space:]]*$' "$log" | grep -v 'named arguments\|ordered list is deprecated' | tail -n 40 >&2
+  grep 'script-fu-Warning: WRONG' "$log" >&2
   exit 1
 fi
 

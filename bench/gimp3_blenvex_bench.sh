@@ -11,12 +11,29 @@
 # pair. Prints every pair and the median of the pairwise ratios
 # blenvex / baseline for each image.
 #
+# With --memory, it instead runs blenvex once on a WIDTH x HEIGHT RGBA 8-bit
+# image of pixel art with the plug-in started under /usr/bin/time, and
+# prints the plug-in process's peak resident memory.
+#
 # usage: bench/gimp3_blenvex_bench.sh [BUILD_DIR] [PAIRS] [SIZE]
+#        bench/gimp3_blenvex_bench.sh --memory [BUILD_DIR] [WIDTH] [HEIGHT]
 set -euo pipefail
 
+memory=0
+if [ "${1:-}" = "--memory" ]; then
+  memory=1
+  shift
+fi
 build=${1:-build}
-pairs=${2:-11}
-size=${3:-4096}
+if [ $memory -eq 1 ]; then
+  pairs=0 size=0
+  width=${2:-4096}
+  height=${3:-16384}
+else
+  pairs=${2:-11}
+  size=${3:-4096}
+  width=0 height=0
+fi
 build=$(cd "$build" && pwd)
 
 for p in blenvex bench_blenvex3_baseline; do
@@ -32,6 +49,16 @@ profile="$home/.config/GIMP/3.0"
 for p in blenvex bench_blenvex3_baseline; do
   install -D -m 755 "$build/plugins-gimp3/$p" "$profile/plug-ins/$p/$p"
 done
+if [ $memory -eq 1 ]; then
+  # GIMP starts the wrapper, which runs the real plug-in under
+  # /usr/bin/time; the protocol's pipes pass through unchanged.
+  install -D -m 755 "$build/plugins-gimp3/blenvex" "$home/bin/blenvex"
+  cat >"$profile/plug-ins/blenvex/blenvex" <<WRAP
+#!/bin/sh
+exec /usr/bin/time -a -o "$home/rss.log" -f "maxrss_kib %M" "$home/bin/blenvex" "\$@"
+WRAP
+  chmod 755 "$profile/plug-ins/blenvex/blenvex"
+fi
 
 script=$(cat <<EOF
 (begin
@@ -76,8 +103,17 @@ script=$(cat <<EOF
                                          (number->string baseline)))
             (loop (+ i 1))))))
 
+  (define (memory-run w h)
+    (let* ((img (car (gimp-image-new-with-precision w h RGB PRECISION-U8-NON-LINEAR)))
+           (drw (car (gimp-layer-new img "bench" w h RGBA-IMAGE 100 LAYER-MODE-NORMAL))))
+      (gimp-image-insert-layer img drw 0 0)
+      (plug-in-bench-blenvex-fill #:run-mode RUN-NONINTERACTIVE #:image img
+                                  #:drawables (vector drw) #:pattern 0)
+      (plug-in-blenvex #:run-mode RUN-NONINTERACTIVE #:image img #:drawables (vector drw))
+      (gimp-image-delete img)))
+
   (gimp-message "START")
-  (for-each
+  (if (= $memory 1) (memory-run $width $height) (for-each
     (lambda (p)
       (for-each
         (lambda (pattern)
@@ -87,7 +123,7 @@ script=$(cat <<EOF
         '(0 1)))
     (list (list "u8" PRECISION-U8-NON-LINEAR)
           (list "u16" PRECISION-U16-LINEAR)
-          (list "float" PRECISION-FLOAT-LINEAR)))
+          (list "float" PRECISION-FLOAT-LINEAR))))
   (gimp-message "END"))
 EOF
 )
@@ -102,6 +138,13 @@ if ! grep -q 'script-fu-Warning: END' "$log"; then
   echo "the benchmark did not finish; GIMP printed:" >&2
   cat "$log" >&2
   exit 1
+fi
+
+if [ $memory -eq 1 ]; then
+  # The first lines are the host's query of the new plug-in, the last the run.
+  echo "blenvex on ${width}x${height} RGBA 8-bit in GIMP 3, nproc $(nproc): peak resident memory of the plug-in process"
+  tail -n 1 "$home/rss.log" | awk '{ printf "%.1f MiB (%s KiB)\n", $2 / 1024, $2 }'
+  exit 0
 fi
 
 echo "blenvex vs plug-in-bench-blenvex-baseline in GIMP 3, ${size}x${size} RGBA, $pairs pairs, nproc $(nproc)"

@@ -1,14 +1,16 @@
 // Benchmark of blenvex's pixel rule: the row function over whole rows 4096
 // pixels wide, for every pixel layout, on flat rows, pixel art (a rotated
 // checkerboard: blocks with staircase edges) and two-colour noise (the worst
-// case), beside a memcpy of the same rows as the floor. The counter
-// "time_per_px" is the time per pixel.
+// case), beside a memcpy of the same rows as the floor; and the rule in
+// deeper channel types (RGBA 16-bit and float) on the same pictures. The
+// counter "time_per_px" is the time per pixel.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstring>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "edge_smooth/core/pixel_rule.h"
@@ -96,6 +98,39 @@ void BM_Memcpy(benchmark::State &state, int bpp) {
   set_counters(state);
 }
 
+// The same rows with each 8-bit channel value v widened to the type T
+// (v * 257 for 16 bits, v / 255 for float).
+template <typename T>
+std::vector<std::vector<std::uint8_t>> widen_rows(const std::vector<std::vector<std::uint8_t>> &rows8,
+                                                  int channels) {
+  std::vector<std::vector<std::uint8_t>> rows;
+  for (const auto &r8 : rows8) {
+    std::vector<std::uint8_t> r(padded_row_bytes(kWidth, channels * int(sizeof(T))), 0);
+    for (int k = 0; k < (kWidth + 2) * channels; ++k) {
+      const T v = std::is_floating_point<T>::value ? T(r8[k] / 255.0) : T(r8[k] * 257);
+      std::memcpy(r.data() + k * sizeof(T), &v, sizeof(T));
+    }
+    rows.push_back(r);
+  }
+  return rows;
+}
+
+template <typename T>
+void BM_SmoothRowDeep(benchmark::State &state, Input input, ChannelType type) {
+  const auto rows = widen_rows<T>(make_rows(input, 4, true), 4);
+  std::vector<std::uint8_t> out(padded_row_bytes(kWidth, 4 * int(sizeof(T))));
+  const SmoothRowFn row = select_smooth_row_for(type, 4, true);
+  int y = 0;
+  for (auto _ : state) {
+    row(rows[y].data(), rows[(y + 1) % kRows].data(), rows[(y + 2) % kRows].data(), 0, kWidth,
+        out.data());
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+    y = (y + 1) % kRows;
+  }
+  set_counters(state);
+}
+
 struct LayoutName {
   int bpp;
   bool alpha;
@@ -115,6 +150,16 @@ int register_all() {
       benchmark::RegisterBenchmark(
           (std::string("smooth_row/") + l.name + "/" + in.name).c_str(),
           [=](benchmark::State &st) { BM_SmoothRow(st, in.input, l.bpp, l.alpha); });
+  }
+  for (const auto &in : kInputs) {
+    benchmark::RegisterBenchmark((std::string("smooth_row/rgba_u16/") + in.name).c_str(),
+                                 [=](benchmark::State &st) {
+                                   BM_SmoothRowDeep<std::uint16_t>(st, in.input, ChannelType::kU16);
+                                 });
+    benchmark::RegisterBenchmark((std::string("smooth_row/rgba_float/") + in.name).c_str(),
+                                 [=](benchmark::State &st) {
+                                   BM_SmoothRowDeep<float>(st, in.input, ChannelType::kFloat);
+                                 });
   }
   for (int bpp = 1; bpp <= 4; ++bpp)
     benchmark::RegisterBenchmark((std::string("memcpy/bpp") + std::to_string(bpp)).c_str(),

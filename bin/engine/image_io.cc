@@ -582,6 +582,8 @@ bool count_colour(const Opened &in, std::uint8_t r, std::uint8_t g, std::uint8_t
 }
 
 int read_for_fuzzing(const std::uint8_t *data, std::size_t size) {
+  static const bool started = engine_init("vex-engine-fuzz", 1);
+  if (!started) return 1;
   Opened in = open_memory(data, size, "input");
   if (in.verdict != Verdict::kDirect) return 1;
   std::int64_t n = 0;

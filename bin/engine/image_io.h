@@ -68,8 +68,8 @@ bool smooth_to_memory(const Opened &in, const char *suffix, std::string *bytes, 
 bool count_colour(const Opened &in, std::uint8_t r, std::uint8_t g, std::uint8_t b,
                   std::int64_t *count, std::string *why);
 
-// Entry point for fuzzing the reading: opens the bytes as the engine opens a
-// file, and when it is an image the engine reads, reads every pixel twice,
+// Entry point for fuzzing the reading (starts libvips on its first call):
+// opens the bytes as the engine opens a file, and when it is an image the engine reads, reads every pixel twice,
 // once counting and once smoothing into a PNG in memory. Returns 0 when the
 // bytes are an image read whole, 1 otherwise; never crashes on any bytes.
 int read_for_fuzzing(const std::uint8_t *data, std::size_t size);

@@ -18,7 +18,8 @@
 //
 // Work is spread over processes, not threads: one worker process per file
 // being done, each with its own libvips state (its error buffer then speaks
-// of its one file), started before any image library is loaded. With fewer
+// of its one file), forked from this process after libvips has started but
+// before it has run anything. With fewer
 // files than jobs, each worker gets several libvips threads (up to 4), so
 // one large file is computed in strips side by side. A worker that dies takes only its
 // file with it: that file fails and a new worker carries on.
@@ -131,17 +132,12 @@ bool write_all(int fd, const std::string &s) {
 // A worker: takes job indices (4 bytes each) from `cmd`, answers each with
 // one line on `result`, until `cmd` closes.
 [[noreturn]] void worker_main(const Options &opt, const std::vector<std::string> &in,
-                              const std::vector<std::string> &out, int threads, int cmd,
-                              int result, const char *argv0) {
+                              const std::vector<std::string> &out, int cmd, int result) {
   catch_stop_signals(remove_temp_and_die);
   signal(SIGPIPE, SIG_IGN);
   // Ends with the engine, however that ends.
   prctl(PR_SET_PDEATHSIG, SIGTERM);
   if (getppid() == 1) _exit(1);
-  if (!engine_init(argv0, threads)) {
-    std::fprintf(stderr, "vex-engine: libvips failed to start\n");
-    _exit(3);
-  }
   for (;;) {
     std::int32_t k;
     ssize_t n;
@@ -176,8 +172,7 @@ void on_signal(int sig) {
 }
 
 bool spawn(Worker *w, const Options &opt, const std::vector<std::string> &in,
-           const std::vector<std::string> &out, int threads, const char *argv0,
-           const std::vector<Worker> &all) {
+           const std::vector<std::string> &out, const std::vector<Worker> &all) {
   int c[2], r[2];
   if (pipe2(c, O_CLOEXEC) != 0) return false;
   if (pipe2(r, O_CLOEXEC) != 0) {
@@ -199,7 +194,7 @@ bool spawn(Worker *w, const Options &opt, const std::vector<std::string> &in,
       if (o.cmd >= 0) close(o.cmd);
       if (o.result >= 0) close(o.result);
     }
-    worker_main(opt, in, out, threads, c[0], r[1], argv0);
+    worker_main(opt, in, out, c[0], r[1]);
   }
   close(c[0]);
   close(r[1]);
@@ -311,13 +306,21 @@ int main(int argc, char **argv) {
   // memory (an 8192x8192 RGBA PNG: 52 MiB with 4, 101 MiB with 8).
   const int threads = std::clamp(opt.jobs / nworkers, 1, kMaxThreadsPerFile);
 
+  // libvips starts once, here, and the workers inherit it: starting it
+  // loads its modules (40 to 50 ms), and it starts no thread of its own
+  // before a first image is processed, so forking after it is safe. This
+  // process never processes an image.
+  if (!engine_init(argv[0], threads)) {
+    std::fprintf(stderr, "vex-engine: libvips failed to start\n");
+    return 3;
+  }
   if (pipe2(g_wake, O_CLOEXEC | O_NONBLOCK) != 0) return 3;
   catch_stop_signals(on_signal);
   signal(SIGPIPE, SIG_IGN);
 
   std::vector<Worker> workers(static_cast<std::size_t>(nworkers));
   for (Worker &w : workers)
-    if (!spawn(&w, opt, in, out, threads, argv[0], workers)) {
+    if (!spawn(&w, opt, in, out, workers)) {
       std::perror("vex-engine: cannot start a worker");
       return 3;
     }
@@ -377,7 +380,7 @@ int main(int argc, char **argv) {
         answer("error " + std::to_string(w.job) + " load " + why + "\n");
         w.job = -1;
       }
-      if (next < total && !spawn(&w, opt, in, out, threads, argv[0], workers)) break;
+      if (next < total && !spawn(&w, opt, in, out, workers)) break;
       give(w);
     }
     // No worker left while jobs remain: they cannot be done.

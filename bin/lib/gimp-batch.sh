@@ -397,6 +397,29 @@ gb_make_profile() {
     mkdir -p "$dir/plug-ins/$name" && cp -p -- "$p" "$dir/plug-ins/$name/$name" &&
       chmod 755 "$dir/plug-ins/$name/$name" || return 1
   done
+  [ "$GB_GIMP_MAJOR" != 3 ] || gb__gimp3_plugin_path "$dir"
+}
+
+# GIMP 3 in a fresh profile first asks each of the host's 120-odd plug-ins
+# what it offers, which is most of its start: measured here, 9 s in a fresh
+# profile against 2 s in one that kept the answers. A batch run needs
+# Script-Fu and the file formats only, so the profile's plug-in path holds
+# ours and links to just those of the host's (script-fu*, file-*): 5 s.
+# Where the host's folder is not found, or a path holds the ':' that
+# separates the path's folders, GIMP keeps its own path.
+gb__gimp3_plugin_path() {
+  local dir="$1" host="" d
+  while IFS= read -r d; do
+    if [ -x "$d/script-fu/script-fu" ]; then host="$d"; break; fi
+  done < <(gb__system_plugin_dirs)
+  [ -n "$host" ] && [[ $dir != *:* && $host != *:* ]] || return 0
+  rm -rf -- "$dir/host-plug-ins"
+  mkdir -p "$dir/host-plug-ins" || return 1
+  for d in "$host"/script-fu* "$host"/file-*; do
+    [ -d "$d" ] && ln -s -- "$d" "$dir/host-plug-ins/"
+  done
+  gb_scheme_string "$dir/plug-ins:$dir/host-plug-ins"
+  printf '(plug-in-path %s)\n' "$REPLY" >"$dir/gimprc"
 }
 
 # gb_gimp_command PROFILE SCRIPT [OWN]: the command line, in the array

@@ -29,18 +29,6 @@ inline Px<T, N> load(const std::uint8_t *p) {
   return v;
 }
 
-template <typename T, int N>
-inline bool same(const Px<T, N> &a, const Px<T, N> &b) {
-  return std::memcmp(&a, &b, sizeof a) == 0;
-}
-
-// Alpha with the value 0 (for floats, +0 and -0 alike).
-template <typename T, int N, bool Alpha>
-inline bool transparent(const Px<T, N> &p) {
-  if constexpr (Alpha) return p.c[N - 1] == T(0);
-  else return false;
-}
-
 // Sub-pixel sources: which of the five pixels each of E0 .. E8 takes.
 enum Source : std::uint8_t { kE, kD, kB, kF, kH };
 
@@ -84,62 +72,121 @@ constexpr BlockTable make_blocks() {
 constexpr BlockTable kBlocks = make_blocks();
 constexpr int kWeight[9] = {3, 5, 3, 5, 6, 5, 3, 5, 3};
 
+// The same blocks as the weight each source pixel (E, D, B, F, H) gets.
+struct SourceWeights {
+  std::uint8_t of[5];
+};
+struct SourceWeightTable {
+  SourceWeights w[256];
+};
+constexpr SourceWeightTable make_source_weights() {
+  SourceWeightTable t{};
+  for (unsigned eq = 0; eq < 256; ++eq)
+    for (int k = 0; k < 9; ++k) t.w[eq].of[kBlocks.b[eq].s[k]] += kWeight[k];
+  return t;
+}
+constexpr SourceWeightTable kSourceWeights = make_source_weights();
+
+// Whole pixels compared in place, a 64-bit word at a time where the pixel
+// size allows (every layout but 1- and 3-channel 16-bit, and 1- and
+// 3-channel 32-bit ones, which compare in 32- or 16-bit steps).
+template <std::size_t Bytes>
+inline bool same_bytes(const std::uint8_t *p, const std::uint8_t *q) {
+  if constexpr (Bytes % 8 == 0) {
+    std::uint64_t diff = 0;
+    for (std::size_t k = 0; k < Bytes; k += 8) {
+      std::uint64_t a, b;
+      std::memcpy(&a, p + k, 8);
+      std::memcpy(&b, q + k, 8);
+      diff |= a ^ b;
+    }
+    return diff == 0;
+  } else if constexpr (Bytes % 4 == 0) {
+    std::uint32_t diff = 0;
+    for (std::size_t k = 0; k < Bytes; k += 4) {
+      std::uint32_t a, b;
+      std::memcpy(&a, p + k, 4);
+      std::memcpy(&b, q + k, 4);
+      diff |= a ^ b;
+    }
+    return diff == 0;
+  } else {
+    return std::memcmp(p, q, Bytes) == 0;
+  }
+}
+
+// The alpha channel of the pixel at p has the value 0 (for floats, +0 and
+// -0 alike).
+template <typename T, int N, bool Alpha>
+inline bool transparent_at(const std::uint8_t *p) {
+  if constexpr (Alpha) {
+    T a;
+    std::memcpy(&a, p + (N - 1) * sizeof(T), sizeof(T));
+    return a == T(0);
+  } else {
+    return false;
+  }
+}
+
 template <typename T, int N, bool Alpha>
 void smooth_row_deep(const std::uint8_t *above, const std::uint8_t *current,
                      const std::uint8_t *below, int x1, int x2, std::uint8_t *out) {
   using P = Px<T, N>;
   constexpr std::size_t kBpp = sizeof(P);
+  if (x1 >= x2) return;
+  // Every pixel starts as its centre; the few that change are overwritten.
+  std::memcpy(out, current + static_cast<std::size_t>(x1 + 1) * kBpp,
+              static_cast<std::size_t>(x2 - x1) * kBpp);
   for (int x = x1; x < x2; ++x) {
     const std::size_t at = static_cast<std::size_t>(x) * kBpp;
-    std::uint8_t *o = out + static_cast<std::size_t>(x - x1) * kBpp;
-    const P e = load<T, N>(current + at + kBpp);
-    P b = load<T, N>(above + at + kBpp);
-    P d = load<T, N>(current + at);
-    P f = load<T, N>(current + at + 2 * kBpp);
-    const P h = load<T, N>(below + at + kBpp);
+    const std::uint8_t *pe = current + at + kBpp;
+    if (transparent_at<T, N, Alpha>(pe)) continue;
+    // Transparent neighbours stand for E: pointers choose which pixel
+    // stands where.
+    const std::uint8_t *pb = above + at + kBpp;
+    const std::uint8_t *pd = current + at;
+    const std::uint8_t *pf = current + at + 2 * kBpp;
+    const std::uint8_t *ph = below + at + kBpp;
     if constexpr (Alpha) {
-      if (transparent<T, N, Alpha>(e)) {
-        std::memcpy(o, &e, kBpp);
-        continue;
-      }
-      if (transparent<T, N, Alpha>(b)) b = e;
-      if (transparent<T, N, Alpha>(d)) d = e;
-      if (transparent<T, N, Alpha>(f)) f = e;
+      if (transparent_at<T, N, Alpha>(pb)) pb = pe;
+      if (transparent_at<T, N, Alpha>(pd)) pd = pe;
+      if (transparent_at<T, N, Alpha>(pf)) pf = pe;
     }
-    if (same(b, h) || same(d, f)) {
-      std::memcpy(o, &e, kBpp);
-      continue;
-    }
-    P a = load<T, N>(above + at);
-    P c = load<T, N>(above + at + 2 * kBpp);
-    P g = load<T, N>(below + at);
-    P i = load<T, N>(below + at + 2 * kBpp);
+    if (same_bytes<kBpp>(pb, ph) || same_bytes<kBpp>(pd, pf)) continue;
+    const std::uint8_t *pa = above + at;
+    const std::uint8_t *pc = above + at + 2 * kBpp;
+    const std::uint8_t *pg = below + at;
+    const std::uint8_t *pi = below + at + 2 * kBpp;
     if constexpr (Alpha) {
-      if (transparent<T, N, Alpha>(a)) a = e;
-      if (transparent<T, N, Alpha>(c)) c = e;
+      if (transparent_at<T, N, Alpha>(pa)) pa = pe;
+      if (transparent_at<T, N, Alpha>(pc)) pc = pe;
       // G and I stand for H, which is used as it is.
-      if (transparent<T, N, Alpha>(g)) g = h;
-      if (transparent<T, N, Alpha>(i)) i = h;
+      if (transparent_at<T, N, Alpha>(pg)) pg = ph;
+      if (transparent_at<T, N, Alpha>(pi)) pi = ph;
     }
-    const unsigned eq = (same(d, b) ? kDB : 0u) | (same(d, h) ? kDH : 0u) |
-                        (same(b, f) ? kBF : 0u) | (same(h, f) ? kHF : 0u) |
-                        (same(e, a) ? kEA : 0u) | (same(e, g) ? kEG : 0u) |
-                        (same(e, c) ? kEC : 0u) | (same(e, i) ? kEI : 0u);
+    const unsigned eq = (same_bytes<kBpp>(pd, pb) ? kDB : 0u) | (same_bytes<kBpp>(pd, ph) ? kDH : 0u) |
+                        (same_bytes<kBpp>(pb, pf) ? kBF : 0u) | (same_bytes<kBpp>(ph, pf) ? kHF : 0u) |
+                        (same_bytes<kBpp>(pe, pa) ? kEA : 0u) | (same_bytes<kBpp>(pe, pg) ? kEG : 0u) |
+                        (same_bytes<kBpp>(pe, pc) ? kEC : 0u) | (same_bytes<kBpp>(pe, pi) ? kEI : 0u);
     const Block &blk = kBlocks.b[eq];
-    const P *src[5] = {&e, &d, &b, &f, &h};
+    const P src[5] = {load<T, N>(pe), load<T, N>(pd), load<T, N>(pb), load<T, N>(pf),
+                      load<T, N>(ph)};
     P result;
     for (int j = 0; j < N; ++j) {
       if constexpr (std::is_floating_point_v<T>) {
         double sum = 0.0;
-        for (int k = 0; k < 9; ++k) sum += kWeight[k] * static_cast<double>(src[blk.s[k]]->c[j]);
+        for (int k = 0; k < 9; ++k) sum += kWeight[k] * static_cast<double>(src[blk.s[k]].c[j]);
         result.c[j] = static_cast<T>(sum / 38.0);
       } else {
+        // Integer sums do not depend on the order: the weights summed by
+        // source pixel, once per neighbourhood.
+        const SourceWeights &w = kSourceWeights.w[eq];
         std::uint64_t sum = 19;
-        for (int k = 0; k < 9; ++k) sum += static_cast<std::uint64_t>(kWeight[k]) * src[blk.s[k]]->c[j];
+        for (int q = 0; q < 5; ++q) sum += static_cast<std::uint64_t>(w.of[q]) * src[q].c[j];
         result.c[j] = static_cast<T>(sum / 38);
       }
     }
-    std::memcpy(o, &result, kBpp);
+    std::memcpy(out + static_cast<std::size_t>(x - x1) * kBpp, &result, kBpp);
   }
 }
 

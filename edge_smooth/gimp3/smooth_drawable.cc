@@ -105,6 +105,16 @@ bool smooth_drawable(GimpDrawable *drawable, double progress_from, double progre
     output[k].resize(out_stride * static_cast<std::size_t>(strip_rows));
   }
 
+  // GEGL keeps the tiles the plug-in reads from the host, and the shadow
+  // tiles it writes until they are sent, in its tile cache, which libgimp
+  // sizes from GIMP's own (often gigabytes): left so, the plug-in's memory
+  // would grow with the drawable. Bounded to a few strips' worth of rows
+  // (64-row tiles included), dirty tiles go to the host as they leave the
+  // cache and memory depends on the width only.
+  const guint64 cache_bytes =
+      guint64{4} * static_cast<guint64>(strip_rows + 2 + 2 * 64) * stride;
+  g_object_set(gegl_config(), "tile-cache-size", cache_bytes, nullptr);
+
   GeglBuffer *src = gimp_drawable_get_buffer(drawable);
   GeglBuffer *dst = gimp_drawable_get_shadow_buffer(drawable);
   auto top_of = [&](int k) { return y + k * strip_rows; };

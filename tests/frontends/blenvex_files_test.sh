@@ -5,19 +5,23 @@
 # option, awkward file names, the number of GIMP processes started (none for
 # the direct engine), and an interrupted run.
 #
-#   [VEX_ENGINE=gimp|direct VEX_ENGINE_PROGRAM=...] blenvex_files_test.sh PLUGIN_DIR PNG_TOOL BLENVEX_CHECK
+#   [VEX_ENGINE=gimp|direct VEX_ENGINE_PROGRAM=...] blenvex_files_test.sh PLUGIN_DIR PNG_TOOL BLENVEX_CHECK [BLENVEX3_CHECK]
+#
+# BLENVEX3_CHECK, the GIMP 3 tests' checker of deep pixels, is given where
+# the GIMP is GIMP 3, whose plug-in smooths a 16-bit image in 16 bits.
 set -uo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 # shellcheck source=lib.sh
 source "$here/lib.sh"
 
-if [ $# -ne 3 ]; then
-  echo "usage: $0 PLUGIN_DIR PNG_TOOL BLENVEX_CHECK" >&2
+if [ $# -ne 3 ] && [ $# -ne 4 ]; then
+  echo "usage: $0 PLUGIN_DIR PNG_TOOL BLENVEX_CHECK [BLENVEX3_CHECK]" >&2
   exit 2
 fi
 GIMP_BATCH_PLUGINS="$(readlink -f "$1")"
 export GIMP_BATCH_PLUGINS
 png_tool="$(readlink -f "$2")" checker="$(readlink -f "$3")"
+deep_checker="${4:+$(readlink -f "$4")}"
 fe="$here/../../bin/blenvex-files"
 samples="$here/../../samples"
 unset DISPLAY GIMP_CONSOLE
@@ -67,6 +71,15 @@ expect_smoothed() {
 
 checksums() { (cd "$1" && find . -type f -print0 | sort -z | xargs -0 md5sum); }
 
+# A 16-bit RGB PNG as the deep checker's raw file: its header, then the
+# pixels as ImageMagick gives them, 16-bit little-endian as babl's u16.
+as_raw_u16() {
+  local size
+  size="$(identify -format '%w %h' "$1")" &&
+    { printf "BLXRAW\n%s\nR'G'B' u16\n" "$size" &&
+      convert "$1" -depth 16 -endian LSB rgb:-; } >"$2"
+}
+
 # A wrapper in place of gimp-console that notes each start.
 cat >"$W/count-gimp" <<EOF
 #!/usr/bin/env bash
@@ -87,9 +100,15 @@ case_good_run() {
     expect_smoothed "$in/${source_of[$base]}" "$W/good/$base"
   done
   expect_status 0
-  # GIMP 2.10's plug-in smooths the 16-bit file at 8 bits; the direct engine
-  # smooths it in 16 (held to the 16-bit rule in direct_engine_test.sh).
-  if [ "$VEX_ENGINE" = gimp ]; then
+  # GIMP 2.10's plug-in smooths the 16-bit file at 8 bits, GIMP 3's in 16
+  # by the 16-bit rule; the direct engine smooths it in 16 (held to the
+  # 16-bit rule in direct_engine_test.sh).
+  if [ "$VEX_ENGINE" = gimp ] && [ -n "$deep_checker" ]; then
+    as_raw_u16 "$in/art-16bit.png" "$W/16bit-in.raw"
+    as_raw_u16 "$W/good/art-16bit.png" "$W/16bit-out.raw"
+    expect_true "art-16bit.png is not the 16-bit reference smoothing of its input" \
+      "$deep_checker" compare "$W/16bit-in.raw" "$W/16bit-out.raw" 0 0 96 72 --min-changed 20
+  elif [ "$VEX_ENGINE" = gimp ]; then
     as_plain_png "$W/good/art-16bit.png" "$W/16bit-as-8.png"
     expect_smoothed "$in/art-rgb.png" "$W/16bit-as-8.png"
   fi

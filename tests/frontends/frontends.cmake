@@ -9,12 +9,16 @@ target_link_libraries(make_samples PRIVATE test_png_io)
 # (GIMP_BATCH_PLUGINS points there), so an installed copy cannot stand in:
 # GIMP 2.10's plug-ins where it is the GIMP here, else GIMP 3's. The same
 # tests run on the direct engine of this build (VEX_ENGINE_PROGRAM).
+# GIMP 3's plug-in smooths 16-bit images in 16 bits, which the GIMP 3
+# tests' checker of deep pixels (tests/gimp3) checks.
 if(TARGET blenvex AND TARGET metrivex)
   set(frontends_blenvex blenvex)
   set(frontends_metrivex metrivex)
+  set(frontends_deep_check "")
 elseif(TARGET blenvex_gimp3 AND TARGET metrivex_gimp3)
   set(frontends_blenvex blenvex_gimp3)
   set(frontends_metrivex metrivex_gimp3)
+  set(frontends_deep_check $<TARGET_FILE:blenvex3_check>)
 endif()
 
 if(DEFINED frontends_blenvex)
@@ -27,7 +31,8 @@ if(DEFINED frontends_blenvex)
     endif()
     add_test(NAME frontends_blenvex_files${suffix}
       COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/blenvex_files_test.sh
-              $<TARGET_FILE_DIR:${frontends_blenvex}> $<TARGET_FILE:png_tool> $<TARGET_FILE:blenvex_check>)
+              $<TARGET_FILE_DIR:${frontends_blenvex}> $<TARGET_FILE:png_tool> $<TARGET_FILE:blenvex_check>
+              ${frontends_deep_check})
     add_test(NAME frontends_metrivex_area${suffix}
       COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/metrivex_area_test.sh $<TARGET_FILE_DIR:${frontends_metrivex}>)
     set_tests_properties(frontends_blenvex_files${suffix} frontends_metrivex_area${suffix}
@@ -56,7 +61,8 @@ add_test(NAME frontends_direct_engine
           $<TARGET_FILE:png_tool> $<TARGET_FILE:blenvex_check> $<TARGET_FILE:vex-engine>
           "" $<TARGET_FILE:check16>)
 set_tests_properties(frontends_direct_engine PROPERTIES TIMEOUT 600 LABELS frontends)
-if(TARGET blenvex AND TARGET metrivex)
+# Against GIMP 2.10's plug-ins, where they are.
+if(HAVE_GIMP2)
   add_test(NAME frontends_direct_vs_gimp
     COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/direct_engine_test.sh
             $<TARGET_FILE:png_tool> $<TARGET_FILE:blenvex_check> $<TARGET_FILE:vex-engine>

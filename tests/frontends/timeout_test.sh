@@ -27,7 +27,7 @@ W="$T_WORK"
 mkdir -p "$W/in"
 for i in 1 2 3 4 5; do printf 'image %d\n' "$i" >"$W/in/f$i.png"; done
 files=("$W/in/f1.png" "$W/in/f2.png" "$W/in/f3.png" "$W/in/f4.png" "$W/in/f5.png")
-export GIMP_CONSOLE="$here/fake-gimp" FAKE_GIMP_DIR="$W/fake"
+export GIMP_CONSOLE="$here/fake-gimp" FAKE_GIMP_DIR="$W/fake" VEX_ENGINE=gimp
 
 # run_with PLAN FRONT-END ARGS...: a run with a fresh record of the fake's
 # starts and processes, timed in whole seconds into $T_SECONDS.

@@ -22,7 +22,8 @@
 #   commands  the shell commands, each in a sandbox: a copy of the tree's
 #             Makefile, bin/, scripts/, samples/, docs/, tests/gimp/ and tests/gimp3/ with
 #             the built plug-ins in its build/plugins (build/plugins-gimp3
-#             for GIMP 3), HOME a temp folder (so ~/.config/GIMP/2.10 or
+#             for GIMP 3) and the front-ends' engine in build/bin/engine,
+#             HOME a temp folder (so ~/.config/GIMP/2.10 or
 #             3.0 is a throw-away profile), no display.
 #             Commands run as typed, in the sandbox, except where the table's
 #             function says otherwise: make targets are run with the build
@@ -172,6 +173,7 @@ check_table() {
 isolate() {
   unset DISPLAY XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_RUNTIME_DIR
   unset GIMP2_DIRECTORY GIMP3_DIRECTORY GIMP_BATCH_PLUGINS GIMP_CONSOLE DESTDIR
+  unset VEX_ENGINE VEX_ENGINE_PROGRAM
   unset MAKEFLAGS MFLAGS MAKELEVEL MAKEOVERRIDES BUILD SYSTEM_PREFIX USER_PREFIX JOBS
   export HOME="$H_WORK/home"
   mkdir -p "$HOME/.config"
@@ -494,7 +496,7 @@ other_host_test() {
   if [ "$H_HOST" = 3 ]; then lacking=HAVE_GIMP2; else lacking=HAVE_GIMP3; fi
   while IFS= read -r f; do
     grep -qF "$lacking" "$f" || continue
-    grep -qE "add_test\(NAME $name( |\)|$)|add_dual_test\($base( |\)|$)" "$f" && return 0
+    grep -qE "add_test\(NAME $name(\\\$\{| |\)|$)|add_dual_test\($base( |\)|$)" "$f" && return 0
   done < <(find "$src/tests" "$src/bench" -name '*.cmake')
   return 1
 }
