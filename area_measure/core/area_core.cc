@@ -2,6 +2,7 @@
 // the entry parsing and the per-row match count. No libgimp, no GTK+.
 #include "area_measure/core/area_core.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -225,6 +226,102 @@ std::int64_t count_row_matches_format(const std::uint8_t *pixels,
     }
   }
   return count_row_format_any(pixels, mask, width, pixel_bytes, colour_bytes, target);
+}
+
+namespace {
+
+// An IEEE half (binary16) as a float, subnormals, infinities and NaN kept.
+float half_to_float(std::uint16_t h) {
+  const std::uint32_t sign = static_cast<std::uint32_t>(h & 0x8000u) << 16;
+  const int exponent = (h >> 10) & 0x1f;
+  std::uint32_t mantissa = h & 0x3ffu;
+  std::uint32_t bits;
+  if (exponent == 0x1f) {
+    bits = sign | 0x7f800000u | (mantissa << 13);
+  } else if (exponent != 0) {
+    bits = sign | (static_cast<std::uint32_t>(exponent + 112) << 23) | (mantissa << 13);
+  } else if (mantissa == 0) {
+    bits = sign;
+  } else {  // subnormal: normalise into float's range
+    int e = 113;
+    while ((mantissa & 0x400u) == 0) {
+      mantissa <<= 1;
+      --e;
+    }
+    bits = sign | (static_cast<std::uint32_t>(e) << 23) | ((mantissa & 0x3ffu) << 13);
+  }
+  float f;
+  std::memcpy(&f, &bits, sizeof f);
+  return f;
+}
+
+template <FloatSample T>
+double load_sample(const std::uint8_t *p) {
+  if constexpr (T == FloatSample::Half) {
+    std::uint16_t h;
+    std::memcpy(&h, p, sizeof h);
+    return half_to_float(h);
+  } else if constexpr (T == FloatSample::Float) {
+    float f;
+    std::memcpy(&f, p, sizeof f);
+    return f;
+  } else {
+    double d;
+    std::memcpy(&d, p, sizeof d);
+    return d;
+  }
+}
+
+constexpr int sample_bytes(FloatSample t) {
+  return t == FloatSample::Half ? 2 : t == FloatSample::Float ? 4 : 8;
+}
+
+template <FloatSample T>
+std::int64_t count_row_float(const std::uint8_t *pixels, const std::uint8_t *mask, int width,
+                             int pixel_bytes, int channels, const std::uint8_t *target) {
+  constexpr int kBytes = sample_bytes(T);
+  // Each channel's accepted interval, worked out once: a NaN target leaves
+  // an empty one, so it matches nothing.
+  double low[16], high[16];
+  for (int c = 0; c < channels; ++c) {
+    const double t = load_sample<T>(target + kBytes * c);
+    const double slack = kFloatMatchTolerance * std::max(1.0, std::fabs(t));
+    low[c] = t - slack;
+    high[c] = t + slack;
+  }
+  std::int64_t n = 0;
+  for (int j = 0; j < width; ++j) {
+    if (mask != nullptr && mask[j] == 0) continue;
+    const std::uint8_t *p = pixels + static_cast<std::ptrdiff_t>(pixel_bytes) * j;
+    bool hit = true;
+    for (int c = 0; c < channels && hit; ++c) {
+      const double v = load_sample<T>(p + kBytes * c);
+      hit = v >= low[c] && v <= high[c];  // false for NaN
+    }
+    n += hit;
+  }
+  return n;
+}
+
+}  // namespace
+
+std::int64_t count_row_matches_float(const std::uint8_t *pixels, const std::uint8_t *mask,
+                                     int width, int pixel_bytes, int channels, FloatSample type,
+                                     const std::uint8_t *target) {
+  if (width <= 0 || channels <= 0 || channels > 16 ||
+      pixel_bytes < channels * sample_bytes(type))
+    return 0;
+  switch (type) {
+    case FloatSample::Half:
+      return count_row_float<FloatSample::Half>(pixels, mask, width, pixel_bytes, channels, target);
+    case FloatSample::Float:
+      return count_row_float<FloatSample::Float>(pixels, mask, width, pixel_bytes, channels,
+                                                 target);
+    case FloatSample::Double:
+      return count_row_float<FloatSample::Double>(pixels, mask, width, pixel_bytes, channels,
+                                                  target);
+  }
+  return 0;
 }
 
 void mask_row_selected(const void *mask, MaskValue type, int width, std::uint8_t *selected) {

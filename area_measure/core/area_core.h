@@ -71,6 +71,32 @@ std::int64_t count_row_matches_format(const std::uint8_t *pixels,
                                       int pixel_bytes, int colour_bytes,
                                       const std::uint8_t *target);
 
+// The floating-point sample types of a host's pixel formats.
+enum class FloatSample { Half, Float, Double };
+
+// How far a floating-point colour channel may lie from the converted
+// foreground and still count: 2^-20 (about 9.5e-7) of the value, or of 1
+// for values below 1. babl converts one colour to float by paths it picks
+// per process by speed within its error tolerance, so the host's fill and
+// the plug-in's own conversion of the same colour can differ in the last
+// bits: measured with babl 0.1.112 (GIMP 3.0.4), up to 2.4e-7 for
+// "RGBA float" and for "RGBA double" (converted through float), nothing
+// for half. The bound is four times that and still 16 times below one
+// 16-bit step (1/65535, about 1.5e-5), so no colour a user can tell apart
+// in any precision counts as the foreground.
+constexpr double kFloatMatchTolerance = 1.0 / (1 << 20);
+
+// count_row_matches_format for pixels of `channels` colour channels of a
+// floating-point type (alpha, if any, after them in the `pixel_bytes` of a
+// pixel and ignored): a pixel counts when every colour channel equals
+// `target`'s (the foreground in that format) or lies within
+// kFloatMatchTolerance of it. A NaN matches nothing.
+std::int64_t count_row_matches_float(const std::uint8_t *pixels,
+                                     const std::uint8_t *mask, int width,
+                                     int pixel_bytes, int channels,
+                                     FloatSample type,
+                                     const std::uint8_t *target);
+
 // The types a selection value can have in the host's own format.
 enum class MaskValue { U8, U16, U32, Half, Float, Double };
 

@@ -2,8 +2,10 @@
 // their own formats through GeglBuffers, in strips of rows, and counts the
 // selected pixels whose colour channels equal the foreground colour
 // converted to the drawable's format. Nothing is squeezed to 8 bits, so the
-// count is exact in every precision, and a selection value too small for
-// 8 bits still selects. (Reading the selection in another format costs: an
+// count is exact in every integer precision, and a selection value too small
+// for 8 bits still selects. Half, float and double channels match within
+// kFloatMatchTolerance: babl may convert the colour by another path in the
+// host's fill than here, a few units in the last place apart. (Reading the selection in another format costs: an
 // 8-bit selection read as "Y float" made the whole call about five times
 // slower.)
 #include "area_measure/gimp3/metrivex.h"
@@ -47,6 +49,17 @@ MaskRead mask_read_for(const Babl *own) {
   return {babl_format("Y float"), MaskValue::Float, 4};
 }
 
+// The floating-point sample type of a format's channels, or false for an
+// integer one (compared exactly).
+bool float_sample_of(const Babl *format, FloatSample *type) {
+  const Babl *t = babl_format_get_type(format, 0);
+  if (t == babl_type("half")) *type = FloatSample::Half;
+  else if (t == babl_type("float")) *type = FloatSample::Float;
+  else if (t == babl_type("double")) *type = FloatSample::Double;
+  else return false;
+  return true;
+}
+
 }  // namespace
 
 std::int64_t count_matching_pixels(GimpImage *image, GimpDrawable *drawable) {
@@ -64,6 +77,8 @@ std::int64_t count_matching_pixels(GimpImage *image, GimpDrawable *drawable) {
   const int colour_channels = components - (babl_format_has_alpha(format) ? 1 : 0);
   if (components <= 0 || colour_channels <= 0) return 0;
   const int colour_bytes = pixel_bytes / components * colour_channels;
+  FloatSample float_type = FloatSample::Float;
+  const bool floating = float_sample_of(format, &float_type);
 
   // The foreground colour in the drawable's own format: the bytes a pixel
   // painted with it holds.
@@ -118,8 +133,11 @@ std::int64_t count_matching_pixels(GimpImage *image, GimpDrawable *drawable) {
           row_mask = selected;
         }
       }
-      count += count_row_matches_format(pixels + row_bytes * r, row_mask, w, pixel_bytes,
-                                        colour_bytes, target);
+      const std::uint8_t *row = pixels + row_bytes * r;
+      count += floating ? count_row_matches_float(row, row_mask, w, pixel_bytes, colour_channels,
+                                                  float_type, target)
+                        : count_row_matches_format(row, row_mask, w, pixel_bytes, colour_bytes,
+                                                   target);
     }
   }
 

@@ -206,7 +206,13 @@
                                                       (string-append tag "-after.raw")))))
           (apply t-defer (cons "same" args))))))
 
-(t-plan (+ (length smoothing-cases) 2 (length refusal-cases)))
+; --- what GIMP registered ----------------------------------------------------
+; Script-Fu in 3.0 has no call that reads a procedure's menu entry, so the
+; harness reads what GIMP wrote into the profile's pluginrc once it quits.
+(define (run-registration-case) (t-defer "registration"))
+
+(t-plan (+ (length smoothing-cases) 3 (length refusal-cases)))
+(t-case "registration" run-registration-case)
 (for-each (lambda (c) (t-case (car c) (lambda () (run-smoothing-case c)))) smoothing-cases)
 (t-case "several-u8" (lambda () (run-several-case PRECISION-U8-NON-LINEAR "several-u8")))
 (t-case "several-float" (lambda () (run-several-case PRECISION-FLOAT-LINEAR "several-float")))

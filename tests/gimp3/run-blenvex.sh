@@ -47,6 +47,23 @@ check_same() {
   [ $# -eq 0 ]
 }
 
+# CHECK NAME registration: the procedure as GIMP recorded it in pluginrc:
+# blurb, attribution, menu label (no ellipsis: no dialog), menu path, image
+# types and the sensitivity to one drawable or several (1 | 4).
+check_registration() {
+  local entry
+  entry="$(awk '/\(proc-def "plug-in-blenvex"/ { on = 1; print; next }
+                on && /\((proc|plug-in)-def / { exit }
+                on' "$H_WORK/profile/pluginrc")"
+  [ -n "$entry" ] || { echo "no plug-in-blenvex in pluginrc"; return 1; }
+  local want
+  for want in '"Soften the stair-stepped edges of pixel art"' \
+              '"The metrivex and blenvex developers"' '^ *"Blenvex"$' \
+              '(menu-path "<Image>/Filters/Enhance")' '"RGB\*, GRAY\*"' '^ *5$'; do
+    grep -Eq -- "$want" <<<"$entry" || { echo "pluginrc entry lacks $want:"; echo "$entry"; return 1; }
+  done
+}
+
 harness_batch "$H_WORK/profile" "$H_WORK/gimp.log" "$here/../gimp/lib.scm" "$cases"
 status=$?
-harness_judge "$H_WORK/gimp.log" --status "$status" --plugin blenvex --plugin raw_pixels --expect 36
+harness_judge "$H_WORK/gimp.log" --status "$status" --plugin blenvex --plugin raw_pixels --expect 37

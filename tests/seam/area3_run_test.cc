@@ -123,10 +123,32 @@ TEST_F(Area3, RefusesWhatItCannotMeasureBeforeReadingAnything) {
 
 // ---- the count ----------------------------------------------------------------------
 
+// Moves every colour channel of a float or double pixel by `by` (either
+// sign), as a conversion by another babl path leaves it.
+void nudge(std::vector<std::uint8_t> &p, bool is_double, double by, std::mt19937 &rng) {
+  for (int c = 0; c < 3; ++c) {
+    const double d = rng() % 2 ? by : -by;
+    if (is_double) {
+      double v;
+      std::memcpy(&v, &p[8 * c], 8);
+      v += d;
+      std::memcpy(&p[8 * c], &v, 8);
+    } else {
+      float v;
+      std::memcpy(&v, &p[4 * c], 4);
+      v = static_cast<float>(v + d);
+      std::memcpy(&p[4 * c], &v, 4);
+    }
+  }
+}
+
 // In every layout of every precision: pixels of the foreground colour at
-// random places and alphas count; pixels one bit away in any colour byte do
-// not, nor, above 8 bits, pixels of a colour that is the same in 8 bits.
-TEST_F(Area3, CountsExactlyInEveryFormat) {
+// random places and alphas count; pixels one bit away in any colour byte of
+// an integer format do not (in a floating one: one bit of a channel's top
+// byte, sign and exponent), nor, above 8 bits, pixels of a colour that is
+// the same in 8 bits. In float and double, pixels a babl rounding away
+// (2.4e-7 in each channel) count.
+TEST_F(Area3, CountsTheColourInEveryFormat) {
   const char *formats[] = {"R'G'B' u8",    "R'G'B'A u8",  "RGB u8",       "RGBA u16",
                            "R'G'B' u16",   "RGB u32",     "R'G'B'A u32",  "RGBA half",
                            "R'G'B' half",  "RGB float",   "R'G'B'A float", "RGBA double",
@@ -145,7 +167,11 @@ TEST_F(Area3, CountsExactlyInEveryFormat) {
     const std::vector<std::uint8_t> fg = colour_in(format, kForeground);
     const std::vector<std::uint8_t> close = colour_in(format, kCloseColour);
     const std::vector<std::uint8_t> other = colour_in(format, kOtherColour);
-    const bool eight_bit = bpp / babl_format_get_n_components(format) == 1;
+    const int sample = bpp / babl_format_get_n_components(format);
+    const bool eight_bit = sample == 1;
+    const Babl *type = babl_format_get_type(format, 0);
+    const bool half = type == babl_type("half");
+    const bool wide_float = type == babl_type("float") || type == babl_type("double");
     // In 8 bits the close colour is the colour itself; above, it must differ.
     if (!eight_bit) {
       EXPECT_NE(fg, close) << "fixture: the close colour";
@@ -155,7 +181,7 @@ TEST_F(Area3, CountsExactlyInEveryFormat) {
     for (int y = 0; y < d.height; ++y)
       for (int x = 0; x < d.width; ++x) {
         std::vector<std::uint8_t> p = other;
-        switch (rng() % 4) {
+        switch (rng() % 5) {
           case 0:
             p = fg;
             if (alpha) for (int k = colour_bytes; k < bpp; ++k) p[k] = static_cast<std::uint8_t>(rng());
@@ -163,11 +189,20 @@ TEST_F(Area3, CountsExactlyInEveryFormat) {
             break;
           case 1:
             p = fg;
-            p[rng() % colour_bytes] ^= static_cast<std::uint8_t>(1u << (rng() % 8));
+            if (half || wide_float)
+              p[sample * (rng() % 3) + sample - 1] ^= static_cast<std::uint8_t>(1u << (rng() % 8));
+            else
+              p[rng() % colour_bytes] ^= static_cast<std::uint8_t>(1u << (rng() % 8));
             break;
           case 2:
             p = close;
             if (p == fg) ++expected;
+            break;
+          case 3:
+            if (!wide_float) break;
+            p = fg;
+            nudge(p, sample == 8, 2.4e-7, rng);
+            ++expected;
             break;
           default:
             break;

@@ -1,6 +1,7 @@
 // Unit tests of metrivex's host-free core: the area conversion with its
 // readout text and integer result, the entry parsing, and the per-row count
-// of matching pixels against a plain reference loop.
+// of matching pixels against a plain reference loop, and the floating-point
+// count that lets a colour lie within a hair of the foreground.
 #include "area_measure/core/area_core.h"
 
 #include <gtest/gtest.h>
@@ -358,6 +359,126 @@ TEST(FormatRowCount, AlphaIsIgnoredAndShortLayoutsCountNothing) {
   // Less than a whole colour, or a pixel smaller than its colour: nothing.
   EXPECT_EQ(count_row_matches_format(bytes, nullptr, 2, 16, 0, target), 0);
   EXPECT_EQ(count_row_matches_format(bytes, nullptr, 2, 8, 12, target), 0);
+}
+
+// ---- floating-point colours: near enough counts ------------------------------
+
+// Bytes of one pixel: three colour channels of the given value type, then
+// one alpha channel of 0.7 that must not matter.
+template <typename T>
+std::vector<std::uint8_t> float_pixel(double r, double g, double b) {
+  const T v[4] = {static_cast<T>(r), static_cast<T>(g), static_cast<T>(b), static_cast<T>(0.7)};
+  std::vector<std::uint8_t> bytes(sizeof v);
+  std::memcpy(bytes.data(), v, sizeof v);
+  return bytes;
+}
+
+// One pixel against the foreground `target`, RGBA and RGB layouts, with and
+// without a mask. The differences are what babl was seen to leave between
+// two processes (2.4e-7) and what a user can tell apart (one 16-bit step).
+TEST(FloatRowCount, NearEnoughTable) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const double tol = kFloatMatchTolerance;
+  const double step16 = 1.0 / 65535;
+  const struct {
+    const char *what;
+    FloatSample type;
+    double target[3];
+    double pixel[3];
+    bool counts;
+  } cases[] = {
+      {"float exact", FloatSample::Float, {0.501, 0.2, 0.3}, {0.501, 0.2, 0.3}, true},
+      {"float, babl's spread in red", FloatSample::Float, {0.955, 0.2, 0.3}, {0.955 + 2.4e-7, 0.2, 0.3}, true},
+      {"float, babl's spread below", FloatSample::Float, {0.216, 0.216, 0.216}, {0.216, 0.216 - 1.1e-7, 0.216}, true},
+      {"float, just inside", FloatSample::Float, {0.5, 0.5, 0.5}, {0.5, 0.5, 0.5 + 0.9 * tol}, true},
+      {"float, just outside", FloatSample::Float, {0.5, 0.5, 0.5}, {0.5, 0.5, 0.5 + 1.2 * tol}, false},
+      {"float, one 16-bit step away", FloatSample::Float, {0.5, 0.2, 0.3}, {0.5, 0.2 + step16, 0.3}, false},
+      {"float, 16-bit step near black", FloatSample::Float, {0.0, 0.0, 0.0}, {step16, 0.0, 0.0}, false},
+      {"float, 0 and a hair above", FloatSample::Float, {0.0, 0.0, 0.0}, {0.0, 1e-7, 0.0}, true},
+      {"float, 0 and -0", FloatSample::Float, {0.0, 0.0, 0.0}, {-0.0, 0.0, 0.0}, true},
+      {"float, bright: relative", FloatSample::Float, {4.0, 1.0, 0.0}, {4.0 + 3.0 * tol, 1.0, 0.0}, true},
+      {"float, bright: relative bound", FloatSample::Float, {4.0, 1.0, 0.0}, {4.0 + 5.0 * tol, 1.0, 0.0}, false},
+      {"float NaN pixel", FloatSample::Float, {0.5, 0.5, 0.5}, {0.5, nan, 0.5}, false},
+      {"float NaN foreground", FloatSample::Float, {nan, 0.5, 0.5}, {nan, 0.5, 0.5}, false},
+      {"float infinity", FloatSample::Float, {inf, 0.5, 0.5}, {inf, 0.5, 0.5}, false},
+      {"double exact", FloatSample::Double, {0.501, 0.2, 0.3}, {0.501, 0.2, 0.3}, true},
+      {"double, through-float rounding", FloatSample::Double, {0.955, 0.2, 0.3}, {0.955 - 2.4e-7, 0.2, 0.3}, true},
+      {"double, just outside", FloatSample::Double, {0.5, 0.5, 0.5}, {0.5 - 1.1 * tol, 0.5, 0.5}, false},
+      {"double, one 16-bit step away", FloatSample::Double, {0.5, 0.2, 0.3}, {0.5, 0.2, 0.3 - step16}, false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    const bool dbl = c.type == FloatSample::Double;
+    const auto target = dbl ? float_pixel<double>(c.target[0], c.target[1], c.target[2])
+                            : float_pixel<float>(c.target[0], c.target[1], c.target[2]);
+    const auto pixel = dbl ? float_pixel<double>(c.pixel[0], c.pixel[1], c.pixel[2])
+                           : float_pixel<float>(c.pixel[0], c.pixel[1], c.pixel[2]);
+    const int sample = dbl ? 8 : 4;
+    const std::uint8_t on = 1, off = 0;
+    for (int pixel_bytes : {3 * sample, 4 * sample}) {
+      EXPECT_EQ(count_row_matches_float(pixel.data(), nullptr, 1, pixel_bytes, 3, c.type,
+                                        target.data()),
+                c.counts ? 1 : 0)
+          << pixel_bytes << " bytes a pixel";
+      EXPECT_EQ(count_row_matches_float(pixel.data(), &on, 1, pixel_bytes, 3, c.type,
+                                        target.data()),
+                c.counts ? 1 : 0);
+      EXPECT_EQ(count_row_matches_float(pixel.data(), &off, 1, pixel_bytes, 3, c.type,
+                                        target.data()),
+                0);
+    }
+  }
+}
+
+// Half values as their bits: the tolerance is far below half's own step
+// except near 0, where its subnormals are finer than the tolerance.
+TEST(FloatRowCount, HalfTable) {
+  const struct {
+    const char *what;
+    std::uint16_t target, pixel;  // the green channel; red and blue equal
+    bool counts;
+  } cases[] = {
+      {"exact 0.5", 0x3800, 0x3800, true},
+      {"one step above 0.5", 0x3800, 0x3801, false},
+      {"one step below 1/3", 0x3555, 0x3554, false},
+      {"two 2.0s", 0x4000, 0x4000, true},
+      {"subnormals one step apart (6e-8)", 0x0200, 0x0201, true},
+      {"subnormals 32 steps apart (1.9e-6)", 0x0200, 0x0220, false},
+      {"0 and -0", 0x0000, 0x8000, true},
+      {"smallest normal and 0", 0x0400, 0x0000, false},  // 6.1e-5 apart
+      {"NaN", 0x7e00, 0x7e00, false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::uint16_t target[4] = {0x3c00, c.target, 0x3400, 0x0000};
+    const std::uint16_t pixel[4] = {0x3c00, c.pixel, 0x3400, 0x3c00};
+    EXPECT_EQ(count_row_matches_float(reinterpret_cast<const std::uint8_t *>(pixel), nullptr, 1,
+                                      8, 3, FloatSample::Half,
+                                      reinterpret_cast<const std::uint8_t *>(target)),
+              c.counts ? 1 : 0);
+  }
+}
+
+// A row of float pixels whose every colour channel is off by babl's spread
+// in either direction, some unselected: every selected one counts; a
+// layout too small for its channels counts nothing.
+TEST(FloatRowCount, RowWithSpreadAndMask) {
+  const float target[3] = {0.955f, 0.0585f, 0.216f};
+  std::vector<float> row;
+  std::vector<std::uint8_t> mask;
+  for (int j = 0; j < 50; ++j) {
+    for (int c = 0; c < 3; ++c)
+      row.push_back(std::nextafter(target[c], j % 2 ? 2.0f : -2.0f) + (j % 3 ? 1e-7f : 0.0f));
+    row.push_back(static_cast<float>(j));  // alpha: anything
+    mask.push_back(j % 5 == 0 ? 0 : 255);
+  }
+  const auto *bytes = reinterpret_cast<const std::uint8_t *>(row.data());
+  const auto *t = reinterpret_cast<const std::uint8_t *>(target);
+  EXPECT_EQ(count_row_matches_float(bytes, nullptr, 50, 16, 3, FloatSample::Float, t), 50);
+  EXPECT_EQ(count_row_matches_float(bytes, mask.data(), 50, 16, 3, FloatSample::Float, t), 40);
+  EXPECT_EQ(count_row_matches_float(bytes, nullptr, 50, 8, 3, FloatSample::Float, t), 0);
+  EXPECT_EQ(count_row_matches_float(bytes, nullptr, 0, 16, 3, FloatSample::Float, t), 0);
 }
 
 // A value of each type as the host stores it, and whether it selects.
