@@ -19,26 +19,23 @@
 #
 # shellcheck shell=bash
 
-T_PASSED=0
-T_FAILED=0
+# The work folder, cleanup, isolation and the count are the shared test
+# library's (tests/lib/testlib.sh).
+# shellcheck source=../lib/testlib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../lib/testlib.sh"
 T_WORK=""
 T_WHY=()
 
 t_init() {
-  T_WORK="$(mktemp -d "${TMPDIR:-/tmp}/frontends-test.XXXXXX")" || exit 1
+  TL_KEEP="${TL_KEEP:-${T_KEEP:-0}}"
+  tl_init frontends-test || exit 1
+  T_WORK="$TL_WORK"
+  # Nothing a front-end or the GIMP it starts writes reaches the real home.
+  tl_isolate "$T_WORK"
   mkdir -p "$T_WORK/tmp"
-  trap t__cleanup EXIT
   # The front-ends put their scratch folders here, so a case can see that
   # they are gone afterwards.
   export TMPDIR="$T_WORK/tmp"
-}
-
-t__cleanup() {
-  if [ "${T_KEEP:-0}" = 1 ]; then
-    echo "frontends test: work folder kept: $T_WORK" >&2
-  else
-    rm -rf -- "$T_WORK"
-  fi
 }
 
 t_bad() { T_WHY+=("$1"); }
@@ -116,17 +113,12 @@ t_case() {
   T_WHY=()
   "$fn"
   if [ ${#T_WHY[@]} -eq 0 ]; then
-    echo "PASS $name"
-    T_PASSED=$((T_PASSED + 1))
+    tl_pass "$name"
   else
     local why="${T_WHY[0]}" i
     for ((i = 1; i < ${#T_WHY[@]}; i++)); do why+="; ${T_WHY[i]}"; done
-    echo "FAIL $name: $why"
-    T_FAILED=$((T_FAILED + 1))
+    tl_fail "$name" "$why"
   fi
 }
 
-t_finish() {
-  echo "$T_PASSED passed, $T_FAILED failed"
-  [ "$T_FAILED" -eq 0 ] && [ "$T_PASSED" -gt 0 ]
-}
+t_finish() { tl_finish; }

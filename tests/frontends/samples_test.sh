@@ -9,11 +9,12 @@ if [ $# -ne 2 ]; then
   echo "usage: $0 MAKE_SAMPLES PNG_TOOL" >&2
   exit 2
 fi
-work="$(mktemp -d "${TMPDIR:-/tmp}/samples-test.XXXXXX")" || exit 1
-trap 'rm -rf -- "$work"' EXIT
-passed=0 failed=0
+# shellcheck source=../lib/testlib.sh
+source "$here/../lib/testlib.sh"
+tl_init samples-test || exit 1
+work="$TL_WORK"
 verdict() {
-  if [ "$2" = 0 ]; then echo "PASS $1"; passed=$((passed + 1)); else echo "FAIL $1"; failed=$((failed + 1)); fi
+  if [ "$2" = 0 ]; then tl_pass "$1"; else tl_fail "$1"; fi
 }
 "$1" "$work"
 verdict "make_samples runs" $?
@@ -23,5 +24,4 @@ for f in sailboat.png map-sheet.png; do
 done
 cmp -s "$samples/map-sheet.txt" "$work/map-sheet.txt"
 verdict "samples/map-sheet.txt is the generator's" $?
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+tl_finish

@@ -75,44 +75,23 @@ else
   harness_use_host 2
 fi
 
+# The work folder, cleanup and process tracking are the shared test
+# library's (tests/lib/testlib.sh).
+# shellcheck source=../lib/testlib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../lib/testlib.sh"
 H_WORK=""
-H_PIDS=()
-
-harness__cleanup() {
-  local pid
-  for pid in "${H_PIDS[@]}"; do
-    # Each recorded process leads its own process group (setsid), so the
-    # group holds it and what it started, and nothing of anyone else's.
-    kill -TERM -- "-$pid" 2>/dev/null
-  done
-  for pid in "${H_PIDS[@]}"; do
-    local i
-    for i in 1 2 3 4 5 6 7 8 9 10; do
-      kill -0 -- "-$pid" 2>/dev/null || break
-      sleep 0.2
-    done
-    kill -KILL -- "-$pid" 2>/dev/null
-  done
-  if [ -n "$H_WORK" ] && [ -d "$H_WORK" ]; then
-    if [ "${H_KEEP:-0}" = 1 ]; then
-      echo "harness: work directory kept: $H_WORK" >&2
-    else
-      rm -rf -- "$H_WORK"
-    fi
-  fi
-}
 
 # Makes the work directory $H_WORK and arranges for it (and every process
 # registered with harness_track) to go when the script exits.
 harness_init() {
   [ -n "$H_HOST" ] || return 1
-  H_WORK="$(mktemp -d "${TMPDIR:-/tmp}/gimp-test.XXXXXX")" || return 1
-  trap harness__cleanup EXIT
-  trap 'exit 130' INT TERM
+  TL_KEEP="${TL_KEEP:-${H_KEEP:-0}}"
+  tl_init gimp-test || return 1
+  H_WORK="$TL_WORK"
 }
 
 # Registers a process started with setsid so that cleanup ends its group.
-harness_track() { H_PIDS+=("$1"); }
+harness_track() { tl_track "$1"; }
 
 # Makes a throw-away GIMP profile in DIR and installs the given plug-in
 # executables into it as DIR/plug-ins/NAME/NAME. For GIMP 3 it also makes

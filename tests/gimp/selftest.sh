@@ -18,7 +18,6 @@ png_tool="$(readlink -f "$1")" checker="$(readlink -f "$2")"
 
 harness_init || exit 1
 unset DISPLAY
-passed=0 failed=0
 
 # expect NAME WANT-STATUS COMMAND...: WANT-STATUS is 0 (must succeed) or
 # nonzero (must fail).
@@ -27,11 +26,10 @@ expect() {
   local out rc
   out="$("$@" 2>&1)"; rc=$?
   if { [ "$want" = 0 ] && [ "$rc" -eq 0 ]; } || { [ "$want" != 0 ] && [ "$rc" -ne 0 ]; }; then
-    echo "PASS $name"; passed=$((passed + 1))
+    tl_pass "$name"
   else
-    echo "FAIL $name: status $rc, wanted $([ "$want" = 0 ] && echo success || echo failure)"
+    tl_fail "$name" "status $rc, wanted $([ "$want" = 0 ] && echo success || echo failure)"
     printf '%s\n' "$out" | sed 's/^/    /' | tail -n 30
-    failed=$((failed + 1))
   fi
   LAST_OUT="$out"
 }
@@ -40,11 +38,10 @@ expect() {
 # the extended regular expression PATTERN.
 expect_line() {
   if printf '%s\n' "$LAST_OUT" | grep -Eq -- "$2"; then
-    echo "PASS $1"; passed=$((passed + 1))
+    tl_pass "$1"
   else
-    echo "FAIL $1: no line matching '$2' in:"
+    tl_fail "$1" "no line matching '$2' in:"
     printf '%s\n' "$LAST_OUT" | sed 's/^/    /' | tail -n 30
-    failed=$((failed + 1))
   fi
 }
 
@@ -214,5 +211,4 @@ expect harness-timeout-status 0 test "$status" -eq 124
 expect harness-timeout-fails 1 harness_judge "$H_WORK/hang.log" --status "$status"
 expect_line harness-timeout-named 'GIMP timed out'
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+tl_finish

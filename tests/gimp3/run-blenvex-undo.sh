@@ -23,17 +23,15 @@ plugin="$(readlink -f "$1")" raw_plugin="$(readlink -f "$2")" checker="$(readlin
 
 harness_init || exit 1
 cd "$H_WORK" || exit 1
-passed=0 failed=0
-pass() { echo "PASS $1"; passed=$((passed + 1)); }
-fail() { echo "FAIL $1: $2"; failed=$((failed + 1)); }
+pass() { tl_pass "$1"; }
+fail() { tl_fail "$1" "$2"; }
 finish() {
-  if [ "$failed" -gt 0 ] && [ -f gimp.log ]; then
+  if [ "$TL_FAILED" -gt 0 ] && [ -f gimp.log ]; then
     echo "---- GIMP output (blank lines dropped) ----"
     grep -v '^[[:space:]]*$' gimp.log | tail -n 40
     echo "----"
   fi
-  echo "$passed passed, $failed failed"
-  [ "$failed" -eq 0 ]
+  tl_finish
   exit
 }
 

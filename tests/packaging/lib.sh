@@ -7,75 +7,43 @@
 #   pk_init                     # $PK_WORK, cleanup trap, HOME=$PK_WORK/home
 #   pk_expect "what" COMMAND... # a check: COMMAND must succeed
 #   pk_expect_eq EXPECTED ACTUAL "what"
-#   pk_finish                   # "N checks, M failed", status
+#   pk_finish                   # "N passed, M failed", status
 
+# The work folder, cleanup, isolation and the count are the shared test
+# library's (tests/lib/testlib.sh); these are the packaging tests' names
+# for them.
+# shellcheck source=../lib/testlib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../lib/testlib.sh"
 PK_WORK=""
-PK_CHECKS=0
-PK_FAILED=0
-
-pk__cleanup() {
-  if [ -n "$PK_WORK" ] && [ -d "$PK_WORK" ]; then
-    if [ "${PK_KEEP:-0}" = 1 ]; then
-      echo "work directory kept: $PK_WORK" >&2
-    else
-      rm -rf -- "$PK_WORK"
-    fi
-  fi
-}
 
 # Makes $PK_WORK, to be removed at exit, and isolates the environment in it.
 pk_init() {
-  PK_WORK="$(mktemp -d "${TMPDIR:-/tmp}/packaging-test.XXXXXX")" || exit 1
-  trap pk__cleanup EXIT
-  trap 'exit 130' INT TERM
+  TL_KEEP="${TL_KEEP:-${PK_KEEP:-0}}"
+  tl_init packaging-test || exit 1
+  PK_WORK="$TL_WORK"
   pk_isolate "$PK_WORK"
 }
 
 # pk_isolate DIR: points HOME into DIR and drops the XDG folders, so that
 # nothing the tests run (make install-user, GIMP) can write into the real
-# home; drops a caller's DESTDIR and make flags too.
+# home; drops a caller's DESTDIR and make flags too (tl_isolate).
 pk_isolate() {
-  mkdir -p "$1/home"
-  export HOME="$1/home"
-  unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_STATE_HOME XDG_RUNTIME_DIR
-  unset GIMP2_DIRECTORY DESTDIR
+  tl_isolate "$1"
   # The front-ends tried here use the engine installed beside them.
   unset VEX_ENGINE VEX_ENGINE_PROGRAM GIMP_BATCH_PLUGINS
-  # A ctest started by make gets the outer make's flags, and its command-line
-  # variables in the environment, where the Makefile's `?=` would take them
-  # (USER_PREFIX=/elsewhere would install there): the make runs here must
-  # see only their own.
-  unset MAKEFLAGS MFLAGS MAKELEVEL MAKEOVERRIDES BUILD SYSTEM_PREFIX USER_PREFIX
   # Listings are compared after sorting: one order for all.
   export LC_ALL=C
 }
 
-pk_fail() {
-  echo "FAIL: $*"
-  PK_FAILED=$((PK_FAILED + 1))
-}
+pk_fail() { tl_fail "$*"; }
 
 # pk_expect_eq EXPECTED ACTUAL WHAT
-pk_expect_eq() {
-  PK_CHECKS=$((PK_CHECKS + 1))
-  if [ "$1" != "$2" ]; then
-    pk_fail "$3"
-    diff <(printf '%s\n' "$1") <(printf '%s\n' "$2") | sed -n 's/^[<>]/    &/p'
-    return 1
-  fi
-}
+pk_expect_eq() { tl_check_eq "$3" "$1" "$2"; }
 
 # pk_expect WHAT COMMAND...: COMMAND must succeed.
-pk_expect() {
-  local what="$1"; shift
-  PK_CHECKS=$((PK_CHECKS + 1))
-  "$@" || { pk_fail "$what"; return 1; }
-}
+pk_expect() { tl_check "$@"; }
 
-pk_finish() {
-  echo "$PK_CHECKS checks, $PK_FAILED failed"
-  [ "$PK_FAILED" -eq 0 ] && [ "$PK_CHECKS" -gt 0 ]
-}
+pk_finish() { tl_finish; }
 
 # pk_make SOURCE_DIR BUILD_DIR TARGET [VAR=VALUE...]: runs one of the
 # project's make targets against an existing build, without configuring or

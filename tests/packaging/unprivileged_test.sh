@@ -86,7 +86,7 @@ expect_refusal() {
   done
   pk_expect "$what: no shell or sudo error" \
     test -z "$(grep -iE 'not found|permission denied|password is required|No such file|sudoers' "$log")"
-  [ "$PK_FAILED" -eq 0 ] || sed 's/^/    /' "$log"
+  [ "$TL_FAILED" -eq 0 ] || sed 's/^/    /' "$log"
 }
 
 plugins_before="$(pk_tree "$libdir/plug-ins")"

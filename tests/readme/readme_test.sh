@@ -114,28 +114,15 @@ declare -A table_fn=() table_part=()
 
 # --- verdicts ----------------------------------------------------------------
 
-passed=0
-failed=0
-pass() { echo "PASS $1"; passed=$((passed + 1)); }
-fail() { echo "FAIL $1"; failed=$((failed + 1)); }
+# The shared test library's (tests/lib/testlib.sh, sourced by harness.sh),
+# under this test's short names.
+pass() { tl_pass "$1"; }
+fail() { tl_fail "$1"; }
 # check WHAT COMMAND...: COMMAND must succeed.
-check() {
-  local what="$1"; shift
-  if "$@"; then pass "$what"; else fail "$what"; fi
-}
+check() { tl_check "$@"; }
 # check_eq WHAT EXPECTED ACTUAL
-check_eq() {
-  if [ "$2" = "$3" ]; then
-    pass "$1"
-  else
-    fail "$1"
-    diff <(printf '%s\n' "$2") <(printf '%s\n' "$3") | sed -n 's/^[<>]/    &/p'
-  fi
-}
-finish() {
-  echo "$passed passed, $failed failed"
-  [ "$failed" -eq 0 ] && [ "$passed" -gt 0 ]
-}
+check_eq() { tl_check_eq "$@"; }
+finish() { tl_finish; }
 
 # --- the README, read ----------------------------------------------------------
 
@@ -199,7 +186,7 @@ make_tree() {
   tree="$H_WORK/tree"
   mkdir -p "$tree/tests" "$tree/build/$plugdir" || return 1
   cp -a "$src/Makefile" "$src/bin" "$src/scripts" "$src/samples" "$src/docs" "$tree/" &&
-    cp -a "$src/tests/gimp" "$tree/tests/" &&
+    cp -a "$src/tests/gimp" "$src/tests/lib" "$tree/tests/" &&
     { [ ! -d "$src/tests/gimp3" ] || cp -a "$src/tests/gimp3" "$tree/tests/"; } &&
     install -m 755 "$build/$plugdir/blenvex" "$build/$plugdir/metrivex" "$tree/build/$plugdir/" &&
     install -D -m 755 "$build/bin/engine/vex-engine" "$tree/build/bin/engine/vex-engine"
