@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Front door of the project: the README's commands live here, CMake does the rest.
 BUILD   ?= build
 JOBS    ?= $(shell nproc 2>/dev/null || echo 2)

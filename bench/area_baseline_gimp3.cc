@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // bench-area-baseline: a GIMP 3 plug-in that reads what metrivex's count
 // reads and counts nothing. Over the selection bounds it reads the drawable
 // and the selection, each in its own format, the selection at the drawable's

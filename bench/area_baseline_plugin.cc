@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // bench_area_baseline: a plug-in that reads what metrivex's count reads and
 // counts nothing. Over the selection bounds it reads every row of the
 // drawable and, when there is a selection, the same stretch of the selection

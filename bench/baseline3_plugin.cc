@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // bench_blenvex3_baseline: GIMP 3 plug-ins of the benchmark's own.
 //
 //   plug-in-bench-blenvex-baseline IMAGE DRAWABLES: everything blenvex does

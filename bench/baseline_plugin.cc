@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // bench_blenvex_baseline: a plug-in that does everything blenvex does on the
 // host side and nothing else. It sizes the tile cache the same way, reads
 // every row of the selection bounds from the drawable, writes it unchanged

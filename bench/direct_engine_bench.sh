@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Throughput of the batch front-ends' direct engine against the GIMP route
 # and ImageMagick, in one run on the same FILES PNGs of SIZExSIZE RGBA: half
 # pixel art (`png_tool make art`), half two-colour noise. Files per second:

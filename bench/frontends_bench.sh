@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Throughput of the batch front-ends: FILES generated SIZExSIZE RGBA pixel-art
 # PNGs through bin/blenvex-files and bin/metrivex-area, once with -j 1 and
 # once with the default number of workers (one per core), REPEAT rounds;

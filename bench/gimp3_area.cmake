@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The baseline plug-in that bench/gimp3_area_bench.sh times metrivex's GIMP 3
 # "area" against: the same GeglBuffer reads of the drawable and the
 # selection, no count. Linked with libgimpui and GTK 3 as metrivex is, so

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Times metrivex's non-interactive "area" in GIMP 3 against
 # bench-area-baseline (bench/area_baseline_gimp3.cc), a plug-in that reads
 # the same strips of the drawable and of the selection (each in its own

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The GIMP 3 plug-in that bench/gimp3_blenvex_bench.sh times blenvex against
 # (the same host work without the smoothing) and fills its test images with.
 if(NOT HAVE_GIMP3)

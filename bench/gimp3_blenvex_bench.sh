@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Times blenvex in GIMP 3 against bench_blenvex3_baseline's
 # plug-in-bench-blenvex-baseline, which does the same host work (undo group,
 # progress, strips read through GeglBuffer and written unchanged to the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The baseline plug-ins that bench/gimp_area_bench.sh times metrivex's "area"
 # against: the same reads of the drawable and the selection, no count; the
 # second also links GTK+ 2 (kept even though it calls nothing of it), as

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Times metrivex's non-interactive "area" in GIMP against bench_area_baseline,
 # a plug-in that reads the same rows of the drawable and of the selection
 # with the tile cache sized the same way and counts nothing. One gimp-console

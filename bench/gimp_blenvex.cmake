@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The baseline plug-in that bench/gimp_blenvex_bench.sh times blenvex
 # against: the same host work as blenvex without the smoothing.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Times blenvex in GIMP against bench_blenvex_baseline, a plug-in that does
 # the same host work (tile cache, reading every row, writing it to the
 # shadow, progress, merge with undo, update) without smoothing. One

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Benchmark of blenvex's pixel rule: the row function over whole rows 4096
 // pixels wide, for every pixel layout, on flat rows, pixel art (a rotated
 // checkerboard: blocks with staircase edges) and two-colour noise (the worst

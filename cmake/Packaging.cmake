@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installing the two plug-ins into GIMP's plug-in folders, and the Debian
 # package that does the same for all users.
 #

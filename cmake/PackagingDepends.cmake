@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Read by cpack before it makes the Debian package: fills in Depends.
 #
 # dpkg-shlibdeps names the library packages the programs load, each with the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Run by cpack on the staged tree just before it is packed.
 #
 # The documentation every Debian package carries goes into

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # add_dual_test(NAME SOURCES ... [LIBS ...] [INCLUDES ...] [WRAPPER cmd...])
 #
 # Builds a GoogleTest program twice, once plainly and once under

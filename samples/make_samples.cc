@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Draws the two sample images that `make demo` and the README use, the same
 // bytes on every run:
 //   sailboat.png   pixel art, 256x192 RGBA on a transparent background: a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // metrivex's host-free core: pixel count to ground area, the readout text,
 // the entry parsing and the per-row match count. No libgimp, no GTK+.
 #include "area_measure/core/area_core.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // metrivex: measures areas painted in the foreground colour on scanned maps
 // and drawings, and converts the pixel count into an area on the ground from
 // the scan resolution (dpi) and the map scale (1:N).

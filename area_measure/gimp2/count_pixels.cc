@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // metrivex's pixel count in the host: reads the drawable and the selection
 // row by row through pixel regions and counts the pixels of the foreground
 // colour that lie inside the selection.

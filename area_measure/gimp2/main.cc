@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // metrivex's program entry: hands the host's protocol arguments to libgimp
 // with the query and run procedures. Kept apart so tests can link the run
 // code without a main().

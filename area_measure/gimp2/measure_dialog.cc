@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // metrivex's measurement dialog: the resolution and scale for editing, the
 // area as a live readout, Refresh to count again and Close. Its handlers
 // share the run's RunState, which they are given as user data.

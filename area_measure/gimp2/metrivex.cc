@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // metrivex's face to the host: registration of "area", the settings record
 // kept under "Area", and the run procedure that counts, then by run mode
 // opens the dialog or returns the area as an integer.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // metrivex for GIMP 2.10: the per-process run state shared by the run
 // procedure and the dialog's handlers, and the host-side entry points (query
 // and run, the pixel count over pixel regions, the GTK+ 2 dialog).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // metrivex's pixel count in GIMP 3: reads the drawable and the selection in
 // their own formats through GeglBuffers, in strips of rows, and counts the
 // selected pixels whose colour channels equal the foreground colour

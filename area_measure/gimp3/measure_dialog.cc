@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // metrivex's measurement dialog in GIMP 3 (GTK 3): the resolution and scale
 // for editing, the area as a live readout, Refresh to count again with the
 // selection and foreground colour as they stand, and Close. Built from

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // metrivex for GIMP 3: the per-process run state shared by the run function
 // and the dialog's handlers, and the host-side pieces (the run function of
 // "area", the count over GeglBuffers, the settings kept in a global

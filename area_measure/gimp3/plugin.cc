@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // metrivex's registration with GIMP 3: the GimpPlugIn subclass that names
 // and declares the image procedure "area" and hands its runs to area_run
 // (run.cc). The GObject boilerplate libgimp 3 asks for, and nothing else.

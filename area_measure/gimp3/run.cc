@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // metrivex's run function in GIMP 3: checks what it was handed, counts, then
 // by run mode opens the dialog or returns the area as an integer; and the
 // settings of the last successful run, kept in a persistent global parasite.

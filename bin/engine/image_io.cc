@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The direct engine's image side: see image_io.h.
 //
 // Reading: libvips sniffs the content; only its PNG, JPEG, TIFF, WebP, GIF

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The direct engine's image side: reading a file (or bytes) with libvips the
 // way the GIMP route would see it, smoothing it with blenvex's row
 // functions into an output file that appears whole or not at all, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vex-engine: the compiled half of the batch front-ends' direct route
 // (bin/blenvex-files, bin/metrivex-area). It runs blenvex's and metrivex's
 // own cores on images read and written with libvips, without GIMP.

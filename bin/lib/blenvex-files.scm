@@ -1,3 +1,4 @@
+; SPDX-License-Identifier: GPL-3.0-or-later
 ; Script-Fu half of bin/blenvex-files: one image file in, smoothed by the
 ; blenvex plug-in, saved to the given path in the format GIMP picks from its
 ; extension. Needs gimp-batch.scm loaded first.

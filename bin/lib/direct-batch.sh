@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Shell part of the batch front-ends' direct route: finding the compiled
 # engine (vex-engine), handing it the list of jobs and reading its answers.
 # The engine runs the plug-ins' own cores on images read and written with

@@ -1,3 +1,4 @@
+; SPDX-License-Identifier: GPL-3.0-or-later
 ; Script-Fu half of bin/lib/gimp-batch.sh: runs a worker's list of jobs in
 ; one gimp-console process and reports each on its own line through
 ; gimp-message, which batch mode prints on stderr as

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Shared shell part of the batch front-ends in bin/: finding the plug-ins and
 # gimp-console, checking options and files, and running many files through
 # a few gimp-console processes ("workers"), each with a throw-away profile of

@@ -1,3 +1,4 @@
+; SPDX-License-Identifier: GPL-3.0-or-later
 ; The calls of bin/lib/gimp-batch.scm and the front-ends' Script-Fu whose
 ; form differs between the two GIMPs, in GIMP 2.10's form. gimp3-calls.scm
 ; defines the same names for GIMP 3.

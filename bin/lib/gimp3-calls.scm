@@ -1,3 +1,4 @@
+; SPDX-License-Identifier: GPL-3.0-or-later
 ; The calls of bin/lib/gimp-batch.scm and the front-ends' Script-Fu whose
 ; form differs between the two GIMPs, in GIMP 3's form: loading and saving
 ; take no drawable, layers come as a vector, and an image procedure of a

@@ -1,3 +1,4 @@
+; SPDX-License-Identifier: GPL-3.0-or-later
 ; Script-Fu half of bin/metrivex-area: one image file in, the area that the
 ; metrivex plug-in's "area" procedure computes for it out. Needs
 ; gimp-batch.scm loaded first.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // blenvex's pixel rule: magnify a pixel three times with the Scale3x rules and
 // average the nine sub-pixels back into one (weights 3 at the corners, 5 at
 // the edge middles, 6 at the centre, 38 in all).

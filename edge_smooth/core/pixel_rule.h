@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // blenvex: softens the stair-stepped edges of pixel art. Each pixel is
 // magnified three times with the Scale3x rules and the nine sub-pixels are
 // averaged back into one, weighted 3 at the corners, 5 at the edge middles and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // blenvex's pixel rule for pixels deeper than 8 bits a channel: 16- and
 // 32-bit unsigned integers, 32- and 64-bit floats, with 1 to 4 channels and
 // alpha last or none. Each layout is its own instance of one template, chosen

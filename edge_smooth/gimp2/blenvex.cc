@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // blenvex's outward face: the registration of "gimp_plugin_blenvex" with the
 // host and the run procedure that checks a call, prepares the host side
 // (progress, tile cache) and hands the drawable to the row-window driver.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // blenvex for GIMP 2.10: the plug-in's query and run procedures and the
 // row-window driver over pixel regions. They take libgimp's own records,
 // named here by forward declaration so that this header stays free of host

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // blenvex's program entry: hands the host's protocol arguments unchanged to
 // gimp_main with the query and run procedures.
 #include <libgimp/gimp.h>

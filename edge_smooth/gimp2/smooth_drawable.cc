@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The row-window driver: streams one drawable through a window of three
 // padded source rows, smooths the selection bounds row by row into the
 // shadow buffer, then merges the shadow with undo and updates the bounds.

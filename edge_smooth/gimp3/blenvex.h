@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // blenvex for GIMP 3: the run logic behind "plug-in-blenvex" as plain
 // functions, apart from the GObject boilerplate in main.cc, so that the
 // host-seam tests can call them with stand-ins for libgimp 3.

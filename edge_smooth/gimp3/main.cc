@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // blenvex's program entry for GIMP 3: the fixed GObject block libgimp 3
 // needs (the plug-in type, its procedure list, the procedure's registration)
 // and the run function that hands the call to blenvex_run_drawables.

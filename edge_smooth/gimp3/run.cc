@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // blenvex's run logic in GIMP 3: what a call is refused for, and the pass
 // over every drawable handed over, inside one undo group.
 #include <libintl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The strip driver of blenvex in GIMP 3: streams one drawable's selection
 // bounds through the pixel rule in strips of rows, in the drawable's own
 // format, from its buffer into its shadow buffer, then merges the shadow with

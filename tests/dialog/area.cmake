@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # metrivex's measurement dialog, built in-process with the real GTK+ 2 on a
 # virtual screen; the pixel count is the test's own stand-in and gimp_gtkrc
 # comes from the libgimp stand-ins.

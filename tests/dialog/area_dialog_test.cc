@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // metrivex's measurement dialog, built in this process with the real GTK+ 2
 // on a virtual screen. The pixel count is a stand-in the test sets; the only
 // libgimp call the dialog makes, gimp_gtkrc, comes from the stand-ins. Each

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # bin/blenvex-files against the blenvex plug-in of this build, in the real
 # GIMP, or against the direct engine: results compared byte for byte with the
 # plain reference rule (through blenvex_check), every kind of bad input and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Checks a 16-bit smoothing: AFTER.png must be exactly what the plain typed
 // reference rule makes of BEFORE.png, every sample in 16 bits. Both files
 // are 16-bit grey, grey+alpha, RGB or RGBA PNGs, read with libpng as they

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The front-ends' direct engine (vex-engine) on its own, with no GIMP to be
 # found: every pixel layout and lossless format decodes to the plain
 # reference rule's pixels, and counts to the colour's pixels (fixtures made

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The batch front-ends in bin/ and the bundled samples: the generator of the
 # sample images, tests that run the front-ends in the real GIMP against the
 # plug-ins of this build, the same tests on the direct engine, and the direct

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Small bash library for the front-end tests: a scratch folder, one verdict
 # line per case ("PASS name" or "FAIL name: what was wrong"), and a closing
 # "N passed, M failed" line. Source it, define cases as functions, run each

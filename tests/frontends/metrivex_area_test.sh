@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # bin/metrivex-area against the metrivex plug-in of this build, in the real
 # GIMP, or against the direct engine (VEX_ENGINE=direct, with
 # VEX_ENGINE_PROGRAM naming it). Every fixture's pixel count is known by construction and checked

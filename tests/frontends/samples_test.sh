@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The committed samples are what samples/make_samples.cc draws: a change to
 # the generator without new images (or the other way round) fails here.
 #   samples_test.sh MAKE_SAMPLES PNG_TOOL

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The front-ends' GIMP route with a GIMP that stops answering, played by
 # tests/frontends/fake-gimp: a stuck GIMP is ended with all of its
 # processes once --timeout runs out, its file fails with a message naming

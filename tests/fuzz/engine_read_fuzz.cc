@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target: the direct engine's reading of image files, any bytes. The
 // same bytes go through both of its ways in: open_file on a file holding
 // them, and open_memory; they must come to the same verdict, and for an

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target: metrivex's entry parsing on any text. parse_entry_value must
 // agree with two independent statements of its rule: the C library's strtol
 // (which reads the same form and saturates at the limits of long) cut to

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Fuzz targets. Each is one LLVMFuzzerTestOneInput in tests/fuzz/*_fuzz.cc,
 # with a seed corpus in tests/fuzz/corpus/<corpus>/, built one of two ways:
 # - normally (any compiler): with replay_main.cc under AddressSanitizer and

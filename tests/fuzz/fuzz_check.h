@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // FUZZ_CHECK: the assertion of the fuzz targets. A failed check prints what
 // was expected and aborts, which libFuzzer reports as a finding (and saves
 // the input) and the corpus replay reports as a failed test.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target: blenvex's row functions and smooth_pixel against the plain
 // rule of the tests (tests/support/plain_rule.h), byte for byte, on any
 // neighbourhood, in every pixel layout the interface takes (1 to 4 bytes,

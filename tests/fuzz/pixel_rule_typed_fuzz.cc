@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target: blenvex's row functions for every channel type (8-, 16- and
 // 32-bit integers, float, double), 1 to 4 channels, with alpha or not,
 // against the typed plain rule of the tests (tests/support/plain_rule_typed.h),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target: metrivex's readout text for any settings and count. The
 // input is read as dpi and scale (32-bit) and the count (64-bit), in the
 // machine's byte order, zero-filled when short. Checked for every input:

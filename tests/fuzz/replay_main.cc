@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A main() for the fuzz targets where libFuzzer is not at hand (g++, or a
 // normal test build): runs every file named on the command line, or found
 // in a folder named there, once through LLVMFuzzerTestOneInput. Built under

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target: metrivex's GIMP 3 settings, read from the global parasite as
 // GIMP hands it over, any length and any bytes. The parasite is shared by
 // name with anything else that runs in the host, and the profile that keeps

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target: metrivex's GIMP 2 run procedure reading its settings record
 // as the host hands it over, any length and any bytes, through the libgimp
 // stand-ins (tests/support/fake_gimp*.cc). The data store is shared by every

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # blenvex in the real GIMP 2.10: batch cases compared byte for byte with the
 # plain reference rule, and one undo in a GIMP window under a virtual screen.
 

@@ -1,3 +1,4 @@
+; SPDX-License-Identifier: GPL-3.0-or-later
 ; blenvex in the real GIMP: every case takes a generated PNG, sets up the
 ; layer and the selection, runs the filter and saves the result; the harness
 ; then has blenvex_check compare every byte with what the plain reference

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Bash library for running test cases in the real GIMP, 2.10 or 3.0, and
 # judging them from what GIMP prints. Source it from a runner script:
 #

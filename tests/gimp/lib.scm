@@ -1,3 +1,4 @@
+; SPDX-License-Identifier: GPL-3.0-or-later
 ; Script-Fu helpers for test cases run in the real GIMP by harness.sh.
 ;
 ; A case file defines a table of cases and runs each with `t-case`. Every

@@ -1,3 +1,4 @@
+; SPDX-License-Identifier: GPL-3.0-or-later
 ; metrivex's dialog in the real GIMP, run from a batch under a virtual
 ; screen while metrivex-dialog.sh drives the window: the interactive call
 ; blocks until the dialog is closed, then the cases here judge what the

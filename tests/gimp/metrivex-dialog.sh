@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # metrivex's dialog in the real GIMP: gimp-console runs a batch
 # (metrivex-dialog.scm) whose interactive call of "area" opens the
 # "Metrivex" window on the virtual screen; meanwhile this script finds the

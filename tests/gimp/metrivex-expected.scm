@@ -1,3 +1,4 @@
+; SPDX-License-Identifier: GPL-3.0-or-later
 ; The areas metrivex must return for a case's own figures, worked out in
 ; exact integer arithmetic, and the check that compares them: shared by the
 ; real-GIMP cases of both hosts (tests/gimp for GIMP 2.10, tests/gimp3 for

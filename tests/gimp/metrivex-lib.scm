@@ -1,3 +1,4 @@
+; SPDX-License-Identifier: GPL-3.0-or-later
 ; Shared by metrivex's GIMP 2.10 case files (metrivex.scm, the batch cases,
 ; and metrivex-dialog.scm, the dialog run): the call of "area"; image
 ; fixtures; the settings record under "Area" as bytes. The expected areas

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # metrivex in the real GIMP 2.10: batch calls of "area" on images the cases
 # build (metrivex.sh), and the dialog driven under a virtual screen
 # (metrivex-dialog.sh).

@@ -1,3 +1,4 @@
+; SPDX-License-Identifier: GPL-3.0-or-later
 ; metrivex in the real GIMP: non-interactive and last-values calls of "area"
 ; on images whose pixels, selections and foreground colours the cases place
 ; themselves. Every expected area is worked out (metrivex-lib.scm), exactly,

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs metrivex's batch cases (metrivex.scm) in gimp-console with a
 # throw-away profile holding the given plug-in, and judges them.
 #   metrivex.sh METRIVEX

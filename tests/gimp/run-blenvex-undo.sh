@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # One undo after blenvex restores the drawable byte for byte, in a real GIMP
 # window. Scripts have no undo call, so the test opens the image in the full
 # GIMP (under a virtual screen), drives it through the Script-Fu server, and

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs blenvex's cases (blenvex.scm) in gimp-console with a throw-away
 # profile holding the given plug-in, and judges them.
 #   run-blenvex.sh BLENVEX BLENVEX_CHECK PNG_TOOL

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Shows that the real-GIMP test machinery fails when it should: the checkers
 # on files that are wrong, the judge on logs with each sign of trouble, and
 # the harness with lib.scm in a real batch GIMP on cases that fail in each

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Tools the real-GIMP tests share: exact PNG input and output, the test-image
 # generator and file comparison (png_tool), and blenvex's checker against the
 # plain reference rule. The PNG code has its own unit test, and a self-test

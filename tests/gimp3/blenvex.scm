@@ -1,3 +1,4 @@
+; SPDX-License-Identifier: GPL-3.0-or-later
 ; blenvex in the real GIMP 3.0. Every smoothing case builds an image of the
 ; case's precision, fills a layer from a generated raw file (through the
 ; test-only plug-in raw_pixels), sets up offsets and selection, saves the

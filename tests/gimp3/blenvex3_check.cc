@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The GIMP 3 tests' tool for exact pixels in raw files (raw_pixels.h):
 //
 //   blenvex3_check make PATTERN W H ENCODING OUT.raw

@@ -1,3 +1,4 @@
+; SPDX-License-Identifier: GPL-3.0-or-later
 ; Shared by metrivex's GIMP 3 case files (metrivex.scm and
 ; metrivex-session2.scm, the batch cases; metrivex-dialog.scm, the dialog
 ; run): the call of "area" in GIMP 3's form, image fixtures in any

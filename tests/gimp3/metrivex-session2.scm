@@ -1,3 +1,4 @@
+; SPDX-License-Identifier: GPL-3.0-or-later
 ; metrivex in the real GIMP 3, second session with the profile of the first
 ; (metrivex.scm): GIMP was quit and started again, and a last-values run
 ; must still use the dpi and scale of the first session's last successful

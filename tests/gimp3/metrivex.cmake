@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # metrivex in the real GIMP 3.0 (gimp-console-3.0): batch calls of "area" on
 # images the cases build, in two sessions with one profile (metrivex.sh),
 # and the dialog driven under a virtual screen (metrivex-dialog.sh).

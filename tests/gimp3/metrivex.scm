@@ -1,3 +1,4 @@
+; SPDX-License-Identifier: GPL-3.0-or-later
 ; metrivex in the real GIMP 3: non-interactive and last-values calls of
 ; "area" on images whose pixels, selections and foreground colours the
 ; cases place themselves, in every precision GIMP 3 has. Every expected area

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The raw pixel files the GIMP 3 tests move exact pixels in and out of GIMP
 // with: a text header "BLXRAW\n<width> <height>\n<babl encoding>\n" followed
 // by width x height pixels in that encoding, row-major, as GeglBuffer gives

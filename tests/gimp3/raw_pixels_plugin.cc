@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A test-only GIMP 3 plug-in that moves a drawable's exact pixels in and out
 // of GIMP in raw files (raw_pixels.h), in the drawable's own format, so the
 // tests can compare every bit at every precision:

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # One undo after blenvex restores every drawable it smoothed, bit for bit, in
 # a real GIMP 3 window. Scripts have no undo call, so the test opens an
 # image in the full GIMP 3 (under a virtual screen), drives it through the

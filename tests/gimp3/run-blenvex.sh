@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs blenvex's GIMP 3 cases (blenvex.scm) in gimp-console-3.0 with a
 # throw-away profile holding the plug-in and the test-only raw_pixels
 # plug-in, and judges them.

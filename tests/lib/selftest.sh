@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Shows that the shared shell test library (testlib.sh) does what every
 # shell test relies on: the work folder goes at exit, also when the test is
 # interrupted, and stays with TL_KEEP=1; a tracked process group is ended

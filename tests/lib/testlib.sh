@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The scaffolding every shell test of the project shares: a work folder that
 # goes away with whatever the test started, an environment that cannot reach
 # the real home or a caller's make variables, and the verdict count. The

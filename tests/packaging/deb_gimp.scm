@@ -1,3 +1,4 @@
+; SPDX-License-Identifier: GPL-3.0-or-later
 ; Cases run in GIMP with the plug-in path pointed at the plug-in folder of
 ; an unpacked package (deb_gimp_test.sh): both procedures are registered,
 ; and both programs, as packaged (stripped), run on an image. Each host's

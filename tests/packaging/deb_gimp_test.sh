@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package in GIMP: unpacks it with dpkg -x into a scratch root
 # (never the real system), starts the host's batch GIMP (gimp-console, or
 # gimp-console-3.0) with a throw-away profile whose plug-in path begins with

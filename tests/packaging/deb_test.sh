@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package made from a build: its name, its file list, its control
 # fields, whether Depends names every library the plug-ins load, its
 # copyright file and changelog, and lintian's verdict. Also: the project's

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # `make install` and `make uninstall` staged with DESTDIR: the two programs
 # land in the host's plug-in folder as plug-ins/NAME/NAME, and the batch
 # front-ends with their engine in its batch/ folder, runnable by every user

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Bash helpers for the packaging tests: a work directory that goes away, an
 # environment that cannot reach the real HOME or a caller's DESTDIR, the
 # project's make targets run without rebuilding, and checks that report

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installing and packaging, for the GIMP the build installs for (the host,
 # chosen in cmake/Packaging.cmake): the Debian package's files, control
 # fields, documentation and lintian's verdict; the package's plug-ins queried

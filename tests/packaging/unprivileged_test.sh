@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The install steps as a user who is not root, with no usable sudo:
 # `make install`, `make uninstall` and `scripts/install-deps` stop before
 # changing anything, with a message of their own that says what needs root

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # `make install-user` and `make uninstall-user` in a home of their own: the
 # two programs land in the GIMP profile as plug-ins/NAME/NAME, the batch
 # front-ends and their engine in its batch/ folder (and work there), and

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Reads README.md for the README test (readme_test.sh). What it prints
 # depends on `what` (awk -v what=MODE -f readme.awk README.md):
 #

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # README.md kept true (tests/readme/readme_test.sh): every command of its
 # sh blocks run in a sandbox copy of the tree (installs into a temp home and
 # a DESTDIR, the package through apt --simulate), its inline code checked

@@ -1,3 +1,4 @@
+; SPDX-License-Identifier: GPL-3.0-or-later
 ; Script-Fu side of the README test. readme.awk turns every top-level form
 ; of the README's ```scheme blocks into a call of readme-case with the form
 ; quoted; each prints one PASS or FAIL line for harness.sh to judge. Forms

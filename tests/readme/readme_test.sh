@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Keeps README.md true: every command in it is run, every Script-Fu line is
 # run in GIMP, and what it says it prints is what comes out.
 #

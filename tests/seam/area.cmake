@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # metrivex's registration, run procedure and pixel count against the libgimp
 # stand-ins, with a stand-in dialog and a trace hook that records.
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # metrivex's GIMP 3 run function, count and settings against the libgimp 3
 # stand-ins (real GEGL and babl, and libgimpbase for parasites and value
 # arrays), with a stand-in dialog, plainly and under the sanitizers.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // metrivex's GIMP 3 run function and count against the libgimp 3 stand-ins
 // (real GEGL buffers and babl formats, real GimpParasite records): what is
 // refused before anything is read, the count in every pixel format and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // metrivex's registration, run procedure and pixel count, called directly and
 // linked against the libgimp stand-ins. The dialog is a stand-in here that
 // sees the run state and edits it as a user would; the trace hook records

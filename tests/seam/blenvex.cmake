@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # blenvex's run procedure and driver, linked against the libgimp stand-ins.
 
 # Only where GIMP 2.10 is: blenvex's GIMP 2.10 adapter.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # blenvex's GIMP 3 run logic and strip driver, linked against the libgimp 3
 # stand-ins (with real GEGL and babl), plainly and under the sanitizers.
 if(HAVE_GIMP3)

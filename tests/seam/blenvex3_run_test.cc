@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // blenvex's GIMP 3 run logic against the libgimp 3 stand-ins: what is
 // refused (before anything is touched), the undo group, progress and display
 // flush around the pass, and the merged pixels of every precision and layout

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // blenvex's run procedure and row-window driver against the libgimp
 // stand-ins: which calls are accepted, what the host is asked to do and in
 // what order, and that the merged pixels equal the plain reference rule.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Checks one run of blenvex in the real host: given the drawable as it was
 // saved before the filter and as it was saved after, and the selection
 // bounds in the drawable's own coordinates, it computes the expected result

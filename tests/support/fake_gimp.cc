@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Stand-ins for libgimp: the drawable table, pixel regions over it, the
 // plug-in side tile cache, progress, merge, update and registration, each
 // recording itself in the call log. See fake_gimp.h for what they model.

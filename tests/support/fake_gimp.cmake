@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # fake_gimp_host: what a host-seam test needs to compile against the real
 # libgimp headers while linking the stand-ins in tests/support/fake_gimp.cc
 # instead of libgimp: the headers' include paths (as system headers, so their

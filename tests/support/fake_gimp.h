@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Stand-ins for the libgimp calls the plug-ins make, linked into the
 // host-seam tests in place of libgimp. The tests compile against the real
 // libgimp headers (for GimpDrawable, GimpPixelRgn, GimpParam, ...) but link

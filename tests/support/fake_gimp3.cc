@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Stand-ins for libgimp 3: images with a selection channel, layers holding
 // real GeglBuffers in their own formats, shadow buffers, merge and update,
 // undo groups, item checks and progress, each recording itself in the call

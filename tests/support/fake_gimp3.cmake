@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # fake_gimp3_host: what a GIMP 3 host-seam test needs to compile against the
 # real libgimp 3 headers while linking the stand-ins in
 # tests/support/fake_gimp3.cc instead of libgimp: the headers' include paths

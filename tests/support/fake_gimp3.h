@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Stand-ins for the libgimp 3 calls the GIMP 3 adapters make, linked into the
 // host-seam tests in place of libgimp. The tests compile against the real
 // libgimp 3 headers (for the signatures and the enums) and link GLib, GEGL

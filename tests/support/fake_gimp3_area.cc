@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // metrivex's own libgimp 3 stand-ins: foreground colour, parasites, the
 // procedure's name and return values, its config and the dialog. See
 // fake_gimp3_area.h.

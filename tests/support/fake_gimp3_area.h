@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Stand-ins for the libgimp 3 calls only metrivex's GIMP 3 adapter makes, on
 // top of the shared ones in fake_gimp3.h: the context's foreground colour
 // (a real GeglColor), global parasites (real GimpParasite records of

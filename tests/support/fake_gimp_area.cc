@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Stand-ins for the libgimp calls only metrivex makes, and the helpers that
 // set up a selection and the data store. See fake_gimp_area.h.
 #include "tests/support/fake_gimp_area.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Stand-ins for the libgimp calls only metrivex makes (the procedural-db data
 // store, the context's foreground colour, the image's selection channel, the
 // host's gtkrc path), and helpers that set up a selection the way the host

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A deliberately plain, independent statement of blenvex's pixel rule, used
 // by the tests as the reference the fast row functions must equal byte for
 // byte. It follows the rule one step at a time: substitute transparent

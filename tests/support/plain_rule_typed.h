@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The plain reference rule of plain_rule.h for any channel type: uint8_t,
 // uint16_t, uint32_t, float and double. Written out step by step and shared
 // with nothing in the plug-in: pixels are vectors of channel values, equal

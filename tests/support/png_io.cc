@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Exact 8-bit PNG reading and writing with libpng's classic interface. The
 // simplified interface is avoided on purpose: it may apply gamma or colour
 // handling, and the tests need the file's bytes untouched.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Exact reading and writing of 8-bit PNG files for the tests: grey, grey with
 // alpha, RGB and RGBA, one byte per channel, rows packed without padding.
 // Nothing is converted on the way: the bytes in memory are the bytes in the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The PNG reader and writer the real-host checks rest on: every layout must
 // come back byte for byte (colour bytes of transparent pixels too), and files
 // that would need converting must be refused, not silently converted.

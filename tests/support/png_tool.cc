@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Small PNG utility for the real-host tests.
 //
 //   png_tool make PATTERN WIDTH HEIGHT BPP OUT.png

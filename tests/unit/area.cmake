@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # metrivex's host-free core: conversion, readout text, entry parsing and the
 # per-row match count.
 add_dual_test(area_core_test

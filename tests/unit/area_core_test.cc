@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Unit tests of metrivex's host-free core: the area conversion with its
 // readout text and integer result, the entry parsing, and the per-row count
 // of matching pixels against a plain reference loop, and the floating-point

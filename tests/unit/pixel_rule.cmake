@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # blenvex's pixel rule, plainly and under the sanitizers, once for each code
 # path: as built (AVX2 where the processor has it), with SSE2 only, and
 # without SIMD (the portable scan and blend).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Unit tests of blenvex's pixel rule in channel types deeper than 8 bits:
 // hand-worked neighbourhoods whose sums overflow narrow accumulators or
 // round at a half, whole-pixel bitwise comparison, and every type and layout

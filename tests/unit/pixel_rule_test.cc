@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Unit tests of blenvex's pixel rule: hand-worked neighbourhoods for every
 // pixel layout (through both the row functions and smooth_pixel), images
 // whose flat areas, edges and lines must pass unchanged, and the rule as built
