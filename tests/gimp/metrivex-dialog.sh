@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# metrivex's dialog in the real GIMP: gimp-console runs a batch
-# (metrivex-dialog.scm) whose interactive call of "area" opens the
+# metrivex's dialog in the real GIMP, 2.10 or 3.0 (the harness's host, which
+# H_GIMP_HOST=2 or 3 chooses): gimp-console runs a batch (that GIMP's
+# metrivex-dialog.scm, here or in tests/gimp3/) whose interactive call of "area" opens the
 # "Metrivex" window on the virtual screen; meanwhile this script finds the
 # window, reads the readout back from screenshots (tesseract), types 1 into
 # the scale entry, checks the readout follows, and presses Close. The batch
@@ -29,8 +30,18 @@ done
 
 harness_init || exit 1
 harness_profile "$H_WORK/profile" "$plugin" || exit 1
-if [ "$(printf '\001\000' | od -An -tu2 | tr -d ' ')" = 1 ]; then endian='#t'; else endian='#f'; fi
-echo "(define host-little-endian $endian)" >"$H_WORK/host.scm"
+# The cases of the host's GIMP. GIMP 2.10's settings record is stored in the
+# machine's byte order, so its cases need to know it; GIMP 3.0's has its own.
+if [ "$H_HOST" = 3 ]; then
+  cases_dir="$(cd "$here/../gimp3" && pwd)" expect=6
+  case_files=("$here/lib.scm" "$here/metrivex-expected.scm")
+else
+  cases_dir="$here" expect=7
+  if [ "$(printf '\001\000' | od -An -tu2 | tr -d ' ')" = 1 ]; then endian='#t'; else endian='#f'; fi
+  echo "(define host-little-endian $endian)" >"$H_WORK/host.scm"
+  case_files=("$here/lib.scm" "$H_WORK/host.scm" "$here/metrivex-expected.scm")
+fi
+case_files+=("$cases_dir/metrivex-lib.scm" "$cases_dir/metrivex-dialog.scm")
 mkdir -p "$H_WORK/steps"
 log="$H_WORK/gimp.log"
 
@@ -110,8 +121,7 @@ force_close() {
   kill -TERM -- "-$H_BG_PID" 2>/dev/null
 }
 
-H_BACKGROUND=1 harness_batch "$H_WORK/profile" "$log" \
-  "$here/lib.scm" "$H_WORK/host.scm" "$here/metrivex-expected.scm" "$here/metrivex-lib.scm" "$here/metrivex-dialog.scm"
+H_BACKGROUND=1 harness_batch "$H_WORK/profile" "$log" "${case_files[@]}"
 
 # A first start with a new profile queries every plug-in: allow for it.
 if harness_poll 120 find_window && [ -n "$window" ]; then
@@ -149,4 +159,4 @@ fi
 
 harness_wait_background "$log"
 status=$?
-harness_judge "$log" --status "$status" --plugin metrivex --expect 7
+harness_judge "$log" --status "$status" --plugin metrivex --expect "$expect"

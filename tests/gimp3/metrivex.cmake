@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # metrivex in the real GIMP 3.0 (gimp-console-3.0): batch calls of "area" on
 # images the cases build, in two sessions with one profile (metrivex.sh),
-# and the dialog driven under a virtual screen (metrivex-dialog.sh).
+# and the dialog driven under a virtual screen (tests/gimp/metrivex-dialog.sh,
+# which runs this folder's metrivex-dialog.scm in GIMP 3.0).
 if(HAVE_GIMP3)
   add_test(NAME gimp3_metrivex_batch
     COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/metrivex.sh $<TARGET_FILE:metrivex_gimp3>)
@@ -11,8 +12,8 @@ endif()
 if(HAVE_GIMP3)
   # The lock keeps runs that pick a virtual display from starting together.
   add_test(NAME gimp3_metrivex_dialog
-    COMMAND xvfb-run -a -s "-screen 0 1024x768x24"
-            bash ${CMAKE_CURRENT_LIST_DIR}/metrivex-dialog.sh $<TARGET_FILE:metrivex_gimp3>)
+    COMMAND env H_GIMP_HOST=3 xvfb-run -a -s "-screen 0 1024x768x24"
+            bash ${PROJECT_SOURCE_DIR}/tests/gimp/metrivex-dialog.sh $<TARGET_FILE:metrivex_gimp3>)
   set_tests_properties(gimp3_metrivex_dialog PROPERTIES TIMEOUT 600 LABELS gimp
     RESOURCE_LOCK xvfb_display)
 endif()
