@@ -58,3 +58,14 @@
             (string-append what ": expected " (t-show (car accepted))
                            (if (null? (cdr accepted)) "" (string-append " (or " (t-show (cadr accepted)) ")"))
                            ", got " (t-show actual))))
+
+; --- the stated figures, on 1,000,000 pixels ---------------------------------
+
+; (name dpi scale figure): figure is the area stated for these figures.
+(define figure-cases
+  '(("million-scale-10000-square-metres" 300 10000 716844)
+    ("million-scale-250000-square-kilometres" 300 250000 448)
+    ("million-scale-1-square-millimetres" 300 1 7168)
+    ("million-dpi-0-no-area" 0 10000 -1)
+    ; 64,516,000,000 square millimetres: beyond 32 bits
+    ("million-beyond-32-bits-no-area" 1 10 -1)))

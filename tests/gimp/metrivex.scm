@@ -8,14 +8,7 @@
 
 ; --- the stated figures, on 1,000,000 pixels (million-image) -----------------
 
-; (name dpi scale figure): figure is the area stated for these figures.
-(define figure-cases
-  '(("million-scale-10000-square-metres" 300 10000 716844)
-    ("million-scale-250000-square-kilometres" 300 250000 448)
-    ("million-scale-1-square-millimetres" 300 1 7168)
-    ("million-dpi-0-no-area" 0 10000 -1)
-    ; 64,516,000,000 square millimetres: beyond 32 bits
-    ("million-beyond-32-bits-no-area" 1 10 -1)))
+; figure-cases (metrivex-expected.scm): the stated figures both hosts check.
 
 (define (run-figure-case c)
   (let ((dpi (list-ref c 1)) (scale (list-ref c 2)) (figure (list-ref c 3)))
