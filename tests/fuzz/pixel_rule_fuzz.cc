@@ -19,6 +19,7 @@
 
 #include "edge_smooth/core/pixel_rule.h"
 #include "tests/fuzz/fuzz_check.h"
+#include "tests/fuzz/fuzz_rows.h"
 #include "tests/support/plain_rule.h"
 
 namespace {
@@ -26,16 +27,10 @@ namespace {
 constexpr int kMaxWidth = 80;
 
 // Hands out the input's bytes in order, then zeros.
-struct Reader {
-  const std::uint8_t *data;
-  std::size_t size, pos = 0;
-  std::uint8_t next() { return pos < size ? data[pos++] : 0; }
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
-  Reader in{data, size};
+  FuzzReader in{data, size};
   const std::uint8_t mode = in.next();
   const int bpp = 1 + ((mode >> 1) & 3);
   const bool has_alpha = mode & 1;
@@ -44,30 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   const int x1 = in.next() % width;
   const int x2 = x1 + 1 + in.next() % (width - x1);
 
-  std::uint8_t colours[4][4] = {};
-  if (palette)
-    for (auto &c : colours)
-      for (int j = 0; j < bpp; ++j) c[j] = in.next();
-
-  const std::size_t row_bytes = padded_row_bytes(width, bpp);
   std::vector<std::uint8_t> rows[3];
-  for (auto &row : rows) {
-    row.resize(row_bytes);
-    // The slack past the right pad pixel holds bytes unlike any pixel here.
-    for (std::size_t k = 0; k < row_bytes; ++k) row[k] = static_cast<std::uint8_t>(0xA5 ^ (k * 37));
-    std::uint8_t indices = 0;
-    for (int x = 0; x < width; ++x) {
-      std::uint8_t *p = row.data() + (x + 1) * bpp;
-      if (palette) {
-        if (x % 4 == 0) indices = in.next();
-        std::memcpy(p, colours[(indices >> (2 * (x % 4))) & 3], bpp);
-      } else {
-        for (int j = 0; j < bpp; ++j) p[j] = in.next();
-      }
-    }
-    std::memcpy(row.data(), row.data() + bpp, bpp);
-    std::memcpy(row.data() + (width + 1) * bpp, row.data() + width * bpp, bpp);
-  }
+  fuzz_padded_rows(in, width, bpp, palette, rows);
 
   std::vector<std::uint8_t> out(static_cast<std::size_t>(x2 - x1) * bpp);
   select_smooth_row(bpp, has_alpha)(rows[0].data(), rows[1].data(), rows[2].data(), x1, x2,

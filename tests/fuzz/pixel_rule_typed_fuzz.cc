@@ -25,17 +25,12 @@
 
 #include "edge_smooth/core/pixel_rule.h"
 #include "tests/fuzz/fuzz_check.h"
+#include "tests/fuzz/fuzz_rows.h"
 #include "tests/support/plain_rule_typed.h"
 
 namespace {
 
 constexpr int kMaxWidth = 40;
-
-struct Reader {
-  const std::uint8_t *data;
-  std::size_t size, pos = 0;
-  std::uint8_t next() { return pos < size ? data[pos++] : 0; }
-};
 
 template <typename T>
 bool same_value(T a, T b) {
@@ -46,35 +41,15 @@ bool same_value(T a, T b) {
 }
 
 template <typename T>
-void check_type(ChannelType type, int channels, bool has_alpha, bool palette, Reader &in) {
+void check_type(ChannelType type, int channels, bool has_alpha, bool palette, FuzzReader &in) {
   const int bpp = channels * static_cast<int>(sizeof(T));
   FUZZ_CHECK(channel_bytes(type) == static_cast<int>(sizeof(T)), "channel_bytes");
   const int width = 1 + in.next() % kMaxWidth;
   const int x1 = in.next() % width;
   const int x2 = x1 + 1 + in.next() % (width - x1);
 
-  std::vector<std::uint8_t> colours(4 * bpp);
-  if (palette)
-    for (auto &b : colours) b = in.next();
-
-  const std::size_t row_bytes = padded_row_bytes(width, bpp);
   std::vector<std::uint8_t> rows[3];
-  for (auto &row : rows) {
-    row.resize(row_bytes);
-    for (std::size_t k = 0; k < row_bytes; ++k) row[k] = static_cast<std::uint8_t>(0xA5 ^ (k * 37));
-    std::uint8_t indices = 0;
-    for (int x = 0; x < width; ++x) {
-      std::uint8_t *p = row.data() + (x + 1) * bpp;
-      if (palette) {
-        if (x % 4 == 0) indices = in.next();
-        std::memcpy(p, colours.data() + ((indices >> (2 * (x % 4))) & 3) * bpp, bpp);
-      } else {
-        for (int j = 0; j < bpp; ++j) p[j] = in.next();
-      }
-    }
-    std::memcpy(row.data(), row.data() + bpp, bpp);
-    std::memcpy(row.data() + (width + 1) * bpp, row.data() + width * bpp, bpp);
-  }
+  fuzz_padded_rows(in, width, bpp, palette, rows);
 
   const SmoothRowFn fn = select_smooth_row_for(type, channels, has_alpha);
   FUZZ_CHECK(fn != nullptr, "no row function for type %d, %d channels", static_cast<int>(type),
@@ -106,7 +81,7 @@ void check_type(ChannelType type, int channels, bool has_alpha, bool palette, Re
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
-  Reader in{data, size};
+  FuzzReader in{data, size};
   const std::uint8_t mode = in.next();
   const int channels = 1 + ((mode >> 3) & 3);
   const bool has_alpha = mode & 32;
