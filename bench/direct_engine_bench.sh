@@ -23,7 +23,7 @@ build="${1:-build}"
 files="${FILES:-200}" size="${SIZE:-512}" repeat="${REPEAT:-3}" grepeat="${GIMP_REPEAT:-1}"
 big="${BIG:-8192}"
 png_tool="$build/tests/png_tool"
-export VEX_ENGINE_PROGRAM="$build/bin/engine/vex-engine"
+export VEX_ENGINE_PROGRAM="$build/batch_engine/vex-engine"
 export GIMP_BATCH_PLUGINS="$build/plugins"
 unset DISPLAY GIMP_CONSOLE VEX_ENGINE
 colour='#f0c83c'

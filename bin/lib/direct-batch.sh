@@ -8,7 +8,7 @@
 #
 # The engine answers each job with one line naming the job by its index
 #   ok K [RESULT] | error K STAGE WHY | gimp K WHY
-# (see bin/engine/main.cc). A front-end supplies
+# (see batch_engine/main.cc). A front-end supplies
 #   job_done K STATUS TEXT   called once per job done here, as gb_job_done
 #                            is by gb_run: STATUS ok (TEXT the result) or
 #                            error (TEXT the stage, a blank and the reason)
@@ -28,7 +28,7 @@ dx_find_engine() {
   if [ -n "${VEX_ENGINE_PROGRAM:-}" ]; then
     set -- "$VEX_ENGINE_PROGRAM"
   else
-    set -- "$GB_LIB_DIR/vex-engine" "$GB_ROOT/build/bin/engine/vex-engine"
+    set -- "$GB_LIB_DIR/vex-engine" "$GB_ROOT/build/batch_engine/vex-engine"
   fi
   for c in "$@"; do
     if [ -f "$c" ] && [ -x "$c" ]; then

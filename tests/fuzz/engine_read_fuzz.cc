@@ -15,7 +15,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "bin/engine/image_io.h"
+#include "batch_engine/image_io.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace {

@@ -92,13 +92,13 @@ if(HAVE_GIMP3)
     LIBS PkgConfig::GIMP3)
 endif()
 
-# The direct engine's reading (bin/engine), on libvips as installed.
+# The direct engine's reading (batch_engine), on libvips as installed.
 pkg_check_modules(FUZZ_VIPS IMPORTED_TARGET vips-cpp)
 if(FUZZ_VIPS_FOUND)
   add_fuzz_target(engine_read
     SOURCES
       ${FUZZ_DIR}/engine_read_fuzz.cc
-      ${PROJECT_SOURCE_DIR}/bin/engine/image_io.cc
+      ${PROJECT_SOURCE_DIR}/batch_engine/image_io.cc
       ${PROJECT_SOURCE_DIR}/edge_smooth/core/pixel_rule.cc
       ${PROJECT_SOURCE_DIR}/edge_smooth/core/pixel_rule_deep.cc
       ${AREA_MEASURE_CORE_SOURCES}

@@ -23,7 +23,7 @@
 #   commands  the shell commands, each in a sandbox: a copy of the tree's
 #             Makefile, bin/, scripts/, samples/, docs/, tests/gimp/ and tests/gimp3/ with
 #             the built plug-ins in its build/plugins (build/plugins-gimp3
-#             for GIMP 3) and the front-ends' engine in build/bin/engine,
+#             for GIMP 3) and the front-ends' engine in build/batch_engine,
 #             HOME a temp folder (so ~/.config/GIMP/2.10 or
 #             3.0 is a throw-away profile), no display.
 #             Commands run as typed, in the sandbox, except where the table's
@@ -190,7 +190,7 @@ make_tree() {
     cp -a "$src/tests/gimp" "$src/tests/lib" "$tree/tests/" &&
     { [ ! -d "$src/tests/gimp3" ] || cp -a "$src/tests/gimp3" "$tree/tests/"; } &&
     install -m 755 "$build/$plugdir/blenvex" "$build/$plugdir/metrivex" "$tree/build/$plugdir/" &&
-    install -D -m 755 "$build/bin/engine/vex-engine" "$tree/build/bin/engine/vex-engine"
+    install -D -m 755 "$build/batch_engine/vex-engine" "$tree/build/batch_engine/vex-engine"
 }
 
 # run LINE: runs a shell command line in the sandbox, output in

@@ -13,7 +13,7 @@
 // could not read and goes on. So after the pixels have gone through, the
 // image's "kill" flag and the error buffer are checked as well; a worker
 // process handles one file at a time, so the error buffer is that file's.
-#include "bin/engine/image_io.h"
+#include "batch_engine/image_io.h"
 
 #include <fcntl.h>
 #include <signal.h>

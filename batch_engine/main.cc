@@ -45,7 +45,7 @@
 #include <vector>
 
 #include "area_measure/core/area_core.h"
-#include "bin/engine/image_io.h"
+#include "batch_engine/image_io.h"
 
 namespace {
 
