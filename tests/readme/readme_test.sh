@@ -373,8 +373,11 @@ do_fresh_check() {
   run_ok "$1: its help" "scripts/fresh-debian-check --help" || return
   check "$1: the help names --release and trixie" \
     grep -qE -- '--release +bookworm\|trixie' "$H_WORK/out"
-  check "$1: CI runs it for Debian 13" \
-    grep -qxF 'scripts/fresh-debian-check --release trixie test' "$src/.ci/run"
+  local r
+  for r in trixie forky; do
+    check "$1: CI runs make test with it in a fresh $r, warnings as errors" \
+      grep -qxF "scripts/fresh-debian-check --release $r test WARNINGS_AS_ERRORS=ON" "$src/.ci/run"
+  done
 }
 
 do_smooth_one() {
