@@ -227,17 +227,22 @@ expected_sheet_area() {
     printf "%d %s\n", int(n * (2.54 / dpi) * (2.54 / dpi) * f), u }'
 }
 
-# Pixels that differ between two images (ImageMagick's AE count), or a
-# message when they cannot be compared (missing, or of other sizes).
+# Pixels that differ between two images of one size, as ImageMagick
+# decodes them to 8-bit RGBA (two fully transparent pixels are alike,
+# whatever their colour bytes), or a message when they cannot be compared.
+# Counted here: the figure of ImageMagick's own "compare -metric AE" is a
+# pixel count in version 6 but not in version 7.
 pixels_differing() {
-  local result status
-  result="$(compare -metric AE "$1" "$2" null: 2>&1)"
-  status=$?
-  if [ "$status" -gt 1 ]; then
-    echo "not comparable: $result"
+  local sa sb
+  sa="$(size_of "$1")" sb="$(size_of "$2")"
+  if [ -z "$sa" ] || [ "$sa" != "$sb" ]; then
+    echo "not comparable: sizes '$sa' and '$sb'"
     return
   fi
-  awk '{ print $1 + 0 }' <<<"$result"
+  paste <(convert "$1" -depth 8 rgba:- | od -An -v -tu1 -w4) \
+        <(convert "$2" -depth 8 rgba:- | od -An -v -tu1 -w4) |
+    awk '!($4 == 0 && $8 == 0) && ($1 != $5 || $2 != $6 || $3 != $7 || $4 != $8) { n++ }
+         END { print n + 0 }'
 }
 size_of() { convert "$1" -format '%wx%h' info: 2>/dev/null; }
 
