@@ -228,7 +228,11 @@ expected_sheet_area() {
 }
 
 # Pixels that differ between two images (ImageMagick's AE count), or a
-# message when they cannot be compared (missing, or of other sizes).
+# message when they cannot be compared (missing, or of other sizes). 0 when
+# they are the same. ImageMagick 7 (Debian forky) gives another figure,
+# which may be a fraction (51.0853 for the demo's sailboat, where
+# ImageMagick 6 counts 1144 pixels): it is rounded up, so that any
+# difference stays one.
 pixels_differing() {
   local result status
   result="$(compare -metric AE "$1" "$2" null: 2>&1)"
@@ -237,7 +241,7 @@ pixels_differing() {
     echo "not comparable: $result"
     return
   fi
-  awk '{ print $1 + 0 }' <<<"$result"
+  awk '{ n = $1 + 0; w = int(n); if (w < n) w++; print w }' <<<"$result"
 }
 size_of() { convert "$1" -format '%wx%h' info: 2>/dev/null; }
 
