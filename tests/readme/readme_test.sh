@@ -227,21 +227,22 @@ expected_sheet_area() {
     printf "%d %s\n", int(n * (2.54 / dpi) * (2.54 / dpi) * f), u }'
 }
 
-# Pixels that differ between two images (ImageMagick's AE count), or a
-# message when they cannot be compared (missing, or of other sizes). 0 when
-# they are the same. ImageMagick 7 (Debian forky) gives another figure,
-# which may be a fraction (51.0853 for the demo's sailboat, where
-# ImageMagick 6 counts 1144 pixels): it is rounded up, so that any
-# difference stays one.
+# Pixels that differ between two images of one size, as ImageMagick
+# decodes them to 8-bit RGBA (two fully transparent pixels are alike,
+# whatever their colour bytes), or a message when they cannot be compared.
+# Counted here: the figure of ImageMagick's own "compare -metric AE" is a
+# pixel count in version 6 but not in version 7.
 pixels_differing() {
-  local result status
-  result="$(compare -metric AE "$1" "$2" null: 2>&1)"
-  status=$?
-  if [ "$status" -gt 1 ]; then
-    echo "not comparable: $result"
+  local sa sb
+  sa="$(size_of "$1")" sb="$(size_of "$2")"
+  if [ -z "$sa" ] || [ "$sa" != "$sb" ]; then
+    echo "not comparable: sizes '$sa' and '$sb'"
     return
   fi
-  awk '{ n = $1 + 0; w = int(n); if (w < n) w++; print w }' <<<"$result"
+  paste <(convert "$1" -depth 8 rgba:- | od -An -v -tu1 -w4) \
+        <(convert "$2" -depth 8 rgba:- | od -An -v -tu1 -w4) |
+    awk '!($4 == 0 && $8 == 0) && ($1 != $5 || $2 != $6 || $3 != $7 || $4 != $8) { n++ }
+         END { print n + 0 }'
 }
 size_of() { convert "$1" -format '%wx%h' info: 2>/dev/null; }
 
@@ -380,8 +381,11 @@ do_fresh_check() {
   run_ok "$1: its help" "scripts/fresh-debian-check --help" || return
   check "$1: the help names --release and trixie" \
     grep -qE -- '--release +bookworm\|trixie' "$H_WORK/out"
-  check "$1: CI runs it for Debian 13" \
-    grep -qxF 'scripts/fresh-debian-check --release trixie test' "$src/.ci/run"
+  local r
+  for r in trixie forky; do
+    check "$1: CI runs make test with it in a fresh $r, warnings as errors" \
+      grep -qxF "scripts/fresh-debian-check --release $r test WARNINGS_AS_ERRORS=ON" "$src/.ci/run"
+  done
 }
 
 do_smooth_one() {
