@@ -20,10 +20,7 @@
 set -uo pipefail
 
 memory=0
-if [ "${1:-}" = "--memory" ]; then
-  memory=1
-  shift
-fi
+[ "${1:-}" = "--memory" ] && { memory=1; shift; }
 build=${1:-build}
 if [ $memory -eq 1 ]; then
   pairs=0

@@ -85,6 +85,18 @@
             m))
         'feathered))
 
+; Moved up-left past the image edge: m, a 100x80 image (image layer), gets
+; a block 50x40 at (30, 5) of its layer, is widened to 120x100, and the
+; layer moves to (-25, 15), so the block lies at image x 5..55, y 20..60;
+; the selection x 0..40, y 30..100 takes 35 x 30 (1050 pixels) of it.
+(define (off-the-edge! m)
+  (let ((image (car m)) (layer (cadr m)))
+    (fill-block! image layer 30 5 50 40 fg)
+    (gimp-image-resize image 120 100 0 0)
+    (gimp-layer-set-offsets layer -25 15)
+    (gimp-image-select-rectangle image CHANNEL-OP-REPLACE 0 30 40 70)
+    m))
+
 ; --- last values ----------------------------------------------------------------
 
 ; Run first of all, while the host holds no settings.

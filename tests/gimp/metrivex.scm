@@ -120,17 +120,9 @@
               (put-pixels! (selection image) '((45 35 100)))
               m))
           301)
-    ; Moved up-left past the image edge: a 100x80 layer at (-25, 15) in a
-    ; 120x100 image, block 50x40 at (30, 5) of its own, so at image x 5..55,
-    ; y 20..60; the selection x 0..40, y 30..100 takes 35 x 30 of it.
+    ; Moved up-left past the image edge (off-the-edge!, metrivex-cases.scm).
     (list "layer-off-the-image-edge-counts-what-is-seen"
-          (lambda ()
-            (let* ((m (new-image 100 80 RGB-IMAGE #f)) (image (car m)) (layer (cadr m)))
-              (fill-block! image layer 30 5 50 40 fg)
-              (gimp-image-resize image 120 100 0 0)
-              (gimp-layer-set-offsets layer -25 15)
-              (gimp-image-select-rectangle image CHANNEL-OP-REPLACE 0 30 40 70)
-              m))
+          (lambda () (off-the-edge! (new-image 100 80 RGB-IMAGE #f)))
           1050)
     (list "moved-layer-no-selection-counts-whole-layer"
           (lambda ()

@@ -16,21 +16,13 @@ source "$here/harness.sh"
 # shellcheck source=undo-lib.sh
 source "$here/undo-lib.sh"
 
-if [ $# -ne 3 ] || [ -z "${DISPLAY:-}" ]; then
-  echo "usage: xvfb-run -a $0 BLENVEX BLENVEX_CHECK PNG_TOOL" >&2
-  exit 2
-fi
-plugin="$(readlink -f "$1")" checker="$(readlink -f "$2")" png_tool="$(readlink -f "$3")"
-
-harness_init || exit 1
-cd "$H_WORK" || exit 1
-
-harness_profile "$H_WORK/profile" "$plugin" || exit 1
+undo_args "BLENVEX BLENVEX_CHECK PNG_TOOL" "$@"
+checker="${H_ARGS[1]}" png_tool="${H_ARGS[2]}"
+undo_start "${H_ARGS[0]}"
 "$png_tool" make art 150 100 4 "$H_WORK/undo-input.png" || exit 1
 # The selection, and the bounds of the filter that follow from it.
 sel="10 5 120 80"
 bounds="10 5 130 85"
-undo_start "$H_WORK/profile"
 
 img="$H_WORK/undo-input.png"
 sf open "(let* ((img (car (file-png-load RUN-NONINTERACTIVE \"$img\" \"$img\")))

@@ -7,8 +7,11 @@
 # hosts: how it opens the image, saves and compares the pixels, calls the
 # filter and tells that the undo has happened.
 #
-#   undo_start PROFILE            starts GIMP (the work directory must be
-#                                 the current one); sets $port
+#   undo_args USAGE ARG...        the usage check (the files USAGE names,
+#                                 and a display); H_ARGS as harness_args
+#   undo_start PLUGIN...          the work directory (made the current one)
+#                                 and a profile with the plug-ins, then
+#                                 GIMP; sets $port
 #   sf NAME EXPR                  evaluates EXPR; the reply goes to $reply
 #   undo_press_ctrl_z TITLE       focuses the window whose title matches the
 #                                 regular expression TITLE, presses Ctrl+Z
@@ -41,9 +44,22 @@ sf() {
   finish
 }
 
+undo_args() {
+  local usage="$1"
+  shift
+  if [ -z "${DISPLAY:-}" ]; then
+    echo "usage: xvfb-run -a $0 $usage" >&2
+    exit 2
+  fi
+  harness_args "$usage" "$@"
+}
+
 undo_start() {
+  harness_init || exit 1
+  cd "$H_WORK" || exit 1
+  harness_profile "$H_WORK/profile" "$@" || exit 1
   port="$(harness_free_port)" || { fail start "no free port"; finish; }
-  if harness_gimp_gui "$1" gimp.log "$port"; then
+  if harness_gimp_gui "$H_WORK/profile" gimp.log "$port"; then
     pass gimp-started
   else
     fail gimp-started "see the GIMP output"

@@ -18,19 +18,11 @@ source "$here/../gimp/harness.sh"
 # shellcheck source=../gimp/undo-lib.sh
 source "$here/../gimp/undo-lib.sh"
 
-if [ $# -ne 3 ] || [ -z "${DISPLAY:-}" ]; then
-  echo "usage: xvfb-run -a $0 BLENVEX RAW_PIXELS BLENVEX3_CHECK" >&2
-  exit 2
-fi
-plugin="$(readlink -f "$1")" raw_plugin="$(readlink -f "$2")" checker="$(readlink -f "$3")"
-
-harness_init || exit 1
-cd "$H_WORK" || exit 1
-
-harness_profile "$H_WORK/profile" "$plugin" "$raw_plugin" || exit 1
+undo_args "BLENVEX RAW_PIXELS BLENVEX3_CHECK" "$@"
+checker="${H_ARGS[2]}"
+undo_start "${H_ARGS[0]}" "${H_ARGS[1]}"
 "$checker" make art 150 100 "RGBA float" "$H_WORK/art.raw" || exit 1
 "$checker" make noise 150 100 "RGBA float" "$H_WORK/noise.raw" || exit 1
-undo_start "$H_WORK/profile"
 
 sf open "(let* ((img (car (gimp-image-new-with-precision 150 100 RGB PRECISION-U16-LINEAR)))
                 (a (car (gimp-layer-new img \"art\" 150 100 RGBA-IMAGE 100 LAYER-MODE-NORMAL)))
