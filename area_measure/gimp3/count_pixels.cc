@@ -167,7 +167,7 @@ std::int64_t count_matching_pixels(GimpImage *image, GimpDrawable *drawable, boo
   // GEGL keeps the tiles the plug-in reads from the host in its tile cache,
   // which libgimp sizes from GIMP's own (often gigabytes): left so, every
   // tile read stays, the plug-in's memory grows with the bounds and each new
-  // tile costs fresh pages (measured: a float count about 1.5 times slower).
+  // tile costs fresh pages (measured: a float layer read 1.7 times slower).
   // Bounded to two strips' worth of rows and two tile rows more, the tiles
   // a strip shares with the next are mostly still there when it comes, and
   // the memory of the others is reused.
@@ -198,9 +198,10 @@ std::int64_t count_matching_pixels(GimpImage *image, GimpDrawable *drawable, boo
     ends_full = ends_full && mask_values_full(mask[s], mask_read.type,
                                               static_cast<std::size_t>(w) * rows_of(i));
     // Both ends selected in full: ask GIMP whether the whole box is. That
-    // costs GIMP a pass over the box (measured: a third to about as much as
-    // reading the selection here), so only when most of the box's
-    // selection is still to be read, over this drawable.
+    // costs GIMP a pass over the box, in parallel (measured: about a third
+    // of reading the selection here on a lightly loaded machine, as much or
+    // more on an overloaded one), so only when most of the box's selection
+    // is still to be read, over this drawable.
     if (i == 1 && ends_full) {
       const double box = selection_box_area(image);
       const double unread = static_cast<double>(w) * (h - rows_of(0) - rows_of(1));
