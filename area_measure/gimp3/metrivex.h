@@ -42,8 +42,11 @@ void save_settings(const AreaSettings &settings);
 // Pixels of `drawable` inside the image's selection, as the user sees it
 // (every pixel of the drawable when nothing is selected), whose colour
 // channels equal the context's foreground colour in the drawable's own
-// format. count_pixels.cc.
-std::int64_t count_matching_pixels(GimpImage *image, GimpDrawable *drawable);
+// format. With `use_worker` and more than one core, strips are counted on a
+// worker thread while the next is read; the count is the same either way.
+// count_pixels.cc.
+std::int64_t count_matching_pixels(GimpImage *image, GimpDrawable *drawable,
+                                   bool use_worker = true);
 
 // Builds the measurement dialog from `state`, runs it and returns when the
 // user closes it; the edited values are then in state->settings. Returns at
