@@ -81,15 +81,15 @@ as_root        = scripts/as-root $(3) "make $(1)" "$(2) $(DESTDIR)$(SYSTEM_PREFI
 # where GEGL, and so GIMP and the gegl tool, look. The install rules read
 # the folder from VEX_GEGL_MODULE_DIR.
 GEGL_SYSTEM_DIR ?= $(or $(call host_file,gegl),$(shell pkg-config --variable=pluginsdir gegl-0.4 2>/dev/null))
-GEGL_USER_DATA  := $(or $(XDG_DATA_HOME),$(HOME)/.local/share)
-GEGL_USER_DIR   := $(GEGL_USER_DATA)/gegl-0.4/plug-ins
+GEGL_USER_DIR   := $(or $(XDG_DATA_HOME),$(HOME)/.local/share)/gegl-0.4/plug-ins
 GEGL_MODULE     := vex-blenvex.so
-# The uninstall targets remove the module, then the folders it was in up to
-# the given prefix once they are empty (scripts/remove-plugins; a file the
-# Debian package owns is left to dpkg, with a word). They run first, so
+# The uninstall targets remove the module, then the folders it was in once
+# they are empty, up to the system folder's parent, or up to the home (or
+# $XDG_DATA_HOME when set) for the user's (scripts/remove-plugins; a file
+# the Debian package owns is left to dpkg, with a word). They run first, so
 # that a refusal over the plug-ins still leaves no module behind.
 remove_gegl_system = scripts/remove-plugins "$(DESTDIR)$(patsubst %/,%,$(dir $(GEGL_SYSTEM_DIR)))" --files "$(notdir $(GEGL_SYSTEM_DIR))/$(GEGL_MODULE)"
-remove_gegl_user   = scripts/remove-plugins "$(DESTDIR)$(GEGL_USER_DATA)" --files "gegl-0.4/plug-ins/$(GEGL_MODULE)"
+remove_gegl_user   = scripts/remove-plugins "$(DESTDIR)$(or $(XDG_DATA_HOME),$(HOME))" --files "$(if $(XDG_DATA_HOME),,.local/share/)gegl-0.4/plug-ins/$(GEGL_MODULE)"
 
 # Only the two plug-in programs, for the targets that install or package them
 # (CMake's plugin_programs: the host's blenvex and metrivex).

@@ -25,12 +25,11 @@ src="$1" build="$2" gimp="$3" module=yes
 pk_init
 names=(blenvex metrivex)
 
-# new_home NAME: an empty home with the ~/.config and ~/.local/share that
-# every desktop has (shared by all programs, never made or removed by the
-# install).
+# new_home NAME: an empty home with the ~/.config that every desktop has
+# (shared by all programs, never made or removed by the install).
 new_home() {
   export HOME="$PK_WORK/$1"
-  mkdir -p "$HOME/.config" "$HOME/.local/share"
+  mkdir -p "$HOME/.config"
 }
 
 # A profile as GIMP leaves it after its first start, with a plug-in of the
@@ -78,7 +77,8 @@ pk_expect_eq "$(printf '%s\n' "$before" \
                  "755 d .config/GIMP/$gimp/plug-ins/metrivex" \
                  "755 d .config/GIMP/$gimp/batch" \
                  "755 d .config/GIMP/$gimp/batch/lib" \
-                 ${module:+"755 d .local/share/gegl-0.4" "755 d .local/share/gegl-0.4/plug-ins"} | sort -k3)" \
+                 ${module:+"755 d .local" "755 d .local/share" "755 d .local/share/gegl-0.4" \
+                           "755 d .local/share/gegl-0.4/plug-ins"} | sort -k3)" \
   "$(pk_tree "$HOME" | grep -vE " f (.config/GIMP/${gimp//./\\.}/(plug-ins/(blenvex/blenvex|metrivex/metrivex)|batch/.*)|.local/share/gegl-0.4/plug-ins/vex-blenvex.so) ")" \
   "filled profile: entries added besides the programs and the batch files"
 pk_try_frontends "$profile" "$src" "filled profile"
@@ -111,7 +111,7 @@ if [ -n "$module" ]; then
   before="$(pk_tree "$HOME")"
   XDG_DATA_HOME="$HOME/data" pk_make "$src" "$build" install-user || exit 1
   expect_installed "$HOME/.config/GIMP/$gimp" "XDG_DATA_HOME" "$HOME/data"
-  pk_expect_eq "" "$(find "$HOME/.local/share" -mindepth 1)" "XDG_DATA_HOME: nothing in ~/.local/share"
+  pk_expect_eq "" "$(find "$HOME/.local" 2>/dev/null)" "XDG_DATA_HOME: no ~/.local made"
   XDG_DATA_HOME="$HOME/data" pk_make "$src" "$build" uninstall-user || exit 1
   pk_expect_eq "$before" "$(pk_tree "$HOME")" "XDG_DATA_HOME: home after uninstall-user"
 
