@@ -3,6 +3,12 @@
 BUILD   ?= build
 JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 PLUGINS := blenvex metrivex
+# Warnings become errors only when asked, as CI does
+# (WARNINGS_AS_ERRORS=ON): a user's build never stops on a newer compiler's
+# new warning. Every configure step below passes it, so a build folder
+# configured once by CI does not keep it for a later plain make.
+WARNINGS_AS_ERRORS ?= OFF
+CONFIGURE = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DVEX_WARNINGS_AS_ERRORS=$(WARNINGS_AS_ERRORS)
 # The batch front-ends and their engine, installed beside the plug-ins
 # (cmake/Packaging.cmake): their paths below the install prefix.
 BATCH_FILES := batch/blenvex-files batch/metrivex-area batch/lib/vex-engine \
@@ -16,7 +22,7 @@ deps:
 	@scripts/install-deps
 
 build: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	$(CONFIGURE)
 	cmake --build $(BUILD) -j $(JOBS)
 
 # Unit, host-seam (plain and sanitized) and real-GIMP tests, with one summary.
@@ -30,7 +36,7 @@ demo: demo-programs
 	scripts/demo $(BUILD)
 
 demo-programs: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	$(CONFIGURE)
 	cmake --build $(BUILD) --target demo_programs -j $(JOBS)
 
 bench: build
@@ -42,7 +48,7 @@ bench: build
 FUZZ_BUILD   ?= $(BUILD)-fuzz
 FUZZ_SECONDS ?= 60
 fuzz: deps
-	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DFUZZ_WITH_LIBFUZZER=ON -DBUILD_BENCHMARKS=OFF
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=Release -DVEX_WARNINGS_AS_ERRORS=$(WARNINGS_AS_ERRORS) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DFUZZ_WITH_LIBFUZZER=ON -DBUILD_BENCHMARKS=OFF
 	cmake --build $(FUZZ_BUILD) --target fuzzers -j $(JOBS)
 	scripts/fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
@@ -68,7 +74,7 @@ as_root        = scripts/as-root $(3) "make $(1)" "$(2) $(DESTDIR)$(SYSTEM_PREFI
 # Only the two plug-in programs, for the targets that install or package them
 # (CMake's plugin_programs: the host's blenvex and metrivex).
 plugins: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	$(CONFIGURE)
 	cmake --build $(BUILD) --target plugin_programs -j $(JOBS)
 
 # The root check runs first, so that a refusal comes before the build.

@@ -29,6 +29,7 @@
 
 #include <png.h>
 
+#include "tests/support/png_guard.h"
 #include "tests/support/png_io.h"
 
 namespace {
@@ -226,25 +227,31 @@ int cmd_palette(int argc, char **argv) {
     }
   }
   std::FILE *f = std::fopen(argv[3], "wb");
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_structp png = f ? png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr)
+                      : nullptr;
   png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (!f || !info || setjmp(png_jmpbuf(png))) {
+  // The libpng calls run guarded (png_guard.h): the palette, alphas and
+  // indices are built above and only read inside.
+  const bool ran = info && png_io::run_guarded(png, [&](png_structp p) {
+    png_init_io(p, f);
+    png_set_IHDR(p, info, static_cast<png_uint_32>(im.width), static_cast<png_uint_32>(im.height),
+                 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_PLTE(p, info, colours.data(), static_cast<int>(colours.size()));
+    if (im.has_alpha())
+      png_set_tRNS(p, info, alphas.data(), static_cast<int>(alphas.size()), nullptr);
+    png_write_info(p, info);
+    for (int y = 0; y < im.height; ++y)
+      png_write_row(p, indices.data() + static_cast<std::size_t>(y) * im.width);
+    png_write_end(p, nullptr);
+  });
+  if (png) png_destroy_write_struct(&png, info ? &info : nullptr);
+  const bool closed = f && std::fclose(f) == 0;
+  if (!ran || !closed) {
     std::fprintf(stderr, "png_tool: cannot write %s\n", argv[3]);
     return 2;
   }
-  png_init_io(png, f);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(im.width), static_cast<png_uint_32>(im.height),
-               8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  png_set_PLTE(png, info, colours.data(), static_cast<int>(colours.size()));
-  if (im.has_alpha())
-    png_set_tRNS(png, info, alphas.data(), static_cast<int>(alphas.size()), nullptr);
-  png_write_info(png, info);
-  for (int y = 0; y < im.height; ++y)
-    png_write_row(png, indices.data() + static_cast<std::size_t>(y) * im.width);
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return std::fclose(f) == 0 ? 0 : 2;
+  return 0;
 }
 
 }  // namespace
