@@ -61,10 +61,14 @@
   (plug-in-blenvex #:run-mode RUN-NONINTERACTIVE #:image image #:drawables (vector layer)))
 
 ; The image as it is seen, filters included: a duplicate with its visible
-; layers merged into one; its pixels saved to FILE.
+; layers merged into one; its pixels saved to FILE. The merged layer has
+; alpha even where the layer had none; opaque, it drops it exactly.
 (define (save-seen image file)
-  (let* ((dup (car (gimp-image-duplicate image)))
+  (let* ((had-alpha (car (gimp-drawable-has-alpha (vector-ref (car (gimp-image-get-layers image)) 0))))
+         (dup (car (gimp-image-duplicate image)))
          (merged (car (gimp-image-merge-visible-layers dup CLIP-TO-IMAGE))))
+    (if (and (= had-alpha 0) (= (car (gimp-drawable-has-alpha merged)) 1))
+        (gimp-layer-flatten merged))
     (raw-save dup merged file)
     (gimp-image-delete dup)))
 
@@ -92,7 +96,8 @@
                                (cadr p) input #f 40))
                        layout-inputs))
                 precisions))
-    '(("merge-u8-rgba-row"          PRECISION-U8-NON-LINEAR "art-97x1-rgba"     #f 5)
+    '(("merge-u8-rgba-row"          PRECISION-U8-NON-LINEAR "art-97x1-rgba"     #f 0)
+      ; (one row or one column is all straight edges: nothing changes)
       ("merge-float-rgb-column"     PRECISION-FLOAT-LINEAR  "art-1x83-rgb"      #f 0)
       ("merge-u8-rgba-noise-tiles"  PRECISION-U8-NON-LINEAR "noise-300x211-rgba" #f 10000)
       ("merge-double-y-noise-tiles" PRECISION-DOUBLE-LINEAR "noise-300x211-y"   #f 10000)
@@ -121,12 +126,13 @@
 ;   selection  (rect x y w h) or (ellipse x y w h), image coordinates, hard
 ;              edged (the blend through a soft edge is GIMP's compositing)
 ;   box-differs  at least this many selected pixels must differ between the
-;              box's repeated edges and the layer's real neighbours
+;              box's repeated edges and the layer's real neighbours (noise
+;              shows it on every edge; blocks of art only where one meets it)
 (define selection-cases
-  '(("sel-u8-rgba-rect"        PRECISION-U8-NON-LINEAR "art-61x43-rgba" #f (rect 11 7 30 20) 20 3)
-    ("sel-u8-y-rect-left-edge" PRECISION-U8-NON-LINEAR "art-61x43-y"    #f (rect 0 5 17 30) 10 1)
+  '(("sel-u8-rgba-rect"        PRECISION-U8-NON-LINEAR "noise-61x43-rgba" #f (rect 11 7 30 20) 100 10)
+    ("sel-u8-y-rect-left-edge" PRECISION-U8-NON-LINEAR "noise-61x43-y"    #f (rect 0 5 17 30) 100 5)
     ("sel-u16-rgb-moved"       PRECISION-U16-LINEAR    "art-61x43-rgb"  (13 -6) (rect 20 0 35 25) 20 3)
-    ("sel-float-rgba-ellipse"  PRECISION-FLOAT-LINEAR  "art-61x43-rgba" #f (ellipse 5 4 50 33) 30 1)
+    ("sel-float-rgba-ellipse"  PRECISION-FLOAT-LINEAR  "noise-300x211-rgba" #f (ellipse 40 20 200 150) 5000 5)
     ("sel-u8-ya-past-layer"    PRECISION-U8-NON-LINEAR "art-61x43-ya"   (20 10) (rect 50 30 60 40) 10 1)
     ("sel-u8-rgb-noise-tiles"  PRECISION-U8-NON-LINEAR "noise-300x211-rgb" #f (rect 70 33 150 140) 5000 50)))
 
@@ -176,9 +182,14 @@
          (made (make-image precision input)) (image (car made)) (layer (cadr made))
          (file (lambda (what) (string-append name "-" what ".raw")))
          (xcf (t-path (string-append name ".xcf"))))
+    ; The image as seen passes through GIMP's projection, which can move
+    ; the last bits of some precisions (grey float goes through RGB): the
+    ; live filter's view is held to the same view of the plug-in's result,
+    ; and the hidden filter's to that of the untouched image.
     (raw-save image layer (file "before"))
+    (save-seen image (file "before-seen"))
     (plug-in (car reference) (cadr reference))
-    (raw-save (car reference) (cadr reference) (file "plugin"))
+    (save-seen (car reference) (file "plugin-seen"))
     (let ((f (gimp-drawable-append-new-filter layer "vex:blenvex" "Blenvex" LAYER-MODE-REPLACE 1.0)))
       (t-expect (and (integer? f) (> f 0)) (string-append "append-new-filter gave " (t-show f)))
       (t-expect-equal '("vex:blenvex") (filter-names layer) "the layer's filters")
@@ -193,9 +204,9 @@
       (t-expect-equal '("vex:blenvex") (filter-names again-layer) "the filters of the XCF opened again")
       (raw-save again again-layer (file "xcf-own"))
       (save-seen again (file "xcf-seen")))
-    (t-defer "same" (file "before") (file "own") (file "plugin") (file "seen")
-             (file "before") (file "hidden")
-             (file "before") (file "xcf-own") (file "plugin") (file "xcf-seen"))))
+    (t-defer "same" (file "before") (file "own") (file "plugin-seen") (file "seen")
+             (file "before-seen") (file "hidden")
+             (file "before") (file "xcf-own") (file "plugin-seen") (file "xcf-seen"))))
 
 ; --- what GIMP registered ----------------------------------------------------
 ; With the operation installed, plug-in-blenvex has no menu entry of its

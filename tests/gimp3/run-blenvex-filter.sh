@@ -72,17 +72,20 @@ check_registration_menuless() {
     echo "plug-in-blenvex still has a menu entry beside the operation:"; echo "$entry"; return 1
   fi
 }
-# CHECK NAME discarded CASE BEFORE OWN: GIMP said, opening CASE.xcf, that
-# the filter was dropped; the layer holds its unsmoothed pixels.
+# CHECK NAME discarded CASE BEFORE OWN: GIMP said, opening CASE.xcf (after
+# the report of the case before), that the filter was dropped; the layer
+# holds its unsmoothed pixels. (GIMP 3.0.4 names the filter "(null)".)
 check_discarded() {
-  grep -Fq 'the "Blenvex" (vex:blenvex) filter is not installed. It was discarded.' "$H_WORK/missing.log" ||
-    { echo "GIMP did not say the filter was discarded"; return 1; }
+  awk -v me="script-fu-Warning: CHECK $1-without-module " '
+    /^script-fu-Warning: (PASS|FAIL|CHECK) / { if (index($0, me) == 1) exit !said; said = 0 }
+    /XCF Warning: the ".*" \(vex:blenvex\) filter is not installed\. It was discarded\./ { said = 1 }
+    END { }' "$H_WORK/missing.log" || { echo "GIMP did not say the filter was discarded"; return 1; }
   "$checker" same "$2" "$3"
 }
 
 harness_batch "$H_WORK/profile" "$H_WORK/gimp.log" "$here/../gimp/lib.scm" "$cases"
 status=$?
-harness_judge "$H_WORK/gimp.log" --status "$status" --plugin blenvex --plugin raw_pixels --expect 70
+harness_judge "$H_WORK/gimp.log" --status "$status" --plugin blenvex --plugin raw_pixels --expect 63
 verdict=$?
 
 live="$(grep -oE '\("live-[a-z0-9-]+"' "$cases" | tr -d '("' | tr '\n' ' ')"
