@@ -32,7 +32,7 @@ size=${3:-4096}
 build=$(cd "$build" && pwd)
 gf_find 3 || { echo "gimp3_filter_bench: no GIMP 3 found" >&2; exit 1; }
 
-module=${VEX_BLENVEX_MODULE:-$build/edge_smooth/gegl/vex-blenvex.so}
+module=${VEX_BLENVEX_MODULE:-$build/gegl-0.4/plug-ins/vex-blenvex.so}
 null=$build/bench-gegl/bench-null-area.so
 for f in "$build/plugins-gimp3/blenvex" "$build/plugins-gimp3/bench_blenvex3_baseline" "$module" "$null"; do
   if [ ! -e "$f" ]; then
