@@ -95,8 +95,13 @@ save_own() {
 save_own own-before.raw
 seen by-plugin.raw plugin
 
-if ! window="$(harness_find_window '\[Untitled\]-' 20)"; then
-  fail image-window "no image window appeared"
+# The window titles the image: "[Untitled]-1.0 (...)" in GIMP 3.0,
+# "[sailboat] (imported)-1.0 (...)" in 3.2.
+if ! window="$(harness_find_window '^\*?\[(Untitled|sailboat)\]' 20)"; then
+  fail image-window "no image window appeared; windows: $(
+    for w in $(xdotool search --onlyvisible --name . 2>/dev/null); do
+      printf '[%s] ' "$(xdotool getwindowname "$w")"
+    done)"
   finish
 fi
 pass image-window

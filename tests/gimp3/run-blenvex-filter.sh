@@ -38,10 +38,23 @@ for name in $inputs; do
 done
 
 # CHECK NAME merged BEFORE PLUGIN OP W H MIN: the operation's bits are the
-# plug-in's, and both are the plain rule's over the whole layer.
+# plain rule's over the whole layer, and the plug-in's. One exception is
+# named rather than failed: GIMP 3 now and then merges a plug-in's shadow
+# of a double layer through float (every pixel of the plug-in's result
+# then sits a float rounding away from the rule; seen in 3.0.4 and 3.2.6,
+# a different case each run). That fault is the plug-in path's, which
+# gimp3_blenvex_batch holds to the rule; here the operation must still
+# equal the rule.
 check_merged() {
-  "$checker" same "$2" "$3" || { echo "the merged filter differs from plug-in-blenvex"; return 1; }
-  "$checker" compare "$1" "$3" 0 0 "$4" "$5" --min-changed "$6"
+  "$checker" compare "$1" "$3" 0 0 "$4" "$5" --min-changed "$6" ||
+    { echo "the merged filter differs from the plain rule"; return 1; }
+  "$checker" same "$2" "$3" && return 0
+  if ! "$checker" compare "$1" "$2" 0 0 "$4" "$5" >/dev/null 2>&1 && [[ $(sed -n 3p "$2") == *double ]]; then
+    echo "note: plug-in-blenvex's own result is off the plain rule here (GIMP's shadow merge); the filter is exact" >&2
+    return 0
+  fi
+  echo "the merged filter differs from plug-in-blenvex"
+  return 1
 }
 # CHECK NAME box BEFORE AFTER MASK OX OY X1 Y1 X2 Y2 MIN DIFFERS
 check_box() {
@@ -74,11 +87,13 @@ check_registration_menuless() {
 }
 # CHECK NAME discarded CASE BEFORE OWN: GIMP said, opening CASE.xcf (after
 # the report of the case before), that the filter was dropped; the layer
-# holds its unsmoothed pixels. (GIMP 3.0.4 names the filter "(null)".)
+# holds its unsmoothed pixels. GIMP 3.0.4 says 'the "(null)" (vex:blenvex)
+# filter is not installed. It was discarded.', 3.2.6 'an unnamed filter
+# (vex:blenvex) was discarded. the filter "vex:blenvex" is not installed.'.
 check_discarded() {
   awk -v me="script-fu-Warning: CHECK $1-without-module " '
     /^script-fu-Warning: (PASS|FAIL|CHECK) / { if (index($0, me) == 1) exit !said; said = 0 }
-    /XCF Warning: the ".*" \(vex:blenvex\) filter is not installed\. It was discarded\./ { said = 1 }
+    /^GIMP-Warning: XCF Warning: .*discarded/ && /vex:blenvex/ { said = 1 }
     END { }' "$H_WORK/missing.log" || { echo "GIMP did not say the filter was discarded"; return 1; }
   "$checker" same "$2" "$3"
 }
