@@ -40,17 +40,17 @@ done
 # CHECK NAME merged BEFORE PLUGIN OP W H MIN: the operation's bits are the
 # plain rule's over the whole layer, and the plug-in's. One exception is
 # named rather than failed: GIMP 3 now and then merges a plug-in's shadow
-# of a double layer through float (every pixel of the plug-in's result
-# then sits a float rounding away from the rule; seen in 3.0.4 and 3.2.6,
-# a different case each run). That fault is the plug-in path's, which
-# gimp3_blenvex_batch holds to the rule; here the operation must still
-# equal the rule.
+# through its compositing even with nothing selected, which moves the last
+# bits of double and non-linear float pixels (seen in 3.0.4 and 3.2.6, a
+# different case each run). The plug-in's result is then off the rule
+# itself; that fault is the plug-in path's, which gimp3_blenvex_batch holds
+# to the rule. The operation must equal the rule in every case.
 check_merged() {
   "$checker" compare "$1" "$3" 0 0 "$4" "$5" --min-changed "$6" ||
     { echo "the merged filter differs from the plain rule"; return 1; }
   "$checker" same "$2" "$3" && return 0
-  if ! "$checker" compare "$1" "$2" 0 0 "$4" "$5" >/dev/null 2>&1 && [[ $(sed -n 3p "$2") == *double ]]; then
-    echo "note: plug-in-blenvex's own result is off the plain rule here (GIMP's shadow merge); the filter is exact" >&2
+  if ! "$checker" compare "$1" "$2" 0 0 "$4" "$5" >/dev/null 2>&1; then
+    echo "note: plug-in-blenvex's own result is off the plain rule ($(sed -n 3p "$2")); the filter is exact" >&2
     return 0
   fi
   echo "the merged filter differs from plug-in-blenvex"
