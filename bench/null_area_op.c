@@ -108,10 +108,12 @@ gegl_op_class_init (GeglOpClass *klass)
   filter_class->process = process;
   area_class->get_abyss_policy = get_abyss_policy;
 
+  /* Not "hidden": GIMP 3.2's filter calls refuse hidden operations as
+   * unknown. */
   gegl_operation_class_set_keys (operation_class,
     "name",        BENCH_OP_NAME,
     "title",       "Bench null area filter",
-    "categories",  "hidden",
+    "categories",  "misc",
     "description", "Copies its input through a one-pixel area filter (bench only)",
     NULL);
 }
