@@ -19,6 +19,10 @@ source "$here/lib.sh"
 
 [ $# -eq 4 ] || { echo "usage: $0 SOURCE_DIR BUILD_DIR GIMP_LIBDIR GIMP_VERSION" >&2; exit 2; }
 src="$1" build="$2" libdir="$3" gimp="$4"
+# GEGL's system module folder, which make install hands the install rules
+# for the GEGL operation's module: the build's choice, else pkg-config's.
+gegl_dir="$(sed -n 's/^gegl=//p' "$build/plugin-host.txt" 2>/dev/null)"
+[ -n "$gegl_dir" ] || gegl_dir="$(pkg-config --variable=pluginsdir gegl-0.4 2>/dev/null)"
 pk_init
 chmod 755 "$PK_WORK"
 
@@ -72,9 +76,11 @@ calls() { cat "$PK_WORK/stand-ins/$1.log" 2>/dev/null; }
 mkdir -p "$PK_WORK/home"
 chmod 777 "$PK_WORK/home"
 # run_as_user LOG COMMAND...: COMMAND as the user, in a plain environment.
+# SHELL is set: script(1) runs its command with $SHELL, or else with the
+# user's login shell, which for nobody is nologin on newer systems.
 run_as_user() {
   local log="$1"; shift
-  as_user env -i PATH="$path" HOME="$PK_WORK/home" LC_ALL=C "$@" >"$log" 2>&1 </dev/null
+  as_user env -i PATH="$path" HOME="$PK_WORK/home" LC_ALL=C SHELL=/bin/sh "$@" >"$log" 2>&1 </dev/null
 }
 
 # expect_refusal WHAT LOG STATUS PHRASE...: the step failed, and its output
@@ -143,7 +149,7 @@ run_as_user "$PK_WORK/install.log" make -C "$PK_WORK/src" -o plugins install BUI
 pk_expect "make install through a willing sudo succeeds" test $? -eq 0 ||
   sed 's/^/    /' "$PK_WORK/install.log"
 pk_expect_eq "$(printf '%s\n' "-n true" "-n true" \
-                 "env DESTDIR= cmake --install $build --prefix $libdir --strip")" \
+                 "env DESTDIR= VEX_GEGL_MODULE_DIR=$gegl_dir cmake --install $build --prefix $libdir --strip")" \
   "$(calls sudo)" "what make install asked sudo to run"
 
 echo "# a sudo that wants a password, on a terminal: it is asked once, then used"
@@ -155,7 +161,7 @@ run_as_user "$PK_WORK/install.log" \
 pk_expect "make install on a terminal, sudo with a password, succeeds" test $? -eq 0 ||
   sed 's/^/    /' "$PK_WORK/install.log"
 pk_expect_eq "$(printf '%s\n' "-n true" "-v" "-n true" \
-                 "env DESTDIR= cmake --install $build --prefix $libdir --strip")" \
+                 "env DESTDIR= VEX_GEGL_MODULE_DIR=$gegl_dir cmake --install $build --prefix $libdir --strip")" \
   "$(calls sudo)" "what make install asked a sudo that wants a password"
 pk_expect "make install on a terminal: says that sudo asks for the password" \
   grep -qF "needs root: sudo asks for your password" "$PK_WORK/install.log"

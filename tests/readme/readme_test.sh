@@ -24,7 +24,8 @@
 #   commands  the shell commands, each in a sandbox: a copy of the tree's
 #             Makefile, bin/, scripts/, samples/, docs/, tests/gimp/ and tests/gimp3/ with
 #             the built plug-ins in its build/plugins (build/plugins-gimp3
-#             for GIMP 3) and the front-ends' engine in build/batch_engine,
+#             for GIMP 3), the front-ends' engine in build/batch_engine and
+#             the GEGL module in build/gegl-0.4/plug-ins,
 #             HOME a temp folder (so ~/.config/GIMP/2.10, 3.0 or
 #             3.2 is a throw-away profile), no display.
 #             Commands run as typed, in the sandbox, except where the table's
@@ -94,6 +95,7 @@ measure         commands  bin/metrivex-area --dpi 150 --scale 50000 --colour '#f
 help            commands  bin/blenvex-files --help
 help            commands  bin/metrivex-area --help
 install_user    commands  make install-user
+gegl_tool       commands  gegl samples/sailboat.png -o sailboat-gegl.png -- vex:blenvex
 list_plugins    commands  ls -l ~/.config/GIMP/2.10/plug-ins/blenvex/blenvex ~/.config/GIMP/2.10/plug-ins/metrivex/metrivex
 list_plugins    commands  ls -l ~/.config/GIMP/3.*/plug-ins/blenvex/blenvex ~/.config/GIMP/3.*/plug-ins/metrivex/metrivex
 make_runnable   commands  chmod 755 ~/.config/GIMP/2.10/plug-ins/blenvex/blenvex ~/.config/GIMP/2.10/plug-ins/metrivex/metrivex
@@ -193,7 +195,8 @@ make_tree() {
     cp -a "$src/tests/gimp" "$src/tests/lib" "$tree/tests/" &&
     { [ ! -d "$src/tests/gimp3" ] || cp -a "$src/tests/gimp3" "$tree/tests/"; } &&
     install -m 755 "$build/$plugdir/blenvex" "$build/$plugdir/metrivex" "$tree/build/$plugdir/" &&
-    install -D -m 755 "$build/batch_engine/vex-engine" "$tree/build/batch_engine/vex-engine"
+    install -D -m 755 "$build/batch_engine/vex-engine" "$tree/build/batch_engine/vex-engine" &&
+    install -D -m 644 "$build/gegl-0.4/plug-ins/vex-blenvex.so" "$tree/build/gegl-0.4/plug-ins/vex-blenvex.so"
 }
 
 # run LINE: runs a shell command line in the sandbox, output in
@@ -227,21 +230,22 @@ expected_sheet_area() {
     printf "%d %s\n", int(n * (2.54 / dpi) * (2.54 / dpi) * f), u }'
 }
 
-# Pixels that differ between two images (ImageMagick's AE count), or a
-# message when they cannot be compared (missing, or of other sizes). 0 when
-# they are the same. ImageMagick 7 (Debian forky) gives another figure,
-# which may be a fraction (51.0853 for the demo's sailboat, where
-# ImageMagick 6 counts 1144 pixels): it is rounded up, so that any
-# difference stays one.
+# Pixels that differ between two images of one size, as ImageMagick
+# decodes them to 8-bit RGBA (two fully transparent pixels are alike,
+# whatever their colour bytes), or a message when they cannot be compared.
+# Counted here: the figure of ImageMagick's own "compare -metric AE" is a
+# pixel count in version 6 but not in version 7.
 pixels_differing() {
-  local result status
-  result="$(compare -metric AE "$1" "$2" null: 2>&1)"
-  status=$?
-  if [ "$status" -gt 1 ]; then
-    echo "not comparable: $result"
+  local sa sb
+  sa="$(size_of "$1")" sb="$(size_of "$2")"
+  if [ -z "$sa" ] || [ "$sa" != "$sb" ]; then
+    echo "not comparable: sizes '$sa' and '$sb'"
     return
   fi
-  awk '{ n = $1 + 0; w = int(n); if (w < n) w++; print w }' <<<"$result"
+  paste <(convert "$1" -depth 8 rgba:- | od -An -v -tu1 -w4) \
+        <(convert "$2" -depth 8 rgba:- | od -An -v -tu1 -w4) |
+    awk '!($4 == 0 && $8 == 0) && ($1 != $5 || $2 != $6 || $3 != $7 || $4 != $8) { n++ }
+         END { print n + 0 }'
 }
 size_of() { convert "$1" -format '%wx%h' info: 2>/dev/null; }
 
@@ -324,12 +328,27 @@ do_install_user() {
     check "$1: $p is at ~/.config/GIMP/$gimp_version/plug-ins/$p/$p, executable" \
       test -x "$profile/plug-ins/$p/$p" -a -f "$profile/plug-ins/$p/$p"
   done
+  check "$1: the GEGL module is at ~/.local/share/gegl-0.4/plug-ins/vex-blenvex.so" \
+    test -f "$HOME/.local/share/gegl-0.4/plug-ins/vex-blenvex.so"
+}
+
+# The gegl tool with the module make install-user put in the user's GEGL
+# folder: blenvex's pixels, those of the demo's plug-in run.
+do_gegl_tool() {
+  rm -f "$tree/sailboat-gegl.png"
+  run_ok "$1" "$1" || return
+  check_eq "$1: the same pixels as the demo's blenvex run" 0 \
+    "$(pixels_differing "$tree/out/sailboat-smoothed.png" "$tree/sailboat-gegl.png")"
+  check_eq "$1: written with 16 bits a channel, as the README says" 16 \
+    "$(identify -format '%z' "$tree/sailboat-gegl.png" 2>&1)"
 }
 
 do_uninstall_user() {
   run_ok "$1" "make uninstall-user BUILD='$build'" || return
   check_eq "$1: no blenvex or metrivex left in the profile" "" \
     "$(find "$profile/plug-ins" -name blenvex -o -name metrivex 2>/dev/null)"
+  check "$1: no GEGL module left in ~/.local/share/gegl-0.4/plug-ins" \
+    test ! -e "$HOME/.local/share/gegl-0.4/plug-ins/vex-blenvex.so"
 }
 
 do_install_system() {
@@ -380,8 +399,11 @@ do_fresh_check() {
   run_ok "$1: its help" "scripts/fresh-debian-check --help" || return
   check "$1: the help names --release and trixie" \
     grep -qE -- '--release +bookworm\|trixie' "$H_WORK/out"
-  check "$1: CI runs it for Debian 13" \
-    grep -qxF 'scripts/fresh-debian-check --release trixie test' "$src/.ci/run"
+  local r
+  for r in trixie forky; do
+    check "$1: CI runs make test with it in a fresh $r, warnings as errors" \
+      grep -qxF "scripts/fresh-debian-check --release $r test WARNINGS_AS_ERRORS=ON" "$src/.ci/run"
+  done
 }
 
 do_smooth_one() {
