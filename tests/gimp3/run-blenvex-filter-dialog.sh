@@ -105,24 +105,31 @@ if ! window="$(harness_find_window '^\*?\[(Untitled|sailboat)\]' 20)"; then
   finish
 fi
 pass image-window
-xdotool windowsize --sync "$window" 1200 860
-xdotool windowmove --sync "$window" 0 0
-xdotool windowfocus --sync "$window"
+# No --sync on size and place: xdotool then waits for an event that never
+# comes when the window has that size or place already.
+timeout 10 xdotool windowsize "$window" 1200 860
+timeout 10 xdotool windowmove "$window" 0 0
+sleep 1
+timeout 10 xdotool windowfocus --sync "$window"
 # 200 %, so that the smoothed edges show in the picture.
 xdotool key --clearmodifiers 2
 sleep 1
 
 # Filters (Filte_rs), then Enhance (En_hance); the submenu's entries are
-# read from the screen.
+# read from the screen, again until they show (a busy machine draws late).
 xdotool key --clearmodifiers alt+r
-sleep 0.7
+sleep 1
 xdotool key --clearmodifiers h
-sleep 1.5
-import -window root menu.png 2>/dev/null
-convert menu.png -colorspace Gray -negate -resize 200% menu-large.png 2>/dev/null
-tesseract menu-large.png menu --psm 11 tsv >/dev/null 2>&1
-# Words "Blenvex" as "left top width height" in screen pixels.
-entries="$(awk -F'\t' '$12 ~ /^Blenvex(\.\.\.)?$/ { print int($7 / 2), int($8 / 2), int($9 / 2), int($10 / 2) }' menu.tsv)"
+entries=""
+for _ in $(seq 1 15); do
+  sleep 1
+  import -window root menu.png 2>/dev/null
+  convert menu.png -colorspace Gray -negate -resize 200% menu-large.png 2>/dev/null
+  tesseract menu-large.png menu --psm 11 tsv >/dev/null 2>&1
+  # Words "Blenvex" as "left top width height" in screen pixels.
+  entries="$(awk -F'\t' '$12 ~ /^Blenvex(\.\.\.)?$/ { print int($7 / 2), int($8 / 2), int($9 / 2), int($10 / 2) }' menu.tsv)"
+  [ -n "$entries" ] && grep -q 'Deinterlace\|Despeckle\|Sharpen' menu.tsv && break
+done
 count="$(grep -c . <<<"$entries")"
 if [ "$count" -eq 1 ]; then
   pass one-menu-entry
@@ -134,7 +141,7 @@ else
   finish
 fi
 read -r x y w h <<<"$entries"
-xdotool mousemove --sync $((x + w / 2)) $((y + h / 2)) click 1
+timeout 10 xdotool mousemove --sync $((x + w / 2)) $((y + h / 2)) click 1
 
 if ! dialog="$(harness_find_window '^Blenvex( \(vex:blenvex\))?$' 20)"; then
   fail dialog-opens "no window titled Blenvex (vex:blenvex); windows: $(
@@ -145,7 +152,7 @@ if ! dialog="$(harness_find_window '^Blenvex( \(vex:blenvex\))?$' 20)"; then
 fi
 pass dialog-opens
 # The dialog beside the canvas, not over the picture.
-xdotool windowmove --sync "$dialog" 830 140
+timeout 10 xdotool windowmove "$dialog" 830 140
 sleep 3
 if [ -n "$shot" ]; then
   import -window root -crop 1200x860+0+0 +repage "$shot" 2>/dev/null &&
@@ -153,7 +160,7 @@ if [ -n "$shot" ]; then
 fi
 
 # OK: the dialog's default button.
-xdotool windowfocus --sync "$dialog"
+timeout 10 xdotool windowfocus --sync "$dialog"
 xdotool key --clearmodifiers Return
 if harness_poll 20 bash -c "! xdotool search --onlyvisible --name '^Blenvex' >/dev/null 2>&1"; then
   pass dialog-closes
