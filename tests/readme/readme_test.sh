@@ -196,7 +196,13 @@ make_tree() {
     { [ ! -d "$src/tests/gimp3" ] || cp -a "$src/tests/gimp3" "$tree/tests/"; } &&
     install -m 755 "$build/$plugdir/blenvex" "$build/$plugdir/metrivex" "$tree/build/$plugdir/" &&
     install -D -m 755 "$build/batch_engine/vex-engine" "$tree/build/batch_engine/vex-engine" &&
-    install -D -m 644 "$build/gegl-0.4/plug-ins/vex-blenvex.so" "$tree/build/gegl-0.4/plug-ins/vex-blenvex.so"
+    install -D -m 644 "$build/gegl-0.4/plug-ins/vex-blenvex.so" "$tree/build/gegl-0.4/plug-ins/vex-blenvex.so" || return 1
+  # The GIMP 3 filter dialog's picture is taken by its test, which saves and
+  # compares exact pixels with these two.
+  if [ "$H_HOST" = 3 ]; then
+    install -D -m 755 "$build/test-plugins-gimp3/raw_pixels" "$tree/build/test-plugins-gimp3/raw_pixels" &&
+      install -D -m 755 "$build/tests/blenvex3_check" "$tree/build/tests/blenvex3_check"
+  fi
 }
 
 # run LINE: runs a shell command line in the sandbox, output in
