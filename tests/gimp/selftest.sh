@@ -36,9 +36,11 @@ expect() {
 }
 
 # expect_line NAME PATTERN: the last command's output has a line matching
-# the extended regular expression PATTERN.
+# the extended regular expression PATTERN. The output goes in as a here
+# string, not through a pipe: grep -q ends at the first match, and a writer
+# still writing into the pipe would then fail the pipeline (pipefail).
 expect_line() {
-  if printf '%s\n' "$LAST_OUT" | grep -Eq -- "$2"; then
+  if grep -Eq -- "$2" <<<"$LAST_OUT"; then
     tl_pass "$1"
   else
     tl_fail "$1" "no line matching '$2' in:"
