@@ -196,7 +196,13 @@ make_tree() {
     { [ ! -d "$src/tests/gimp3" ] || cp -a "$src/tests/gimp3" "$tree/tests/"; } &&
     install -m 755 "$build/$plugdir/blenvex" "$build/$plugdir/metrivex" "$tree/build/$plugdir/" &&
     install -D -m 755 "$build/batch_engine/vex-engine" "$tree/build/batch_engine/vex-engine" &&
-    install -D -m 644 "$build/gegl-0.4/plug-ins/vex-blenvex.so" "$tree/build/gegl-0.4/plug-ins/vex-blenvex.so"
+    install -D -m 644 "$build/gegl-0.4/plug-ins/vex-blenvex.so" "$tree/build/gegl-0.4/plug-ins/vex-blenvex.so" || return 1
+  # The GIMP 3 filter dialog's picture is taken by its test, which saves and
+  # compares exact pixels with these two.
+  if [ "$H_HOST" = 3 ]; then
+    install -D -m 755 "$build/test-plugins-gimp3/raw_pixels" "$tree/build/test-plugins-gimp3/raw_pixels" &&
+      install -D -m 755 "$build/tests/blenvex3_check" "$tree/build/tests/blenvex3_check"
+  fi
 }
 
 # run LINE: runs a shell command line in the sandbox, output in
@@ -513,6 +519,10 @@ do_pictures() {
   w="${size%x*}" h="${size#*x}"
   check "$1: the dialog screenshot is the window, not the screen ($size)" \
     test "${w:-0}" -ge 120 -a "${w:-0}" -le 480 -a "${h:-0}" -ge 120 -a "${h:-0}" -le 480
+  if [ "$H_HOST" = 3 ]; then
+    check_eq "$1: the filter dialog's picture is GIMP's window" 1200x860 \
+      "$(size_of "$tree/docs/blenvex-filter-gimp3.png")"
+  fi
 }
 
 # --- the README's inline code -----------------------------------------------
@@ -652,6 +662,12 @@ run_part_scriptfu() {
   check "some of them state the error they get" grep -q "^(readme-case [^ ]* 'error " "$cases"
   harness_profile "$H_WORK/profile" "$build/$plugdir/blenvex" "$build/$plugdir/metrivex" ||
     { fail "cannot make the GIMP profile"; return; }
+  # GIMP 3's forms use the live filter too: its module where a user install
+  # puts it.
+  if [ "$H_HOST" = 3 ]; then
+    harness_gegl_module "$H_WORK/profile" "$build/gegl-0.4/plug-ins/vex-blenvex.so" ||
+      { fail "cannot put the GEGL module into the profile"; return; }
+  fi
   harness_batch "$H_WORK/profile" "$H_WORK/gimp.log" "$src/tests/gimp/lib.scm" "$here/readme.scm" "$cases"
   local status=$?
   if harness_judge "$H_WORK/gimp.log" --status "$status" --plugin blenvex --plugin metrivex --expect "$n"; then
