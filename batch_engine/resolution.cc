@@ -48,38 +48,6 @@ bool from_png(const unsigned char *d, std::size_t n, StoredResolution *out, std:
   return false;
 }
 
-bool from_jpeg(const unsigned char *d, std::size_t n, StoredResolution *out, std::string *why) {
-  std::size_t at = 2;
-  while (at + 4 <= n) {
-    if (d[at] != 0xff) break;
-    const unsigned char marker = d[at + 1];
-    if (marker == 0xff) {  // fill byte
-      ++at;
-      continue;
-    }
-    if (marker == 0xda || marker == 0xd9) break;  // the image data, or its end
-    const std::size_t length = be16(d + at + 2);
-    if (length < 2) break;
-    const unsigned char *p = d + at + 4;
-    if (marker == 0xe0 && length >= 16 && at + 2 + length <= n && std::memcmp(p, "JFIF\0", 5) == 0) {
-      const int unit = p[7];
-      const std::uint16_t x = be16(p + 8), y = be16(p + 10);
-      if (unit != 1 && unit != 2) {
-        *why = "a JPEG whose JFIF density gives only the pixels' aspect, no unit of length";
-        return false;
-      }
-      if (x == 0 || y == 0) break;
-      const double per_inch = unit == 1 ? 1.0 : kCentimetresPerInch;
-      out->dpi_x = x * per_inch;
-      out->dpi_y = y * per_inch;
-      return true;
-    }
-    at += 2 + length;
-  }
-  *why = "a JPEG without a JFIF density";
-  return false;
-}
-
 // Bytes at any offset of a file, or of a buffer: a TIFF's directory and
 // values may lie anywhere in it.
 struct Source {
@@ -162,6 +130,54 @@ bool from_tiff(const Source &src, StoredResolution *out, std::string *why) {
   out->dpi_x = res[0] * per_inch;
   out->dpi_y = res[1] * per_inch;
   return true;
+}
+
+// A JPEG's resolution: its Exif block's (a TIFF directory inside an APP1
+// segment), else its JFIF density (APP0). GIMP loads the JFIF density and
+// then lets the Exif resolution replace it, and so does this.
+bool from_jpeg(const unsigned char *d, std::size_t n, StoredResolution *out, std::string *why) {
+  std::size_t at = 2;
+  bool jfif = false, jfif_aspect = false;
+  StoredResolution density;
+  while (at + 4 <= n) {
+    if (d[at] != 0xff) break;
+    const unsigned char marker = d[at + 1];
+    if (marker == 0xff) {  // fill byte
+      ++at;
+      continue;
+    }
+    if (marker == 0xda || marker == 0xd9) break;  // the image data, or its end
+    const std::size_t length = be16(d + at + 2);
+    if (length < 2 || at + 2 + length > n) break;
+    const unsigned char *p = d + at + 4;
+    const std::size_t body = length - 2;
+    if (marker == 0xe0 && body >= 12 && std::memcmp(p, "JFIF\0", 5) == 0) {
+      const int unit = p[7];
+      const std::uint16_t x = be16(p + 8), y = be16(p + 10);
+      if (unit != 1 && unit != 2) {
+        jfif_aspect = true;
+      } else if (x != 0 && y != 0) {
+        const double per_inch = unit == 1 ? 1.0 : kCentimetresPerInch;
+        density.dpi_x = x * per_inch;
+        density.dpi_y = y * per_inch;
+        jfif = true;
+      }
+    } else if (marker == 0xe1 && body > 6 + 8 && std::memcmp(p, "Exif\0\0", 6) == 0) {
+      Source exif;
+      exif.data = p + 6;
+      exif.size = body - 6;
+      std::string ignored;
+      if (from_tiff(exif, out, &ignored)) return true;
+    }
+    at += 2 + length;
+  }
+  if (jfif) {
+    *out = density;
+    return true;
+  }
+  *why = jfif_aspect ? "a JPEG whose JFIF density gives only the pixels' aspect, no unit of length"
+                     : "a JPEG without a JFIF density or an Exif resolution";
+  return false;
 }
 
 bool is_tiff(const unsigned char *d, std::size_t n) {

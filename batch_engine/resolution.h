@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The scan resolution an image file stores, read from the file's own
 // header: PNG's pHYs chunk (pixels per metre), TIFF's XResolution and
-// YResolution with their ResolutionUnit (inch or centimetre), JPEG's JFIF
-// density (dots per inch or per centimetre). libvips reports a default
+// YResolution with their ResolutionUnit (inch or centimetre), JPEG's Exif
+// resolution or else its JFIF density (dots per inch or per centimetre), the
+// order in which GIMP takes them. libvips reports a default
 // where a file stores nothing, and a stored "aspect ratio only" (PNG's unit
 // unknown, TIFF's unit none, JFIF's unit 0) the same way, so the header is
 // read here instead: a file counts as having a resolution only when it says
