@@ -45,7 +45,7 @@ double area_in_units_xy(double dpi_x, double dpi_y, std::int32_t scale, std::int
 
 double snap_resolution(double dpi) {
   const double whole = std::round(dpi);
-  return std::fabs(dpi - whole) <= kResolutionSnap ? whole : dpi;
+  return whole != 0 && std::fabs(dpi - whole) <= kResolutionSnap ? whole : dpi;
 }
 
 const char *area_unit_suffix(std::int32_t scale) {

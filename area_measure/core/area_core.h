@@ -43,7 +43,8 @@ double area_in_units_xy(double dpi_x, double dpi_y, std::int32_t scale, std::int
 // A resolution read from a file, in dots per inch, as it is used: within
 // 0.02 dpi of a whole number it is that whole number, since formats store
 // it in other units and round (a PNG keeps whole pixels per metre, so 600
-// dpi comes back as 599.9988 and 150 dpi as 150.0124); otherwise as it is.
+// dpi comes back as 599.9988 and 150 dpi as 150.0124); otherwise, and
+// below 0.5, as it is.
 inline constexpr double kResolutionSnap = 0.02;
 double snap_resolution(double dpi);
 

@@ -40,7 +40,8 @@ if(DEFINED frontends_blenvex)
               $<TARGET_FILE_DIR:${frontends_blenvex}> $<TARGET_FILE:png_tool> $<TARGET_FILE:blenvex_check>
               ${frontends_deep_check})
     add_test(NAME frontends_metrivex_area${suffix}
-      COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/metrivex_area_test.sh $<TARGET_FILE_DIR:${frontends_metrivex}>)
+      COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/metrivex_area_test.sh $<TARGET_FILE_DIR:${frontends_metrivex}>
+              $<TARGET_FILE:map_fixture>)
     set_tests_properties(frontends_blenvex_files${suffix} frontends_metrivex_area${suffix}
       PROPERTIES TIMEOUT 900 LABELS ${labels}
       ENVIRONMENT "VEX_ENGINE=${engine};VEX_ENGINE_PROGRAM=$<TARGET_FILE:vex-engine>")
