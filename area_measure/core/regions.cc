@@ -121,6 +121,39 @@ void link_row(RegionLabeller &l) {
   ++l.rows;
 }
 
+// A pixel's class: any non-zero flag is class 1.
+template <typename T>
+std::uint32_t class_at(const T *row, std::int32_t x) {
+  if constexpr (sizeof(T) == 1) return row[x] != 0;
+  else return row[x];
+}
+
+// Bit x of `edges` (64 to a word) is set where pixel x differs in class from
+// pixel x - 1, the pixel before the first and the one after the last taken
+// as not counted: the runs start and end at these edges. Worked out without
+// a branch per pixel, so that rows of noise, with a run every few pixels,
+// cost no mispredicted jumps; the runs are then found a set bit at a time.
+template <typename T>
+void find_edges(const T *row, std::int32_t w, std::vector<std::uint64_t> &edges) {
+  const std::size_t words = static_cast<std::size_t>(w) / 64 + 1;  // bits 0 .. w
+  edges.assign(words, 0);
+  std::uint32_t before = 0;
+  std::int32_t x = 0;
+  for (std::size_t k = 0; x < w; ++k) {
+    std::uint64_t m = 0;
+    const int n = static_cast<int>(std::min<std::int32_t>(64, w - x));
+    for (int i = 0; i < n; ++i) {
+      const std::uint32_t c = class_at(row, x + i);
+      m |= static_cast<std::uint64_t>(c != before) << i;
+      before = c;
+    }
+    edges[k] = m;
+    x += n;
+  }
+  // The edge after the last pixel, when the row ends in a run.
+  if (before != 0) edges[static_cast<std::size_t>(w) / 64] |= std::uint64_t{1} << (w % 64);
+}
+
 template <typename T>
 bool add_row(RegionLabeller &l, const T *row) {
   if (l.closed) return false;
@@ -130,26 +163,24 @@ bool add_row(RegionLabeller &l, const T *row) {
   }
   l.current.clear();
   const std::int32_t w = l.width;
-  std::int32_t x = 0;
-  while (x < w) {
-    std::uint32_t c;
-    if constexpr (sizeof(T) == 1) c = row[x] != 0;
-    else c = row[x];
-    if (c == 0) {
-      ++x;
-      continue;
+  if (w > 0) {
+    find_edges(row, w, l.edges);
+    std::int32_t start = 0;
+    std::uint32_t c = 0;  // the class from `start` to the next edge
+    for (std::size_t k = 0; k < l.edges.size(); ++k) {
+      for (std::uint64_t m = l.edges[k]; m != 0; m &= m - 1) {
+        const std::int32_t at = static_cast<std::int32_t>(64 * k) + __builtin_ctzll(m);
+        if (c != 0) {
+          RegionRun run;
+          run.x0 = start;
+          run.x1 = at - 1;
+          run.class_id = c;
+          l.current.push_back(run);
+        }
+        start = at;
+        c = at < w ? class_at(row, at) : 0;
+      }
     }
-    const std::int32_t x0 = x;
-    if constexpr (sizeof(T) == 1) {
-      while (x < w && row[x] != 0) ++x;
-    } else {
-      while (x < w && row[x] == c) ++x;
-    }
-    RegionRun run;
-    run.x0 = x0;
-    run.x1 = x - 1;
-    run.class_id = c;
-    l.current.push_back(run);
   }
   link_row(l);
   return true;

@@ -70,6 +70,7 @@ struct RegionLabeller {
   std::vector<std::uint32_t> parent;         // union-find over labels
   std::vector<std::uint32_t> renumber;       // label to next row's label
   std::vector<RegionStats> spare;            // the next row's open regions
+  std::vector<std::uint64_t> edges;          // where this row's runs start and end
 };
 
 // Starts a labelling of rows `width` pixels wide (0 or more), dropping any
