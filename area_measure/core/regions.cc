@@ -3,8 +3,9 @@
 // of one class, each run joins the runs of the row before that share its
 // class and touch it (overlap, or meet at a corner), and a union-find over
 // the open regions records the joins. After each row the regions that no
-// run continued are finished, and the ones still open are renumbered from
-// 0, so the tables never hold more than the two rows' runs.
+// run continued are finished, and their labels, and those of regions joined
+// into others, are freed for new regions, so the tables never hold more
+// labels than the two rows have runs.
 #include "area_measure/core/regions.h"
 
 #include <algorithm>
@@ -39,7 +40,7 @@ void merge_stats(RegionStats &into, const RegionStats &from) {
 }
 
 // Joins the regions of labels a and b; returns the surviving root. The
-// older label (the lower number) survives, so runs keep their region.
+// other root is remembered, to be handed out again once the row is done.
 std::uint32_t unite(RegionLabeller &l, std::uint32_t a, std::uint32_t b) {
   a = find_root(l.parent, a);
   b = find_root(l.parent, b);
@@ -47,6 +48,7 @@ std::uint32_t unite(RegionLabeller &l, std::uint32_t a, std::uint32_t b) {
   if (b < a) std::swap(a, b);
   merge_stats(l.open[a], l.open[b]);
   l.parent[b] = a;
+  l.merged.push_back(b);
   return a;
 }
 
@@ -60,11 +62,27 @@ void add_run(RegionStats &s, std::int32_t x0, std::int32_t x1, std::int64_t y) {
   s.sum_y += y * n;
 }
 
-// Labels the runs of `current` against those of `previous`, then closes
-// the regions no run continued and renumbers the rest for the next row.
+// A label for a new region: a freed one where there is one.
+std::uint32_t new_label(RegionLabeller &l) {
+  if (!l.free_labels.empty()) {
+    const std::uint32_t label = l.free_labels.back();
+    l.free_labels.pop_back();
+    l.parent[label] = label;
+    return label;
+  }
+  const std::uint32_t label = static_cast<std::uint32_t>(l.open.size());
+  l.open.emplace_back();
+  l.parent.push_back(label);
+  l.mark.push_back(0);
+  return label;
+}
+
+// Labels the runs of `current` against those of `previous`, then closes the
+// regions no run of this row continued. The labels of finished regions, and
+// of regions joined into others, are freed for later rows, so the tables
+// hold no more labels than two rows have runs.
 void link_row(RegionLabeller &l) {
   const std::int64_t y = l.rows;
-  const std::uint32_t carried = static_cast<std::uint32_t>(l.open.size());
   std::size_t p = 0;  // first run of the row before that may still touch
   for (RegionRun &run : l.current) {
     // Runs of the row before that end left of x0 - 1 touch neither this
@@ -78,44 +96,38 @@ void link_row(RegionLabeller &l) {
       joined = true;
     }
     if (!joined) {
-      label = static_cast<std::uint32_t>(l.open.size());
-      RegionStats s;
+      label = new_label(l);
+      RegionStats &s = l.open[label];
+      s = RegionStats{};
       s.class_id = run.class_id;
       s.first = y * l.width + run.x0;
       s.left = run.x0;
       s.right = run.x1;
       s.top = static_cast<std::int32_t>(y);
-      l.open.push_back(s);
-      l.parent.push_back(label);
     }
     run.label = label;
     add_run(l.open[label], run.x0, run.x1, y);
   }
 
-  // Open labels that are still roots and that no run of this row reached are
-  // finished. New labels always have a run.
-  const std::uint32_t labels = static_cast<std::uint32_t>(l.open.size());
-  constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
-  l.renumber.assign(labels, kNone);
-  std::uint32_t next = 0;
+  // Each row marks the roots its runs reach; a region of the row before
+  // whose root no run reached is finished. A mark is the row's number plus
+  // one, so marks never need clearing.
+  const std::uint64_t stamp = static_cast<std::uint64_t>(y) + 1;
   for (RegionRun &run : l.current) {
+    run.label = find_root(l.parent, run.label);
+    l.mark[run.label] = stamp;
+  }
+  for (const RegionRun &run : l.previous) {
     const std::uint32_t root = find_root(l.parent, run.label);
-    if (l.renumber[root] == kNone) l.renumber[root] = next++;
-    run.label = l.renumber[root];
-  }
-  for (std::uint32_t i = 0; i < carried; ++i) {
-    if (l.parent[i] != i || l.renumber[i] != kNone) continue;
+    if (l.mark[root] == stamp) continue;  // continued, or closed already
+    l.mark[root] = stamp;
     ++l.regions;
-    if (l.keep == RegionKeep::Keep) l.finished.push_back(l.open[i]);
+    if (l.keep == RegionKeep::Keep) l.finished.push_back(l.open[root]);
+    l.free_labels.push_back(root);
   }
-  // Move the regions still open to their new numbers, through the spare
-  // table so that no row allocates once the tables have grown.
-  l.spare.resize(next);
-  for (std::uint32_t i = 0; i < labels; ++i)
-    if (l.parent[i] == i && l.renumber[i] != kNone) l.spare[l.renumber[i]] = l.open[i];
-  l.open.swap(l.spare);
-  l.parent.resize(next);
-  for (std::uint32_t i = 0; i < next; ++i) l.parent[i] = i;
+  // A joined label is reached by nothing once every run holds its root.
+  for (std::uint32_t label : l.merged) l.free_labels.push_back(label);
+  l.merged.clear();
   std::swap(l.previous, l.current);
   l.current.clear();
   ++l.rows;

@@ -68,8 +68,9 @@ struct RegionLabeller {
   std::vector<RegionRun> previous, current;  // runs of the row before, this row
   std::vector<RegionStats> open;             // one per label
   std::vector<std::uint32_t> parent;         // union-find over labels
-  std::vector<std::uint32_t> renumber;       // label to next row's label
-  std::vector<RegionStats> spare;            // the next row's open regions
+  std::vector<std::uint64_t> mark;           // per label: the last row that reached it
+  std::vector<std::uint32_t> free_labels;    // labels to hand out again
+  std::vector<std::uint32_t> merged;         // labels joined into others this row
   std::vector<std::uint64_t> edges;          // where this row's runs start and end
 };
 

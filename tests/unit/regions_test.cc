@@ -273,7 +273,8 @@ TEST(RegionLabelling, CountOnlyKeepsNothingAndStaysWithinTheWidth) {
   for (int y = 0; y < 2000; ++y) {
     ASSERT_TRUE(region_labeller_add_flags(l, y % 2 == 0 ? dots.data() : blank.data()));
     most = std::max({most, l.open.capacity(), l.parent.capacity(), l.previous.capacity(),
-                     l.current.capacity(), l.spare.capacity(), l.renumber.capacity()});
+                     l.current.capacity(), l.mark.capacity(), l.free_labels.capacity(),
+                     l.merged.capacity()});
   }
   region_labeller_finish(l);
   EXPECT_EQ(l.regions, 1000 * (w / 2));
@@ -292,7 +293,8 @@ TEST(RegionLabelling, ManyMergesDoNotGrowWithTheHeight) {
   std::size_t most = 0;
   for (int y = 0; y < 3000; ++y) {
     ASSERT_TRUE(region_labeller_add_flags(l, y % 3 == 2 ? bar.data() : teeth.data()));
-    most = std::max({most, l.open.capacity(), l.parent.capacity(), l.spare.capacity()});
+    most = std::max({most, l.open.capacity(), l.parent.capacity(), l.free_labels.capacity(),
+                     l.merged.capacity()});
   }
   region_labeller_finish(l);
   ASSERT_EQ(l.regions, 1);
