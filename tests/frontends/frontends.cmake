@@ -53,6 +53,11 @@ if(DEFINED frontends_blenvex)
   set_tests_properties(frontends_timeout PROPERTIES TIMEOUT 300 ENVIRONMENT "VEX_ENGINE=gimp")
 endif()
 
+# Finding GIMP (bin/lib/gimp-find.sh) on systems of fake programs: no
+# GIMP needed.
+add_test(NAME frontends_gimp_find COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/gimp_find_test.sh)
+set_tests_properties(frontends_gimp_find PROPERTIES TIMEOUT 300 LABELS frontends)
+
 add_test(NAME samples_reproducible
   COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/samples_test.sh
           $<TARGET_FILE:make_samples> $<TARGET_FILE:png_tool>)
