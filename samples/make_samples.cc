@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "tests/support/png_io.h"
+#include "tests/support/png_phys.h"
 
 namespace {
 
@@ -164,9 +165,10 @@ void wave(Canvas &c, double base, double amp, double period, double phase, Rgba 
   }
 }
 
+// Writes the canvas as a PNG; with `pixels_per_metre`, that resolution in a
+// pHYs chunk.
 bool write(const std::string &path, const Canvas &c, int bpp, std::uint32_t pixels_per_metre = 0) {
   png_io::Image im = png_io::make_image(c.w, c.h, bpp);
-  im.phys_x = im.phys_y = pixels_per_metre;
   for (int y = 0; y < c.h; ++y)
     for (int x = 0; x < c.w; ++x) {
       const Rgba p = c.px[static_cast<std::size_t>(y) * c.w + x];
@@ -177,7 +179,8 @@ bool write(const std::string &path, const Canvas &c, int bpp, std::uint32_t pixe
       if (bpp == 4) o[3] = p.a;
     }
   std::string error;
-  if (!png_io::write_png(path, im, &error)) {
+  if (!png_io::write_png(path, im, &error) ||
+      (pixels_per_metre > 0 && !png_phys::add(path, pixels_per_metre, pixels_per_metre, 1, &error))) {
     std::fprintf(stderr, "make_samples: %s: %s\n", path.c_str(), error.c_str());
     return false;
   }

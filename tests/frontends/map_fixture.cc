@@ -27,6 +27,7 @@
 #include <vips/vips8>
 
 #include "tests/support/png_io.h"
+#include "tests/support/png_phys.h"
 
 namespace {
 
@@ -47,13 +48,11 @@ void save(const std::string &out, int w, int h, const std::vector<std::uint8_t> 
   if (ends_with(out, ".png")) {
     png_io::Image im = png_io::make_image(w, h, 3);
     im.pixels = rgb;
-    if (dpi_x > 0 && dpi_y > 0) {
-      im.phys_x = per_metre(dpi_x);
-      im.phys_y = per_metre(dpi_y);
-      im.phys_unit = how == "aspect" ? 0 : 1;
-    }
     std::string error;
     if (!png_io::write_png(out, im, &error)) fail(error);
+    if (dpi_x > 0 && dpi_y > 0 &&
+        !png_phys::add(out, per_metre(dpi_x), per_metre(dpi_y), how == "aspect" ? 0 : 1, &error))
+      fail(error);
     return;
   }
   if (dpi_x <= 0 || dpi_y <= 0) fail("TIFF and JPEG fixtures need a resolution");

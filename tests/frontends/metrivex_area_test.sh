@@ -7,26 +7,20 @@
 # that count, the dpi and the scale, not taken from the plug-in. Also: the
 # unit at each threshold of the scale, the map sample, bad files and
 # options, awkward names, output order, and one GIMP per worker (none for
-# the direct engine). Then what the direct engine adds: the resolution each
-# file stores (PNG, TIFF and JPEG fixtures made by map_fixture), several
-# colours, the CSV table with its quoting, and the table of regions, on
-# pictures whose figures are worked out by hand here and on the map sample
-# against the figures its generator states; the GIMP route refuses what
-# it cannot do.
+# the direct engine).
 #
-#   metrivex_area_test.sh PLUGIN_DIR MAP_FIXTURE
+#   metrivex_area_test.sh PLUGIN_DIR
 set -uo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 # shellcheck source=lib.sh
 source "$here/lib.sh"
 
-if [ $# -ne 2 ]; then
-  echo "usage: $0 PLUGIN_DIR MAP_FIXTURE" >&2
+if [ $# -ne 1 ]; then
+  echo "usage: $0 PLUGIN_DIR" >&2
   exit 2
 fi
 GIMP_BATCH_PLUGINS="$(readlink -f "$1")"
 export GIMP_BATCH_PLUGINS
-MAP_FIXTURE="$(readlink -f "$2")"
 fe="$here/../../bin/metrivex-area"
 samples="$here/../../samples"
 unset DISPLAY GIMP_CONSOLE
@@ -275,6 +269,17 @@ case_help() {
 }
 
 # ---- the stored resolution, several colours, CSV and regions ------------------
+# What the direct engine adds: the resolution each file stores (PNG, TIFF
+# and JPEG fixtures made by map_fixture, which $MAP_FIXTURE names), several
+# colours, the CSV table with its quoting, and the table of regions, on
+# pictures whose figures are worked out by hand here and on the map sample
+# against the figures its generator states; the GIMP route refuses what it
+# cannot do.
+MAP_FIXTURE="${MAP_FIXTURE:-}"
+[ -x "$MAP_FIXTURE" ] || {
+  echo "FAIL setup: MAP_FIXTURE must name the map_fixture program"
+  exit 1
+}
 
 # The CSV area of COUNT pixels at DPI_X by DPI_Y and 1:SCALE, three decimals,
 # worked out as expected_area does.
