@@ -116,3 +116,7 @@ if(HAVE_GEGL)
       ${PROJECT_SOURCE_DIR}/edge_smooth/core/pixel_rule_deep.cc
     LIBS PkgConfig::GEGL)
 endif()
+
+# metrivex's region labelling against a flood fill.
+add_fuzz_target(regions
+  SOURCES ${FUZZ_DIR}/regions_fuzz.cc ${AREA_MEASURE_CORE_SOURCES})

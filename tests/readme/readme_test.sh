@@ -92,6 +92,7 @@ fuzz            commands  make fuzz FUZZ_SECONDS=20
 smooth_one      commands  bin/blenvex-files --out smoothed samples/sailboat.png
 smooth_many     commands  bin/blenvex-files -j 2 --out smoothed samples/*.png
 measure         commands  bin/metrivex-area --dpi 150 --scale 50000 --colour '#ff0000' samples/map-sheet.png
+regions         commands  bin/metrivex-area --scale 50000 --colour '#ff0000' --colour '#0000ff' --regions samples/map-sheet.png
 help            commands  bin/blenvex-files --help
 help            commands  bin/metrivex-area --help
 install_user    commands  make install-user
@@ -438,6 +439,23 @@ do_measure() {
   check_eq "$1: prints what the README shows" "${readme_output[$1]:-}" "$(out)"$'\n'
   check_eq "$1: the area is the map sample's stated pixels at its dpi and scale" \
     "samples/map-sheet.png: $(expected_sheet_area)" "$(out)"
+}
+
+# The table of regions on the map sample: what the README shows, and the
+# figures its generator states for each shape it drew (map-sheet.txt's
+# shape= lines), at the 150 dpi the sheet stores, the areas worked out
+# here from the pixel counts.
+do_regions() {
+  run_ok "$1" "$1" || return
+  check_eq "$1: prints what the README shows" "${readme_output[$1]:-}" "$(out)"$'\n'
+  local want="file,colour,region,pixels,area,unit,left,top,width,height,centre_x,centre_y"
+  local colour number pixels rest
+  while IFS=, read -r colour number pixels rest; do
+    want+=$'\n'"samples/map-sheet.png,$colour,$number,$pixels,$(awk -v n="$pixels" -v s="$(sheet_value scale)" \
+      'BEGIN { printf "%.3f", n / ((150 / 2.54) * (150 / 2.54)) * (s / 100) * (s / 100) }'),m^2,$rest"
+  done < <(sed -n 's/^shape=//p' "$src/samples/map-sheet.txt")
+  check_eq "$1: the regions are the shapes the map sample's generator drew" "$want" "$(out)"
+  check_eq "$1: the sheet's stated dpi is the one it stores" 150 "$(sheet_value dpi)"
 }
 
 declare -A help_text=()
