@@ -3,3 +3,7 @@
 # per-row match count.
 add_dual_test(area_core_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/area_core_test.cc ${AREA_MEASURE_CORE_SOURCES})
+
+# The DPI the dialog's "From image" button takes from an image's resolution.
+add_dual_test(image_dpi_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/image_dpi_test.cc ${AREA_MEASURE_CORE_SOURCES})
