@@ -99,6 +99,20 @@ std::int64_t count_row_matches_float(const std::uint8_t *pixels,
                                      FloatSample type,
                                      const std::uint8_t *target);
 
+// The three counts above that also say which pixels count: hits[j] is set
+// to 1 for each pixel j that counts and to 0 for the others (all `width` of
+// them, also where the layout is refused and 0 is returned), a row the
+// region labelling takes as it is (region_labeller_add_flags, regions.h).
+std::int64_t mark_row_matches(const std::uint8_t *pixels, const std::uint8_t *mask, int width,
+                              int bpp, std::uint8_t r, std::uint8_t g, std::uint8_t b,
+                              std::uint8_t *hits);
+std::int64_t mark_row_matches_format(const std::uint8_t *pixels, const std::uint8_t *mask,
+                                     int width, int pixel_bytes, int colour_bytes,
+                                     const std::uint8_t *target, std::uint8_t *hits);
+std::int64_t mark_row_matches_float(const std::uint8_t *pixels, const std::uint8_t *mask,
+                                    int width, int pixel_bytes, int channels, FloatSample type,
+                                    const std::uint8_t *target, std::uint8_t *hits);
+
 // The types a selection value can have in the host's own format.
 enum class MaskValue { U8, U16, U32, Half, Float, Double };
 
