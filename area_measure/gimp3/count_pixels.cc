@@ -8,10 +8,14 @@
 // kFloatMatchTolerance: babl may convert the colour by another path in the
 // host's fill than here, a few units in the last place apart. (Reading the selection in another format costs: an
 // 8-bit selection read as "Y float" made the whole call about five times
-// slower.)
+// slower.) For the dialog, the counted pixels of each row also feed the
+// region labeller as the rows go by, which counts the separate regions
+// they form.
 #include "area_measure/gimp3/metrivex.h"
 
 #include <algorithm>
+
+#include "area_measure/core/regions.h"
 
 namespace {
 
@@ -63,7 +67,9 @@ bool float_sample_of(const Babl *format, FloatSample *type) {
 
 }  // namespace
 
-std::int64_t count_matching_pixels(GimpImage *image, GimpDrawable *drawable) {
+std::int64_t count_matching_pixels(GimpImage *image, GimpDrawable *drawable,
+                                   std::int64_t *regions) {
+  if (regions != nullptr) *regions = 0;
   // Bounds in the drawable's own coordinates: the selection clipped to the
   // drawable, or the whole drawable when nothing is selected.
   gint x1 = 0, y1 = 0, x2 = 0, y2 = 0;
@@ -115,6 +121,15 @@ std::int64_t count_matching_pixels(GimpImage *image, GimpDrawable *drawable) {
     if (mask_read.type != MaskValue::U8) selected = static_cast<std::uint8_t *>(g_malloc(w));
   }
 
+  // Asked for regions, each row's counted pixels are marked and labelled as
+  // the row goes by: one row of marks, and the labeller's row of runs.
+  RegionLabeller labeller;
+  std::uint8_t *hits = nullptr;
+  if (regions != nullptr) {
+    region_labeller_start(labeller, w, RegionKeep::Count);
+    hits = static_cast<std::uint8_t *>(g_malloc(w));
+  }
+
   std::int64_t count = 0;
   for (int y = y1; y < y2; y += rows) {
     const int n = std::min(rows, y2 - y);
@@ -135,13 +150,26 @@ std::int64_t count_matching_pixels(GimpImage *image, GimpDrawable *drawable) {
         }
       }
       const std::uint8_t *row = pixels + row_bytes * r;
-      count += floating ? count_row_matches_float(row, row_mask, w, pixel_bytes, colour_channels,
-                                                  float_type, target)
-                        : count_row_matches_format(row, row_mask, w, pixel_bytes, colour_bytes,
-                                                   target);
+      if (hits == nullptr) {
+        count += floating ? count_row_matches_float(row, row_mask, w, pixel_bytes,
+                                                    colour_channels, float_type, target)
+                          : count_row_matches_format(row, row_mask, w, pixel_bytes,
+                                                     colour_bytes, target);
+      } else {
+        count += floating ? mark_row_matches_float(row, row_mask, w, pixel_bytes,
+                                                   colour_channels, float_type, target, hits)
+                          : mark_row_matches_format(row, row_mask, w, pixel_bytes,
+                                                    colour_bytes, target, hits);
+        region_labeller_add_flags(labeller, hits);
+      }
     }
   }
+  if (regions != nullptr) {
+    region_labeller_finish(labeller);
+    *regions = labeller.regions;
+  }
 
+  g_free(hits);
   g_free(selected);
   g_free(mask);
   g_free(pixels);
