@@ -3,6 +3,12 @@
 BUILD   ?= build
 JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 PLUGINS := blenvex metrivex
+# Warnings become errors only when asked, as CI does
+# (WARNINGS_AS_ERRORS=ON): a user's build never stops on a newer compiler's
+# new warning. Every configure step below passes it, so a build folder
+# configured once by CI does not keep it for a later plain make.
+WARNINGS_AS_ERRORS ?= OFF
+CONFIGURE = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DVEX_WARNINGS_AS_ERRORS=$(WARNINGS_AS_ERRORS)
 # The batch front-ends and their engine, installed beside the plug-ins
 # (cmake/Packaging.cmake): their paths below the install prefix.
 BATCH_FILES := batch/blenvex-files batch/metrivex-area batch/lib/vex-engine \
@@ -16,7 +22,7 @@ deps:
 	@scripts/install-deps
 
 build: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	$(CONFIGURE)
 	cmake --build $(BUILD) -j $(JOBS)
 
 # Unit, host-seam (plain and sanitized) and real-GIMP tests, with one summary.
@@ -30,7 +36,7 @@ demo: demo-programs
 	scripts/demo $(BUILD)
 
 demo-programs: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	$(CONFIGURE)
 	cmake --build $(BUILD) --target demo_programs -j $(JOBS)
 
 bench: build
@@ -42,7 +48,7 @@ bench: build
 FUZZ_BUILD   ?= $(BUILD)-fuzz
 FUZZ_SECONDS ?= 60
 fuzz: deps
-	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DFUZZ_WITH_LIBFUZZER=ON -DBUILD_BENCHMARKS=OFF
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=Release -DVEX_WARNINGS_AS_ERRORS=$(WARNINGS_AS_ERRORS) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DFUZZ_WITH_LIBFUZZER=ON -DBUILD_BENCHMARKS=OFF
 	cmake --build $(FUZZ_BUILD) --target fuzzers -j $(JOBS)
 	scripts/fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
@@ -53,14 +59,17 @@ fuzz: deps
 # The host is the GIMP the build is for: GIMP 3 when CMake found its
 # development files, else 2.10 (CMake writes its choice to
 # $(BUILD)/plugin-host.txt; the uninstall targets, which need no build, ask
-# pkg-config the same question when there is none). DESTDIR=DIR stages any
-# of them under DIR. Root is needed only to write into a folder this user
+# pkg-config the same question when there is none). The profile is the one
+# that GIMP's version names, GIMP/3.2 for GIMP 3.2: CMake asks GIMP
+# (bin/lib/gimp-find.sh), as the uninstall targets do without a build.
+# DESTDIR=DIR stages any of them under DIR. Root is needed only to write into a folder this user
 # cannot write to; scripts/as-root then uses sudo, or refuses with a word on
 # what to do, before anything is built or changed.
 host_file      = $(shell sed -n 's/^$(1)=//p' $(BUILD)/plugin-host.txt 2>/dev/null)
 host_gimp      = $(or $(call host_file,gimp),$(shell pkg-config --exists gimp-3.0 gimpui-3.0 gtk+-3.0 2>/dev/null && echo 3.0 || echo 2.10))
 SYSTEM_PREFIX ?= $(or $(call host_file,libdir),$(shell pkg-config --variable=gimplibdir gimp-$(if $(filter 3.0,$(host_gimp)),3.0,2.0) 2>/dev/null),/usr/lib/gimp/2.0)
-USER_PREFIX   ?= $(or $(XDG_CONFIG_HOME),$(HOME)/.config)/GIMP/$(host_gimp)
+host_profile   = $(or $(call host_file,profile),$(shell bash bin/lib/gimp-find.sh --major $(firstword $(subst ., ,$(host_gimp))) profile 2>/dev/null),$(host_gimp))
+USER_PREFIX   ?= $(or $(XDG_CONFIG_HOME),$(HOME)/.config)/GIMP/$(host_profile)
 # $(call as_root,TARGET,VERB[,--check]) COMMAND...: see scripts/as-root.
 as_root        = scripts/as-root $(3) "make $(1)" "$(2) $(DESTDIR)$(SYSTEM_PREFIX)/plug-ins" "$(DESTDIR)$(SYSTEM_PREFIX)/plug-ins" \
                    "use make $(1)-user, which does the same for you alone, in $(USER_PREFIX)/plug-ins, with no root"
@@ -68,7 +77,7 @@ as_root        = scripts/as-root $(3) "make $(1)" "$(2) $(DESTDIR)$(SYSTEM_PREFI
 # Only the two plug-in programs, for the targets that install or package them
 # (CMake's plugin_programs: the host's blenvex and metrivex).
 plugins: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	$(CONFIGURE)
 	cmake --build $(BUILD) --target plugin_programs -j $(JOBS)
 
 # The root check runs first, so that a refusal comes before the build.
@@ -83,15 +92,21 @@ install: install-allowed plugins
 install-allowed:
 	@$(call as_root,install,writing into,--check)
 
+# The other profiles of the same GIMP (a GIMP/3.0 beside GIMP/3.2) are
+# not read by this one: install-user says which it used, and
+# uninstall-user removes the plug-ins from each (GIMP 3.2 copies a 3.0
+# profile, plug-ins included, when it first starts).
 install-user: plugins
 	@scripts/check-plugin-copies "$(DESTDIR)$(USER_PREFIX)" "" $(PLUGINS)
 	env DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(USER_PREFIX)" --strip
+	@scripts/other-profiles note "$(DESTDIR)$(USER_PREFIX)" $(PLUGINS)
 
 uninstall:
 	@$(call as_root,uninstall,removing the plug-ins from) scripts/remove-plugins "$(DESTDIR)$(SYSTEM_PREFIX)" $(PLUGINS) --files $(BATCH_FILES)
 
 uninstall-user:
 	scripts/remove-plugins "$(DESTDIR)$(USER_PREFIX)" $(PLUGINS) --files $(BATCH_FILES)
+	@scripts/other-profiles remove "$(DESTDIR)$(USER_PREFIX)" $(PLUGINS) --files $(BATCH_FILES)
 
 # The Debian package for this release's GIMP,
 # $(BUILD)/metrivex-blenvex_<version>_<arch>.deb.

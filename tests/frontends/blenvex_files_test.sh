@@ -36,14 +36,17 @@ mkdir -p "$in"
 
 # Inputs: the art pattern in every 8-bit layout, and the RGB one again as a
 # palette PNG, a 16-bit PNG, TIFF, JPEG and GIF. Each lossless one keeps a
-# plain 8-bit PNG "source" whose smoothing the reference rule predicts.
+# plain 8-bit PNG "source" whose smoothing the reference rule predicts. The
+# PNGs are png_tool's (the same bytes on every machine); ImageMagick only
+# carries the six-colour RGB image into the other formats, which are checked
+# for being done, not against a rule.
 if ! {
   "$png_tool" make art 96 72 4 "$in/art-rgba.png" &&
   "$png_tool" make art 96 72 2 "$in/art-ga.png" &&
   "$png_tool" make art 96 72 3 "$in/art-rgb.png" &&
   "$png_tool" make art 96 72 1 "$in/art-grey.png" &&
-  convert "$in/art-rgb.png" -define png:color-type=3 "PNG8:$in/art-palette.png" &&
-  convert "$in/art-rgb.png" -depth 16 "PNG48:$in/art-16bit.png" &&
+  "$png_tool" palette "$in/art-rgb.png" "$in/art-palette.png" &&
+  "$png_tool" deep "$in/art-rgb.png" "$in/art-16bit.png" &&
   convert "$in/art-rgb.png" "$in/art.tif" &&
   convert "$in/art-rgb.png" -quality 95 "$in/art.jpg" &&
   convert "$in/art-rgb.png" "$in/art.gif" &&
@@ -82,10 +85,11 @@ as_raw_u16() {
 }
 
 # A wrapper in place of gimp-console that notes each start.
+t_gimp_console
 cat >"$W/count-gimp" <<EOF
 #!/usr/bin/env bash
 echo start >>"$W/gimp-starts"
-exec $(command -v gimp-console) "\$@"
+exec "$REPLY" "\$@"
 EOF
 chmod +x "$W/count-gimp"
 gimp_starts() { if [ -f "$W/gimp-starts" ]; then wc -l <"$W/gimp-starts"; else echo 0; fi; }
@@ -305,7 +309,7 @@ case_bad_options() {
   )
   # A plug-in that links the libgimp of the GIMP that is not here.
   local other=libgimp-3.0.so.0
-  command -v gimp-console-3.0 >/dev/null && other=libgimp-2.0.so.0
+  [ "$T_GIMP_MAJOR" = 3 ] && other=libgimp-2.0.so.0
   mkdir -p "$W/other-gimp"
   printf '#!/bin/sh\n# needs %s\n' "$other" >"$W/other-gimp/blenvex"
   chmod +x "$W/other-gimp/blenvex"

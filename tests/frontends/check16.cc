@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/support/plain_rule_typed.h"
+#include "tests/support/png_guard.h"
 
 namespace {
 
@@ -28,29 +29,35 @@ bool read16(const char *path, Image16 *im) {
   if (!f) return false;
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (!info || setjmp(png_jmpbuf(png))) {
+  if (!info) {
+    if (png) png_destroy_read_struct(&png, nullptr, nullptr);
     std::fclose(f);
     return false;
   }
-  png_init_io(png, f);
-  png_read_info(png, info);
-  if (png_get_bit_depth(png, info) != 16 || png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE) {
-    std::fclose(f);
-    return false;
-  }
-  png_set_swap(png);  // samples in the machine's byte order (little-endian here)
-  im->width = static_cast<int>(png_get_image_width(png, info));
-  im->height = static_cast<int>(png_get_image_height(png, info));
-  im->channels = png_get_channels(png, info);
-  im->samples.resize(static_cast<std::size_t>(im->width) * im->height * im->channels);
-  std::vector<png_bytep> rows(im->height);
-  for (int y = 0; y < im->height; ++y)
-    rows[y] = reinterpret_cast<png_bytep>(im->samples.data() +
-                                          static_cast<std::size_t>(y) * im->width * im->channels);
-  png_read_image(png, rows.data());
+  // The libpng calls run guarded (tests/support/png_guard.h); the row
+  // pointers and the answer live here, outside the error jump.
+  std::vector<png_bytep> rows;
+  bool sixteen = false;
+  const bool ran = png_io::run_guarded(png, [&](png_structp p) {
+    png_init_io(p, f);
+    png_read_info(p, info);
+    sixteen = png_get_bit_depth(p, info) == 16 &&
+              png_get_color_type(p, info) != PNG_COLOR_TYPE_PALETTE;
+    if (!sixteen) return;
+    png_set_swap(p);  // samples in the machine's byte order (little-endian here)
+    im->width = static_cast<int>(png_get_image_width(p, info));
+    im->height = static_cast<int>(png_get_image_height(p, info));
+    im->channels = png_get_channels(p, info);
+    im->samples.resize(static_cast<std::size_t>(im->width) * im->height * im->channels);
+    rows.resize(im->height);
+    for (int y = 0; y < im->height; ++y)
+      rows[y] = reinterpret_cast<png_bytep>(im->samples.data() +
+                                            static_cast<std::size_t>(y) * im->width * im->channels);
+    png_read_image(p, rows.data());
+  });
   png_destroy_read_struct(&png, &info, nullptr);
   std::fclose(f);
-  return true;
+  return ran && sixteen;
 }
 
 }  // namespace

@@ -2,8 +2,10 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The front-ends' direct engine (vex-engine) on its own, with no GIMP to be
 # found: every pixel layout and lossless format decodes to the plain
-# reference rule's pixels, and counts to the colour's pixels (fixtures made
-# and decoded by ImageMagick and png_tool, independently of libvips); damaged
+# reference rule's pixels, and counts to the colour's pixels (the PNG
+# fixtures made by png_tool, the same bytes on every machine, and checked
+# for their kind here; ImageMagick carries them losslessly into the other
+# formats and decodes results, independently of libvips); damaged
 # files each fail with one line while the rest are done; a run stopped in
 # the middle of a file leaves neither that output nor its temporary file;
 # memory does not grow with the image's height, and one large file gives the
@@ -63,31 +65,45 @@ make_fixtures() {
     cp "$src"/*.png "$in/" &&
     # Palettes: plain, with partial alpha, of greys (made RGB, as GIMP does).
     "$png_tool" palette "$src/rgb.png" "$in/pal.png" &&
-    convert "$src/rgb.png" -alpha set -channel A -fx 'u.r>0.9 ? 0.5 : (u.g<0.1 ? 0 : 1)' \
-      +channel PNG32:"$src/rgba-few.png" &&
+    "$png_tool" alpha "$src/rgb.png" "$src/rgba-few.png" f0c83c=128 fafafa=128 141828=0 &&
     "$png_tool" palette "$src/rgba-few.png" "$in/pal-alpha.png" &&
     "$png_tool" palette "$src/grey.png" "$in/pal-grey.png" &&
-    convert "$src/grey.png" -define png:color-type=2 "$src/grey-as-rgb.png" &&
+    "$png_tool" rgb "$src/grey.png" "$src/grey-as-rgb.png" &&
     # One transparent value (tRNS) in grey and RGB: an alpha channel.
-    convert "$src/grey.png" -transparent 'gray(0)' -define png:color-type=0 "$in/grey-trns.png" &&
-    convert "$in/grey-trns.png" -define png:color-type=4 "$src/grey-trns-ga.png" &&
-    convert "$src/rgb.png" -transparent '#141828' -define png:color-type=2 "$in/rgb-trns.png" &&
-    convert "$in/rgb-trns.png" PNG32:"$src/rgb-trns-rgba.png" &&
-    # Two bits per grey sample.
-    convert "$src/grey.png" -depth 2 -define png:bit-depth=2 "$in/grey2.png" &&
-    convert "$in/grey2.png" -depth 8 -define png:bit-depth=8 -define png:color-type=0 "$src/grey2-8.png" &&
-    # Other lossless formats.
-    convert "$src/rgba.png" "$in/rgba.tif" &&
+    "$png_tool" trns "$src/grey.png" 00 "$in/grey-trns.png" &&
+    "$png_tool" alpha "$src/grey.png" "$src/grey-trns-ga.png" 00=0 &&
+    "$png_tool" trns "$src/rgb.png" 141828 "$in/rgb-trns.png" &&
+    "$png_tool" alpha "$src/rgb.png" "$src/rgb-trns-rgba.png" 141828=0 &&
+    # Two bits per grey sample, and the 8-bit grey its levels stand for.
+    "$png_tool" grey-bits "$src/grey.png" 2 "$in/grey2.png" "$src/grey2-8.png" &&
+    # Other lossless formats; 16 bits a sample.
+    convert "$src/rgba.png" -define tiff:alpha=unassociated "$in/rgba.tif" &&
     convert "$src/rgb.png" -compress lzw "$in/rgb.tiff" &&
     convert "$src/rgb.png" -define webp:lossless=true "$in/rgb.webp" &&
-    convert "$src/rgb.png" -depth 16 "PNG48:$in/rgb16.png" &&
-    convert "$src/rgba.png" -depth 16 "PNG64:$in/rgba16.png" &&
+    "$png_tool" deep "$src/rgb.png" "$in/rgb16.png" &&
+    "$png_tool" deep "$src/rgba.png" "$in/rgba16.png" &&
     convert "$src/rgb.png" -define quantum:format=floating-point -depth 32 "$in/float.tif"
 }
 if ! make_fixtures; then
   echo "FAIL setup: could not make the input images"
   exit 1
 fi
+# Each PNG fixture is the kind it stands for, as its header and chunks say:
+# NAME BIT-DEPTH COLOUR-TYPE tRNS (yes or no).
+png_kind() {
+  local depth type trns=no
+  depth="$(od -An -tu1 -j24 -N1 "$1" | tr -d ' ')" type="$(od -An -tu1 -j25 -N1 "$1" | tr -d ' ')"
+  grep -qa tRNS "$1" && trns=yes
+  echo "$depth $type $trns"
+}
+for row in "pal.png 8 3 no" "pal-alpha.png 8 3 yes" "pal-grey.png 8 3 no" "grey-trns.png 8 0 yes" \
+           "rgb-trns.png 8 2 yes" "grey2.png 2 0 no" "rgb16.png 16 2 no" "rgba16.png 16 6 no"; do
+  [ "$(png_kind "$in/${row%% *}")" = "${row#* }" ] || {
+    echo "FAIL setup: ${row%% *} is depth, type, tRNS '$(png_kind "$in/${row%% *}")', not '${row#* }'"
+    exit 1
+  }
+done
+
 # name|source|how the result is read back
 fixtures=(
   "grey.png|grey.png|png" "ga.png|ga.png|png" "rgb.png|rgb.png|png" "rgba.png|rgba.png|png"

@@ -35,7 +35,8 @@ if(DEFINED frontends_blenvex)
               $<TARGET_FILE_DIR:${frontends_blenvex}> $<TARGET_FILE:png_tool> $<TARGET_FILE:blenvex_check>
               ${frontends_deep_check})
     add_test(NAME frontends_metrivex_area${suffix}
-      COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/metrivex_area_test.sh $<TARGET_FILE_DIR:${frontends_metrivex}>)
+      COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/metrivex_area_test.sh $<TARGET_FILE_DIR:${frontends_metrivex}>
+              $<TARGET_FILE:png_tool>)
     set_tests_properties(frontends_blenvex_files${suffix} frontends_metrivex_area${suffix}
       PROPERTIES TIMEOUT 900 LABELS ${labels}
       ENVIRONMENT "VEX_ENGINE=${engine};VEX_ENGINE_PROGRAM=$<TARGET_FILE:vex-engine>")
@@ -46,6 +47,11 @@ if(DEFINED frontends_blenvex)
     COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/timeout_test.sh $<TARGET_FILE_DIR:${frontends_blenvex}>)
   set_tests_properties(frontends_timeout PROPERTIES TIMEOUT 300 ENVIRONMENT "VEX_ENGINE=gimp")
 endif()
+
+# Finding GIMP (bin/lib/gimp-find.sh) on systems of fake programs: no
+# GIMP needed.
+add_test(NAME frontends_gimp_find COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/gimp_find_test.sh)
+set_tests_properties(frontends_gimp_find PROPERTIES TIMEOUT 300 LABELS frontends)
 
 add_test(NAME samples_reproducible
   COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/samples_test.sh

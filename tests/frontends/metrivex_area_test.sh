@@ -2,25 +2,27 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # bin/metrivex-area against the metrivex plug-in of this build, in the real
 # GIMP, or against the direct engine (VEX_ENGINE=direct, with
-# VEX_ENGINE_PROGRAM naming it). Every fixture's pixel count is known by construction and checked
-# with ImageMagick's histogram; the expected area is worked out here from
+# VEX_ENGINE_PROGRAM naming it). Every fixture is drawn by png_tool (the
+# same bytes on every machine), its pixel count is known by construction and
+# checked with ImageMagick's histogram; the expected area is worked out here from
 # that count, the dpi and the scale, not taken from the plug-in. Also: the
 # unit at each threshold of the scale, the map sample, bad files and
 # options, awkward names, output order, and one GIMP per worker (none for
 # the direct engine).
 #
-#   metrivex_area_test.sh PLUGIN_DIR
+#   metrivex_area_test.sh PLUGIN_DIR PNG_TOOL
 set -uo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 # shellcheck source=lib.sh
 source "$here/lib.sh"
 
-if [ $# -ne 1 ]; then
-  echo "usage: $0 PLUGIN_DIR" >&2
+if [ $# -ne 2 ]; then
+  echo "usage: $0 PLUGIN_DIR PNG_TOOL" >&2
   exit 2
 fi
 GIMP_BATCH_PLUGINS="$(readlink -f "$1")"
 export GIMP_BATCH_PLUGINS
+png_tool="$(readlink -f "$2")"
 fe="$here/../../bin/metrivex-area"
 samples="$here/../../samples"
 unset DISPLAY GIMP_CONSOLE
@@ -59,26 +61,22 @@ histogram_count() {
 # which must not count.
 make_count() {
   local file="$1" count="$2" colour="${3:-#ff0000}"
-  convert -size 60x40 xc:'#204080' +antialias \
-    -fill "$colour" -draw "rectangle 0,0 $((count / 10 - 1)),9" \
-    -fill '#fe0000' -draw 'rectangle 0,20 59,20' \
-    -fill '#ff0100' -draw 'rectangle 0,21 59,21' \
-    -fill '#ff0001' -draw 'rectangle 0,22 59,22' \
-    -define png:color-type=2 "$file"
+  "$png_tool" rects 60 40 '#204080' "$colour@0,0,$((count / 10))x10" \
+    '#fe0000@0,20,60x1' '#ff0100@0,21,60x1' '#ff0001@0,22,60x1' "$file"
 }
 
 # The fixtures; the big one has 1,000,000 pixels of #ff0000 on 1100x1000.
+# The palette and RGBA ones hold the pixels of rgb480.png, exactly.
 make_fixtures() {
-  convert -size 1100x1000 xc:'#204080' +antialias -fill '#ff0000' -draw 'rectangle 0,0 999,999' \
-    -fill '#fe0000' -draw 'rectangle 1000,0 1009,999' -define png:color-type=2 "$in/million.png" &&
+  "$png_tool" rects 1100 1000 '#204080' '#ff0000@0,0,1000x1000' '#fe0000@1000,0,10x1000' \
+    "$in/million.png" &&
     make_count "$in/c120.png" 120 &&
     make_count "$in/c250.png" 250 &&
     make_count "$in/c370.png" 370 &&
     make_count "$in/rgb480.png" 480 &&
-    convert "$in/rgb480.png" PNG8:"$in/palette480.png" &&
-    convert "$in/rgb480.png" -transparent '#204080' PNG32:"$in/rgba480.png" &&
-    convert -size 60x40 xc:'rgb(40,40,40)' +antialias -fill 'rgb(128,128,128)' \
-      -draw 'rectangle 0,0 19,9' -colorspace Gray -type Grayscale "$in/grey200.png"
+    "$png_tool" palette "$in/rgb480.png" "$in/palette480.png" &&
+    "$png_tool" alpha "$in/rgb480.png" "$in/rgba480.png" '#204080=0' &&
+    "$png_tool" rects 60 40 '#28' '#80@0,0,20x10' "$in/grey200.png"
 }
 if ! make_fixtures; then
   echo "FAIL setup: could not make the input images"
@@ -100,10 +98,11 @@ for f in c120 c250 c370 rgb480 palette480 rgba480; do
 done
 check_fixture "$in/grey200.png" 200 '#808080'
 
+t_gimp_console
 cat >"$W/count-gimp" <<EOF
 #!/usr/bin/env bash
 echo start >>"$W/gimp-starts"
-exec $(command -v gimp-console) "\$@"
+exec "$REPLY" "\$@"
 EOF
 chmod +x "$W/count-gimp"
 gimp_starts() { if [ -f "$W/gimp-starts" ]; then wc -l <"$W/gimp-starts"; else echo 0; fi; }

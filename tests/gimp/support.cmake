@@ -5,7 +5,8 @@
 # shows that the checker and the harness fail when they should.
 find_package(PNG REQUIRED)
 
-add_library(test_png_io STATIC ${PROJECT_SOURCE_DIR}/tests/support/png_io.cc)
+add_library(test_png_io STATIC ${PROJECT_SOURCE_DIR}/tests/support/png_io.cc
+                               ${PROJECT_SOURCE_DIR}/tests/support/png_guard.cc)
 target_include_directories(test_png_io PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(test_png_io PUBLIC PNG::PNG)
 
@@ -17,6 +18,7 @@ target_link_libraries(blenvex_check PRIVATE test_png_io)
 
 add_dual_test(png_io_test
   SOURCES ${PROJECT_SOURCE_DIR}/tests/support/png_io.cc
+          ${PROJECT_SOURCE_DIR}/tests/support/png_guard.cc
           ${PROJECT_SOURCE_DIR}/tests/support/png_io_test.cc
   LIBS PNG::PNG)
 

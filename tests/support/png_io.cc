@@ -6,9 +6,10 @@
 
 #include <png.h>
 
-#include <csetjmp>
 #include <cstdio>
 #include <memory>
+
+#include "tests/support/png_guard.h"
 
 namespace png_io {
 namespace {
@@ -53,11 +54,9 @@ int color_type_of_bpp(int bpp) {
   }
 }
 
-// The libpng part of reading, kept free of C++ objects with destructors
-// between setjmp and the calls that may longjmp. The row pointers live in a
-// buffer the caller owns.
-bool read_stream(std::FILE *f, Image *image, std::vector<png_bytep> *rows,
-                 ErrorSink *sink, std::string *why) {
+// The libpng part of reading. The calls that may longjmp run inside
+// run_guarded (png_guard.h); the row pointers live here, outside the jump.
+bool read_stream(std::FILE *f, Image *image, ErrorSink *sink, std::string *why) {
   png_structp png =
       png_create_read_struct(PNG_LIBPNG_VER_STRING, sink, on_error, on_warning);
   if (!png) {
@@ -70,47 +69,44 @@ bool read_stream(std::FILE *f, Image *image, std::vector<png_bytep> *rows,
     *why = "cannot create a libpng info block";
     return false;
   }
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    *why = sink->message;
-    return false;
-  }
-  png_init_io(png, f);
-  png_read_info(png, info);
-  png_uint_32 width = 0, height = 0;
-  int bit_depth = 0, color_type = 0;
-  png_get_IHDR(png, info, &width, &height, &bit_depth, &color_type, nullptr,
-               nullptr, nullptr);
-  const int bpp = bpp_of_color_type(color_type);
+  std::vector<png_bytep> rows;
   const char *refusal = nullptr;
-  if (bit_depth != 8)
-    refusal = "not 8 bits per channel";
-  else if (bpp == 0)
-    refusal = "not grey, grey+alpha, RGB or RGBA (palette?)";
-  else if (png_get_valid(png, info, PNG_INFO_tRNS))
-    refusal = "has a tRNS chunk (transparency outside an alpha channel)";
-  if (refusal) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    *why = refusal;
+  const bool ran = run_guarded(png, [&](png_structp p) {
+    png_init_io(p, f);
+    png_read_info(p, info);
+    png_uint_32 width = 0, height = 0;
+    int bit_depth = 0, color_type = 0;
+    png_get_IHDR(p, info, &width, &height, &bit_depth, &color_type, nullptr,
+                 nullptr, nullptr);
+    const int bpp = bpp_of_color_type(color_type);
+    if (bit_depth != 8)
+      refusal = "not 8 bits per channel";
+    else if (bpp == 0)
+      refusal = "not grey, grey+alpha, RGB or RGBA (palette?)";
+    else if (png_get_valid(p, info, PNG_INFO_tRNS))
+      refusal = "has a tRNS chunk (transparency outside an alpha channel)";
+    if (refusal) return;
+    png_set_interlace_handling(p);
+    png_read_update_info(p, info);
+    image->width = static_cast<int>(width);
+    image->height = static_cast<int>(height);
+    image->bpp = bpp;
+    image->pixels.assign(static_cast<std::size_t>(width) * height * bpp, 0);
+    rows.resize(height);
+    for (png_uint_32 y = 0; y < height; ++y)
+      rows[y] = image->pixels.data() + static_cast<std::size_t>(y) * width * bpp;
+    png_read_image(p, rows.data());
+    png_read_end(p, nullptr);
+  });
+  png_destroy_read_struct(&png, &info, nullptr);
+  if (!ran || refusal) {
+    *why = ran ? refusal : sink->message;
     return false;
   }
-  png_set_interlace_handling(png);
-  png_read_update_info(png, info);
-  image->width = static_cast<int>(width);
-  image->height = static_cast<int>(height);
-  image->bpp = bpp;
-  image->pixels.assign(static_cast<std::size_t>(width) * height * bpp, 0);
-  rows->resize(height);
-  for (png_uint_32 y = 0; y < height; ++y)
-    (*rows)[y] = image->pixels.data() + static_cast<std::size_t>(y) * width * bpp;
-  png_read_image(png, rows->data());
-  png_read_end(png, nullptr);
-  png_destroy_read_struct(&png, &info, nullptr);
   return true;
 }
 
-bool write_stream(std::FILE *f, const Image &image, std::vector<png_bytep> *rows,
-                  ErrorSink *sink, std::string *why) {
+bool write_stream(std::FILE *f, const Image &image, ErrorSink *sink, std::string *why) {
   png_structp png =
       png_create_write_struct(PNG_LIBPNG_VER_STRING, sink, on_error, on_warning);
   if (!png) {
@@ -123,22 +119,25 @@ bool write_stream(std::FILE *f, const Image &image, std::vector<png_bytep> *rows
     *why = "cannot create a libpng info block";
     return false;
   }
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    *why = sink->message;
-    return false;
-  }
-  png_init_io(png, f);
-  png_set_compression_level(png, 1);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(image.width),
-               static_cast<png_uint_32>(image.height), 8,
-               color_type_of_bpp(image.bpp), PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  png_write_image(png, rows->data());
-  png_write_end(png, nullptr);
+  // libpng takes non-const row pointers even for writing; it does not write
+  // through them.
+  std::vector<png_bytep> rows(image.height);
+  for (int y = 0; y < image.height; ++y)
+    rows[y] = const_cast<png_bytep>(image.at(0, y));
+  const bool ran = run_guarded(png, [&](png_structp p) {
+    png_init_io(p, f);
+    png_set_compression_level(p, 1);
+    png_set_IHDR(p, info, static_cast<png_uint_32>(image.width),
+                 static_cast<png_uint_32>(image.height), 8,
+                 color_type_of_bpp(image.bpp), PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(p, info);
+    png_write_image(p, rows.data());
+    png_write_end(p, nullptr);
+  });
   png_destroy_write_struct(&png, &info);
-  return true;
+  if (!ran) *why = sink->message;
+  return ran;
 }
 
 }  // namespace
@@ -165,9 +164,8 @@ bool read_png(const std::string &path, Image *image, std::string *error) {
   }
   std::rewind(f.get());
   ErrorSink sink;
-  std::vector<png_bytep> rows;
   std::string why;
-  if (!read_stream(f.get(), image, &rows, &sink, &why)) {
+  if (!read_stream(f.get(), image, &sink, &why)) {
     *error = path + ": " + why;
     return false;
   }
@@ -186,14 +184,9 @@ bool write_png(const std::string &path, const Image &image, std::string *error) 
     *error = path + ": cannot create";
     return false;
   }
-  // libpng takes non-const row pointers even for writing; it does not write
-  // through them.
-  std::vector<png_bytep> rows(image.height);
-  for (int y = 0; y < image.height; ++y)
-    rows[y] = const_cast<png_bytep>(image.at(0, y));
   ErrorSink sink;
   std::string why;
-  if (!write_stream(f.get(), image, &rows, &sink, &why)) {
+  if (!write_stream(f.get(), image, &sink, &why)) {
     *error = path + ": " + why;
     return false;
   }
