@@ -275,6 +275,10 @@ harness_judge() {
   # GIMP 3.0.4 prints this critical at every exit, with or without our
   # plug-ins: once the batch command has ended it is the host's noise.
   local exit_noise_re="^\\(gimp:[0-9]+\\): GLib-GObject-CRITICAL .*g_object_unref: assertion 'G_IS_OBJECT \\(object\\)' failed"
+  # GIMP 3.2's Script-Fu prints this for a call given an empty vector of
+  # drawables, before the call; the call still goes to the plug-in with no
+  # drawable, and what the plug-in answers is the case's to judge.
+  local empty_drawables_re="^\\(script-fu:[0-9]+\\): GLib-GObject-CRITICAL .* of type 'GimpCoreObjectArray' is invalid or out of range for property 'drawables' of type 'GimpCoreObjectArray'$"
   local batch_ended=0
   while IFS= read -r line; do
     case "$line" in
@@ -285,6 +289,7 @@ harness_judge() {
       if [ "$H_HOST" = 3 ] && [ "$batch_ended" = 1 ] && [[ "$line" =~ $exit_noise_re ]]; then
         continue
       fi
+      [ "$H_HOST" = 3 ] && [[ "$line" =~ $empty_drawables_re ]] && continue
       [ -z "$critical" ] && critical="$line"
       continue
     fi
