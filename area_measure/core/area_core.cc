@@ -21,8 +21,13 @@ constexpr double kSquareMillimetresPerSquareCentimetre = 100;
 }  // namespace
 
 double area_in_units(std::int32_t dpi, std::int32_t scale, std::int64_t count) {
-  const double dots_per_cm = dpi / kCentimetresPerInch;
-  const double paper_cm2 = static_cast<double>(count) / (dots_per_cm * dots_per_cm);
+  return area_in_units_xy(dpi, dpi, scale, count);
+}
+
+double area_in_units_xy(double dpi_x, double dpi_y, std::int32_t scale, std::int64_t count) {
+  const double dots_per_cm_x = dpi_x / kCentimetresPerInch;
+  const double dots_per_cm_y = dpi_y / kCentimetresPerInch;
+  const double paper_cm2 = static_cast<double>(count) / (dots_per_cm_x * dots_per_cm_y);
   const double s = scale;
   double factor;
   if (s <= kMillimetreScaleLimit) {
@@ -36,6 +41,11 @@ double area_in_units(std::int32_t dpi, std::int32_t scale, std::int64_t count) {
     factor = km * km;
   }
   return paper_cm2 * factor;
+}
+
+double snap_resolution(double dpi) {
+  const double whole = std::round(dpi);
+  return std::fabs(dpi - whole) <= kResolutionSnap ? whole : dpi;
 }
 
 const char *area_unit_suffix(std::int32_t scale) {

@@ -35,6 +35,18 @@ inline constexpr std::size_t kSettingsBytes = sizeof(AreaSettings);
 // dpi 0 gives a non-finite value.
 double area_in_units(std::int32_t dpi, std::int32_t scale, std::int64_t count);
 
+// The same for a scan whose horizontal and vertical resolutions differ (and
+// need not be whole numbers): a pixel covers 1/dpi_x by 1/dpi_y inches.
+// area_in_units(d, s, n) is area_in_units_xy(d, d, s, n), to the last bit.
+double area_in_units_xy(double dpi_x, double dpi_y, std::int32_t scale, std::int64_t count);
+
+// A resolution read from a file, in dots per inch, as it is used: within
+// 0.02 dpi of a whole number it is that whole number, since formats store
+// it in other units and round (a PNG keeps whole pixels per metre, so 600
+// dpi comes back as 599.9988 and 150 dpi as 150.0124); otherwise as it is.
+inline constexpr double kResolutionSnap = 0.02;
+double snap_resolution(double dpi);
+
 // "mm", "m" or "km", on the same thresholds as area_in_units.
 const char *area_unit_suffix(std::int32_t scale);
 

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -203,4 +204,64 @@ void region_labeller_finish(RegionLabeller &l) {
   l.previous.clear();
   std::sort(l.finished.begin(), l.finished.end(),
             [](const RegionStats &a, const RegionStats &b) { return a.first < b.first; });
+}
+
+namespace {
+
+// 8-bit RGB and RGBA: each pixel read as one 32-bit word with the byte after
+// its colour masked off, as the single-colour count does; the last RGB pixel
+// has no byte after it in the row and is read bytewise.
+template <int Bpp>
+void classify_rgb8(const std::uint8_t *pixels, int width, const std::uint8_t *colours,
+                   int n_colours, std::uint32_t *classes) {
+  std::uint32_t keep, targets[64];
+  const std::uint8_t keep_bytes[4] = {0xff, 0xff, 0xff, 0};
+  std::memcpy(&keep, keep_bytes, 4);
+  for (int k = 0; k < n_colours; ++k) {
+    const std::uint8_t t[4] = {colours[3 * k], colours[3 * k + 1], colours[3 * k + 2], 0};
+    std::memcpy(&targets[k], t, 4);
+  }
+  const int words = Bpp == 4 ? width : width - 1;
+  for (int j = 0; j < words; ++j) {
+    std::uint32_t v;
+    std::memcpy(&v, pixels + static_cast<std::ptrdiff_t>(Bpp) * j, 4);
+    v &= keep;
+    std::uint32_t c = 0;
+    for (int k = n_colours - 1; k >= 0; --k) c = v == targets[k] ? static_cast<std::uint32_t>(k + 1) : c;
+    classes[j] = c;
+  }
+  if (Bpp == 3 && width > 0) {
+    const int j = width - 1;
+    std::uint8_t last[4] = {pixels[3 * j], pixels[3 * j + 1], pixels[3 * j + 2], 0};
+    std::uint32_t v;
+    std::memcpy(&v, last, 4);
+    std::uint32_t c = 0;
+    for (int k = n_colours - 1; k >= 0; --k) c = v == targets[k] ? static_cast<std::uint32_t>(k + 1) : c;
+    classes[j] = c;
+  }
+}
+
+}  // namespace
+
+void classify_row_colours(const std::uint8_t *pixels, int width, int pixel_bytes,
+                          int colour_bytes, const std::uint8_t *colours, int n_colours,
+                          std::uint32_t *classes, std::int64_t *counts) {
+  if (width <= 0) return;
+  if (colour_bytes == 3 && (pixel_bytes == 3 || pixel_bytes == 4) && n_colours <= 64) {
+    if (pixel_bytes == 3) classify_rgb8<3>(pixels, width, colours, n_colours, classes);
+    else classify_rgb8<4>(pixels, width, colours, n_colours, classes);
+  } else {
+    const std::size_t cb = static_cast<std::size_t>(colour_bytes > 0 ? colour_bytes : 0);
+    for (int j = 0; j < width; ++j) {
+      const std::uint8_t *p = pixels + static_cast<std::ptrdiff_t>(pixel_bytes) * j;
+      std::uint32_t c = 0;
+      for (int k = 0; k < n_colours && c == 0 && cb > 0 && pixel_bytes >= colour_bytes; ++k)
+        if (std::memcmp(p, colours + cb * static_cast<std::size_t>(k), cb) == 0)
+          c = static_cast<std::uint32_t>(k + 1);
+      classes[j] = c;
+    }
+  }
+  if (counts != nullptr)
+    for (int j = 0; j < width; ++j)
+      if (classes[j] != 0) ++counts[classes[j] - 1];
 }

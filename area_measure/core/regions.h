@@ -97,3 +97,14 @@ void region_labeller_finish(RegionLabeller &labeller);
 // overflow: 2^62 / (width * max(width, rows)) in effect; over 30 million
 // rows at a width of 8192.
 std::int64_t region_labeller_row_limit(std::int32_t width);
+
+// Sorts one row of pixels into classes by colour, for a labelling of several
+// colours in one pass: classes[j] is k + 1 when the first `colour_bytes`
+// bytes of pixel j (of `pixel_bytes` bytes; alpha after the colour and not
+// looked at) equal colour k of `colours` (`n_colours` colours of
+// `colour_bytes` bytes each, one after another), 0 when it is none of them.
+// With colours listed twice the first wins. counts[k] grows by the number of
+// pixels of colour k (counts may be null).
+void classify_row_colours(const std::uint8_t *pixels, int width, int pixel_bytes,
+                          int colour_bytes, const std::uint8_t *colours, int n_colours,
+                          std::uint32_t *classes, std::int64_t *counts);
