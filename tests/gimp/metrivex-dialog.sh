@@ -32,6 +32,11 @@ for tool in xdotool import convert tesseract; do
   command -v "$tool" >/dev/null || { echo "$0: $tool is missing (scripts/install-deps)" >&2; exit 1; }
 done
 
+# Two dialogs, each read back several times: on a busy machine that takes
+# longer than one batch, so the run may last up to 9 minutes (the test's
+# own limit is 10).
+: "${H_TIMEOUT:=540}"
+export H_TIMEOUT
 harness_init || exit 1
 harness_profile "$H_WORK/profile" "$plugin" || exit 1
 # The cases of the host's GIMP. GIMP 2.10's settings record is stored in the
