@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// bench-area-baseline: a GIMP 3 plug-in that reads what metrivex's count
-// reads and counts nothing. Over the selection bounds it reads the drawable
-// and the selection, each in its own format, the selection at the drawable's
-// offsets, through GeglBuffers, in the same strips (up to 256 rows, about
-// 8 MiB), and converts the foreground colour to the drawable's format as
-// the count does. Timing "area" against it shows what the count itself
-// costs on top of the host's transfers. Links the same libraries as
-// metrivex (libgimpui and GTK 3 too), so that starting either costs the same.
+// bench-area-baseline: a GIMP 3 plug-in with two procedures that read what
+// metrivex's count must read and count nothing. Over the selection bounds
+// "bench-area-baseline" reads the drawable and the selection, each in its
+// own format, the selection at the drawable's offsets, through GeglBuffers,
+// in the same strips (up to 256 rows, about 8 MiB), and converts the
+// foreground colour to the drawable's format as the count does;
+// "bench-area-baseline-layer" does the same without the selection, the
+// least any count of those bounds must read (all a count needs when the
+// selection is one rectangle selected in full). Timing "area" against them
+// shows what the count costs on top of the host's transfers. Links the same
+// libraries as metrivex (libgimpui and GTK 3 too), so that starting either
+// costs the same.
 #include <libgimp/gimp.h>
 #include <libgimp/gimpui.h>
 
@@ -25,14 +29,17 @@ G_DEFINE_TYPE(Baseline, baseline, GIMP_TYPE_PLUG_IN)
 namespace {
 
 constexpr char kProcedure[] = "bench-area-baseline";
+constexpr char kLayerProcedure[] = "bench-area-baseline-layer";
 constexpr int kStripRows = 256;
 constexpr gsize kStripBytes = 8u << 20;
 
-// The reads of metrivex's count_matching_pixels, without the count. The
-// bytes are summed into a value the caller keeps, so no read is dropped.
-std::uint64_t read_like_the_count(GimpImage *image, GimpDrawable *drawable) {
+// The reads of metrivex's count_matching_pixels, without the count, with
+// or without the selection's. The bytes are summed into a value the caller
+// keeps, so no read is dropped.
+std::uint64_t read_like_the_count(GimpImage *image, GimpDrawable *drawable, bool with_selection) {
   gint x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-  const bool has_selection = gimp_drawable_mask_bounds(drawable, &x1, &y1, &x2, &y2);
+  const bool has_selection =
+      gimp_drawable_mask_bounds(drawable, &x1, &y1, &x2, &y2) && with_selection;
   const int w = x2 - x1, h = y2 - y1;
   if (w <= 0 || h <= 0) return 0;
   const Babl *format = gimp_drawable_get_format(drawable);
@@ -59,6 +66,12 @@ std::uint64_t read_like_the_count(GimpImage *image, GimpDrawable *drawable) {
   const gsize mask_row_bytes = static_cast<gsize>(w) * mask_bytes;
   const int rows = static_cast<int>(std::clamp<gsize>(
       kStripBytes / std::max<gsize>(row_bytes + mask_row_bytes, 1), 1, kStripRows));
+  // GEGL's tile cache bounded as the count bounds it.
+  guint64 cache_was = 0;
+  g_object_get(gegl_config(), "tile-cache-size", &cache_was, nullptr);
+  g_object_set(gegl_config(), "tile-cache-size",
+               guint64{2} * static_cast<guint64>(rows + 2 * 64) * (row_bytes + mask_row_bytes),
+               nullptr);
   auto *pixels = static_cast<std::uint8_t *>(g_malloc(row_bytes * rows));
   auto *mask = mask_buffer != nullptr
                    ? static_cast<std::uint8_t *>(g_malloc(mask_row_bytes * rows))
@@ -76,6 +89,7 @@ std::uint64_t read_like_the_count(GimpImage *image, GimpDrawable *drawable) {
       touched += mask[0];
     }
   }
+  g_object_set(gegl_config(), "tile-cache-size", cache_was, nullptr);
   g_free(mask);
   g_free(pixels);
   g_object_unref(buffer);
@@ -87,17 +101,18 @@ GimpValueArray *baseline_run(GimpProcedure *procedure, GimpRunMode, GimpImage *i
                              GimpDrawable **drawables, GimpProcedureConfig *, gpointer) {
   if (drawables == nullptr || drawables[0] == nullptr || drawables[1] != nullptr)
     return gimp_procedure_new_return_values(procedure, GIMP_PDB_CALLING_ERROR, nullptr);
-  volatile std::uint64_t sink = read_like_the_count(image, drawables[0]);
+  const bool with_selection = g_strcmp0(gimp_procedure_get_name(procedure), kProcedure) == 0;
+  volatile std::uint64_t sink = read_like_the_count(image, drawables[0], with_selection);
   (void)sink;
   return gimp_procedure_new_return_values(procedure, GIMP_PDB_SUCCESS, nullptr);
 }
 
 GList *baseline_query_procedures(GimpPlugIn *) {
-  return g_list_append(nullptr, g_strdup(kProcedure));
+  return g_list_append(g_list_append(nullptr, g_strdup(kProcedure)), g_strdup(kLayerProcedure));
 }
 
 GimpProcedure *baseline_create_procedure(GimpPlugIn *plug_in, const gchar *name) {
-  if (g_strcmp0(name, kProcedure) != 0) return nullptr;
+  if (g_strcmp0(name, kProcedure) != 0 && g_strcmp0(name, kLayerProcedure) != 0) return nullptr;
   GimpProcedure *procedure = gimp_image_procedure_new(
       plug_in, name, GIMP_PDB_PROC_TYPE_PLUGIN, baseline_run, nullptr, nullptr);
   gimp_procedure_set_image_types(procedure, "RGB*");

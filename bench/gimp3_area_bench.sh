@@ -1,19 +1,27 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Times metrivex's non-interactive "area" in GIMP 3 against
-# bench-area-baseline (bench/area_baseline_gimp3.cc), a plug-in that reads
-# the same strips of the drawable and of the selection (each in its own
-# format) through GeglBuffers and counts nothing. One gimp-console-3.0
-# process, a throw-away profile, one SIZE x SIZE RGBA image (default 4096)
-# per precision: 8-bit and 16-bit integer and float, all non-linear, all
-# of the counted colour but for a rectangle of another one, with a
-# rectangular selection that starts and ends inside tiles. For each
-# precision: one untimed call of each, then ROUNDS pairs, the order flipping
-# from pair to pair, every call timed with (gettimeofday); every area
-# returned is checked against the count worked out from the two rectangles.
-# Prints every pair and, per precision, the median of the pairwise ratios
-# area / baseline (target <= 1.05 for 8-bit), and what a call of each costs
-# on an 8x8 image.
+# Times metrivex's non-interactive "area" in GIMP 3 against the two
+# procedures of bench-area-baseline (bench/area_baseline_gimp3.cc), which
+# read the same strips through GeglBuffers and count nothing: "both" reads
+# the drawable and the selection (each in its own format), "layer" the
+# drawable alone, the least a count of the selection's bounds must read. One
+# gimp-console-3.0 process, a throw-away profile, one SIZE x SIZE RGBA image
+# (default 4096) per precision: 8-bit and 16-bit integer and float, all
+# non-linear, all of the counted colour but for a rectangle of another one.
+# Three selections, each starting and ending inside tiles:
+#   rectangle    one rectangle selected in full (metrivex reads no more of
+#                the selection than its first strip: the floor is "layer");
+#   soft-top     the same with one partly selected pixel in its first row
+#                (the selection is read throughout: the floor is "both");
+#   soft-inside  the same with that pixel in the middle (GIMP is asked about
+#                the box and says no; then the selection is read throughout).
+# For each: one untimed call of each, then ROUNDS rounds of the three, the
+# order rotating from round to round, every call timed with (gettimeofday);
+# every area returned is checked against the count worked out from the two
+# rectangles (a partly selected pixel counts in full). Prints every round
+# and, per precision and selection, the medians of the calls and of the
+# ratios area / both and area / layer (with quartiles), and what a call of
+# each costs on an 8x8 image.
 #
 # usage: bench/gimp3_area_bench.sh [BUILD_DIR] [ROUNDS] [SIZE]
 set -uo pipefail
@@ -80,52 +88,72 @@ script=$(cat <<EOF
       (apply gimp-image-select-rectangle (cons img (cons CHANNEL-OP-REPLACE hole)))
       (gimp-context-set-foreground "rgb(7%,39%,90%)")
       (gimp-drawable-edit-fill drw FILL-FOREGROUND)
-      (apply gimp-image-select-rectangle (cons img (cons CHANNEL-OP-REPLACE sel)))
       (gimp-context-set-foreground fg)
       (list img drw)))
 
+  ; The selection rectangle and, for the soft ones, one pixel of it set to
+  ; half (read back to check that it is partly selected: it counts all the
+  ; same, so the expected area stays).
+  (define (select! img kind)
+    (apply gimp-image-select-rectangle (cons img (cons CHANNEL-OP-REPLACE sel)))
+    (if (not (equal? kind "rectangle"))
+        (let* ((mask (car (gimp-image-get-selection img)))
+               (x (+ (car sel) (quotient (caddr sel) 2)))
+               (y (if (equal? kind "soft-top") (cadr sel) (+ (cadr sel) (quotient (cadddr sel) 2)))))
+          (gimp-drawable-set-pixel mask x y "rgb(50%,50%,50%)")
+          (let ((v (car (car (gimp-drawable-get-pixel mask x y)))))
+            (if (or (= v 0) (= v 255))
+                (gimp-message (string-append "WRONG fixture: the soft pixel reads "
+                                             (number->string v))))))))
+
   (define (time-call which img drw want)
     (let* ((t0 (gettimeofday))
-           (result (if (equal? which "area")
-                       (area RUN-NONINTERACTIVE img (vector drw) 300 100000)
-                       (bench-area-baseline RUN-NONINTERACTIVE img (vector drw)))))
+           (result (cond ((equal? which "area") (area RUN-NONINTERACTIVE img (vector drw) 300 100000))
+                         ((equal? which "both") (bench-area-baseline RUN-NONINTERACTIVE img (vector drw)))
+                         (else (bench-area-baseline-layer RUN-NONINTERACTIVE img (vector drw))))))
       (let ((t (seconds-between t0 (gettimeofday))))
         (if (and (equal? which "area") (not (= (car result) want)))
             (gimp-message (string-append "WRONG area " (number->string (car result))
                                          ", expected " (number->string want)
                                          " on image " (number->string img))))
-        t)))
+        (list which t))))
 
-  ; One pair, area first when i is even; answers (area-time baseline-time).
-  (define (time-pair i img drw want)
-    (if (even? i)
-        (let* ((a (time-call "area" img drw want)) (b (time-call "baseline" img drw want))) (list a b))
-        (let* ((b (time-call "baseline" img drw want)) (a (time-call "area" img drw want))) (list a b))))
+  ; One round, the order rotating with i; answers (area both layer).
+  (define (time-round i img drw want)
+    (let* ((order (list-tail (list "area" "both" "layer" "area" "both") (modulo i 3)))
+           (c1 (time-call (car order) img drw want))
+           (c2 (time-call (cadr order) img drw want))
+           (c3 (time-call (caddr order) img drw want))
+           (times (list c1 c2 c3)))
+      (map (lambda (w) (cadr (assoc w times))) (list "area" "both" "layer"))))
 
   (gimp-message "START")
   (for-each
     (lambda (p)
       (let* ((made (make-image (cadr p))) (img (car made)) (drw (cadr made)))
-        (gimp-message (string-append "PRECISION " (car p)))
-        (time-pair 0 img drw expected)
-        (let loop ((i 0))
-          (if (< i $rounds)
-              (begin (line (string-append "PAIR " (car p) " " (number->string i))
-                           (time-pair i img drw expected))
-                     (loop (+ i 1)))))
+        (for-each
+          (lambda (kind)
+            (select! img kind)
+            (time-round 0 img drw expected)
+            (let loop ((i 0))
+              (if (< i $rounds)
+                  (begin (line (string-append "ROUND " (car p) " " kind " " (number->string i))
+                               (time-round i img drw expected))
+                         (loop (+ i 1))))))
+          (list "rectangle" "soft-top" "soft-inside"))
         (gimp-image-delete img)))
     (list (list "u8" PRECISION-U8-NON-LINEAR)
           (list "u16" PRECISION-U16-NON-LINEAR)
           (list "float" PRECISION-FLOAT-NON-LINEAR)))
   ; What a call costs whatever the image: an 8x8 image of fg, no selection,
-  ; the mean of ten pairs.
+  ; the mean of ten rounds.
   (let* ((img (car (gimp-image-new 8 8 RGB)))
          (drw (car (gimp-layer-new img "tiny" 8 8 RGBA-IMAGE 100 LAYER-MODE-NORMAL))))
     (gimp-image-insert-layer img drw 0 0)
     (gimp-drawable-fill drw FILL-FOREGROUND)
-    (let loop ((i 0) (sums '(0 0)))
+    (let loop ((i 0) (sums '(0 0 0)))
       (if (< i 10)
-          (loop (+ i 1) (map + sums (time-pair i img drw 4587)))
+          (loop (+ i 1) (map + sums (time-round i img drw 4587)))
           (line "TINY" (map (lambda (v) (/ v 10)) sums))))
     (gimp-image-delete img))
   (gimp-message (string-append "COUNT " (number->string count)))
@@ -134,7 +162,7 @@ EOF
 )
 
 log="$H_WORK/gimp.log"
-H_TIMEOUT=1800 harness_gimp_console "$H_WORK/profile" "$log" -b "$script"
+H_TIMEOUT=3600 harness_gimp_console "$H_WORK/profile" "$log" -b "$script"
 
 # gimp-console exits 0 even when a batch command fails: read what it printed.
 if ! grep -q 'script-fu-Warning: END' "$log" || grep -q 'script-fu-Warning: WRONG' "$log"; then
@@ -144,23 +172,33 @@ if ! grep -q 'script-fu-Warning: END' "$log" || grep -q 'script-fu-Warning: WRON
   exit 1
 fi
 
-echo "metrivex area (GIMP 3) vs bench-area-baseline, ${size}x${size} RGBA, rectangular selection," \
-     "$(grep -o 'COUNT [0-9]*' "$log" | cut -d' ' -f2) pixels counted, $rounds pairs, nproc $(nproc)"
-grep -o 'PAIR .*' "$log" | awk '
+echo "metrivex area (GIMP 3) vs bench-area-baseline (both: layer and selection; layer: the layer alone)," \
+     "${size}x${size} RGBA, $(grep -o 'COUNT [0-9]*' "$log" | cut -d' ' -f2) pixels counted," \
+     "$rounds rounds, nproc $(nproc), $("$H_GIMP_CONSOLE" --version 2>/dev/null | head -n 1)"
+grep -o 'ROUND .*' "$log" | awk '
   function sort(v, n,   i, j, t) {
     for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (v[j] < v[i]) { t = v[i]; v[i] = v[j]; v[j] = t }
   }
-  function median(v, n,   c, i) { for (i = 1; i <= n; i++) c[i] = v[i]; sort(c, n); return (n % 2) ? c[(n + 1) / 2] : (c[n / 2] + c[n / 2 + 1]) / 2 }
-  function report(p,   q) {
+  function median(v, n,   c, i) {
+    for (i = 1; i <= n; i++) c[i] = v[i]
+    sort(c, n)
+    return (n % 2) ? c[(n + 1) / 2] : (c[n / 2] + c[n / 2 + 1]) / 2
+  }
+  function spread(v, n,   c, i, q) {
+    for (i = 1; i <= n; i++) c[i] = v[i]
+    sort(c, n); q = int((n + 3) / 4)
+    return sprintf("%.3f (%.3f-%.3f)", median(v, n), c[q], c[n + 1 - q])
+  }
+  function report(key) {
     if (n == 0) return
-    sort(r, n); q = int((n + 3) / 4)
-    printf "%s: median area %.3f s  baseline %.3f s  ratio area / baseline: median %.3f  quartiles %.3f %.3f  lowest %.3f  highest %.3f\n",
-           p, median(at, n), median(bt, n), median(r, n), r[q], r[n + 1 - q], r[1], r[n]
+    printf "%s: median area %.3f s  both %.3f s  layer %.3f s  area / both %s  area / layer %s\n",
+           key, median(at, n), median(bt, n), median(lt, n), spread(rb, n), spread(rl, n)
     n = 0
   }
-  $2 != current { report(current); current = $2 }
-  { n++; at[n] = $4; bt[n] = $5; r[n] = $4 / $5
-    printf "%s pair %s: area %.3f s  baseline %.3f s  ratio %.3f\n", $2, $3, $4, $5, r[n] }
+  { key = $2 " " $3 }
+  key != current { report(current); current = key }
+  { n++; at[n] = $5; bt[n] = $6; lt[n] = $7; rb[n] = $5 / $6; rl[n] = $5 / $7
+    printf "%s round %s: area %.3f s  both %.3f s  layer %.3f s\n", key, $4, $5, $6, $7 }
   END { report(current) }'
 grep -o 'TINY .*' "$log" |
-  awk '{ printf "a call on an 8x8 image, mean of 10: area %.1f ms  baseline %.1f ms\n", $2 * 1000, $3 * 1000 }'
+  awk '{ printf "a call on an 8x8 image, mean of 10: area %.1f ms  both %.1f ms  layer %.1f ms\n", $2 * 1000, $3 * 1000, $4 * 1000 }'

@@ -238,6 +238,18 @@ void mask_row_bits(const void *mask, int width, std::uint8_t *selected) {
   }
 }
 
+// Every value holds the bit pattern Full.
+template <typename Bits, Bits Full>
+bool mask_bits_all(const void *mask, std::size_t count) {
+  const auto *bytes = static_cast<const std::uint8_t *>(mask);
+  for (std::size_t j = 0; j < count; ++j) {
+    Bits v;
+    std::memcpy(&v, bytes + sizeof(Bits) * j, sizeof v);
+    if (v != Full) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 namespace {
@@ -448,4 +460,22 @@ void mask_row_selected(const void *mask, MaskValue type, int width, std::uint8_t
     case MaskValue::Double:
       return mask_row_bits<std::uint64_t, 0x8000000000000000u>(mask, width, selected);
   }
+}
+
+bool mask_values_full(const void *mask, MaskValue type, std::size_t count) {
+  switch (type) {
+    case MaskValue::U8:
+      return mask_bits_all<std::uint8_t, 0xffu>(mask, count);
+    case MaskValue::U16:
+      return mask_bits_all<std::uint16_t, 0xffffu>(mask, count);
+    case MaskValue::U32:
+      return mask_bits_all<std::uint32_t, 0xffffffffu>(mask, count);
+    case MaskValue::Half:
+      return mask_bits_all<std::uint16_t, 0x3c00u>(mask, count);
+    case MaskValue::Float:
+      return mask_bits_all<std::uint32_t, 0x3f800000u>(mask, count);
+    case MaskValue::Double:
+      return mask_bits_all<std::uint64_t, 0x3ff0000000000000u>(mask, count);
+  }
+  return false;
 }

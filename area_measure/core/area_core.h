@@ -134,3 +134,8 @@ enum class MaskValue { U8, U16, U32, Half, Float, Double };
 // Both zeros of the floating types are 0; a NaN is not.
 void mask_row_selected(const void *mask, MaskValue type, int width,
                        std::uint8_t *selected);
+
+// True when each of `count` selection values of type `type` (native byte
+// order, any alignment) selects its pixel in full: the type's largest value
+// for the integers, exactly 1.0 for the floating types. True for none.
+bool mask_values_full(const void *mask, MaskValue type, std::size_t count);

@@ -6,14 +6,27 @@
 // count is exact in every integer precision, and a selection value too small
 // for 8 bits still selects. Half, float and double channels match within
 // kFloatMatchTolerance: babl may convert the colour by another path in the
-// host's fill than here, a few units in the last place apart. (Reading the selection in another format costs: an
-// 8-bit selection read as "Y float" made the whole call about five times
-// slower.) For the dialog, the counted pixels of each row also feed the
-// region labeller as the rows go by, which counts the separate regions
-// they form.
+// host's fill than here, a few units in the last place apart. (Reading the
+// selection in another format costs: an 8-bit selection read as "Y float"
+// made the whole call about five times slower.)
+//
+// The host's transfers are most of the time, so the count keeps them few:
+// - a selection that is one rectangle selected in full (no soft edge, no
+//   hole) is read in the first and the last strip only: GIMP tells whether
+//   every pixel of its bounding box is selected in full
+//   (selection_box_is_full), and the rest of the bounds is then counted as
+//   selected;
+// - on a machine with more than one core, each strip is counted on a worker
+//   thread while this thread, the only one that calls libgimp or touches
+//   the GeglBuffers, reads the next one.
+//
+// For the dialog, the counted pixels of each row also feed the region
+// labeller as the rows are counted, which counts the separate regions they
+// form.
 #include "area_measure/gimp3/metrivex.h"
 
 #include <algorithm>
+#include <thread>
 
 #include "area_measure/core/regions.h"
 
@@ -65,9 +78,36 @@ bool float_sample_of(const Babl *format, FloatSample *type) {
   return true;
 }
 
+// The area of the selection's bounding box in the image, 0 when nothing is
+// selected.
+double selection_box_area(GimpImage *image) {
+  gboolean non_empty = FALSE;
+  gint x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  if (!gimp_selection_bounds(image, &non_empty, &x1, &y1, &x2, &y2) || !non_empty) return 0;
+  return static_cast<double>(x2 - x1) * static_cast<double>(y2 - y1);
+}
+
+// Whether every pixel of the selection's bounding box (of `area` pixels) is
+// selected in full, asked of GIMP without reading the selection. GIMP's
+// histogram of a drawable weighs each pixel by the selection, so that of
+// the selection channel weighs each pixel by its own value (0 to 1): the
+// weighted count over the range [1, 1] (the top bin) is the box's area
+// exactly when every pixel of the box holds the full value. A pixel of the
+// box left out takes 1 off it, a partly selected one at least its missing
+// part (so do values of the top bin short of 1, in deep selections), and
+// the counts are sums of doubles, exact for whole numbers far beyond any
+// image's area. Checked in GIMP 3.0.4 and 3.2.6.
+bool selection_box_is_full(GimpDrawable *selection, double area) {
+  gdouble mean = 0, std_dev = 0, median = 0, pixels = 0, count = 0, percentile = 0;
+  if (area <= 0 || !gimp_drawable_histogram(selection, GIMP_HISTOGRAM_VALUE, 1.0, 1.0, &mean,
+                                            &std_dev, &median, &pixels, &count, &percentile))
+    return false;
+  return pixels == area && count == area;
+}
+
 }  // namespace
 
-std::int64_t count_matching_pixels(GimpImage *image, GimpDrawable *drawable,
+std::int64_t count_matching_pixels(GimpImage *image, GimpDrawable *drawable, bool use_worker,
                                    std::int64_t *regions) {
   if (regions != nullptr) *regions = 0;
   // Bounds in the drawable's own coordinates: the selection clipped to the
@@ -97,11 +137,12 @@ std::int64_t count_matching_pixels(GimpImage *image, GimpDrawable *drawable,
 
   // The selection lies in image coordinates: read it where the drawable
   // lies in the image, so a moved or smaller layer is counted as seen.
+  GimpDrawable *selection = nullptr;
   GeglBuffer *mask_buffer = nullptr;
   MaskRead mask_read = {nullptr, MaskValue::U8, 0};
   gint offset_x = 0, offset_y = 0;
   if (has_selection) {
-    auto *selection = reinterpret_cast<GimpDrawable *>(gimp_image_get_selection(image));
+    selection = reinterpret_cast<GimpDrawable *>(gimp_image_get_selection(image));
     mask_buffer = gimp_drawable_get_buffer(selection);
     mask_read = mask_read_for(gimp_drawable_get_format(selection));
     gimp_drawable_get_offsets(drawable, &offset_x, &offset_y);
@@ -111,68 +152,152 @@ std::int64_t count_matching_pixels(GimpImage *image, GimpDrawable *drawable,
   const gsize row_bytes = static_cast<gsize>(w) * pixel_bytes;
   const gsize mask_row_bytes = static_cast<gsize>(w) * mask_read.bytes;
   const int rows = strip_rows(row_bytes + mask_row_bytes);
-  auto *pixels = static_cast<std::uint8_t *>(g_malloc(row_bytes * rows));
-  // The selection's strip, and one row of it as bytes, 1 for selected;
-  // 8-bit values are tested as they are.
-  std::uint8_t *mask = nullptr;
-  std::uint8_t *selected = nullptr;
-  if (mask_buffer != nullptr) {
-    mask = static_cast<std::uint8_t *>(g_malloc(mask_row_bytes * rows));
-    if (mask_read.type != MaskValue::U8) selected = static_cast<std::uint8_t *>(g_malloc(w));
-  }
+  const int strips = (h + rows - 1) / rows;
+  use_worker = use_worker && strips > 1 && g_get_num_processors() > 1;
 
-  // Asked for regions, each row's counted pixels are marked and labelled as
-  // the row goes by: one row of marks, and the labeller's row of runs.
+  // One set of strip buffers, two with the worker (it counts one while the
+  // next is read into the other). masked[s]: the set's strip was read with
+  // its selection. `selected` is one row of the selection as bytes, 1 for
+  // selected, for selections not kept in 8 bits, which are tested as they
+  // are; only one strip is counted at a time.
+  const int sets = use_worker ? 2 : 1;
+  std::uint8_t *pixels[2] = {nullptr, nullptr};
+  std::uint8_t *mask[2] = {nullptr, nullptr};
+  bool masked[2] = {false, false};
+  std::uint8_t *selected = nullptr;
+  for (int s = 0; s < sets; ++s) {
+    pixels[s] = static_cast<std::uint8_t *>(g_malloc(row_bytes * rows));
+    if (mask_buffer != nullptr) mask[s] = static_cast<std::uint8_t *>(g_malloc(mask_row_bytes * rows));
+  }
+  if (mask_buffer != nullptr && mask_read.type != MaskValue::U8)
+    selected = static_cast<std::uint8_t *>(g_malloc(w));
+
+  // GEGL keeps the tiles the plug-in reads from the host in its tile cache,
+  // which libgimp sizes from GIMP's own (often gigabytes): left so, every
+  // tile read stays, the plug-in's memory grows with the bounds and each new
+  // tile costs fresh pages (measured: a float count about 1.5 times slower).
+  // Bounded to two strips' worth of rows and two tile rows more, the tiles
+  // a strip shares with the next are mostly still there when it comes, and
+  // the memory of the others is reused.
+  guint64 cache_was = 0;
+  g_object_get(gegl_config(), "tile-cache-size", &cache_was, nullptr);
+  const guint64 cache_bytes =
+      guint64{2} * static_cast<guint64>(rows + 2 * 64) * (row_bytes + mask_row_bytes);
+  g_object_set(gegl_config(), "tile-cache-size", cache_bytes, nullptr);
+
+  // Strips go in the order first, last, then the rest top to bottom
+  // (position i reads strip strip_at(i) into set i % sets): the first and
+  // the last tell whether the whole box may be selected in full before most
+  // of the selection is read.
+  auto strip_at = [&](int i) { return i == 0 ? 0 : i == 1 ? strips - 1 : i - 1; };
+  auto top_of = [&](int i) { return y1 + strip_at(i) * rows; };
+  auto rows_of = [&](int i) { return std::min(rows, y2 - top_of(i)); };
+  bool ends_full = true;  // the selection of the first and last strip
+  auto read = [&](int i) {
+    const int s = i % sets;
+    const GeglRectangle strip = {x1, top_of(i), w, rows_of(i)};
+    gegl_buffer_get(buffer, &strip, 1.0, format, pixels[s], GEGL_AUTO_ROWSTRIDE, GEGL_ABYSS_NONE);
+    masked[s] = mask_buffer != nullptr;
+    if (!masked[s]) return;
+    const GeglRectangle mask_strip = {x1 + offset_x, top_of(i) + offset_y, w, rows_of(i)};
+    gegl_buffer_get(mask_buffer, &mask_strip, 1.0, mask_read.format, mask[s],
+                    GEGL_AUTO_ROWSTRIDE, GEGL_ABYSS_NONE);
+    if (i > 1 || strips < 3) return;
+    ends_full = ends_full && mask_values_full(mask[s], mask_read.type,
+                                              static_cast<std::size_t>(w) * rows_of(i));
+    // Both ends selected in full: ask GIMP whether the whole box is. That
+    // costs GIMP a pass over the box (measured: a third to about as much as
+    // reading the selection here), so only when most of the box's
+    // selection is still to be read, over this drawable.
+    if (i == 1 && ends_full) {
+      const double box = selection_box_area(image);
+      const double unread = static_cast<double>(w) * (h - rows_of(0) - rows_of(1));
+      if (2 * unread >= box && selection_box_is_full(selection, box)) {
+        g_object_unref(mask_buffer);
+        mask_buffer = nullptr;
+      }
+    }
+  };
+  // Asked for regions, each row's counted pixels are marked and fed to the
+  // labeller, which takes rows top to bottom: one row of marks, and the
+  // labeller's row of runs. One strip is counted at a time, in the order
+  // above, so the last strip's marks (counted second) are kept, at most a
+  // strip's rows of one byte a pixel, and fed after the others.
   RegionLabeller labeller;
   std::uint8_t *hits = nullptr;
+  std::uint8_t *last_hits = nullptr;
   if (regions != nullptr) {
     region_labeller_start(labeller, w, RegionKeep::Count);
     hits = static_cast<std::uint8_t *>(g_malloc(w));
+    if (strips > 1) last_hits = static_cast<std::uint8_t *>(g_malloc(static_cast<gsize>(w) * rows));
   }
 
-  std::int64_t count = 0;
-  for (int y = y1; y < y2; y += rows) {
-    const int n = std::min(rows, y2 - y);
-    const GeglRectangle strip = {x1, y, w, n};
-    gegl_buffer_get(buffer, &strip, 1.0, format, pixels, GEGL_AUTO_ROWSTRIDE, GEGL_ABYSS_NONE);
-    if (mask != nullptr) {
-      const GeglRectangle mask_strip = {x1 + offset_x, y + offset_y, w, n};
-      gegl_buffer_get(mask_buffer, &mask_strip, 1.0, mask_read.format, mask,
-                      GEGL_AUTO_ROWSTRIDE, GEGL_ABYSS_NONE);
-    }
-    for (int r = 0; r < n; ++r) {
+  // Touches only the strip's own buffers and the labeller, never the host:
+  // may run on the worker thread.
+  auto count_strip = [&](int i) {
+    const int s = i % sets;
+    std::int64_t n = 0;
+    for (int r = 0; r < rows_of(i); ++r) {
       const std::uint8_t *row_mask = nullptr;
-      if (mask != nullptr) {
-        row_mask = mask + mask_row_bytes * r;
+      if (masked[s]) {
+        row_mask = mask[s] + mask_row_bytes * r;
         if (selected != nullptr) {
           mask_row_selected(row_mask, mask_read.type, w, selected);
           row_mask = selected;
         }
       }
-      const std::uint8_t *row = pixels + row_bytes * r;
+      const std::uint8_t *row = pixels[s] + row_bytes * r;
       if (hits == nullptr) {
-        count += floating ? count_row_matches_float(row, row_mask, w, pixel_bytes,
-                                                    colour_channels, float_type, target)
-                          : count_row_matches_format(row, row_mask, w, pixel_bytes,
-                                                     colour_bytes, target);
-      } else {
-        count += floating ? mark_row_matches_float(row, row_mask, w, pixel_bytes,
-                                                   colour_channels, float_type, target, hits)
-                          : mark_row_matches_format(row, row_mask, w, pixel_bytes,
-                                                    colour_bytes, target, hits);
-        region_labeller_add_flags(labeller, hits);
+        n += floating ? count_row_matches_float(row, row_mask, w, pixel_bytes, colour_channels,
+                                                float_type, target)
+                      : count_row_matches_format(row, row_mask, w, pixel_bytes, colour_bytes,
+                                                 target);
+        continue;
       }
+      const bool keep = i == 1 && last_hits != nullptr;
+      std::uint8_t *marks = keep ? last_hits + static_cast<gsize>(w) * r : hits;
+      n += floating ? mark_row_matches_float(row, row_mask, w, pixel_bytes, colour_channels,
+                                             float_type, target, marks)
+                    : mark_row_matches_format(row, row_mask, w, pixel_bytes, colour_bytes,
+                                              target, marks);
+      if (!keep) region_labeller_add_flags(labeller, marks);
+    }
+    return n;
+  };
+
+  std::int64_t count = 0;
+  if (use_worker) {
+    read(0);
+    for (int i = 0; i < strips; ++i) {
+      std::int64_t part = 0;
+      std::thread worker([&part, &count_strip, i] { part = count_strip(i); });
+      if (i + 1 < strips) read(i + 1);
+      worker.join();
+      count += part;
+    }
+  } else {
+    for (int i = 0; i < strips; ++i) {
+      read(i);
+      count += count_strip(i);
     }
   }
+
   if (regions != nullptr) {
+    if (last_hits != nullptr)
+      for (int r = 0; r < rows_of(1); ++r)
+        region_labeller_add_flags(labeller, last_hits + static_cast<gsize>(w) * r);
     region_labeller_finish(labeller);
     *regions = labeller.regions;
   }
 
+  g_object_set(gegl_config(), "tile-cache-size", cache_was, nullptr);
+  g_free(last_hits);
   g_free(hits);
   g_free(selected);
-  g_free(mask);
-  g_free(pixels);
+  for (int s = 0; s < sets; ++s) {
+    g_free(mask[s]);
+    g_free(pixels[s]);
+  }
   g_object_unref(buffer);
   if (mask_buffer != nullptr) g_object_unref(mask_buffer);
   return count;

@@ -162,7 +162,7 @@ void run_measure_dialog(RunState *state) {
   // Refresh counts again and keeps the dialog open; Close, Escape and the
   // window's close button end it.
   while (gimp_dialog_run(GIMP_DIALOG(dialog)) == kResponseRefresh) {
-    state->count = count_matching_pixels(state->image, state->drawable, &state->regions);
+    state->count = count_matching_pixels(state->image, state->drawable, true, &state->regions);
     update_regions(state);
     update_readout(state);
   }

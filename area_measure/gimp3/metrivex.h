@@ -50,11 +50,13 @@ void save_settings(const AreaSettings &settings);
 // Pixels of `drawable` inside the image's selection, as the user sees it
 // (every pixel of the drawable when nothing is selected), whose colour
 // channels equal the context's foreground colour in the drawable's own
-// format. With `regions`, the same pass also counts the separate regions
-// those pixels lie in (8-connected) into it; the dialog shows them, scripts
-// do not ask. count_pixels.cc.
+// format. With `use_worker` and more than one core, strips are counted on a
+// worker thread while the next is read; the count is the same either way.
+// With `regions`, the same pass also counts the separate regions those
+// pixels lie in (8-connected) into it; the dialog shows them, scripts do
+// not ask. count_pixels.cc.
 std::int64_t count_matching_pixels(GimpImage *image, GimpDrawable *drawable,
-                                   std::int64_t *regions = nullptr);
+                                   bool use_worker = true, std::int64_t *regions = nullptr);
 
 // Builds the measurement dialog from `state`, runs it and returns when the
 // user closes it; the edited values are then in state->settings. Returns at

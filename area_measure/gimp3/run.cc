@@ -127,7 +127,7 @@ GimpValueArray *area_run(GimpProcedure *procedure, GimpRunMode run_mode,
   state.drawable = drawable;
   // Only the dialog shows the region count: scripts skip the labelling.
   state.count = count_matching_pixels(
-      image, drawable, run_mode == GIMP_RUN_INTERACTIVE ? &state.regions : nullptr);
+      image, drawable, true, run_mode == GIMP_RUN_INTERACTIVE ? &state.regions : nullptr);
 
   GimpValueArray *values = gimp_procedure_new_return_values(procedure, GIMP_PDB_SUCCESS, nullptr);
   std::int32_t area = -1;

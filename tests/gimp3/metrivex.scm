@@ -130,8 +130,35 @@
     (put-mask-pixel! image 45 35 '(100 100 100))
     (list image block)))
 
+; A rectangle selected in full over a layer of several strips of the count
+; (256 rows): 50 x 880 pixels of fg at (5, 7) of a 60x900 image all of fg,
+; then `change` applied to the selection in its middle rows (the count reads
+; the first and the last strip's selection before the rest), where only
+; GIMP's own account of the whole box can see it: a hole, one partly
+; selected pixel, a notch in one side.
+(define (tall-rectangle precision change)
+  (lambda ()
+    (let* ((m (new-image 60 900 RGB-IMAGE precision)) (image (car m)))
+      (fill-exactly! (cadr m) fg)
+      (no-feather!)
+      (gimp-image-select-rectangle image CHANNEL-OP-REPLACE 5 7 50 880)
+      (change image)
+      m)))
+(define (as-it-is image) #t)
+(define (with-hole image) (gimp-image-select-rectangle image CHANNEL-OP-SUBTRACT 30 400 1 1))
+(define (with-partial-pixel image) (put-mask-pixel! image 30 400 '(128 128 128)))
+(define (with-notch image) (gimp-image-select-rectangle image CHANNEL-OP-SUBTRACT 5 500 3 10))
+
 (define count-cases
   (list
+    (list "tall-rectangle-in-full" (tall-rectangle PRECISION-U8-NON-LINEAR as-it-is) 44000)
+    (list "tall-rectangle-in-full-16-bit" (tall-rectangle PRECISION-U16-LINEAR as-it-is) 44000)
+    (list "tall-rectangle-in-full-float" (tall-rectangle PRECISION-FLOAT-LINEAR as-it-is) 44000)
+    (list "tall-rectangle-with-a-hole" (tall-rectangle PRECISION-U8-NON-LINEAR with-hole) 43999)
+    (list "tall-rectangle-with-a-hole-float" (tall-rectangle PRECISION-FLOAT-LINEAR with-hole) 43999)
+    (list "tall-rectangle-with-a-partly-selected-pixel"
+          (tall-rectangle PRECISION-U8-NON-LINEAR with-partial-pixel) 44000)
+    (list "tall-rectangle-with-a-notch" (tall-rectangle PRECISION-U16-NON-LINEAR with-notch) 43970)
     (list "no-selection-counts-whole-layer"
           (lambda ()
             (let ((m (new-image 300 200 RGB-IMAGE PRECISION-U8-NON-LINEAR)))

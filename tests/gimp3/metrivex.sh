@@ -30,7 +30,7 @@ harness_batch "$H_WORK/profile" "$H_WORK/session2.log" "${libs[@]}" "$here/metri
 status2=$?
 
 echo "--- first session"
-harness_judge "$H_WORK/session1.log" --status "$status1" --plugin metrivex --expect 49
+harness_judge "$H_WORK/session1.log" --status "$status1" --plugin metrivex --expect 56
 rc1=$?
 echo "--- second session, same profile"
 harness_judge "$H_WORK/session2.log" --status "$status2" --plugin metrivex --expect 2

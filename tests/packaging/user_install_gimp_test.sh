@@ -5,8 +5,9 @@
 # once and makes its own profile (whose folder name must be the one the
 # build installs into: GIMP/3.2 for GIMP 3.2), then install-user, then
 # GIMP starts again from that profile, as after a restart, and both
-# plug-ins must be registered there (pluginrc) and run (deb_gimp.scm's
-# cases: both procedures exist, area measures, blenvex smooths).
+# plug-ins must be registered there (pluginrc, with their menu entries) and
+# run (deb_gimp.scm's cases: both procedures exist, area measures, blenvex
+# smooths).
 #   user_install_gimp_test.sh SOURCE_DIR BUILD_DIR PROFILE_NAME
 # PROFILE_NAME is the host GIMP's profile folder name: 2.10, 3.0 or 3.2.
 set -uo pipefail
@@ -42,8 +43,14 @@ H_USER_HOME="$HOME" harness_batch "" "$H_WORK/gimp.log" "$here/../gimp/lib.scm" 
 status=$?
 harness_judge "$H_WORK/gimp.log" --status "$status" --plugin blenvex --plugin metrivex --expect 4
 judged=$?
-for p in blenvex metrivex; do
-  pk_expect "GIMP registered $p from the profile it reads" \
-    grep -qF "(plug-in-def \"\${gimp_dir}/plug-ins/$p/$p\"" "$config/$gimp/pluginrc"
+# plugin_def NAME: NAME's entry in the profile's pluginrc, with its menu.
+plugin_def() {
+  awk -v def="(plug-in-def \"\${gimp_dir}/plug-ins/$1/$1\"" \
+    '/^\(plug-in-def /{ on = index($0, def) == 1 } on' "$config/$gimp/pluginrc"
+}
+for row in "blenvex <Image>/Filters/Enhance" "metrivex <Image>/Image"; do
+  read -r p menu <<<"$row"
+  pk_expect "GIMP registered $p from the profile it reads" test -n "$(plugin_def "$p")"
+  pk_expect "...with its menu entry under $menu" grep -qF "(menu-path \"$menu" <<<"$(plugin_def "$p")"
 done
 pk_finish && [ "$judged" -eq 0 ]

@@ -7,7 +7,9 @@
 // mode. The dialog is a stand-in that hands the test the run's state.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -284,32 +286,176 @@ TEST_F(Area3, MovedAndSmallerLayersCountAsSeen) {
 
 // Strips: a tall layer read in strips of 256 rows, and a wide one whose
 // strips shrink to stay within their memory; a pixel of the colour on each
-// side of every strip boundary, under a selection that covers them all.
+// side of every strip boundary, under a selection that covers them all,
+// selected in full (GIMP then says the box is full, and only the first and
+// last strips' selection is read) or with its middle pixel short of full
+// (read throughout); counted on the worker thread and without it.
 TEST_F(Area3, CountsAcrossStripBoundaries) {
   const struct {
     const char *format;
     int width, height;
     std::vector<int> rows;  // rows holding one pixel of the colour
   } cases[] = {
-      {"R'G'B'A u8", 5, 700, {0, 255, 256, 511, 512, 699}},
+      {"R'G'B'A u8", 5, 900, {0, 255, 256, 511, 512, 767, 768, 899}},
       // 40000 RGBA double pixels are 1.28 MB a row: 6 rows a strip.
       {"RGBA double", 40000, 20, {0, 5, 6, 11, 12, 17, 18, 19}},
   };
+  for (const auto &c : cases)
+    for (std::uint8_t middle : {255, 254}) {
+      SCOPED_TRACE(std::string(c.format) + ", middle pixel selected " + std::to_string(middle));
+      fake3area::reset();
+      fake3area::set_foreground("R'G'B'A double", kForeground);
+      fake3::Image &image = fake3::add_image(c.width, c.height);
+      fake3::Drawable &d = fake3::add_layer(image, c.width, c.height, c.format);
+      const auto fg = colour_in(d.format, kForeground);
+      const auto other = colour_in(d.format, kOtherColour);
+      std::vector<std::uint8_t> pixels;
+      pixels.reserve(static_cast<std::size_t>(c.width) * c.height * fg.size());
+      for (int k = 0; k < c.width * c.height; ++k) pixels.insert(pixels.end(), other.begin(), other.end());
+      for (int y : c.rows) put(pixels, d, (y * 7) % c.width, y, fg);
+      fake3::write_pixels(d, pixels);
+      fake3::select_rect(image, 0, 0, c.width, c.height, 255);
+      fake3::select_rect(image, c.width / 2, c.height / 2, 1, 1, middle);
+      const auto expected = static_cast<std::int64_t>(c.rows.size());
+      EXPECT_EQ(count_seen(image, d), expected);
+      for (bool worker : {true, false}) {
+        SCOPED_TRACE(worker ? "on the worker" : "without the worker");
+        EXPECT_EQ(count_matching_pixels(fake3::image_handle(image.id), d.as_drawable(), worker),
+                  expected);
+      }
+      EXPECT_EQ(fake3::count("gimp_drawable_histogram"), 3);
+    }
+}
+
+// When the selection of the first and the last strip is all full, GIMP is
+// asked (through the histogram of the selection channel) whether the
+// selection's whole box is; only a yes saves reading the rest. A layer
+// 40 x 900, all of the colour (its bounds, rows 3 to 892, four strips: rows
+// 3-258 and 771-892 first, then 259-770), under selections kept in 8 bits and deeper, whose
+// count must stay exact whatever is asked and answered: holes and partly
+// selected pixels in the middle strip, where only the histogram sees them.
+TEST_F(Area3, ReadsTheSelectionUnlessGimpSaysItsWholeBoxIsFull) {
+  constexpr int kW = 40, kH = 900;
+  using Values = std::vector<float>;
+  auto rect = [](Values &v, int x, int y, int w, int h, float value) {
+    for (int yy = y; yy < y + h; ++yy)
+      for (int xx = x; xx < x + w; ++xx) v[static_cast<std::size_t>(yy) * kW + xx] = value;
+  };
+  struct Case {
+    const char *what;
+    const char *format;  // the selection's
+    std::function<void(Values &)> select;
+    fake3area::Histogram histogram;
+    int asked;  // histogram calls
+    std::int64_t expected;
+  };
+  const auto AsGimp = fake3area::Histogram::AsGimp;
+  const Case cases[] = {
+      {"one rectangle, in full", "Y u8", [&](Values &v) { rect(v, 2, 3, 30, 890, 1.0f); }, AsGimp,
+       1, 30 * 890},
+      {"in full, 16 bits", "Y u16", [&](Values &v) { rect(v, 2, 3, 30, 890, 1.0f); }, AsGimp, 1,
+       30 * 890},
+      {"in full, float", "Y float", [&](Values &v) { rect(v, 2, 3, 30, 890, 1.0f); }, AsGimp, 1,
+       30 * 890},
+      {"a hole in the middle", "Y u8",
+       [&](Values &v) { rect(v, 2, 3, 30, 890, 1.0f); rect(v, 20, 500, 1, 1, 0.0f); }, AsGimp, 1,
+       30 * 890 - 1},
+      {"a hole in the middle, float", "Y float",
+       [&](Values &v) { rect(v, 2, 3, 30, 890, 1.0f); rect(v, 31, 259, 1, 1, 0.0f); }, AsGimp, 1,
+       30 * 890 - 1},
+      {"a notch in one side", "Y u16",
+       [&](Values &v) { rect(v, 2, 3, 30, 890, 1.0f); rect(v, 2, 300, 5, 10, 0.0f); }, AsGimp, 1,
+       30 * 890 - 50},
+      {"one pixel partly selected in the middle", "Y u8",
+       [&](Values &v) { rect(v, 2, 3, 30, 890, 1.0f); rect(v, 20, 500, 1, 1, 0.5f); }, AsGimp, 1,
+       30 * 890},
+      {"one pixel 254 of 255", "Y u8",
+       [&](Values &v) { rect(v, 2, 3, 30, 890, 1.0f); rect(v, 20, 500, 1, 1, 254.0f / 255); },
+       AsGimp, 1, 30 * 890},
+      {"one pixel a float step short of full", "Y float",
+       [&](Values &v) { rect(v, 2, 3, 30, 890, 1.0f); rect(v, 20, 500, 1, 1, std::nextafter(1.0f, 0.0f)); },
+       AsGimp, 1, 30 * 890},
+      {"a hole in the box's last pixel: not asked", "Y float",
+       [&](Values &v) { rect(v, 2, 3, 30, 890, 1.0f); rect(v, 31, 892, 1, 1, 0.0f); }, AsGimp, 0,
+       30 * 890 - 1},
+      {"a soft lower edge: not asked", "Y u8",
+       [&](Values &v) {
+         rect(v, 2, 3, 30, 890, 1.0f);
+         for (int k = 0; k < 5; ++k) rect(v, 2, 893 + k, 30, 1, (200.0f - 45 * k) / 255);
+       },
+       AsGimp, 0, 30 * 895},
+      {"a second rectangle below a gap: not asked", "Y u8",
+       [&](Values &v) { rect(v, 2, 3, 30, 890, 1.0f); rect(v, 2, 895, 5, 3, 1.0f); }, AsGimp, 0,
+       30 * 890 + 15},
+      {"partly selected in the first strip: not asked", "Y u8",
+       [&](Values &v) { rect(v, 2, 3, 30, 890, 1.0f); rect(v, 9, 100, 1, 1, 0.5f); }, AsGimp, 0,
+       30 * 890},
+      {"a soft edge all round: not asked", "Y u8",
+       [&](Values &v) { rect(v, 1, 2, 32, 892, 0.25f); rect(v, 2, 3, 30, 890, 1.0f); }, AsGimp, 0,
+       32 * 892},
+      {"fits in one strip: not asked", "Y u8", [&](Values &v) { rect(v, 2, 3, 30, 200, 1.0f); },
+       AsGimp, 0, 30 * 200},
+      {"the histogram fails", "Y u8", [&](Values &v) { rect(v, 2, 3, 30, 890, 1.0f); },
+       fake3area::Histogram::Fails, 1, 30 * 890},
+      // A host that said so of a box with holes: the selection of the
+      // middle strip is not read, and the holes there count.
+      {"GIMP says full", "Y u8",
+       [&](Values &v) {
+         rect(v, 2, 3, 30, 890, 1.0f);
+         rect(v, 10, 300, 4, 1, 0.0f);
+       },
+       fake3area::Histogram::SaysBoxIsFull, 1, 30 * 890},
+  };
+  for (const Case &c : cases)
+    for (bool worker : {true, false}) {
+      SCOPED_TRACE(std::string(c.what) + (worker ? ", on the worker" : ", without the worker"));
+      fake3area::reset();
+      fake3area::set_foreground("R'G'B'A double", kForeground);
+      fake3::Image &image = fake3::add_image(kW, kH);
+      fake3::Drawable &d = fake3::add_layer(image, kW, kH, "R'G'B'A u8");
+      std::vector<std::uint8_t> pixels;
+      const auto fg = colour_in(d.format, kForeground);
+      for (int k = 0; k < kW * kH; ++k) pixels.insert(pixels.end(), fg.begin(), fg.end());
+      fake3::write_pixels(d, pixels);
+      Values selection(static_cast<std::size_t>(kW) * kH, 0.0f);
+      c.select(selection);
+      set_selection(image, c.format, selection);
+      fake3area::histogram = c.histogram;
+      EXPECT_EQ(count_matching_pixels(fake3::image_handle(image.id), d.as_drawable(), worker),
+                c.expected);
+      EXPECT_EQ(fake3::count("gimp_drawable_histogram"), c.asked);
+      for (const fake3::Call &call : fake3::calls_to("gimp_drawable_histogram")) {
+        EXPECT_EQ(call.target, image.selection_id);
+        EXPECT_EQ(call.ints, (std::vector<long long>{GIMP_HISTOGRAM_VALUE}));
+        EXPECT_EQ(call.real, 1.0);
+      }
+    }
+}
+
+// GIMP is asked only when what it saves can outweigh its pass over the
+// whole box: not for a layer that covers little of a box selected in full.
+TEST_F(Area3, AsksGimpOnlyWhenTheLayerCoversMostOfTheBox) {
+  const struct {
+    const char *what;
+    int layer_width;
+    int asked;
+  } cases[] = {
+      {"the layer covers the box", 64, 1},
+      {"the layer covers a ninth of it", 7, 0},
+  };
   for (const auto &c : cases) {
-    SCOPED_TRACE(c.format);
+    SCOPED_TRACE(c.what);
     fake3area::reset();
     fake3area::set_foreground("R'G'B'A double", kForeground);
-    fake3::Image &image = fake3::add_image(c.width, c.height);
-    fake3::Drawable &d = fake3::add_layer(image, c.width, c.height, c.format);
-    const auto fg = colour_in(d.format, kForeground);
-    const auto other = colour_in(d.format, kOtherColour);
+    fake3::Image &image = fake3::add_image(64, 900);
+    fake3::Drawable &d = fake3::add_layer(image, c.layer_width, 900, "R'G'B' u8");
     std::vector<std::uint8_t> pixels;
-    pixels.reserve(static_cast<std::size_t>(c.width) * c.height * fg.size());
-    for (int k = 0; k < c.width * c.height; ++k) pixels.insert(pixels.end(), other.begin(), other.end());
-    for (int y : c.rows) put(pixels, d, (y * 7) % c.width, y, fg);
+    const auto fg = colour_in(d.format, kForeground);
+    for (int k = 0; k < c.layer_width * 900; ++k) pixels.insert(pixels.end(), fg.begin(), fg.end());
     fake3::write_pixels(d, pixels);
-    fake3::select_rect(image, 0, 0, c.width, c.height, 255);
-    EXPECT_EQ(count_seen(image, d), static_cast<std::int64_t>(c.rows.size()));
+    fake3::select_rect(image, 0, 0, 64, 900);
+    EXPECT_EQ(count_seen(image, d), c.layer_width * 900);
+    EXPECT_EQ(fake3::count("gimp_drawable_histogram"), c.asked);
   }
 }
 
@@ -442,25 +588,31 @@ TEST_F(Area3, DialogStateCountsAgainWithTheHostAsItIsNow) {
 
 // ---- the region count ---------------------------------------------------------
 
-// A 150x600 layer of another colour with five shapes of the counted one,
+// A 150x1200 layer of another colour with five shapes of the counted one,
 // three of them across the boundary of the first two 256-row strips
-// (rows 255 and 256):
+// (rows 255 and 256), tall enough that a selection of the whole layer is
+// taken for one rectangle selected in full (GIMP is asked, and the
+// selection is not read past the first and last strips). The count reads
+// the last strip second, so a region across into it shows its rows are
+// labelled in order all the same:
 //   bar       x 10..139, y 5..6              260 pixels
 //   diagonal  (20 + i, 226 + i), i 0..59     60, joined corner to corner
 //   post      x 90, y 200..320               121
 //   U         x 100 and x 110, y 240..260, and y 260, x 101..109: 51, its
 //             arms meeting only on a row of the second strip
 //   stray     (140, 500)                     1
-// 493 pixels in 5 regions.
+//   tail      x 60, y 1000..1199             200, into the last strip
+//                                            (rows 1024..1199)
+// 693 pixels in 6 regions.
 class Area3Regions : public Area3 {
  protected:
   void SetUp() override {
     Area3::SetUp();
-    image = &fake3::add_image(150, 600);
-    layer = &fake3::add_layer(*image, 150, 600, "R'G'B' u8");
+    image = &fake3::add_image(150, 1200);
+    layer = &fake3::add_layer(*image, 150, 1200, "R'G'B' u8");
     fg = colour_in(layer->format, kForeground);
     const auto other = colour_in(layer->format, kOtherColour);
-    for (int k = 0; k < 150 * 600; ++k) pixels.insert(pixels.end(), other.begin(), other.end());
+    for (int k = 0; k < 150 * 1200; ++k) pixels.insert(pixels.end(), other.begin(), other.end());
     for (int y = 5; y <= 6; ++y)
       for (int x = 10; x <= 139; ++x) paint(x, y);
     for (int i = 0; i < 60; ++i) paint(20 + i, 226 + i);
@@ -471,6 +623,7 @@ class Area3Regions : public Area3 {
     }
     for (int x = 101; x <= 109; ++x) paint(x, 260);
     paint(140, 500);
+    for (int y = 1000; y <= 1199; ++y) paint(60, y);
     fake3::write_pixels(*layer, pixels);
   }
   void paint(int x, int y) { put(pixels, *layer, x, y, fg); }
@@ -502,27 +655,44 @@ TEST_F(Area3Regions, WholeLayerAndSelections) {
     const char *what;
     std::vector<Rect> select;  // in this order; none: nothing selected
     PixelsAndRegions expected;
+    int asked = 0;  // times GIMP is asked whether the box is selected in full
   };
   const Case cases[] = {
-      {"nothing selected", {}, {493, 5}},
-      {"all selected", {{0, 0, 150, 600, 255}}, {493, 5}},
+      {"nothing selected", {}, {693, 6}},
+      {"all selected", {{0, 0, 150, 1200, 255}}, {693, 6}, 1},
       // x 95..149, rows 0..255: the bar's x 95..139 (90) and the U's arms
       // above the second strip (16 each), not yet joined.
       {"the first strip's right part", {{95, 0, 55, 256, 255}}, {90 + 32, 3}},
       {"the same, barely selected", {{95, 0, 55, 256, 1}}, {90 + 32, 3}},
       // Row 256 left out cuts the post and the diagonal in two, and the
       // U's arms off its bottom: four regions more, four pixels fewer.
+      // (The first and last strips are full: GIMP is asked, and says no.)
       {"the second strip's first row left out",
-       {{0, 0, 150, 600, 255}, {0, 256, 150, 1, 0}},
-       {489, 9}},
+       {{0, 0, 150, 1200, 255}, {0, 256, 150, 1, 0}},
+       {689, 10},
+       1},
+      // Bounds from row 800: strips 800..1055 and 1056..1199, the tail
+      // across them.
+      {"the tail alone", {{50, 800, 20, 400, 255}}, {200, 1}},
       {"the stray pixel alone", {{140, 500, 1, 1, 255}}, {1, 1}},
       {"none of the colour", {{0, 330, 150, 100, 255}}, {0, 0}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
-    fake3::select_rect(*image, 0, 0, 150, 600, 0);
+    fake3::select_rect(*image, 0, 0, 150, 1200, 0);
     for (const Rect &r : c.select) fake3::select_rect(*image, r.x, r.y, r.w, r.h, r.value);
     EXPECT_EQ(seen_by_dialog(), c.expected);
+    // Strips counted on the worker or not, the same figures from one pass.
+    for (bool worker : {true, false}) {
+      SCOPED_TRACE(worker ? "on the worker" : "without the worker");
+      fake3::state().calls.clear();
+      std::int64_t regions = -1;
+      EXPECT_EQ(count_matching_pixels(fake3::image_handle(image->id), layer->as_drawable(),
+                                      worker, &regions),
+                c.expected.first);
+      EXPECT_EQ(regions, c.expected.second);
+      EXPECT_EQ(fake3::count("gimp_drawable_histogram"), c.asked);
+    }
   }
 }
 
@@ -533,14 +703,14 @@ TEST_F(Area3Regions, AStrayPixelIsARegionAtOnce) {
     // Refresh after painting: counted again, regions and all.
     paint_now(30, 400);  // alone
     std::int64_t regions = -1;
-    const std::int64_t n = count_matching_pixels(state->image, state->drawable, &regions);
+    const std::int64_t n = count_matching_pixels(state->image, state->drawable, true, &regions);
     seen.push_back({n, regions});
     paint_now(31, 401);  // touches its corner: no new region
     regions = -1;
-    seen.push_back({count_matching_pixels(state->image, state->drawable, &regions), regions});
+    seen.push_back({count_matching_pixels(state->image, state->drawable, true, &regions), regions});
   };
   EXPECT_EQ(run(GIMP_RUN_INTERACTIVE, *image, {layer->id}).status, GIMP_PDB_SUCCESS);
-  EXPECT_EQ(seen, (std::vector<PixelsAndRegions>{{493, 5}, {494, 6}, {495, 6}}));
+  EXPECT_EQ(seen, (std::vector<PixelsAndRegions>{{693, 6}, {694, 7}, {695, 7}}));
 }
 
 // ---- the resolution "From image" takes ------------------------------------------

@@ -483,34 +483,46 @@ TEST(FloatRowCount, RowWithSpreadAndMask) {
   EXPECT_EQ(count_row_matches_float(bytes, nullptr, 0, 16, 3, FloatSample::Float, t), 0);
 }
 
-// A value of each type as the host stores it, and whether it selects.
+// A value of each type as the host stores it, whether it selects, and
+// whether it selects in full.
 struct MaskCase {
   const char *what;
   MaskValue type;
   std::uint64_t bits;  // the value's bit pattern
   bool selected;
+  bool full;
 };
 
-TEST(MaskRow, AnyValueButZeroSelects) {
+TEST(MaskRow, AnyValueButZeroSelectsAndOnlyTheTopOneInFull) {
   const MaskCase cases[] = {
-      {"u8 0", MaskValue::U8, 0, false},
-      {"u8 1 of 255", MaskValue::U8, 1, true},
-      {"u16 1 of 65535", MaskValue::U16, 1, true},
-      {"u16 high byte only", MaskValue::U16, 0x0100, true},
-      {"u32 0", MaskValue::U32, 0, false},
-      {"u32 1", MaskValue::U32, 1, true},
-      {"u32 top bit", MaskValue::U32, 0x80000000u, true},
-      {"half -0", MaskValue::Half, 0x8000, false},
-      {"half smallest subnormal", MaskValue::Half, 0x0001, true},
-      {"half 1", MaskValue::Half, 0x3c00, true},
-      {"float +0", MaskValue::Float, 0, false},
-      {"float -0", MaskValue::Float, 0x80000000u, false},
-      {"float smallest subnormal", MaskValue::Float, 1, true},
-      {"float 1e-30", MaskValue::Float, 0x0da24260u, true},
-      {"float NaN", MaskValue::Float, 0x7fc00000u, true},
-      {"double -0", MaskValue::Double, 0x8000000000000000u, false},
-      {"double smallest subnormal", MaskValue::Double, 1, true},
-      {"double 1", MaskValue::Double, 0x3ff0000000000000u, true},
+      {"u8 0", MaskValue::U8, 0, false, false},
+      {"u8 1 of 255", MaskValue::U8, 1, true, false},
+      {"u8 254", MaskValue::U8, 254, true, false},
+      {"u8 255", MaskValue::U8, 255, true, true},
+      {"u16 1 of 65535", MaskValue::U16, 1, true, false},
+      {"u16 high byte only", MaskValue::U16, 0x0100, true, false},
+      {"u16 255", MaskValue::U16, 0x00ff, true, false},
+      {"u16 65535", MaskValue::U16, 0xffff, true, true},
+      {"u32 0", MaskValue::U32, 0, false, false},
+      {"u32 1", MaskValue::U32, 1, true, false},
+      {"u32 top bit", MaskValue::U32, 0x80000000u, true, false},
+      {"u32 largest", MaskValue::U32, 0xffffffffu, true, true},
+      {"half -0", MaskValue::Half, 0x8000, false, false},
+      {"half smallest subnormal", MaskValue::Half, 0x0001, true, false},
+      {"half just below 1", MaskValue::Half, 0x3bff, true, false},
+      {"half 1", MaskValue::Half, 0x3c00, true, true},
+      {"float +0", MaskValue::Float, 0, false, false},
+      {"float -0", MaskValue::Float, 0x80000000u, false, false},
+      {"float smallest subnormal", MaskValue::Float, 1, true, false},
+      {"float 1e-30", MaskValue::Float, 0x0da24260u, true, false},
+      {"float NaN", MaskValue::Float, 0x7fc00000u, true, false},
+      {"float just below 1", MaskValue::Float, 0x3f7fffffu, true, false},
+      {"float 1", MaskValue::Float, 0x3f800000u, true, true},
+      {"float -1", MaskValue::Float, 0xbf800000u, true, false},
+      {"double -0", MaskValue::Double, 0x8000000000000000u, false, false},
+      {"double smallest subnormal", MaskValue::Double, 1, true, false},
+      {"double just below 1", MaskValue::Double, 0x3fefffffffffffffu, true, false},
+      {"double 1", MaskValue::Double, 0x3ff0000000000000u, true, true},
   };
   const auto size_of = [](MaskValue t) -> std::size_t {
     switch (t) {
@@ -540,7 +552,29 @@ TEST(MaskRow, AnyValueButZeroSelects) {
     EXPECT_EQ(selected[0], 1);
     EXPECT_EQ(selected[1], c.selected ? 1 : 0);
     EXPECT_EQ(selected[2], 1);
+    // The value alone, and three of it, off an aligned address.
+    EXPECT_EQ(mask_values_full(storage.data() + 1 + n, c.type, 1), c.full);
+    for (int k = 0; k < 3; ++k) std::memcpy(storage.data() + 1 + n * k, value, n);
+    EXPECT_EQ(mask_values_full(storage.data() + 1, c.type, 3), c.full);
   }
+}
+
+// One value short of full anywhere in a row of full ones (first, inside,
+// last) makes the row not full; no values at all are.
+TEST(MaskRow, OneValueShortOfFullAnywhereMakesTheRowNotFull) {
+  for (int at : {0, 1, 17, 39}) {
+    SCOPED_TRACE(at);
+    std::vector<std::uint8_t> u8(40, 255);
+    std::vector<float> f(40, 1.0f);
+    EXPECT_TRUE(mask_values_full(u8.data(), MaskValue::U8, u8.size()));
+    EXPECT_TRUE(mask_values_full(f.data(), MaskValue::Float, f.size()));
+    u8[at] = 254;
+    f[at] = 0.5f;
+    EXPECT_FALSE(mask_values_full(u8.data(), MaskValue::U8, u8.size()));
+    EXPECT_FALSE(mask_values_full(f.data(), MaskValue::Float, f.size()));
+    EXPECT_TRUE(mask_values_full(u8.data(), MaskValue::U8, static_cast<std::size_t>(at)));
+  }
+  EXPECT_TRUE(mask_values_full(nullptr, MaskValue::Double, 0));
 }
 
 }  // namespace
