@@ -26,39 +26,15 @@
 # usage: bench/gimp3_area_bench.sh [BUILD_DIR] [ROUNDS] [SIZE]
 set -uo pipefail
 
-build=${1:-build}
-rounds=${2:-15}
-size=${3:-4096}
 here=$(cd "$(dirname "$0")" && pwd)
-build=$(cd "$build" && pwd) || exit 1
-if [ "$rounds" -lt 5 ]; then
-  echo "at least 5 rounds" >&2
-  exit 2
-fi
-
-plugins=(metrivex bench-area-baseline)
-for p in "${plugins[@]}"; do
-  if [ ! -x "$build/plugins-gimp3/$p" ]; then
-    echo "missing $build/plugins-gimp3/$p: build the targets metrivex_gimp3 bench_area_baseline_gimp3 first" >&2
-    exit 1
-  fi
-done
-
-export H_GIMP_HOST=3
-# shellcheck source=../tests/gimp/harness.sh
-source "$here/../tests/gimp/harness.sh"
-harness_init || exit 1
-unset DISPLAY
-harness_profile "$H_WORK/profile" "${plugins[@]/#/$build/plugins-gimp3/}" || exit 1
+# shellcheck source=lib/bench.sh
+source "$here/lib/bench.sh"
+bench_rounds_args "$@"
+bench_setup 3 "$build/plugins-gimp3" "metrivex_gimp3 bench_area_baseline_gimp3" metrivex bench-area-baseline
 
 script=$(cat <<EOF
 (begin
-  (define (seconds-between t0 t1)
-    (+ (- (car t1) (car t0)) (/ (- (cadr t1) (cadr t0)) 1000000.0)))
-  (define (overlap a0 alen b0 blen)
-    (max 0 (- (min (+ a0 alen) (+ b0 blen)) (max a0 b0))))
-  (define (line tag values)
-    (gimp-message (apply string-append tag (map (lambda (v) (string-append " " (number->string v))) values))))
+  (load "$bench_prelude")
 
   (define size $size)
   (define fg "rgb(50.1%,20%,30%)")
@@ -162,15 +138,7 @@ EOF
 )
 
 log="$H_WORK/gimp.log"
-H_TIMEOUT=3600 harness_gimp_console "$H_WORK/profile" "$log" -b "$script"
-
-# gimp-console exits 0 even when a batch command fails: read what it printed.
-if ! grep -q 'script-fu-Warning: END' "$log" || grep -q 'script-fu-Warning: WRONG' "$log"; then
-  echo "the benchmark did not finish or counted wrong; GIMP printed:" >&2
-  grep -v '^[[:space:]]*$' "$log" | grep -v 'named arguments\|ordered list is deprecated' | tail -n 40 >&2
-  grep 'script-fu-Warning: WRONG' "$log" >&2
-  exit 1
-fi
+bench_run "$log" "$script"
 
 echo "metrivex area (GIMP 3) vs bench-area-baseline (both: layer and selection; layer: the layer alone)," \
      "${size}x${size} RGBA, $(grep -o 'COUNT [0-9]*' "$log" | cut -d' ' -f2) pixels counted," \

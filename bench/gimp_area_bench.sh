@@ -18,36 +18,16 @@
 # usage: bench/gimp_area_bench.sh [BUILD_DIR] [ROUNDS] [SIZE]
 set -uo pipefail
 
-build=${1:-build}
-rounds=${2:-15}
-size=${3:-4096}
 here=$(cd "$(dirname "$0")" && pwd)
-build=$(cd "$build" && pwd) || exit 1
-if [ "$rounds" -lt 5 ]; then
-  echo "at least 5 rounds" >&2
-  exit 2
-fi
-
-plugins=(metrivex bench_area_baseline bench_area_baseline_gtk)
-for p in "${plugins[@]}"; do
-  if [ ! -x "$build/plugins/$p" ]; then
-    echo "missing $build/plugins/$p: build the targets ${plugins[*]} first" >&2
-    exit 1
-  fi
-done
-
-# shellcheck source=../tests/gimp/harness.sh
-source "$here/../tests/gimp/harness.sh"
-harness_init || exit 1
-unset DISPLAY
-harness_profile "$H_WORK/profile" "${plugins[@]/#/$build/plugins/}" || exit 1
+# shellcheck source=lib/bench.sh
+source "$here/lib/bench.sh"
+bench_rounds_args "$@"
+bench_setup 2 "$build/plugins" "metrivex bench_area_baseline bench_area_baseline_gtk" \
+  metrivex bench_area_baseline bench_area_baseline_gtk
 
 script=$(cat <<EOF
 (begin
-  (define (seconds-between t0 t1)
-    (+ (- (car t1) (car t0)) (/ (- (cadr t1) (cadr t0)) 1000000.0)))
-  (define (overlap a0 alen b0 blen)
-    (max 0 (- (min (+ a0 alen) (+ b0 blen)) (max a0 b0))))
+  (load "$bench_prelude")
 
   (define size $size)
   ; The painted block and the selection, x y w h; neither on the tile grid.
@@ -92,8 +72,6 @@ script=$(cat <<EOF
            (times (map (lambda (w) (cons w (time-call w))) order)))
       (map (lambda (w) (cdr (assoc w times))) names)))
   (define (list-head l n) (if (= n 0) '() (cons (car l) (list-head (cdr l) (- n 1)))))
-  (define (line tag values)
-    (gimp-message (apply string-append tag (map (lambda (v) (string-append " " (number->string v))) values))))
 
   (gimp-message "START")
   ; One untimed round first: the first start of a plug-in pays for loading
@@ -122,14 +100,7 @@ EOF
 )
 
 log="$H_WORK/gimp.log"
-H_TIMEOUT=1800 harness_gimp_console "$H_WORK/profile" "$log" -b "$script" -b '(gimp-quit 0)'
-
-# gimp-console exits 0 even when a batch command fails: read what it printed.
-if ! grep -q 'script-fu-Warning: END' "$log" || grep -q 'script-fu-Warning: WRONG' "$log"; then
-  echo "the benchmark did not finish or counted wrong; GIMP printed:" >&2
-  grep -v '^[[:space:]]*$' "$log" | tail -n 40 >&2
-  exit 1
-fi
+bench_run "$log" "$script"
 
 echo "metrivex area vs bench_area_baseline, ${size}x${size} RGBA, rectangular selection," \
      "$(grep -o 'COUNT [0-9]*' "$log" | cut -d' ' -f2) pixels counted, $rounds rounds, nproc $(nproc)"

@@ -34,6 +34,9 @@
 #
 # Functions (each documented where it is defined):
 #   harness_init, harness_track PID         work directory and cleanup
+#   harness_args USAGE ARG...               a runner's file arguments
+#   harness_batch_start PLUGIN...           work directory and profile of a batch runner
+#   harness_case_inputs REGEX FILE          the input names a case file asks for
 #   harness_use_host 2|3                    choose the host
 #   harness_profile PROFILE PLUGIN...       make a profile with these plug-ins
 #   harness_batch PROFILE LOG SCM...        load Scheme files in one batch run
@@ -102,6 +105,36 @@ harness_init() {
   TL_KEEP="${TL_KEEP:-${H_KEEP:-0}}"
   tl_init gimp-test || return 1
   H_WORK="$TL_WORK"
+}
+
+# harness_args USAGE ARG...: the usage check of a runner whose arguments are
+# the files USAGE names, one word each: exits 2 with "usage: RUNNER USAGE"
+# unless there are as many ARGs, and sets the array H_ARGS to their
+# absolute paths (checks run inside the work directory).
+harness_args() {
+  local usage="$1" a
+  shift
+  if [ $# -ne "$(wc -w <<<"$usage")" ]; then
+    echo "usage: $0 $usage" >&2
+    exit 2
+  fi
+  H_ARGS=()
+  for a in "$@"; do H_ARGS+=("$(readlink -f "$a")"); done
+}
+
+# harness_batch_start PLUGIN...: the work directory and $H_WORK/profile
+# holding the plug-ins, for batch runs, which must never open a window:
+# without a display they cannot.
+harness_batch_start() {
+  harness_init || exit 1
+  unset DISPLAY
+  harness_profile "$H_WORK/profile" "$@" || exit 1
+}
+
+# harness_case_inputs REGEX FILE: every string of FILE that matches REGEX
+# (a quoted "NAME" of an input the cases load), without its quotes, once.
+harness_case_inputs() {
+  grep -oE "\"$1\"" "$2" | tr -d '"' | sort -u
 }
 
 # Registers a process started with setsid so that cleanup ends its group.

@@ -70,19 +70,15 @@
 
 (define (selection image) (car (gimp-image-get-selection image)))
 
-; Pixels of the selection whose value is not 0, and whether any of them is
-; partial (1 to 254): read from the host's own channel, pixel by pixel.
-(define (selected-pixels image)
-  (let* ((b (cdr (gimp-selection-bounds image)))
-         (sel (selection image)))
-    (let yloop ((y (cadr b)) (n 0) (partial #f))
-      (if (>= y (cadddr b))
-          (list n partial)
-          (let xloop ((x (car b)) (n n) (partial partial))
-            (if (>= x (caddr b))
-                (yloop (+ y 1) n partial)
-                (let ((v (vector-ref (cadr (gimp-drawable-get-pixel sel x y)) 0)))
-                  (xloop (+ x 1) (if (> v 0) (+ n 1) n) (or partial (and (> v 0) (< v 255)))))))))))
+; What tests/gimp/metrivex-cases.scm asks of the host: an 8-bit image, the
+; drawable argument, a selection value, the stored settings.
+(define (plain-image w h type)
+  (let ((m (new-image w h type #f)))
+    (exact-pixel-calls! (car m))
+    m))
+(define (drawables-of d) d)
+(define (selection-value sel x y) (vector-ref (cadr (gimp-drawable-get-pixel sel x y)) 0))
+(define (stored-settings) (stored-record))
 
 ; --- the figures: 1,000,000 pixels ----------------------------------------
 ;

@@ -4,35 +4,13 @@
 ; themselves. Every expected area is worked out (metrivex-lib.scm), exactly,
 ; from the case's own figures (the pixels it placed, the dpi and the scale);
 ; calls the plug-in must refuse get a calling error; the settings record
-; under "Area" is checked byte for byte.
-
-; --- the stated figures, on 1,000,000 pixels (million-image) -----------------
-
-; figure-cases (metrivex-expected.scm): the stated figures both hosts check.
-
-(define (run-figure-case c)
-  (let ((dpi (list-ref c 1)) (scale (list-ref c 2)) (figure (list-ref c 3)))
-    ; The exact arithmetic must agree with the stated figure.
-    (t-expect-equal figure (car (expected-areas dpi scale 1000000)) "expected-areas")
-    (gimp-context-set-foreground fg)
-    (expect-area (list figure)
-                 (area-call RUN-NONINTERACTIVE million-image million-layer dpi scale)
-                 "area")))
+; under "Area" is checked byte for byte. The runners and cases GIMP 3's run
+; shares are in metrivex-cases.scm.
 
 ; --- which pixels count -------------------------------------------------------
 ;
 ; Each case builds an image and states how many pixels must count, worked
-; out from what it placed. Calls use dpi 300 and scale 100000: 16129/225
-; (about 71.7) square metres a pixel, so one pixel more or less always
-; changes the result.
-
-(define count-dpi 300)
-(define count-scale 100000)
-
-(define (expect-count image drawable n what)
-  (expect-area (expected-areas count-dpi count-scale n)
-               (area-call RUN-NONINTERACTIVE image drawable count-dpi count-scale)
-               what))
+; out from what it placed (run-count-case, metrivex-cases.scm).
 
 ; The foreground colour one step off in each channel, up and down.
 (define (one-step-off x y . alpha)
@@ -125,20 +103,7 @@
               (gimp-context-set-foreground fg)
               m))
           1)
-    ; The host's own feathered edge: every pixel it selects at all counts.
-    ; The expected count is the number of non-zero mask values the host
-    ; holds, read here; the case insists that some are partial.
-    (list "feathered-selection"
-          (lambda ()
-            (let ((m (new-image 120 90 RGB-IMAGE #f)))
-              (fill-block! (car m) (cadr m) 0 0 120 90 fg)
-              (exact-pixel-calls! (car m))
-              (gimp-context-set-feather TRUE)
-              (gimp-context-set-feather-radius 12 12)
-              (gimp-image-select-rectangle (car m) CHANNEL-OP-REPLACE 30 20 50 40)
-              (no-feather!)
-              m))
-          'feathered)
+    feathered-selection-case
     ; Moved layers: the selection is where the user sees it, in image
     ; coordinates. A 100x80 layer with a 40x30 block at (10, 10) of its own,
     ; moved to (30, 20): the block lies at image x 40..80, y 30..60. The
@@ -155,17 +120,9 @@
               (put-pixels! (selection image) '((45 35 100)))
               m))
           301)
-    ; Moved up-left past the image edge: a 100x80 layer at (-25, 15) in a
-    ; 120x100 image, block 50x40 at (30, 5) of its own, so at image x 5..55,
-    ; y 20..60; the selection x 0..40, y 30..100 takes 35 x 30 of it.
+    ; Moved up-left past the image edge (off-the-edge!, metrivex-cases.scm).
     (list "layer-off-the-image-edge-counts-what-is-seen"
-          (lambda ()
-            (let* ((m (new-image 100 80 RGB-IMAGE #f)) (image (car m)) (layer (cadr m)))
-              (fill-block! image layer 30 5 50 40 fg)
-              (gimp-image-resize image 120 100 0 0)
-              (gimp-layer-set-offsets layer -25 15)
-              (gimp-image-select-rectangle image CHANNEL-OP-REPLACE 0 30 40 70)
-              m))
+          (lambda () (off-the-edge! (new-image 100 80 RGB-IMAGE #f)))
           1050)
     (list "moved-layer-no-selection-counts-whole-layer"
           (lambda ()
@@ -175,18 +132,6 @@
               (gimp-layer-set-offsets layer 15 10)
               m))
           2000)))
-
-(define (run-count-case c)
-  (let* ((made ((cadr c)))
-         (image (car made))
-         (drawable (cadr made))
-         (expected (caddr c)))
-    (if (eq? expected 'feathered)
-        (let ((selected (selected-pixels image)))
-          (t-expect (cadr selected) "fixture: the feathered selection has no partial pixels")
-          (t-expect (> (car selected) (* 50 40)) "fixture: the feather does not reach outside the rectangle")
-          (set! expected (car selected))))
-    (expect-count image drawable expected "area")))
 
 ; A changed foreground colour is counted: two blocks, 600 and 550 pixels,
 ; the rest of the layer in a third colour, and the colour switched between
@@ -204,14 +149,6 @@
     (expect-count image layer (- (* 200 100) 600 550) "third colour")))
 
 ; --- the settings record ------------------------------------------------------
-
-; Run first of all, while the host holds no record.
-(define (run-last-values-without-record)
-  (t-expect-equal 'none (stored-record) "fixture: a record before any run")
-  (expect-area (expected-areas 300 10000 1000000)
-               (area-call RUN-WITH-LAST-VALS million-image million-layer 77 77)
-               "last values with no record")
-  (t-expect-equal 'none (stored-record) "a last-values run stored a record"))
 
 (define (run-saves-and-reuses)
   (expect-area (expected-areas 600 50 1000000)
@@ -250,33 +187,12 @@
   (lambda () (new-image 30 20 type #f)))
 
 (define refusal-cases
-  (list
-    (list "grey-layer-refused" (grey-layer GRAY-IMAGE))
-    (list "grey-alpha-layer-refused" (grey-layer GRAYA-IMAGE))
-    (list "indexed-layer-refused"
-          (lambda ()
-            (let ((m (new-image 30 20 RGB-IMAGE #f)))
-              (gimp-image-convert-indexed (car m) CONVERT-DITHER-NONE CONVERT-PALETTE-GENERATE
-                                          8 FALSE FALSE "")
-              (list (car m) (t-active-drawable (car m))))))
-    (list "selection-channel-refused"
-          (lambda ()
-            (let ((m (new-image 30 20 RGB-IMAGE #f)))
-              (gimp-image-select-rectangle (car m) CHANNEL-OP-REPLACE 2 2 10 10)
-              (list (car m) (selection (car m))))))
-    (list "layer-mask-refused"
-          (lambda ()
-            (let* ((m (new-image 30 20 RGB-IMAGE #f))
-                   (mask (car (gimp-layer-create-mask (cadr m) ADD-MASK-WHITE))))
-              (gimp-layer-add-mask (cadr m) mask)
-              (list (car m) mask))))
-    ; A layer of another image: that image's selection says nothing of it.
-    (list "layer-of-another-image-refused"
-          (lambda ()
-            (let ((other-image (car (new-image 30 20 RGB-IMAGE #f))))
-              (list other-image (cadr (new-image 30 20 RGB-IMAGE #f))))))
-    (list "drawable-minus-1-refused" (lambda () (list (car (new-image 30 20 RGB-IMAGE #f)) -1)))
-    (list "drawable-0-refused" (lambda () (list (car (new-image 30 20 RGB-IMAGE #f)) 0)))))
+  (append
+    (list (list "grey-layer-refused" (grey-layer GRAY-IMAGE))
+          (list "grey-alpha-layer-refused" (grey-layer GRAYA-IMAGE)))
+    shared-refusal-cases
+    (list (list "drawable-minus-1-refused" (lambda () (list (car (new-image 30 20 RGB-IMAGE #f)) -1)))
+          (list "drawable-0-refused" (lambda () (list (car (new-image 30 20 RGB-IMAGE #f)) 0))))))
 
 (define (run-refusal-case c)
   (let ((made ((cadr c))))

@@ -8,22 +8,15 @@ here="$(cd "$(dirname "$0")" && pwd)"
 # shellcheck source=harness.sh
 source "$here/harness.sh"
 
-if [ $# -ne 1 ]; then
-  echo "usage: $0 METRIVEX" >&2
-  exit 2
-fi
-plugin="$(readlink -f "$1")"
-
-harness_init || exit 1
-# A batch run must never open a window; without a display it cannot.
-unset DISPLAY
-harness_profile "$H_WORK/profile" "$plugin" || exit 1
+harness_args METRIVEX "$@"
+harness_batch_start "${H_ARGS[0]}"
 
 # The settings record is stored in the machine's byte order.
 if [ "$(printf '\001\000' | od -An -tu2 | tr -d ' ')" = 1 ]; then endian='#t'; else endian='#f'; fi
 echo "(define host-little-endian $endian)" >"$H_WORK/host.scm"
 
 harness_batch "$H_WORK/profile" "$H_WORK/gimp.log" \
-  "$here/lib.scm" "$H_WORK/host.scm" "$here/metrivex-expected.scm" "$here/metrivex-lib.scm" "$here/metrivex.scm"
+  "$here/lib.scm" "$H_WORK/host.scm" "$here/metrivex-expected.scm" "$here/metrivex-lib.scm" \
+  "$here/metrivex-cases.scm" "$here/metrivex.scm"
 status=$?
 harness_judge "$H_WORK/gimp.log" --status "$status" --plugin metrivex --expect 35

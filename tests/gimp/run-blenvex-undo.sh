@@ -13,49 +13,16 @@ set -uo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 # shellcheck source=harness.sh
 source "$here/harness.sh"
+# shellcheck source=undo-lib.sh
+source "$here/undo-lib.sh"
 
-if [ $# -ne 3 ] || [ -z "${DISPLAY:-}" ]; then
-  echo "usage: xvfb-run -a $0 BLENVEX BLENVEX_CHECK PNG_TOOL" >&2
-  exit 2
-fi
-plugin="$(readlink -f "$1")" checker="$(readlink -f "$2")" png_tool="$(readlink -f "$3")"
-
-harness_init || exit 1
-cd "$H_WORK" || exit 1
-pass() { tl_pass "$1"; }
-fail() { tl_fail "$1" "$2"; }
-finish() {
-  if [ "$TL_FAILED" -gt 0 ] && [ -f gimp.log ]; then
-    echo "---- GIMP output (blank lines dropped) ----"
-    grep -v '^[[:space:]]*$' gimp.log | tail -n 40
-    echo "----"
-  fi
-  tl_finish
-  exit
-}
-# sf NAME EXPR: evaluates EXPR in GIMP; the reply goes to $reply. A failure
-# ends the run, since every later step builds on the earlier ones.
-sf() {
-  if reply="$(harness_sf "$port" "$2" 2>&1)"; then
-    return 0
-  fi
-  fail "$1" "$2 -> $reply"
-  finish
-}
-
-harness_profile "$H_WORK/profile" "$plugin" || exit 1
+undo_args "BLENVEX BLENVEX_CHECK PNG_TOOL" "$@"
+checker="${H_ARGS[1]}" png_tool="${H_ARGS[2]}"
+undo_start "${H_ARGS[0]}"
 "$png_tool" make art 150 100 4 "$H_WORK/undo-input.png" || exit 1
 # The selection, and the bounds of the filter that follow from it.
 sel="10 5 120 80"
 bounds="10 5 130 85"
-
-port="$(harness_free_port)" || { fail start "no free port"; finish; }
-if harness_gimp_gui "$H_WORK/profile" gimp.log "$port"; then
-  pass gimp-started
-else
-  fail gimp-started "see the GIMP output"
-  finish
-fi
 
 img="$H_WORK/undo-input.png"
 sf open "(let* ((img (car (file-png-load RUN-NONINTERACTIVE \"$img\" \"$img\")))
@@ -92,36 +59,14 @@ if [ -z "$changed" ]; then
 fi
 sf probe "(gimp-drawable-get-pixel $drawable $changed)"
 smoothed="$reply"
-
-# The image window: its title holds the image's name.
-if ! window="$(harness_find_window 'undo-input' 20)"; then
-  fail image-window "no window named after the image appeared; windows: $(
-    for w in $(xdotool search --name . 2>/dev/null); do
-      printf '[%s] ' "$(xdotool getwindowname "$w")"
-    done)"
-  finish
-fi
-pass image-window
-
-# No window manager runs under Xvfb: windowfocus gives the window the
-# keyboard. One press; the probe pixel shows when GIMP has handled it.
-xdotool windowfocus --sync "$window"
-xdotool key --clearmodifiers ctrl+z
-undone=0
-for _ in $(seq 1 80); do
+probe_changed() {
   sf probe "(gimp-drawable-get-pixel $drawable $changed)"
-  if [ "$reply" != "$smoothed" ]; then
-    undone=1
-    break
-  fi
-  sleep 0.25
-done
-if [ "$undone" -eq 1 ]; then
-  pass ctrl-z-undoes
-else
-  fail ctrl-z-undoes "pixel $changed still $smoothed 20 s after the key press"
-  finish
-fi
+  [ "$reply" != "$smoothed" ]
+}
+
+# The image window's title holds the image's name.
+undo_press_ctrl_z 'undo-input'
+undo_wait "pixel $changed still $smoothed 20 s after the key press" 80 0.25 probe_changed
 
 save restored.png
 if out="$("$png_tool" same before.png restored.png 2>&1)"; then
@@ -129,13 +74,5 @@ if out="$("$png_tool" same before.png restored.png 2>&1)"; then
 else
   fail undo-restores-every-byte "$out"
 fi
-sf selection "(car (gimp-selection-is-empty $image))"
-[ "$reply" = 0 ] && pass one-step-undone ||
-  fail one-step-undone "the selection made before the filter was undone too"
-
-harness_gimp_gui_quit "$port" || echo "note: GIMP did not quit by itself; cleanup ends it"
-if grep -q "Plug-in crashed" gimp.log; then fail host-output "$(grep -m1 'Plug-in crashed' gimp.log)"; fi
-if grep -Eq '^\(blenvex:[0-9]+\): .*CRITICAL' gimp.log; then
-  fail host-output "$(grep -Em1 '^\(blenvex:[0-9]+\): .*CRITICAL' gimp.log)"
-fi
-finish
+undo_selection_kept "$image"
+undo_end

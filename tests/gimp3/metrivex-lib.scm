@@ -95,6 +95,14 @@
               (string-append "fixture: mask value at " (t-show (list x y)) " reads back as "
                              (t-show v) ", not a partial one"))))
 
+; What tests/gimp/metrivex-cases.scm asks of the host: an 8-bit image, the
+; drawable argument (a vector of drawables), a selection value, the stored
+; settings.
+(define (plain-image w h type) (new-image w h type PRECISION-U8-NON-LINEAR))
+(define (drawables-of d) (vector d))
+(define (selection-value sel x y) (car (pixel-of sel x y)))
+(define (stored-settings) (stored-parasite))
+
 ; --- the figures: 1,000,000 pixels ----------------------------------------
 ;
 ; A 1200x1100 image, 8-bit, with a 1000x1000 block of the foreground colour

@@ -6,32 +6,12 @@
 ; own figures (the pixels it placed, the dpi and the scale); calls the
 ; plug-in must refuse get a calling error. The first session of two with one
 ; profile: the last values it leaves are checked by metrivex-session2.scm
-; after GIMP has been restarted.
-
-; --- the stated figures, on 1,000,000 pixels (million-image) -----------------
-
-; figure-cases (metrivex-expected.scm): the stated figures both hosts check.
-
-(define (run-figure-case c)
-  (let ((dpi (list-ref c 1)) (scale (list-ref c 2)) (figure (list-ref c 3)))
-    (t-expect-equal figure (car (expected-areas dpi scale 1000000)) "expected-areas")
-    (gimp-context-set-foreground fg)
-    (expect-area (list figure)
-                 (area-call RUN-NONINTERACTIVE million-image million-layer dpi scale)
-                 "area")))
+; after GIMP has been restarted. The runners and cases GIMP 2.10's run
+; shares are in tests/gimp/metrivex-cases.scm.
 
 ; --- counts in every precision --------------------------------------------------
 ;
-; Calls use dpi 300 and scale 100000: 16129/225 (about 71.7) square metres a
-; pixel, so one pixel more or less always changes the result.
-
-(define count-dpi 300)
-(define count-scale 100000)
-
-(define (expect-count image drawable n what)
-  (expect-area (expected-areas count-dpi count-scale n)
-               (area-call RUN-NONINTERACTIVE image drawable count-dpi count-scale)
-               what))
+; Counted with expect-count (metrivex-cases.scm): dpi 300, scale 100000.
 
 ; (name precision layer-type). In each image, of 97x61 pixels:
 ;   layer L: fg (exactly), but for a 40x20 rectangle of the other colour;
@@ -84,10 +64,7 @@
 
 ; --- selections and layers ------------------------------------------------------
 ;
-; (name build expected): (build) returns (image drawable) with the
-; foreground colour set; expected is the count worked out from what it
-; placed, or 'feathered (then it is the number of non-zero mask values the
-; host holds, read back here).
+; (name build expected), run by run-count-case (metrivex-cases.scm).
 
 ; A selected square of 400 pixels of fg and, outside it, partly selected
 ; pixels of fg: 1, 128 and 254 of 255 as Script-Fu places them; in a 16-bit
@@ -193,17 +170,7 @@
               (fill-block! (car m) (cadr m) 10 10 40 30 fg)
               m))
           1200)
-    ; The host's own feathered edge: every pixel it selects at all counts.
-    (list "feathered-selection"
-          (lambda ()
-            (let ((m (new-image 120 90 RGB-IMAGE PRECISION-U8-NON-LINEAR)))
-              (fill-block! (car m) (cadr m) 0 0 120 90 fg)
-              (gimp-context-set-feather TRUE)
-              (gimp-context-set-feather-radius 12 12)
-              (gimp-image-select-rectangle (car m) CHANNEL-OP-REPLACE 30 20 50 40)
-              (no-feather!)
-              m))
-          'feathered)
+    feathered-selection-case
     (list "one-pixel-layer"
           (lambda ()
             (let ((m (new-image 1 1 RGBA-IMAGE PRECISION-U8-NON-LINEAR)))
@@ -212,18 +179,10 @@
           1)
     (list "moved-layer-counts-what-is-seen" moved-layer 301)
     (list "moved-smaller-float-layer-counts-what-is-seen" moved-small-float-layer 301)
-    ; Moved up-left past the image edge: a 100x80 layer at (-25, 15) in a
-    ; 120x100 image, block 50x40 at (30, 5) of its own, so at image x 5..55,
-    ; y 20..60; the selection x 0..40, y 30..100 takes 35 x 30 of it.
+    ; Moved up-left past the image edge (off-the-edge!,
+    ; tests/gimp/metrivex-cases.scm), in 16 bits.
     (list "layer-off-the-image-edge-counts-what-is-seen"
-          (lambda ()
-            (let* ((m (new-image 100 80 RGB-IMAGE PRECISION-U16-NON-LINEAR))
-                   (image (car m)) (layer (cadr m)))
-              (fill-block! image layer 30 5 50 40 fg)
-              (gimp-image-resize image 120 100 0 0)
-              (gimp-layer-set-offsets layer -25 15)
-              (gimp-image-select-rectangle image CHANNEL-OP-REPLACE 0 30 40 70)
-              m))
+          (lambda () (off-the-edge! (new-image 100 80 RGB-IMAGE PRECISION-U16-NON-LINEAR)))
           1050)
     ; A second, smaller layer above the first, moved: only its own pixels
     ; count, where the selection covers them. A 60x50 layer at (70, 40) of
@@ -244,43 +203,7 @@
               (list image small)))
           150)))
 
-; Pixels of the selection whose value is not 0, and whether any of them is
-; partial, read from the host's own channel pixel by pixel (a linear 8-bit
-; value of 1 reads back as 13, so no non-zero value reads as 0).
-(define (selected-pixels image)
-  (let* ((b (cdr (gimp-selection-bounds image)))
-         (sel (selection image)))
-    (let yloop ((y (cadr b)) (n 0) (partial #f))
-      (if (>= y (cadddr b))
-          (list n partial)
-          (let xloop ((x (car b)) (n n) (partial partial))
-            (if (>= x (caddr b))
-                (yloop (+ y 1) n partial)
-                (let ((v (car (pixel-of sel x y))))
-                  (xloop (+ x 1) (if (> v 0) (+ n 1) n) (or partial (and (> v 0) (< v 255)))))))))))
-
-(define (run-count-case c)
-  (let* ((made ((cadr c)))
-         (image (car made))
-         (drawable (cadr made))
-         (expected (caddr c)))
-    (if (eq? expected 'feathered)
-        (let ((selected (selected-pixels image)))
-          (t-expect (cadr selected) "fixture: the feathered selection has no partial pixels")
-          (t-expect (> (car selected) (* 50 40)) "fixture: the feather does not reach outside the rectangle")
-          (set! expected (car selected))))
-    (gimp-context-set-foreground fg)
-    (expect-count image drawable expected "area")))
-
 ; --- last values ------------------------------------------------------------------
-
-; Run first of all, while the host holds no settings.
-(define (run-last-values-without-record)
-  (t-expect-equal 'none (stored-parasite) "fixture: settings before any run")
-  (expect-area (expected-areas 300 10000 1000000)
-               (area-call RUN-WITH-LAST-VALS million-image million-layer 77 77)
-               "last values with nothing stored")
-  (t-expect-equal 'none (stored-parasite) "a last-values run stored settings"))
 
 (define (run-saves-and-reuses)
   (expect-area (expected-areas 600 50 1000000)
@@ -323,7 +246,8 @@
       (list image (vector layer)))))
 
 (define refusal-cases
-  (list
+  (append
+   (list
     (list "two-drawables-refused"
           (lambda ()
             (let* ((m (new-image 30 20 RGB-IMAGE PRECISION-U8-NON-LINEAR))
@@ -334,30 +258,8 @@
     (list "no-drawable-refused"
           (lambda () (list (car (new-image 30 20 RGB-IMAGE PRECISION-U8-NON-LINEAR)) (vector))))
     (list "grey-layer-refused" (grey-layer GRAY-IMAGE))
-    (list "grey-alpha-layer-refused" (grey-layer GRAYA-IMAGE))
-    (list "indexed-layer-refused"
-          (lambda ()
-            (let ((m (new-image 30 20 RGB-IMAGE PRECISION-U8-NON-LINEAR)))
-              (gimp-image-convert-indexed (car m) CONVERT-DITHER-NONE CONVERT-PALETTE-GENERATE
-                                          8 FALSE FALSE "")
-              (list (car m) (vector (t-active-drawable (car m)))))))
-    (list "selection-channel-refused"
-          (lambda ()
-            (let ((m (new-image 30 20 RGB-IMAGE PRECISION-U8-NON-LINEAR)))
-              (gimp-image-select-rectangle (car m) CHANNEL-OP-REPLACE 2 2 10 10)
-              (list (car m) (vector (selection (car m)))))))
-    (list "layer-mask-refused"
-          (lambda ()
-            (let* ((m (new-image 30 20 RGB-IMAGE PRECISION-U8-NON-LINEAR))
-                   (mask (car (gimp-layer-create-mask (cadr m) ADD-MASK-WHITE))))
-              (gimp-layer-add-mask (cadr m) mask)
-              (list (car m) (vector mask)))))
-    ; A layer of another image: that image's selection says nothing of it.
-    (list "layer-of-another-image-refused"
-          (lambda ()
-            (let ((other-image (car (new-image 30 20 RGB-IMAGE PRECISION-U8-NON-LINEAR))))
-              (list other-image
-                    (vector (cadr (new-image 30 20 RGB-IMAGE PRECISION-U8-NON-LINEAR)))))))))
+    (list "grey-alpha-layer-refused" (grey-layer GRAYA-IMAGE)))
+   shared-refusal-cases))
 
 ; The refusals run after run-saves-and-reuses, so 600 50 are stored.
 (define (run-refusal-case c)

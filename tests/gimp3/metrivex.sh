@@ -12,19 +12,12 @@ export H_GIMP_HOST=3
 # shellcheck source=../gimp/harness.sh
 source "$gimp_tests/harness.sh"
 
-if [ $# -ne 1 ]; then
-  echo "usage: $0 METRIVEX" >&2
-  exit 2
-fi
-plugin="$(readlink -f "$1")"
-
-harness_init || exit 1
-# A batch run must never open a window; without a display it cannot.
-unset DISPLAY
-harness_profile "$H_WORK/profile" "$plugin" || exit 1
+harness_args METRIVEX "$@"
+harness_batch_start "${H_ARGS[0]}"
 
 libs=("$gimp_tests/lib.scm" "$gimp_tests/metrivex-expected.scm" "$here/metrivex-lib.scm")
-harness_batch "$H_WORK/profile" "$H_WORK/session1.log" "${libs[@]}" "$here/metrivex.scm"
+harness_batch "$H_WORK/profile" "$H_WORK/session1.log" "${libs[@]}" \
+  "$gimp_tests/metrivex-cases.scm" "$here/metrivex.scm"
 status1=$?
 harness_batch "$H_WORK/profile" "$H_WORK/session2.log" "${libs[@]}" "$here/metrivex-session2.scm"
 status2=$?

@@ -15,48 +15,14 @@ here="$(cd "$(dirname "$0")" && pwd)"
 export H_GIMP_HOST=3
 # shellcheck source=../gimp/harness.sh
 source "$here/../gimp/harness.sh"
+# shellcheck source=../gimp/undo-lib.sh
+source "$here/../gimp/undo-lib.sh"
 
-if [ $# -ne 3 ] || [ -z "${DISPLAY:-}" ]; then
-  echo "usage: xvfb-run -a $0 BLENVEX RAW_PIXELS BLENVEX3_CHECK" >&2
-  exit 2
-fi
-plugin="$(readlink -f "$1")" raw_plugin="$(readlink -f "$2")" checker="$(readlink -f "$3")"
-
-harness_init || exit 1
-cd "$H_WORK" || exit 1
-pass() { tl_pass "$1"; }
-fail() { tl_fail "$1" "$2"; }
-finish() {
-  if [ "$TL_FAILED" -gt 0 ] && [ -f gimp.log ]; then
-    echo "---- GIMP output (blank lines dropped) ----"
-    grep -v '^[[:space:]]*$' gimp.log | tail -n 40
-    echo "----"
-  fi
-  tl_finish
-  exit
-}
-
-# sf NAME EXPR: evaluates EXPR in GIMP; the reply goes to $reply. A failure
-# ends the run, since every later step builds on the earlier ones.
-sf() {
-  if reply="$(harness_sf "$port" "$2" 2>&1)"; then
-    return 0
-  fi
-  fail "$1" "$2 -> $reply"
-  finish
-}
-
-harness_profile "$H_WORK/profile" "$plugin" "$raw_plugin" || exit 1
+undo_args "BLENVEX RAW_PIXELS BLENVEX3_CHECK" "$@"
+checker="${H_ARGS[2]}"
+undo_start "${H_ARGS[0]}" "${H_ARGS[1]}"
 "$checker" make art 150 100 "RGBA float" "$H_WORK/art.raw" || exit 1
 "$checker" make noise 150 100 "RGBA float" "$H_WORK/noise.raw" || exit 1
-
-port="$(harness_free_port)" || { fail start "no free port"; finish; }
-if harness_gimp_gui "$H_WORK/profile" gimp.log "$port"; then
-  pass gimp-started
-else
-  fail gimp-started "see the GIMP output"
-  finish
-fi
 
 sf open "(let* ((img (car (gimp-image-new-with-precision 150 100 RGB PRECISION-U16-LINEAR)))
                 (a (car (gimp-layer-new img \"art\" 150 100 RGBA-IMAGE 100 LAYER-MODE-NORMAL)))
@@ -96,36 +62,16 @@ else
   fail filter-matches-rule "$out"
 fi
 
-# The image window: a new image's title holds "[Untitled]" (after a "*"
-# once it has changed).
-if ! window="$(harness_find_window '\[Untitled\]-' 20)"; then
-  fail image-window "no image window appeared; windows: $(
-    for w in $(xdotool search --name . 2>/dev/null); do
-      printf '[%s] ' "$(xdotool getwindowname "$w")"
-    done)"
-  finish
-fi
-pass image-window
-
-# No window manager runs under Xvfb: windowfocus gives the window the
-# keyboard. One press; layer a's pixels show when GIMP has handled it.
-xdotool windowfocus --sync "$window"
-xdotool key --clearmodifiers ctrl+z
-undone=0
-for _ in $(seq 1 40); do
+# Layer a's pixels show when GIMP has handled the key.
+probe_changed() {
   save "$layer_a" a-probe.raw
-  if ! "$checker" same a-after.raw a-probe.raw 2>/dev/null; then
-    undone=1
-    break
-  fi
-  sleep 0.5
-done
-if [ "$undone" -eq 1 ]; then
-  pass ctrl-z-undoes
-else
-  fail ctrl-z-undoes "layer a still smoothed 20 s after the key press"
-  finish
-fi
+  ! "$checker" same a-after.raw a-probe.raw 2>/dev/null
+}
+
+# A new image's window title holds "[Untitled]" (after a "*" once it has
+# changed).
+undo_press_ctrl_z '\[Untitled\]-'
+undo_wait "layer a still smoothed 20 s after the key press" 40 0.5 probe_changed
 
 save "$layer_a" a-restored.raw
 save "$layer_b" b-restored.raw
@@ -135,13 +81,5 @@ if out="$("$checker" same a-before.raw a-restored.raw 2>&1)" &&
 else
   fail undo-restores-both-layers "$out"
 fi
-sf selection "(car (gimp-selection-is-empty $image))"
-[ "$reply" = 0 ] && pass one-step-undone ||
-  fail one-step-undone "the selection made before the filter was undone too (reply $reply)"
-
-harness_gimp_gui_quit "$port" || echo "note: GIMP did not quit by itself; cleanup ends it"
-if grep -q "Plug-in crashed" gimp.log; then fail host-output "$(grep -m1 'Plug-in crashed' gimp.log)"; fi
-if grep -Eq '^\(blenvex:[0-9]+\): .*CRITICAL' gimp.log; then
-  fail host-output "$(grep -Em1 '^\(blenvex:[0-9]+\): .*CRITICAL' gimp.log)"
-fi
-finish
+undo_selection_kept "$image"
+undo_end

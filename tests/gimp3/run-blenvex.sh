@@ -10,20 +10,13 @@ export H_GIMP_HOST=3
 # shellcheck source=../gimp/harness.sh
 source "$here/../gimp/harness.sh"
 
-if [ $# -ne 3 ]; then
-  echo "usage: $0 BLENVEX RAW_PIXELS BLENVEX3_CHECK" >&2
-  exit 2
-fi
-plugin="$(readlink -f "$1")" raw_plugin="$(readlink -f "$2")" checker="$(readlink -f "$3")"
+harness_args "BLENVEX RAW_PIXELS BLENVEX3_CHECK" "$@"
+checker="${H_ARGS[2]}"
 cases="$here/blenvex.scm"
-
-harness_init || exit 1
-unset DISPLAY
-harness_profile "$H_WORK/profile" "$plugin" "$raw_plugin" || exit 1
+harness_batch_start "${H_ARGS[0]}" "${H_ARGS[1]}"
 
 # Every "PATTERN-WxH-LAYOUT" string in the case file names an input to make.
-inputs="$(grep -oE '"(art|noise|flat)-[0-9]+x[0-9]+-(y|ya|rgb|rgba)"' "$cases" | tr -d '"' | sort -u)"
-for name in $inputs; do
+for name in $(harness_case_inputs '(art|noise|flat)-[0-9]+x[0-9]+-(y|ya|rgb|rgba)' "$cases"); do
   IFS=- read -r pattern size layout <<<"$name"
   case "$layout" in
     y) enc="Y float" ;; ya) enc="YA float" ;; rgb) enc="RGB float" ;; rgba) enc="RGBA float" ;;
