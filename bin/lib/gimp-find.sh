@@ -31,15 +31,23 @@
 #
 # shellcheck shell=bash
 
+# The answers so far, by program path ("" for one that is not GIMP): each
+# program is asked once in a process, however often it is looked for.
+declare -gA GF__ANSWERS=()
+
 # gf_version PROGRAM: REPLY is the version that PROGRAM --version states
 # ("GNU Image Manipulation Program version 3.2.6"). A program that is not
 # GIMP, or says nothing within the limit, fails.
 gf_version() {
   local said
-  REPLY=""
-  said="$(LC_ALL=C timeout -k 5 30 "$1" --version </dev/null 2>/dev/null)"
-  [[ $said =~ Manipulation\ Program\ version\ ([0-9]+\.[0-9]+(\.[0-9]+)*) ]] || return 1
-  REPLY="${BASH_REMATCH[1]}"
+  if [ -z "${GF__ANSWERS[$1]+asked}" ]; then
+    said="$(LC_ALL=C timeout -k 5 30 "$1" --version </dev/null 2>/dev/null)"
+    GF__ANSWERS[$1]=""
+    [[ $said =~ Manipulation\ Program\ version\ ([0-9]+\.[0-9]+(\.[0-9]+)*) ]] &&
+      GF__ANSWERS[$1]="${BASH_REMATCH[1]}"
+  fi
+  REPLY="${GF__ANSWERS[$1]}"
+  [ -n "$REPLY" ]
 }
 
 # gf_series VERSION: REPLY is the profile folder's name, the version's
