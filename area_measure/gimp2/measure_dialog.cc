@@ -15,14 +15,6 @@
 
 namespace {
 
-// What the "From image" button acts on; one dialog per process.
-struct FromImage {
-  RunState *state = nullptr;
-  GtkWidget *dpi_entry = nullptr;
-  GtkWidget *note = nullptr;  // says what the button did when it was not plain
-};
-FromImage from_image;
-
 // Shows the area for the current settings and count; with dpi or scale 0
 // there is none, and the readout keeps what it showed.
 void update_readout(RunState *state) {
@@ -53,23 +45,23 @@ void on_refresh_clicked(GtkButton *, gpointer data) {
 // like a typed value). A resolution the entry cannot hold leaves the entry
 // as it is; the note says why.
 void on_from_image_clicked(GtkButton *, gpointer data) {
-  auto *from = static_cast<FromImage *>(data);
+  auto *state = static_cast<RunState *>(data);
   gdouble across = 0.0, down = 0.0;
-  if (!gimp_image_get_resolution(from->state->image_id, &across, &down))
+  if (!gimp_image_get_resolution(state->image_id, &across, &down))
     across = down = NAN;
   const DpiFromImage dpi = dpi_from_resolution(across, down);
   if (dpi.outcome == DpiFromImage::Outcome::Whole ||
       dpi.outcome == DpiFromImage::Outcome::Rounded) {
     gchar text[32];
     g_snprintf(text, sizeof text, "%ld", static_cast<long>(dpi.dpi));
-    gtk_entry_set_text(GTK_ENTRY(from->dpi_entry), text);
+    gtk_entry_set_text(GTK_ENTRY(state->dpi_entry), text);
   }
   const std::string note = dpi_from_image_note(dpi);
-  gtk_label_set_text(GTK_LABEL(from->note), note.c_str());
+  gtk_label_set_text(GTK_LABEL(state->dpi_note), note.c_str());
   if (note.empty())
-    gtk_widget_hide(from->note);
+    gtk_widget_hide(state->dpi_note);
   else
-    gtk_widget_show(from->note);
+    gtk_widget_show(state->dpi_note);
 }
 
 void entry_changed(GtkEditable *editable, std::int32_t *field, RunState *state) {
@@ -171,9 +163,7 @@ void run_measure_dialog(RunState *state) {
   GtkWidget *options = new_table(3, 3, FALSE);
   gtk_container_add(GTK_CONTAINER(frame), options);
   gtk_widget_show(options);
-  from_image = FromImage();
-  from_image.state = state;
-  from_image.dpi_entry = add_setting_row(options, 0, "DPI: ", state->settings.dpi,
+  state->dpi_entry = add_setting_row(options, 0, "DPI: ", state->settings.dpi,
                                          G_CALLBACK(on_dpi_changed), state);
   add_setting_row(options, 1, "Scale: 1:", state->settings.scale,
                   G_CALLBACK(on_scale_changed), state);
@@ -181,10 +171,10 @@ void run_measure_dialog(RunState *state) {
   gtk_widget_set_tooltip_text(from_button,
                               "Set DPI to the resolution stored in the image "
                               "(Image > Print Size)");
-  g_signal_connect(from_button, "clicked", G_CALLBACK(on_from_image_clicked), &from_image);
+  g_signal_connect(from_button, "clicked", G_CALLBACK(on_from_image_clicked), state);
   attach(options, from_button, 2, 3, 0, 1);
-  from_image.note = gtk_label_new("");
-  gtk_table_attach(GTK_TABLE(options), from_image.note, 0, 3, 2, 3,
+  state->dpi_note = gtk_label_new("");
+  gtk_table_attach(GTK_TABLE(options), state->dpi_note, 0, 3, 2, 3,
                    static_cast<GtkAttachOptions>(GTK_EXPAND | GTK_FILL),
                    static_cast<GtkAttachOptions>(GTK_EXPAND | GTK_FILL), 0, 0);
 

@@ -154,4 +154,6 @@ void area_run(const char *name, int nparams, const GimpParam *param,
   state.drawable = nullptr;
   state.readout = nullptr;
   state.regions_readout = nullptr;
+  state.dpi_entry = nullptr;
+  state.dpi_note = nullptr;
 }

@@ -14,13 +14,6 @@ namespace {
 
 constexpr int kResponseRefresh = 1;
 
-// What the "From image" button acts on.
-struct FromImage {
-  RunState *state = nullptr;
-  GtkWidget *dpi_entry = nullptr;
-  GtkWidget *note = nullptr;  // says what the button did when it was not plain
-};
-
 // Shows the area for the current settings and count; with dpi or scale 0
 // there is none, and the readout keeps what it showed.
 void update_readout(RunState *state) {
@@ -41,17 +34,17 @@ void update_regions(RunState *state) {
 // value). A resolution the entry cannot hold leaves the entry as it is;
 // the note says why.
 void on_from_image_clicked(GtkButton *, gpointer data) {
-  auto *from = static_cast<FromImage *>(data);
-  const DpiFromImage dpi = dpi_of_image(from->state->image);
+  auto *state = static_cast<RunState *>(data);
+  const DpiFromImage dpi = dpi_of_image(state->image);
   if (dpi.outcome == DpiFromImage::Outcome::Whole ||
       dpi.outcome == DpiFromImage::Outcome::Rounded) {
     gchar text[32];
     g_snprintf(text, sizeof text, "%ld", static_cast<long>(dpi.dpi));
-    gtk_entry_set_text(GTK_ENTRY(from->dpi_entry), text);
+    gtk_entry_set_text(GTK_ENTRY(state->dpi_entry), text);
   }
   const std::string note = dpi_from_image_note(dpi);
-  gtk_label_set_text(GTK_LABEL(from->note), note.c_str());
-  gtk_widget_set_visible(from->note, !note.empty());
+  gtk_label_set_text(GTK_LABEL(state->dpi_note), note.c_str());
+  gtk_widget_set_visible(state->dpi_note, !note.empty());
 }
 
 void entry_changed(GtkEditable *editable, std::int32_t *field, RunState *state) {
@@ -132,18 +125,16 @@ void run_measure_dialog(RunState *state) {
 
   // "From image" beside DPI, and under the rows the button's note, shown
   // only when it has one.
-  FromImage from_image;
-  from_image.state = state;
-  from_image.dpi_entry = dpi_entry;
+  state->dpi_entry = dpi_entry;
   GtkWidget *from_button = gtk_button_new_with_label("From image");
   gtk_widget_set_tooltip_text(from_button,
                               "Set DPI to the resolution stored in the image "
                               "(Image > Print Size)");
-  g_signal_connect(from_button, "clicked", G_CALLBACK(on_from_image_clicked), &from_image);
+  g_signal_connect(from_button, "clicked", G_CALLBACK(on_from_image_clicked), state);
   gtk_grid_attach(GTK_GRID(options), from_button, 2, 0, 1, 1);
-  from_image.note = new_label("");
-  gtk_widget_set_no_show_all(from_image.note, TRUE);
-  gtk_grid_attach(GTK_GRID(options), from_image.note, 0, 2, 3, 1);
+  state->dpi_note = new_label("");
+  gtk_widget_set_no_show_all(state->dpi_note, TRUE);
+  gtk_grid_attach(GTK_GRID(options), state->dpi_note, 0, 2, 3, 1);
 
   GtkWidget *readout_grid = new_grid(TRUE);
   gtk_box_pack_start(GTK_BOX(content), readout_grid, TRUE, TRUE, 0);
@@ -169,4 +160,6 @@ void run_measure_dialog(RunState *state) {
   gtk_widget_destroy(dialog);
   state->readout = nullptr;
   state->regions_readout = nullptr;
+  state->dpi_entry = nullptr;
+  state->dpi_note = nullptr;
 }

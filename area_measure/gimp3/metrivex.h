@@ -24,6 +24,8 @@ struct RunState {
   std::int64_t regions = 0;          // separate regions they lie in (dialog only)
   GtkWidget *readout = nullptr;      // the dialog's area label, once built
   GtkWidget *regions_readout = nullptr;  // and its region count
+  GtkWidget *dpi_entry = nullptr;    // the DPI entry "From image" fills in
+  GtkWidget *dpi_note = nullptr;     // and the line saying what it did
   AreaSettings settings;             // as loaded, given or edited
 };
 
