@@ -13,3 +13,7 @@ add_dual_test(regions_test
 add_dual_test(resolution_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/resolution_test.cc
           ${PROJECT_SOURCE_DIR}/batch_engine/resolution.cc ${AREA_MEASURE_CORE_SOURCES})
+
+# The DPI the dialog's "From image" button takes from an image's resolution.
+add_dual_test(image_dpi_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/image_dpi_test.cc ${AREA_MEASURE_CORE_SOURCES})
