@@ -5,6 +5,7 @@
 //
 //   vex-engine smooth [--jobs N]                          < IN\0OUT\0 ...
 //   vex-engine area --colour RRGGBB --dpi N --scale N [--jobs N] < IN\0 ...
+//   vex-engine --version                                  the project's version
 //
 // The front-end has already checked the options, the names and that no
 // output lands on an input; it hands over the list of jobs on standard input,
@@ -287,6 +288,10 @@ std::vector<std::string> read_fields() {
 }  // namespace
 
 int main(int argc, char **argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::printf("%s\n", VEX_VERSION);
+    return 0;
+  }
   const Options opt = parse(argc, argv);
   const std::vector<std::string> fields = read_fields();
   std::vector<std::string> in, out;

@@ -9,7 +9,10 @@
 # shellcheck shell=bash
 
 GB_LIB_DIR="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-GB_ROOT="$(cd "$GB_LIB_DIR/../.." && pwd)"   # the source tree, when run from it
+# The source tree, when run from it (bin/lib of a checkout), whose build/
+# holds the engine and the plug-ins; empty once installed.
+GB_ROOT=""
+[ -f "$GB_LIB_DIR/../../batch_engine/main.cc" ] && GB_ROOT="$(cd "$GB_LIB_DIR/../.." && pwd)"
 GB_PROG="${GB_PROG:-$(basename "$0")}"
 GB_TMP=""          # this run's scratch folder: profiles, scripts, outputs
 GB_VERBOSE=0       # 1: pass GIMP's own output on to stderr
@@ -218,9 +221,11 @@ gb_plugin_search_path() {
     return
   fi
   if [ "$GB_GIMP_MAJOR" = 3 ]; then
-    printf '%s\n' "$GB_ROOT/build/plugins-gimp3" "$config/3.0/plug-ins"
+    [ -z "$GB_ROOT" ] || printf '%s\n' "$GB_ROOT/build/plugins-gimp3"
+    printf '%s\n' "$config/3.0/plug-ins"
   else
-    printf '%s\n' "$GB_ROOT/build/plugins" "$config/2.10/plug-ins"
+    [ -z "$GB_ROOT" ] || printf '%s\n' "$GB_ROOT/build/plugins"
+    printf '%s\n' "$config/2.10/plug-ins"
   fi
   gb__system_plugin_dirs
 }
