@@ -27,7 +27,7 @@ OLD_BATCH_FILES := batch/blenvex-files batch/metrivex-area batch/lib/vex-engine 
 PREFIX     ?= /usr/local
 USER_LOCAL ?= $(HOME)/.local
 
-.PHONY: all deps build test demo demo-programs bench fuzz plugins install install-allowed install-user uninstall uninstall-user deb clean
+.PHONY: all deps build test demo demo-programs bench fuzz plugins install install-allowed install-user uninstall uninstall-allowed uninstall-user deb clean
 
 all: build
 
@@ -115,14 +115,24 @@ install-user: plugins
 	  echo "note: $(USER_LOCAL)/bin is not on your PATH, so blenvex-files and metrivex-area are not found by name;"; \
 	  echo "      add it (in ~/.profile: PATH=\"$(USER_LOCAL)/bin:\$$PATH\") and log in again";; esac
 
-uninstall:
-	@$(call as_root,uninstall,removing the plug-ins from) scripts/remove-plugins "$(DESTDIR)$(SYSTEM_PREFIX)" $(PLUGINS) --files $(OLD_BATCH_FILES)
-	@$(call as_root_commands,uninstall,removing the commands from) scripts/remove-plugins "$(DESTDIR)$(PREFIX)" \
-	  --files $(COMMAND_FILES) --keep $(COMMAND_FOLDERS)
+# Each part is removed even when the other cannot be (a file of the
+# package's); the status says whether both went.
+uninstall: uninstall-allowed
+	@status=0; \
+	$(call as_root,uninstall,removing the plug-ins from) scripts/remove-plugins "$(DESTDIR)$(SYSTEM_PREFIX)" $(PLUGINS) --files $(OLD_BATCH_FILES) || status=1; \
+	$(call as_root_commands,uninstall,removing the commands from) scripts/remove-plugins "$(DESTDIR)$(PREFIX)" \
+	  --files $(COMMAND_FILES) --keep $(COMMAND_FOLDERS) || status=1; \
+	exit $$status
+
+uninstall-allowed:
+	@$(call as_root,uninstall,removing the plug-ins from,--check)
+	@$(call as_root_commands,uninstall,removing the commands from,--check)
 
 uninstall-user:
-	scripts/remove-plugins "$(DESTDIR)$(USER_PREFIX)" $(PLUGINS) --files $(OLD_BATCH_FILES)
-	scripts/remove-plugins "$(DESTDIR)$(USER_LOCAL)" --files $(COMMAND_FILES)
+	status=0; \
+	scripts/remove-plugins "$(DESTDIR)$(USER_PREFIX)" $(PLUGINS) --files $(OLD_BATCH_FILES) || status=1; \
+	scripts/remove-plugins "$(DESTDIR)$(USER_LOCAL)" --files $(COMMAND_FILES) || status=1; \
+	exit $$status
 
 # The Debian package for this release's GIMP,
 # $(BUILD)/metrivex-blenvex_<version>_<arch>.deb.

@@ -116,7 +116,18 @@ endif()
 set(COMMANDS_PRIVATE_DIR libexec/metrivex-blenvex)
 
 if(TARGET vex-engine)
-  foreach(folder bin ${COMMANDS_PRIVATE_DIR} share/man/man1 ${COMMANDS_COMPLETIONS_DIR})
+  # Every folder on the way gets mode 755 too, for a prefix the install
+  # makes (/opt/NAME) under a strict umask.
+  set(folders)
+  foreach(leaf bin ${COMMANDS_PRIVATE_DIR} share/man/man1 ${COMMANDS_COMPLETIONS_DIR})
+    set(folder ${leaf})
+    while(NOT folder STREQUAL "" AND NOT folder IN_LIST folders)
+      list(APPEND folders ${folder})
+      get_filename_component(folder ${folder} DIRECTORY)
+    endwhile()
+  endforeach()
+  list(SORT folders)
+  foreach(folder IN LISTS folders)
     install(DIRECTORY DESTINATION ${folder} DIRECTORY_PERMISSIONS ${PLUGIN_DIRECTORY_PERMISSIONS}
             COMPONENT commands)
   endforeach()

@@ -1,29 +1,33 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # `make install-user` and `make uninstall-user` in a home of their own: the
-# two programs land in the GIMP profile as plug-ins/NAME/NAME, the batch
-# front-ends and their engine in its batch/ folder (and work there), and
-# uninstalling leaves the home exactly as it was, in a profile GIMP has
-# already filled and in one the install had to make. Also: XDG_CONFIG_HOME,
-# DESTDIR staging, files of the user's own, an older single-file copy in the
-# way, and the note about a user copy that hides a system install.
+# two programs land in the GIMP profile as plug-ins/NAME/NAME, the commands
+# blenvex-files and metrivex-area in ~/.local (bin/, man pages, bash
+# completion, their engine and library in libexec/metrivex-blenvex), where
+# they work by name with ~/.local/bin on PATH, with --version, man and
+# completion, and a note says when ~/.local/bin is not on PATH; uninstalling
+# leaves the home exactly as it was, in a profile GIMP has already filled
+# and in one the install had to make. Also: XDG_CONFIG_HOME, DESTDIR
+# staging, files of the user's own, an older single-file copy in the way,
+# an earlier install's batch/ folder, and the note about a user copy that
+# hides a system install.
 # GIMP_VERSION is the host's profile folder name: 2.10 or 3.0.
-#   user_install_test.sh SOURCE_DIR BUILD_DIR GIMP_VERSION
+#   user_install_test.sh SOURCE_DIR BUILD_DIR GIMP_VERSION VERSION
 set -uo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 # shellcheck source=lib.sh
 source "$here/lib.sh"
 
-[ $# -eq 3 ] || { echo "usage: $0 SOURCE_DIR BUILD_DIR GIMP_VERSION" >&2; exit 2; }
-src="$1" build="$2" gimp="$3"
+[ $# -eq 4 ] || { echo "usage: $0 SOURCE_DIR BUILD_DIR GIMP_VERSION VERSION" >&2; exit 2; }
+src="$1" build="$2" gimp="$3" version="$4"
 pk_init
 names=(blenvex metrivex)
 
-# new_home NAME: an empty home with the ~/.config that every desktop has
-# (shared by all programs, never made or removed by the install).
+# new_home NAME: an empty home with the ~/.config and ~/.local that every
+# desktop has (shared by all programs, never made or removed by the install).
 new_home() {
   export HOME="$PK_WORK/$1"
-  mkdir -p "$HOME/.config"
+  mkdir -p "$HOME/.config" "$HOME/.local"
 }
 
 # A profile as GIMP leaves it after its first start, with a plug-in of the
@@ -36,19 +40,19 @@ fill_profile() {
   install -m 700 /bin/true "$profile/plug-ins/flat-one"
 }
 
-batch="$(pk_batch_files "$src")"
+commands="$(pk_command_files "$src")"
 
-# expect_installed PROFILE WHAT: the two programs and the batch set are
-# there, with their modes.
+# expect_installed PROFILE WHAT [LOCAL]: the two programs are in PROFILE,
+# and the commands' set below LOCAL (default ~/.local), with their modes.
 expect_installed() {
-  local profile="$1" what="$2" p
+  local profile="$1" what="$2" local="${3:-$HOME/.local}" p
   for p in "${names[@]}"; do
     pk_expect "$what: $profile/plug-ins/$p/$p is an executable plug-in program" \
       pk_is_plugin_program "$profile/plug-ins/$p/$p"
     pk_expect_eq 755 "$(stat -c %a "$profile/plug-ins/$p/$p" 2>/dev/null)" "$what: mode of $p"
   done
-  pk_expect_eq "$batch" "$(cd "$profile" && find batch -not -type d -printf '%m %p\n' | sort -k2)" \
-    "$what: the batch front-ends' files and modes"
+  pk_expect_eq "$commands" "$(cd "$local" && find . -not -type d -printf '%m %P\n' | sort -k2)" \
+    "$what: the commands' files in $local, and their modes"
 }
 
 echo "# a profile GIMP has filled: only the two programs come and go"
@@ -60,20 +64,23 @@ pk_make "$src" "$build" install-user || exit 1
 expect_installed "$profile" "filled profile"
 pk_expect_eq "$(printf '%s\n' "$before" \
                  "755 d .config/GIMP/$gimp/plug-ins/blenvex" \
-                 "755 d .config/GIMP/$gimp/plug-ins/metrivex" \
-                 "755 d .config/GIMP/$gimp/batch" \
-                 "755 d .config/GIMP/$gimp/batch/lib" | sort -k3)" \
-  "$(pk_tree "$HOME" | grep -vE " f .config/GIMP/${gimp//./\\.}/(plug-ins/(blenvex/blenvex|metrivex/metrivex)|batch/.*) ")" \
-  "filled profile: entries added besides the programs and the batch files"
-pk_try_frontends "$profile" "$src" "filled profile"
+                 "755 d .config/GIMP/$gimp/plug-ins/metrivex" | sort -k3)" \
+  "$(pk_tree "$HOME" | grep -vE " f .config/GIMP/${gimp//./\\.}/plug-ins/(blenvex/blenvex|metrivex/metrivex) | .local/.")" \
+  "filled profile: entries added besides the programs and ~/.local's"
+pk_expect "filled profile: install-user says that ~/.local/bin is not on PATH" \
+  grep -q "note: $HOME/.local/bin is not on your PATH" "$PK_WORK/make.log"
+pk_try_frontends "$HOME/.local" "$src" "filled profile"
+pk_try_commands "$HOME/.local" "$version" "install-user"
 pk_make "$src" "$build" uninstall-user || exit 1
 pk_expect_eq "$before" "$(pk_tree "$HOME")" "filled profile: home after uninstall-user"
 
 echo "# no profile yet: the folders the install made go with it"
 new_home fresh
 before="$(pk_tree "$HOME")"
-pk_make "$src" "$build" install-user || exit 1
+PATH="$HOME/.local/bin:$PATH" pk_make "$src" "$build" install-user || exit 1
 expect_installed "$HOME/.config/GIMP/$gimp" "fresh home"
+pk_expect "fresh home: no note about PATH when ~/.local/bin is on it" \
+  test -z "$(grep 'not on your PATH' "$PK_WORK/make.log")"
 pk_make "$src" "$build" uninstall-user || exit 1
 pk_expect_eq "$before" "$(pk_tree "$HOME")" "fresh home: home after uninstall-user"
 
@@ -92,7 +99,7 @@ new_home staged
 stage="$PK_WORK/stage"
 before="$(pk_tree "$HOME")"
 pk_make "$src" "$build" install-user DESTDIR="$stage" || exit 1
-expect_installed "$stage$HOME/.config/GIMP/$gimp" "DESTDIR"
+expect_installed "$stage$HOME/.config/GIMP/$gimp" "DESTDIR" "$stage$HOME/.local"
 pk_expect_eq "$before" "$(pk_tree "$HOME")" "DESTDIR: home after install-user"
 pk_make "$src" "$build" uninstall-user DESTDIR="$stage" || exit 1
 pk_expect_eq "" "$(find "$stage" -not -type d)" "DESTDIR: staged files after uninstall-user"
@@ -107,6 +114,18 @@ pk_make "$src" "$build" uninstall-user || exit 1
 pk_expect_eq "$(printf '%s\n' blenvex/notes.txt flat-one mine/mine)" \
   "$(cd "$profile/plug-ins" && find . -not -type d | sed 's|^\./||' | sort)" \
   "own file: what uninstall-user leaves in plug-ins/"
+
+echo "# an earlier install's batch/ folder in the profile goes with uninstall-user"
+new_home earlier
+profile="$HOME/.config/GIMP/$gimp"
+fill_profile "$profile"
+before="$(pk_tree "$HOME")"
+pk_make "$src" "$build" install-user || exit 1
+for f in batch/blenvex-files batch/metrivex-area batch/lib/vex-engine batch/lib/gimp-batch.sh; do
+  install -D -m 755 /bin/true "$profile/$f"
+done
+pk_make "$src" "$build" uninstall-user || exit 1
+pk_expect_eq "$before" "$(pk_tree "$HOME")" "earlier batch/ folder: home after uninstall-user"
 
 echo "# an older single-file install in the way stops install-user with a clear word"
 new_home older

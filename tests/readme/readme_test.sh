@@ -331,8 +331,9 @@ do_install_system() {
   check_eq "$1: the two programs in the host's folder, plug-ins/NAME/NAME" \
     "$(printf '%s\n' "$libdir/plug-ins/blenvex/blenvex" "$libdir/plug-ins/metrivex/metrivex")" \
     "$(cd "$stage" && find . -type f -path "*/plug-ins/*" | sed 's/^\.//' | sort)"
-  check "$1: the front-ends in the folder's batch/, as the README says" \
-    test -x "$stage$libdir/batch/blenvex-files" -a -x "$stage$libdir/batch/metrivex-area"
+  check "$1: the commands in /usr/local/bin, with their man pages, as the README says" \
+    test -x "$stage/usr/local/bin/blenvex-files" -a -x "$stage/usr/local/bin/metrivex-area" \
+      -a -f "$stage/usr/local/share/man/man1/blenvex-files.1" -a -f "$stage/usr/local/share/man/man1/metrivex-area.1"
 }
 
 do_uninstall_sys() {
