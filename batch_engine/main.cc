@@ -5,7 +5,14 @@
 //
 //   vex-engine smooth [--jobs N]                          < IN\0OUT\0 ...
 //   vex-engine area --colour RRGGBB --dpi N --scale N [--jobs N] < IN\0 ...
-//   vex-engine --version                                  the project's version
+//   vex-engine prepare DIR       makes the output folder DIR if missing,
+//                                checks that it can be written into, and
+//                                removes stale temporary files of ours in it
+//   vex-engine place SRC DEST    copies SRC (a result GIMP saved) to DEST,
+//                                whole or not at all
+//   vex-engine --version         the project's version
+// prepare and place print the system's reason on standard output and exit
+// 1 when they fail.
 //
 // The front-end has already checked the options, the names and that no
 // output lands on an input; it hands over the list of jobs on standard input,
@@ -15,7 +22,8 @@
 //   ok K              smoothed and written       (smooth)
 //   ok K AREA         the area "area" returns     (area)
 //   error K STAGE WHY the job failed: STAGE is load, refuse (samples the
-//                     engine does not work on) or save
+//                     engine does not work on), write (the output could not
+//                     be written; WHY is the system's reason) or save
 //   gimp K WHY        a file for the GIMP route (XCF, ...): nothing was done
 //
 // Work is spread over processes, not threads: one worker process per file
@@ -47,6 +55,7 @@
 
 #include "area_measure/core/area_core.h"
 #include "batch_engine/image_io.h"
+#include "batch_engine/output_file.h"
 
 namespace {
 
@@ -291,6 +300,16 @@ int main(int argc, char **argv) {
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
     std::printf("%s\n", VEX_VERSION);
     return 0;
+  }
+  if ((argc == 3 && std::strcmp(argv[1], "prepare") == 0) ||
+      (argc == 4 && std::strcmp(argv[1], "place") == 0)) {
+    catch_stop_signals(remove_temp_and_die);
+    std::string why;
+    const bool ok = argc == 3 ? output_prepare_folder(argv[2], &why)
+                              : output_copy(argv[2], argv[3], &why);
+    if (ok) return 0;
+    std::printf("%s\n", one_line(why).c_str());
+    return 1;
   }
   const Options opt = parse(argc, argv);
   const std::vector<std::string> fields = read_fields();

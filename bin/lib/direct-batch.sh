@@ -54,6 +54,23 @@ dx_version() {
     "There is NO WARRANTY, to the extent permitted by law."
 }
 
+# dx_prepare_folder DIR: the output folder DIR made when missing, checked
+# to take files, and rid of the temporary files that a killed run of ours
+# left there; else fails with REPLY naming DIR and the system's reason.
+dx_prepare_folder() {
+  REPLY="$("$DX_ENGINE" prepare "$1" 2>&1)" && return 0
+  [ -n "$REPLY" ] || REPLY="cannot use the output folder '$1'"
+  return 1
+}
+
+# dx_place SRC DEST: SRC copied to DEST whole or not at all (the GIMP
+# route's results); else fails with the system's reason in REPLY.
+dx_place() {
+  REPLY="$("$DX_ENGINE" place "$1" "$2" 2>&1)" && return 0
+  [ -n "$REPLY" ] || REPLY="the engine could not put the result in place"
+  return 1
+}
+
 # The route chosen with --engine or $VEX_ENGINE, checked: "direct" (the
 # default) or "gimp", in REPLY.
 dx_route() {
