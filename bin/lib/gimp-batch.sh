@@ -61,6 +61,20 @@ gb_file_done() {
   GB_DONE=$((GB_DONE + 1))
 }
 
+# gb_print LINE: LINE on standard output. When that cannot be written (a
+# full disk, a closed pipe), stderr says so once, with the system's reason,
+# and GB_STDOUT_ERROR holds it: the run then fails.
+GB_STDOUT_ERROR=""
+gb_print() {
+  local err="$GB_TMP/stdout-error"
+  [ -z "$GB_STDOUT_ERROR" ] || return 1
+  printf '%s\n' "$1" 2>"$err" && return 0
+  GB_STDOUT_ERROR="$(cat "$err" 2>/dev/null)"
+  GB_STDOUT_ERROR="${GB_STDOUT_ERROR##*: }"
+  gb_msg "cannot write standard output: ${GB_STDOUT_ERROR:=write error}"
+  return 1
+}
+
 # The closing line on stderr, "PROG: D done, F failed, T s", T being the
 # time since the front-end started. -q leaves it out, as it does progress.
 gb_summary() {

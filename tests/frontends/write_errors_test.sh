@@ -6,6 +6,7 @@
 # the output's name and the system's reason, never blames the input, and
 # leaves no part of a file behind, hidden or not; a file that fails fails
 # alone (exit 1), a folder refused before any file stops the run (exit 2).
+# metrivex-area whose standard output is full fails with the reason.
 # Also: a run killed with SIGKILL leaves its temporary file, which the next
 # run into the folder removes, while files that only look like it stay.
 # With PLUGIN_DIR, the full disk is tried on the GIMP route too.
@@ -32,7 +33,7 @@ chmod 755 "$W"
 # (the checkout may be in root's home), the engine under a name of this
 # run's own.
 mkdir -p "$W/tree/bin" "$W/engine"
-cp -R "$here/../../bin/blenvex-files" "$here/../../bin/lib" "$W/tree/bin/"
+cp -R "$here/../../bin/blenvex-files" "$here/../../bin/metrivex-area" "$here/../../bin/lib" "$W/tree/bin/"
 cp "$2" "$W/engine/vex-engine-under-test"
 chmod -R a+rX "$W/tree" "$W/engine"
 fe="$W/tree/bin/blenvex-files"
@@ -226,8 +227,23 @@ case_killed_run() {
   expect_clean
 }
 
+# metrivex-area writes its lines to standard output: a full one (/dev/full)
+# fails the run with the reason, once.
+case_area_stdout_full() {
+  local area="$W/tree/bin/metrivex-area"
+  T_ERR="$W/stderr"
+  timeout 120 "$area" -q --dpi 150 --scale 50000 --colour '#ff0000' \
+    "$W/in/small.png" "$W/in/small.png" >/dev/full 2>"$T_ERR"
+  T_STATUS=$?
+  expect_status 1
+  expect_err_has "metrivex-area: cannot write standard output: No space left on device"
+  [ "$(grep -c 'cannot write standard output' "$T_ERR")" = 1 ] || t_bad "the reason is not given once: $(cat "$T_ERR")"
+  expect_clean
+}
+
 t_case "a full disk: that file fails with ENOSPC's reason, naming the output; nothing left" case_full_disk
 t_case "a read-only folder, and one that cannot be made there: exit 2 with the reason" case_read_only
 t_case "a plain user's unwritable folder, one it cannot make, a file in the way: exit 2 with the reason" case_permissions
 t_case "after a run killed by SIGKILL: its temporary file goes, look-alikes stay" case_killed_run
+t_case "metrivex-area into a full standard output: exit 1 with the reason" case_area_stdout_full
 t_finish
