@@ -12,7 +12,7 @@ GB_LIB_DIR="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 # The source tree, when run from it (bin/lib of a checkout), whose build/
 # holds the engine and the plug-ins; empty once installed.
 GB_ROOT=""
-[ -f "$GB_LIB_DIR/../../batch_engine/main.cc" ] && GB_ROOT="$(cd "$GB_LIB_DIR/../.." && pwd)"
+case "$GB_LIB_DIR" in */bin/lib) GB_ROOT="$(cd "$GB_LIB_DIR/../.." && pwd)" ;; esac
 GB_PROG="${GB_PROG:-$(basename "$0")}"
 GB_TMP=""          # this run's scratch folder: profiles, scripts, outputs
 GB_VERBOSE=0       # 1: pass GIMP's own output on to stderr
