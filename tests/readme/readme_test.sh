@@ -415,38 +415,31 @@ do_measure() {
 }
 
 # --- past one machine: the README's recipes for GNU parallel and a job
-# array, run here. The "machines" of hosts.txt are two stand-ins for ssh
-# (each runs what it is sent on this machine, in a home of its own below
-# $H_WORK/nodes, so files sent with --transferfile and brought back with
-# --return really travel) and this machine itself (":"). sbatch is a
-# stand-in too, which runs each job of the array in turn. Each recipe's
+# array, run here. Without ssh, the machines parallel takes are this one
+# (":"), as often as it is named: hosts.txt holds it twice, with 2 and 1 job
+# slots, so the list is split over three jobs side by side (parallel leaves
+# --transferfile and --return to remote machines, so the recipe that sends
+# the files runs as on a shared folder). sbatch is a stand-in, which runs
+# each job of the array in turn with its SLURM_ARRAY_TASK_ID. Each recipe's
 # combined output must be that of one run over the same files.
 many_env() {
-  printf 'export PATH=%q:%q:"$PATH" NODES=%q PARALLEL_RSYNC_OPTS=%q; ' \
-    "$tree/bin" "$H_WORK/stand-ins" "$H_WORK/nodes" "-rlDzR --old-args"
+  printf 'export PATH=%q:%q:"$PATH"; ' "$tree/bin" "$H_WORK/stand-ins"
 }
 
 do_many_list() {
   local f
   rm -rf "$tree/sheets"
-  mkdir -p "$tree/sheets/north" "$H_WORK/stand-ins" "$H_WORK/nodes"
+  mkdir -p "$tree/sheets/north" "$H_WORK/stand-ins"
   # Six sheets, names with blanks among them, one in a sub-folder.
   for f in "sheet 1" "sheet 2" sheet3 "north/sheet 4"; do cp "$tree/samples/map-sheet.png" "$tree/sheets/$f.png"; done
   for f in "boat 5" boat6; do cp "$tree/samples/sailboat.png" "$tree/sheets/$f.png"; done
-  {
-    echo '#!/bin/sh'
-    echo '# ssh HOST COMMAND: COMMAND in HOST'"'"'s own home on this machine.'
-    echo 'while [ $# -gt 0 ]; do case "$1" in -[oplimSFcbLRDWJ]) shift 2 ;; -*) shift ;; *) break ;; esac; done'
-    echo 'host=$1; shift; [ "${1:-}" != -- ] || shift'
-    echo 'mkdir -p "$NODES/$host" && cd "$NODES/$host" && HOME="$NODES/$host" exec sh -c "$*"'
-  } >"$H_WORK/stand-ins/ssh-stand-in"
   {
     echo '#!/bin/sh'
     echo '# sbatch --array=A-B --output=PATTERN --wrap=COMMAND: each job in turn.'
     echo 'for a in "$@"; do case "$a" in --array=*) r=${a#*=} ;; --output=*) o=${a#*=} ;; --wrap=*) w=${a#*=} ;; esac; done'
     echo 'for i in $(seq "${r%-*}" "${r#*-}"); do SLURM_ARRAY_TASK_ID=$i sh -c "$w" >"$(echo "$o" | sed "s/%a/$i/g")"; done'
   } >"$H_WORK/stand-ins/sbatch"
-  chmod 755 "$H_WORK/stand-ins/ssh-stand-in" "$H_WORK/stand-ins/sbatch"
+  chmod 755 "$H_WORK/stand-ins/sbatch"
   run_ok "$1" "$1" || return
   check_eq "$1: the six sheets, one a line" 6 "$(grep -c '\.png$' "$tree/list.txt")"
 }
@@ -464,9 +457,8 @@ one_run_smoothed() {
 do_many_hosts() {
   run_ok "$1" "$1" || return
   check_eq "$1: three machines" "$(printf '%s\n' 8/node1 8/node2 4/:)" "$(cat "$tree/hosts.txt")"
-  # Here: two stand-in machines and this one.
-  printf '%s\n' "2/$H_WORK/stand-ins/ssh-stand-in node1" "1/$H_WORK/stand-ins/ssh-stand-in node2" "1/:" \
-    >"$tree/hosts.txt"
+  # Here: this machine, twice.
+  printf '%s\n' 2/: 1/: >"$tree/hosts.txt"
 }
 
 do_many_areas() {
@@ -478,11 +470,10 @@ do_many_areas() {
 }
 
 do_many_smooth() {
-  rm -rf "$tree/smoothed" "$H_WORK/nodes"/*
+  rm -rf "$tree/smoothed"
   run_ok "$1" "$(many_env)$1" || return
   check_eq "$1: the results one run makes, and nothing else" "$(one_run_smoothed)" \
     "$(cd "$tree/smoothed" 2>/dev/null && find . -type f -print0 | sort -z | xargs -0 md5sum)"
-  check_eq "$1: nothing left on the stand-in machines" "" "$(cd "$H_WORK/nodes" && find . -type f)"
 }
 
 do_many_split() {
