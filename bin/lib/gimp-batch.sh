@@ -66,10 +66,21 @@ gb_file_done() {
 # and GB_STDOUT_ERROR holds it: the run then fails.
 GB_STDOUT_ERROR=""
 gb_print() {
-  local err="$GB_TMP/stdout-error"
   [ -z "$GB_STDOUT_ERROR" ] || return 1
-  printf '%s\n' "$1" 2>"$err" && return 0
-  GB_STDOUT_ERROR="$(cat "$err" 2>/dev/null)"
+  printf '%s\n' "$1" 2>"$GB_TMP/stdout-error" && return 0
+  gb__stdout_failed
+}
+
+# gb_print_files FILE...: the files' contents on standard output, as
+# gb_print does for a line.
+gb_print_files() {
+  [ -z "$GB_STDOUT_ERROR" ] || return 1
+  cat -- "$@" 2>"$GB_TMP/stdout-error" && return 0
+  gb__stdout_failed
+}
+
+gb__stdout_failed() {
+  GB_STDOUT_ERROR="$(cat "$GB_TMP/stdout-error" 2>/dev/null)"
   GB_STDOUT_ERROR="${GB_STDOUT_ERROR##*: }"
   gb_msg "cannot write standard output: ${GB_STDOUT_ERROR:=write error}"
   return 1

@@ -6,6 +6,11 @@
 add_executable(make_samples ${PROJECT_SOURCE_DIR}/samples/make_samples.cc)
 target_link_libraries(make_samples PRIVATE test_png_io)
 
+# Map fixtures with a stored resolution (PNG, TIFF, JPEG) for metrivex-area's
+# tests and benches; libvips comes with the engine's library.
+add_executable(map_fixture ${CMAKE_CURRENT_LIST_DIR}/map_fixture.cc)
+target_link_libraries(map_fixture PRIVATE test_png_io vex_engine_io)
+
 # The front-ends run in the real GIMP with the plug-ins of this build
 # (GIMP_BATCH_PLUGINS points there), so an installed copy cannot stand in:
 # GIMP 2.10's plug-ins where it is the GIMP here, else GIMP 3's. The same
@@ -35,7 +40,8 @@ if(DEFINED frontends_blenvex)
               $<TARGET_FILE_DIR:${frontends_blenvex}> $<TARGET_FILE:png_tool> $<TARGET_FILE:blenvex_check>
               ${frontends_deep_check})
     add_test(NAME frontends_metrivex_area${suffix}
-      COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/metrivex_area_test.sh $<TARGET_FILE_DIR:${frontends_metrivex}>)
+      COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/metrivex_area_test.sh $<TARGET_FILE_DIR:${frontends_metrivex}>
+              $<TARGET_FILE:map_fixture>)
     set_tests_properties(frontends_blenvex_files${suffix} frontends_metrivex_area${suffix}
       PROPERTIES TIMEOUT 900 LABELS ${labels}
       ENVIRONMENT "VEX_ENGINE=${engine};VEX_ENGINE_PROGRAM=$<TARGET_FILE:vex-engine>")

@@ -105,3 +105,7 @@ if(FUZZ_VIPS_FOUND)
       ${AREA_MEASURE_CORE_SOURCES}
     LIBS PkgConfig::FUZZ_VIPS)
 endif()
+
+# metrivex's region labelling against a flood fill.
+add_fuzz_target(regions
+  SOURCES ${FUZZ_DIR}/regions_fuzz.cc ${AREA_MEASURE_CORE_SOURCES})

@@ -88,11 +88,13 @@ fuzz            commands  make fuzz FUZZ_SECONDS=20
 smooth_one      commands  bin/blenvex-files --out smoothed samples/sailboat.png
 smooth_many     commands  bin/blenvex-files -j 2 --out smoothed samples/*.png
 measure         commands  bin/metrivex-area --dpi 150 --scale 50000 --colour '#ff0000' samples/map-sheet.png
+regions         commands  bin/metrivex-area --scale 50000 --colour '#ff0000' --colour '#0000ff' --regions samples/map-sheet.png
 help            commands  bin/blenvex-files --help
 help            commands  bin/metrivex-area --help
 many_list       commands  find sheets -name '*.png' | sort >list.txt
 many_hosts      commands  printf '%s\n' 8/node1 8/node2 4/: >hosts.txt
 many_areas      commands  parallel --sshloginfile hosts.txt --workdir "$PWD" -X -k -a list.txt metrivex-area -q --dpi 150 --scale 50000 --colour ff0000 >areas.txt
+many_csv        commands  parallel --sshloginfile hosts.txt --workdir "$PWD" -X -k -a list.txt metrivex-area -q --csv --dpi 150 --scale 50000 --colour ff0000 | awk 'NR == 1 { head = $0 } NR == 1 || $0 != head' >areas.csv
 many_smooth     commands  parallel --sshloginfile hosts.txt --workdir "$PWD" -X -a list.txt blenvex-files -q --out smoothed
 many_smooth     commands  parallel --sshloginfile hosts.txt --transferfile {} --return smoothed/{/} --cleanup -a list.txt blenvex-files -q --out smoothed {}
 many_split      commands  split -n l/3 -d list.txt part.
@@ -469,6 +471,14 @@ do_many_areas() {
   check_eq "$1: a line for every sheet" 6 "$(grep -c ': [0-9]* m^2$' "$tree/areas.txt")"
 }
 
+do_many_csv() {
+  run_ok "$1" "$(many_env)$1" || return
+  check_eq "$1: the table of one run over the list, its header once" \
+    "$(cd "$tree" && xargs -d '\n' -a list.txt bin/metrivex-area -q --csv --dpi 150 --scale 50000 --colour ff0000)" \
+    "$(cat "$tree/areas.csv")"
+  check_eq "$1: the header and a row for every sheet" 7 "$(wc -l <"$tree/areas.csv")"
+}
+
 do_many_smooth() {
   rm -rf "$tree/smoothed"
   run_ok "$1" "$(many_env)$1" || return
@@ -492,6 +502,23 @@ do_many_array() {
 do_many_join() {
   run_ok "$1" "$1" || return
   check_eq "$1: the jobs' lines joined are one run's" "$(one_run_areas)" "$(cat "$tree/areas-array.txt")"
+}
+
+# The table of regions on the map sample: what the README shows, and the
+# figures its generator states for each shape it drew (map-sheet.txt's
+# shape= lines), at the 150 dpi the sheet stores, the areas worked out
+# here from the pixel counts.
+do_regions() {
+  run_ok "$1" "$1" || return
+  check_eq "$1: prints what the README shows" "${readme_output[$1]:-}" "$(out)"$'\n'
+  local want="file,colour,region,pixels,area,unit,left,top,width,height,centre_x,centre_y"
+  local colour number pixels rest
+  while IFS=, read -r colour number pixels rest; do
+    want+=$'\n'"samples/map-sheet.png,$colour,$number,$pixels,$(awk -v n="$pixels" -v s="$(sheet_value scale)" \
+      'BEGIN { printf "%.3f", n / ((150 / 2.54) * (150 / 2.54)) * (s / 100) * (s / 100) }'),m^2,$rest"
+  done < <(sed -n 's/^shape=//p' "$src/samples/map-sheet.txt")
+  check_eq "$1: the regions are the shapes the map sample's generator drew" "$want" "$(out)"
+  check_eq "$1: the sheet's stated dpi is the one it stores" 150 "$(sheet_value dpi)"
 }
 
 declare -A help_text=()

@@ -134,6 +134,9 @@ bool write_stream(std::FILE *f, const Image &image, std::vector<png_bytep> *rows
                static_cast<png_uint_32>(image.height), 8,
                color_type_of_bpp(image.bpp), PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  if (image.phys_x > 0 && image.phys_y > 0)
+    png_set_pHYs(png, info, image.phys_x, image.phys_y,
+                 image.phys_unit == 1 ? PNG_RESOLUTION_METER : PNG_RESOLUTION_UNKNOWN);
   png_write_info(png, info);
   png_write_image(png, rows->data());
   png_write_end(png, nullptr);

@@ -17,6 +17,10 @@ struct Image {
   int height = 0;
   int bpp = 0;  // 1 grey, 2 grey+alpha, 3 RGB, 4 RGBA
   std::vector<std::uint8_t> pixels;  // height rows of width * bpp bytes
+  // Written as a pHYs chunk when both are above 0: pixels per unit across
+  // and down, the unit 1 for the metre or 0 for none (an aspect only).
+  std::uint32_t phys_x = 0, phys_y = 0;
+  int phys_unit = 1;
 
   bool has_alpha() const { return bpp == 2 || bpp == 4; }
   std::uint8_t *at(int x, int y) {
