@@ -230,14 +230,18 @@ case_killed_run() {
 # metrivex-area writes its lines to standard output: a full one (/dev/full)
 # fails the run with the reason, once.
 case_area_stdout_full() {
-  local area="$W/tree/bin/metrivex-area"
+  local area="$W/tree/bin/metrivex-area" form
   T_ERR="$W/stderr"
-  timeout 120 "$area" -q --dpi 150 --scale 50000 --colour '#ff0000' \
-    "$W/in/small.png" "$W/in/small.png" >/dev/full 2>"$T_ERR"
-  T_STATUS=$?
-  expect_status 1
-  expect_err_has "metrivex-area: cannot write standard output: No space left on device"
-  [ "$(grep -c 'cannot write standard output' "$T_ERR")" = 1 ] || t_bad "the reason is not given once: $(cat "$T_ERR")"
+  # The lines, and the CSV table.
+  for form in --quiet --csv; do
+    timeout 120 "$area" -q "$form" --dpi 150 --scale 50000 --colour '#ff0000' \
+      "$W/in/small.png" "$W/in/small.png" >/dev/full 2>"$T_ERR"
+    T_STATUS=$?
+    expect_status 1
+    expect_err_has "metrivex-area: cannot write standard output: No space left on device"
+    [ "$(grep -c 'cannot write standard output' "$T_ERR")" = 1 ] ||
+      t_bad "$form: the reason is not given once: $(cat "$T_ERR")"
+  done
   expect_clean
 }
 
@@ -245,5 +249,5 @@ t_case "a full disk: that file fails with ENOSPC's reason, naming the output; no
 t_case "a read-only folder, and one that cannot be made there: exit 2 with the reason" case_read_only
 t_case "a plain user's unwritable folder, one it cannot make, a file in the way: exit 2 with the reason" case_permissions
 t_case "after a run killed by SIGKILL: its temporary file goes, look-alikes stay" case_killed_run
-t_case "metrivex-area into a full standard output: exit 1 with the reason" case_area_stdout_full
+t_case "metrivex-area into a full standard output, lines and CSV: exit 1 with the reason" case_area_stdout_full
 t_finish
