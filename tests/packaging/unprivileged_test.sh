@@ -72,9 +72,11 @@ calls() { cat "$PK_WORK/stand-ins/$1.log" 2>/dev/null; }
 mkdir -p "$PK_WORK/home"
 chmod 777 "$PK_WORK/home"
 # run_as_user LOG COMMAND...: COMMAND as the user, in a plain environment.
+# SHELL is set: script(1) would otherwise start the user's login shell,
+# which for nobody is nologin on some releases.
 run_as_user() {
   local log="$1"; shift
-  as_user env -i PATH="$path" HOME="$PK_WORK/home" LC_ALL=C "$@" >"$log" 2>&1 </dev/null
+  as_user env -i PATH="$path" HOME="$PK_WORK/home" LC_ALL=C SHELL=/bin/sh "$@" >"$log" 2>&1 </dev/null
 }
 
 # expect_refusal WHAT LOG STATUS PHRASE...: the step failed, and its output
