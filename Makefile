@@ -72,14 +72,17 @@ fuzz: deps
 # The host is the GIMP the build is for: GIMP 3 when CMake found its
 # development files, else 2.10 (CMake writes its choice to
 # $(BUILD)/plugin-host.txt; the uninstall targets, which need no build, ask
-# pkg-config the same question when there is none). DESTDIR=DIR stages any
-# of them under DIR. Root is needed only to write into a folder this user
+# pkg-config the same question when there is none). The profile is the one
+# that GIMP's version names, GIMP/3.2 for GIMP 3.2: CMake asks GIMP
+# (bin/lib/gimp-find.sh), as the uninstall targets do without a build.
+# DESTDIR=DIR stages any of them under DIR. Root is needed only to write into a folder this user
 # cannot write to; scripts/as-root then uses sudo, or refuses with a word on
 # what to do, before anything is built or changed.
 host_file      = $(shell sed -n 's/^$(1)=//p' $(BUILD)/plugin-host.txt 2>/dev/null)
 host_gimp      = $(or $(call host_file,gimp),$(shell pkg-config --exists gimp-3.0 gimpui-3.0 gtk+-3.0 2>/dev/null && echo 3.0 || echo 2.10))
 SYSTEM_PREFIX ?= $(or $(call host_file,libdir),$(shell pkg-config --variable=gimplibdir gimp-$(if $(filter 3.0,$(host_gimp)),3.0,2.0) 2>/dev/null),/usr/lib/gimp/2.0)
-USER_PREFIX   ?= $(or $(XDG_CONFIG_HOME),$(HOME)/.config)/GIMP/$(host_gimp)
+host_profile   = $(or $(call host_file,profile),$(shell bash bin/lib/gimp-find.sh --major $(firstword $(subst ., ,$(host_gimp))) profile 2>/dev/null),$(host_gimp))
+USER_PREFIX   ?= $(or $(XDG_CONFIG_HOME),$(HOME)/.config)/GIMP/$(host_profile)
 # $(call as_root,TARGET,VERB[,--check]) COMMAND...: see scripts/as-root.
 as_root        = scripts/as-root $(3) "make $(1)" "$(2) $(DESTDIR)$(SYSTEM_PREFIX)/plug-ins" "$(DESTDIR)$(SYSTEM_PREFIX)/plug-ins" \
                    "use make $(1)-user, which does the same for you alone, in $(USER_PREFIX)/plug-ins, with no root"
@@ -107,10 +110,15 @@ install-allowed:
 	@$(call as_root,install,writing into,--check)
 	@$(call as_root_commands,install,writing into,--check)
 
+# The other profiles of the same GIMP (a GIMP/3.0 beside GIMP/3.2) are
+# not read by this one: install-user says which it used, and
+# uninstall-user removes the plug-ins from each (GIMP 3.2 copies a 3.0
+# profile, plug-ins included, when it first starts).
 install-user: plugins
 	@scripts/check-plugin-copies "$(DESTDIR)$(USER_PREFIX)" "" $(PLUGINS)
 	env DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --component plugins --prefix "$(USER_PREFIX)" --strip
 	env DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --component commands --prefix "$(USER_LOCAL)" --strip
+	@scripts/other-profiles note "$(DESTDIR)$(USER_PREFIX)" $(PLUGINS)
 	@case ":$$PATH:" in *":$(USER_LOCAL)/bin:"* | *":$(USER_LOCAL)/bin/:"*) ;; *) \
 	  echo "note: $(USER_LOCAL)/bin is not on your PATH, so blenvex-files and metrivex-area are not found by name;"; \
 	  echo "      add it (in ~/.profile: PATH=\"$(USER_LOCAL)/bin:\$$PATH\") and log in again";; esac
@@ -131,6 +139,7 @@ uninstall-allowed:
 uninstall-user:
 	status=0; \
 	scripts/remove-plugins "$(DESTDIR)$(USER_PREFIX)" $(PLUGINS) --files $(OLD_BATCH_FILES) || status=1; \
+	scripts/other-profiles remove "$(DESTDIR)$(USER_PREFIX)" $(PLUGINS) --files $(OLD_BATCH_FILES) || status=1; \
 	scripts/remove-plugins "$(DESTDIR)$(USER_LOCAL)" --files $(COMMAND_FILES) || status=1; \
 	exit $$status
 

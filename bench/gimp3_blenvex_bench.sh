@@ -3,8 +3,8 @@
 # Times blenvex in GIMP 3 against bench_blenvex3_baseline's
 # plug-in-bench-blenvex-baseline, which does the same host work (undo group,
 # progress, strips read through GeglBuffer and written unchanged to the
-# shadow, merge with undo, update) without smoothing. One gimp-console-3.0
-# process, a throw-away profile, SIZE x SIZE RGBA images of pixel art (a
+# shadow, merge with undo, update) without smoothing. One gimp-console-3.x
+# process (the GIMP 3 that bin/lib/gimp-find.sh finds), a throw-away profile, SIZE x SIZE RGBA images of pixel art (a
 # checkerboard of 24-pixel squares rotated by 23 degrees, every edge a
 # staircase) and two-colour noise, at 8-bit, 16-bit and float precision.
 # Each call runs on a fresh duplicate of the image and is timed with
@@ -44,9 +44,12 @@ for p in blenvex bench_blenvex3_baseline; do
   fi
 done
 
+# shellcheck source=../bin/lib/gimp-find.sh
+source "$(dirname "$0")/../bin/lib/gimp-find.sh"
+gf_find 3 || { echo "no GIMP 3 found (gimp-console-3.x)" >&2; exit 1; }
 home=$(mktemp -d /tmp/blenvex3-bench.XXXXXX)
 trap 'rm -rf "$home"' EXIT
-profile="$home/.config/GIMP/3.0"
+profile="$home/.config/GIMP/$GF_SERIES"
 for p in blenvex bench_blenvex3_baseline; do
   install -D -m 755 "$build/plugins-gimp3/$p" "$profile/plug-ins/$p/$p"
 done
@@ -131,7 +134,7 @@ EOF
 
 log="$home/gimp.log"
 HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_CACHE_HOME="$home/.cache" \
-  gimp-console-3.0 -i -d -f --quit --batch-interpreter plug-in-script-fu-eval \
+  "$GF_CONSOLE" -i -d -f --quit --batch-interpreter plug-in-script-fu-eval \
   -b "$script" </dev/null >"$log" 2>&1 || true
 
 # Read what GIMP printed rather than its exit status.

@@ -41,6 +41,9 @@ for p in blenvex bench_blenvex_baseline; do
   fi
 done
 
+# shellcheck source=../bin/lib/gimp-find.sh
+source "$(dirname "$0")/../bin/lib/gimp-find.sh"
+gf_find 2 || { echo "no GIMP 2.10 found (gimp-console)" >&2; exit 1; }
 profile=$(mktemp -d /tmp/blenvex-bench.XXXXXX)
 trap 'rm -rf "$profile"' EXIT
 for d in brushes dynamics fonts gradients mypaint-brushes palettes patterns tool-presets; do
@@ -138,7 +141,7 @@ EOF
 )
 
 log="$profile/gimp.log"
-GIMP2_DIRECTORY="$profile" gimp-console -i -d -f -b "$script" -b '(gimp-quit 0)' >"$log" 2>&1 || true
+GIMP2_DIRECTORY="$profile" "$GF_CONSOLE" -i -d -f -b "$script" -b '(gimp-quit 0)' >"$log" 2>&1 || true
 
 # gimp-console exits 0 even when a batch command fails: read what it printed.
 if ! grep -q 'script-fu-Warning: END' "$log"; then

@@ -10,7 +10,8 @@
 # destination; only the prefix changes:
 #   all users:   the host's gimplibdir, the default here (/usr/lib/gimp/2.0
 #                on Debian 12, /usr/lib/x86_64-linux-gnu/gimp/3.0 on 13)
-#   one user:    the GIMP profile, ~/.config/GIMP/2.10 or 3.0 (make install-user)
+#   one user:    the GIMP profile, ~/.config/GIMP/2.10, 3.0 or 3.2, named
+#                by the GIMP's own version (make install-user)
 #   the package: CPack's DEB generator, with the all-users prefix
 # `cmake --install BUILD [--prefix P]` honours DESTDIR for staging.
 #
@@ -51,6 +52,21 @@ else()
   set(PLUGIN_HOST_SCRIPT_NAMES "area and gimp-plugin-blenvex")
 endif()
 
+# The name of the host GIMP's profile folder (2.10, 3.0, 3.2): its
+# version's first two numbers, asked of the GIMP installed (the finder the
+# front-ends use), or of pkg-config's libgimp where GIMP itself is not.
+# The plug-in interface keeps the name 3.0 in GIMP 3.2 (gimp-3.0,
+# gimplibdir .../gimp/3.0); the profile does not.
+string(REGEX MATCH "^[0-9]+" PLUGIN_HOST_MAJOR "${PLUGIN_HOST_GIMP}")
+execute_process(
+  COMMAND bash ${PROJECT_SOURCE_DIR}/bin/lib/gimp-find.sh --major ${PLUGIN_HOST_MAJOR} profile
+  OUTPUT_VARIABLE PLUGIN_HOST_PROFILE OUTPUT_STRIP_TRAILING_WHITESPACE
+  RESULT_VARIABLE profile_status ERROR_QUIET)
+if(NOT profile_status EQUAL 0 OR NOT PLUGIN_HOST_PROFILE MATCHES "^[0-9]+[.][0-9]+$")
+  set(PLUGIN_HOST_PROFILE ${PLUGIN_HOST_GIMP})
+endif()
+message(STATUS "Installing for GIMP ${PLUGIN_HOST_PROFILE}: make install-user uses its profile, GIMP/${PLUGIN_HOST_PROFILE}")
+
 # The programs of the host that this build has targets for. (While a host's
 # adapter is missing from the tree, its programs are simply not installed.)
 set(PLUGIN_PROGRAMS)
@@ -73,7 +89,7 @@ endif()
 
 # What the Makefile's install targets need to know, read when they run.
 file(WRITE ${PROJECT_BINARY_DIR}/plugin-host.txt
-  "gimp=${PLUGIN_HOST_GIMP}\nlibdir=${PLUGIN_HOST_LIBDIR}\n")
+  "gimp=${PLUGIN_HOST_GIMP}\nprofile=${PLUGIN_HOST_PROFILE}\nlibdir=${PLUGIN_HOST_LIBDIR}\n")
 
 if(CMAKE_INSTALL_PREFIX_INITIALIZED_TO_DEFAULT)
   set(CMAKE_INSTALL_PREFIX ${PLUGIN_HOST_LIBDIR} CACHE PATH

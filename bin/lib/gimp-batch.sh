@@ -22,6 +22,7 @@ GB_FAILED=0        # number of files that failed
 GB_GIMP=""         # the gimp-console executable
 GB_GIMP_MAJOR=""   # which GIMP it is: 2 (2.10) or 3
 GB_GIMP_VERSION_NAME=""  # the same as shown in messages: 2.10 or 3
+GB_GIMP_SERIES=""  # its profile folder's name: 2.10, 3.0, 3.2
 GB_DONE=0          # number of files done
 GB_T0="${EPOCHREALTIME//[!0-9]/}"  # start, in microseconds, for the summary
 GB_TIMEOUT_DEFAULT=300   # seconds a GIMP is given for each file
@@ -172,42 +173,51 @@ gb_abs_path() {
 
 # --- finding GIMP and the plug-ins ---------------------------------------
 
+# shellcheck source=gimp-find.sh
+source "$GB_LIB_DIR/gimp-find.sh"
+
+# Finds the batch GIMP: GIMP_CONSOLE when it names a program, else the
+# GIMP that the finder (gimp-find.sh) finds, each candidate asked for its
+# version.
 gb_find_gimp() {
-  local c
-  for c in "${GIMP_CONSOLE:-}" gimp-console gimp-console-3.0 gimp-console-2.10; do
-    [ -n "$c" ] || continue
-    if command -v "$c" >/dev/null 2>&1; then
-      GB_GIMP="$(command -v "$c")"
-      gb__gimp_major
-      return 0
-    fi
-  done
+  if [ -n "${GIMP_CONSOLE:-}" ] && command -v "$GIMP_CONSOLE" >/dev/null 2>&1; then
+    GB_GIMP="$(command -v "$GIMP_CONSOLE")"
+    gb__gimp_major
+    return 0
+  fi
+  if gf_find; then
+    GB_GIMP="$GF_CONSOLE" GB_GIMP_SERIES="$GF_SERIES"
+    gb__set_major "$GF_MAJOR"
+    return 0
+  fi
   gb_fatal "gimp-console not found: install GIMP 2.10 or 3 (Debian: apt-get install gimp), or name it in GIMP_CONSOLE"
 }
 
-# Which GIMP GB_GIMP is, in GB_GIMP_MAJOR: 2 (2.10) or 3. Their batch
-# command lines, profiles, plug-ins and Script-Fu calls differ. The
-# program's own name tells when it holds the version (gimp-console-3.0,
-# or gimp-console as a link to it); for a wrapper, the one GIMP this system
-# has does. Only with both installed is the program itself asked, with a
-# limit, since a wrapper may never answer.
+# Which GIMP the program named in GIMP_CONSOLE is, in GB_GIMP_MAJOR: 2
+# (2.10) or 3, and its profile's name in GB_GIMP_SERIES. Their batch
+# command lines, profiles, plug-ins and Script-Fu calls differ. Such a
+# program may be a wrapper that starts GIMP, so it is asked last: first
+# its own name, when that holds the version (gimp-console-3.2, or a link to
+# it), then the one GIMP this system has; only with both installed is the
+# program itself asked, with a limit, since a wrapper may never answer.
 gb__gimp_major() {
-  local name has2=0 has3=0 said
+  local name majors=()
   name="$(readlink -f -- "$GB_GIMP" 2>/dev/null)"
   name="${name##*/}"
-  case "$name" in
-    gimp-console-3* | gimp-3*) gb__set_major 3; return ;;
-    gimp-console-2* | gimp-2*) gb__set_major 2; return ;;
-  esac
-  command -v gimp-console-2.10 >/dev/null 2>&1 && has2=1
-  command -v gimp-console-3.0 >/dev/null 2>&1 && has3=1
-  if [ "$has2" != "$has3" ]; then
-    if [ "$has3" = 1 ]; then gb__set_major 3; else gb__set_major 2; fi
+  if [[ $name =~ ^gimp(-console)?-([23])(\.[0-9]+)?$ ]]; then
+    gb__set_major "${BASH_REMATCH[2]}"
+    [ -n "${BASH_REMATCH[3]}" ] && GB_GIMP_SERIES="${BASH_REMATCH[2]}${BASH_REMATCH[3]}"
     return
   fi
-  said="$(timeout -k 5 60 "$GB_GIMP" --version </dev/null 2>/dev/null)"
-  if [[ $said =~ [Vv]ersion\ ([23])\. ]]; then
-    gb__set_major "${BASH_REMATCH[1]}"
+  gf_find 2 && majors+=(2)
+  gf_find 3 && majors+=(3)
+  if [ ${#majors[@]} -ne 1 ] && gf_version "$GB_GIMP"; then
+    majors=("${REPLY%%.*}")
+    gf_series "$REPLY"
+    GB_GIMP_SERIES="$REPLY"
+  fi
+  if [ ${#majors[@]} -eq 1 ] && [[ ${majors[0]} == [23] ]]; then
+    gb__set_major "${majors[0]}"
     return
   fi
   gb_fatal "cannot tell whether $GB_GIMP is GIMP 2.10 or GIMP 3: its name has no version and '--version' did not say"
@@ -216,6 +226,11 @@ gb__gimp_major() {
 gb__set_major() {
   GB_GIMP_MAJOR="$1"
   if [ "$1" = 3 ]; then GB_GIMP_VERSION_NAME=3; else GB_GIMP_VERSION_NAME=2.10; fi
+  # The profile's name, where nothing more exact is known: that of the
+  # GIMP of this major that is installed.
+  if [ -z "$GB_GIMP_SERIES" ] && gf_profile_series "$1"; then
+    GB_GIMP_SERIES="$REPLY"
+  fi
 }
 
 # The host's own plug-in folder; pkg-config knows it when the libgimp
@@ -247,11 +262,10 @@ gb_plugin_search_path() {
   fi
   if [ "$GB_GIMP_MAJOR" = 3 ]; then
     [ -z "$GB_ROOT" ] || printf '%s\n' "$GB_ROOT/build/plugins-gimp3"
-    printf '%s\n' "$config/3.0/plug-ins"
   else
     [ -z "$GB_ROOT" ] || printf '%s\n' "$GB_ROOT/build/plugins"
-    printf '%s\n' "$config/2.10/plug-ins"
   fi
+  [ -z "$GB_GIMP_SERIES" ] || printf '%s\n' "$config/$GB_GIMP_SERIES/plug-ins"
   gb__system_plugin_dirs
 }
 

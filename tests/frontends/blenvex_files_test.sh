@@ -82,10 +82,11 @@ as_raw_u16() {
 }
 
 # A wrapper in place of gimp-console that notes each start.
+t_gimp_console
 cat >"$W/count-gimp" <<EOF
 #!/usr/bin/env bash
 echo start >>"$W/gimp-starts"
-exec $(command -v gimp-console) "\$@"
+exec "$REPLY" "\$@"
 EOF
 chmod +x "$W/count-gimp"
 gimp_starts() { if [ -f "$W/gimp-starts" ]; then wc -l <"$W/gimp-starts"; else echo 0; fi; }
@@ -305,7 +306,7 @@ case_bad_options() {
   )
   # A plug-in that links the libgimp of the GIMP that is not here.
   local other=libgimp-3.0.so.0
-  command -v gimp-console-3.0 >/dev/null && other=libgimp-2.0.so.0
+  [ "$T_GIMP_MAJOR" = 3 ] && other=libgimp-2.0.so.0
   mkdir -p "$W/other-gimp"
   printf '#!/bin/sh\n# needs %s\n' "$other" >"$W/other-gimp/blenvex"
   chmod +x "$W/other-gimp/blenvex"

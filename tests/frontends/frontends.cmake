@@ -66,6 +66,11 @@ add_test(NAME frontends_write_errors
           $<TARGET_FILE:png_tool> $<TARGET_FILE:vex-engine> ${write_errors_plugins})
 set_tests_properties(frontends_write_errors PROPERTIES TIMEOUT 300 LABELS frontends)
 
+# Finding GIMP (bin/lib/gimp-find.sh) on systems of fake programs: no
+# GIMP needed.
+add_test(NAME frontends_gimp_find COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/gimp_find_test.sh)
+set_tests_properties(frontends_gimp_find PROPERTIES TIMEOUT 300 LABELS frontends)
+
 add_test(NAME samples_reproducible
   COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/samples_test.sh
           $<TARGET_FILE:make_samples> $<TARGET_FILE:png_tool>)

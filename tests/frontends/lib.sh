@@ -17,6 +17,9 @@
 #   expect_no_file FILE      FILE does not exist
 #   expect_true DESC CMD...  CMD succeeds
 #   t_bad DESC               a failure found by the case's own logic
+#   t_gimp_console           the batch GIMP the front-ends find, in REPLY
+#                            (with its major in T_GIMP_MAJOR), for a
+#                            wrapper that stands in for it
 #
 # shellcheck shell=bash
 
@@ -40,6 +43,17 @@ t_init() {
 }
 
 t_bad() { T_WHY+=("$1"); }
+
+# The front-ends' own finder (bin/lib/gimp-find.sh), as they run it.
+t_gimp_console() {
+  # shellcheck source=../../bin/lib/gimp-find.sh
+  source "$(dirname "${BASH_SOURCE[0]}")/../../bin/lib/gimp-find.sh"
+  if gf_find; then
+    REPLY="$GF_CONSOLE" T_GIMP_MAJOR="$GF_MAJOR"
+  else
+    REPLY=gimp-console T_GIMP_MAJOR=""
+  fi
+}
 
 fe_run() {
   T_OUT="$T_WORK/stdout" T_ERR="$T_WORK/stderr"

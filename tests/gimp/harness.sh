@@ -1,5 +1,5 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Bash library for running test cases in the real GIMP, 2.10 or 3.0, and
+# Bash library for running test cases in the real GIMP, 2.10 or 3, and
 # judging them from what GIMP prints. Source it from a runner script:
 #
 #   source "$(dirname "$0")/harness.sh"
@@ -11,21 +11,24 @@
 #   harness_judge "$H_WORK/gimp.log" --expect 20 --plugin blenvex
 #
 # The same calls serve both hosts. H_HOST says which one runs the cases: 2
-# (GIMP 2.10, gimp-console) or 3 (GIMP 3.0, gimp-console-3.0). It comes from
-# the environment variable H_GIMP_HOST (2 or 3) when that is set, else from
-# the GIMP installed: 2.10 when gimp-console-2.10 is there, otherwise 3.0. A
-# runner written for one host sets H_GIMP_HOST before sourcing this file (or
-# calls harness_use_host 2|3). How each host is run:
+# (GIMP 2.10) or 3 (GIMP 3.0 or 3.2). It comes from the environment
+# variable H_GIMP_HOST (2 or 3) when that is set, else from the GIMP
+# installed (the front-ends' finder, bin/lib/gimp-find.sh: the GIMP that
+# gimp-console is, else GIMP 3, else 2.10). A runner written for one host
+# sets H_GIMP_HOST before sourcing this file (or calls harness_use_host
+# 2|3). The finder also gives the programs, asked for their version rather
+# than trusted by name, and H_GIMP_SERIES, the profile folder's name (2.10,
+# 3.0, 3.2). How each host is run:
 #
-#   | | GIMP 2.10 | GIMP 3.0 |
+#   | | GIMP 2.10 | GIMP 3.0, 3.2 |
 #   | --- | --- | --- |
-#   | program | gimp-console -i -d -f | gimp-console-3.0 -i -d -f --quit --batch-interpreter plug-in-script-fu-eval |
-#   | profile | GIMP2_DIRECTORY=PROFILE | HOME=PROFILE.home, XDG_CONFIG_HOME=PROFILE.home/.config, whose GIMP/3.0 is PROFILE |
+#   | program (H_GIMP_CONSOLE) | gimp-console -i -d -f | gimp-console-3.x -i -d -f --quit --batch-interpreter plug-in-script-fu-eval |
+#   | profile | GIMP2_DIRECTORY=PROFILE | HOME=PROFILE.home, XDG_CONFIG_HOME=PROFILE.home/.config, whose GIMP/3.x is PROFILE |
 #   | plug-ins | PROFILE/plug-ins/NAME/NAME | the same |
-#   | window GIMP | gimp | gimp-3.0 |
+#   | window GIMP (H_GIMP_GUI) | gimp | gimp-3.x |
 #
 # So PROFILE is GIMP's own profile folder on both hosts (gimprc, pluginrc
-# and plug-ins/ sit in it); on 3.0 its sibling PROFILE.home is the throw-away
+# and plug-ins/ sit in it); on GIMP 3 its sibling PROFILE.home is the throw-away
 # home, so GIMP 3 finds the profile where a user's GIMP does and nothing
 # reaches the real home. harness_profile makes both.
 #
@@ -49,30 +52,40 @@
 # "N passed, M failed" line, and returns non-zero when anything went wrong.
 #
 # Environment: H_GIMP_HOST as above; H_KEEP=1 keeps the work directory for a
-# look afterwards; H_TIMEOUT (seconds, default 300) bounds each GIMP run.
+# look afterwards; H_TIMEOUT (seconds, default 300) bounds each GIMP run;
+# H_USER_HOME=DIR runs GIMP as a user whose home is DIR, with the profile
+# GIMP itself keeps there (~/.config/GIMP/<its version>) in place of
+# PROFILE, which harness_profile then need not make.
 
-# harness_use_host 2|3: sets H_HOST and the programs that run it.
+# shellcheck source=../../bin/lib/gimp-find.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../../bin/lib/gimp-find.sh"
+
+# harness_use_host 2|3: sets H_HOST, the programs that run it and the
+# profile's name, from the finder. When that GIMP is not installed, the
+# programs keep their plain names, so that the first GIMP run fails with
+# the name in its output.
 harness_use_host() {
   case "$1" in
-    2|2.10)
-      H_HOST=2 H_GIMP_CONSOLE=gimp-console H_GIMP_GUI=gimp ;;
-    3|3.0)
-      H_HOST=3 H_GIMP_CONSOLE=gimp-console-3.0 H_GIMP_GUI=gimp-3.0 ;;
+    2|2.*) H_HOST=2 ;;
+    3|3.*) H_HOST=3 ;;
     *)
       echo "harness: unknown GIMP host '$1' (H_GIMP_HOST is 2 or 3)" >&2
       return 1 ;;
   esac
+  if { [ "${GF_MAJOR:-}" = "$H_HOST" ] && [ -n "${GF_CONSOLE:-}" ]; } || gf_find "$H_HOST"; then
+    H_GIMP_CONSOLE="$GF_CONSOLE" H_GIMP_GUI="${GF_GUI:-gimp-$GF_SERIES}" H_GIMP_SERIES="$GF_SERIES"
+  elif [ "$H_HOST" = 3 ]; then
+    H_GIMP_CONSOLE=gimp-console-3 H_GIMP_GUI=gimp-3 H_GIMP_SERIES=3.0
+  else
+    H_GIMP_CONSOLE=gimp-console H_GIMP_GUI=gimp H_GIMP_SERIES=2.10
+  fi
 }
 
 if [ -n "${H_GIMP_HOST:-}" ]; then
   harness_use_host "$H_GIMP_HOST" || H_HOST=""
-elif command -v gimp-console-2.10 >/dev/null 2>&1; then
-  harness_use_host 2
-elif command -v gimp-console-3.0 >/dev/null 2>&1; then
-  harness_use_host 3
+elif gf_find; then
+  harness_use_host "$GF_MAJOR"
 else
-  # Neither is installed: keep 2.10's names, so that the first GIMP run
-  # fails with the program's name in its output.
   harness_use_host 2
 fi
 
@@ -100,7 +113,7 @@ harness_track() { tl_track "$1"; }
 harness_profile() {
   local dir="$1"; shift
   local d
-  # GIMP 2.10 complains on quit when these are missing; 3.0 makes its own.
+  # GIMP 2.10 complains on quit when these are missing; GIMP 3 makes its own.
   for d in brushes dynamics fonts gradients mypaint-brushes palettes patterns \
            tool-presets plug-ins; do
     mkdir -p "$dir/$d" || return 1
@@ -109,7 +122,7 @@ harness_profile() {
     local abs
     abs="$(cd "$dir" && pwd)" || return 1
     mkdir -p "$abs.home/.config/GIMP" || return 1
-    ln -sfn "$abs" "$abs.home/.config/GIMP/3.0" || return 1
+    ln -sfn "$abs" "$abs.home/.config/GIMP/$H_GIMP_SERIES" || return 1
   fi
   local bin name
   for bin in "$@"; do
@@ -147,7 +160,7 @@ harness_batch() {
   done
   expr="$expr)"
   if [ "$H_HOST" = 3 ]; then
-    # gimp-console-3.0 runs with --quit (see harness_gimp_console).
+    # GIMP 3 runs with --quit (see harness_gimp_console).
     harness_gimp_console "$profile" "$log" -b "$expr"
   else
     harness_gimp_console "$profile" "$log" -b "$expr" -b '(gimp-quit 0)'
@@ -156,10 +169,15 @@ harness_batch() {
 
 # Sets the array `env` (in the caller's scope) to the variables that point
 # the host at PROFILE: GIMP2_DIRECTORY for 2.10, the throw-away home made by
-# harness_profile for 3.0 (caches and recent files go there too).
+# harness_profile for GIMP 3 (caches and recent files go there too).
 harness__host_env() {
   local profile="$1"
-  if [ "$H_HOST" = 3 ]; then
+  if [ -n "${H_USER_HOME:-}" ]; then
+    # As a user starts GIMP: the default profile of that home, whatever
+    # its name for this GIMP.
+    env=(-u GIMP2_DIRECTORY -u GIMP3_DIRECTORY -u XDG_CONFIG_HOME -u XDG_CACHE_HOME
+         -u XDG_DATA_HOME -u XDG_STATE_HOME HOME="$H_USER_HOME")
+  elif [ "$H_HOST" = 3 ]; then
     local home
     home="$(cd "$profile" && pwd).home"
     env=(HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_CACHE_HOME="$home/.cache"
@@ -169,7 +187,7 @@ harness__host_env() {
   fi
 }
 
-# Runs the host's batch GIMP (gimp-console -i -d -f; gimp-console-3.0 -i -d
+# Runs the host's batch GIMP (gimp-console -i -d -f; gimp-console-3.x -i -d
 # -f --quit --batch-interpreter plug-in-script-fu-eval) with the given extra
 # arguments, the profile PROFILE, output to LOG and a timeout. Leaves DISPLAY as it is (a runner
 # that wants no display unsets it; one that drives a dialog sets it). GIMP
@@ -257,6 +275,10 @@ harness_judge() {
   # GIMP 3.0.4 prints this critical at every exit, with or without our
   # plug-ins: once the batch command has ended it is the host's noise.
   local exit_noise_re="^\\(gimp:[0-9]+\\): GLib-GObject-CRITICAL .*g_object_unref: assertion 'G_IS_OBJECT \\(object\\)' failed"
+  # GIMP 3.2's Script-Fu prints this for a call given an empty vector of
+  # drawables, before the call; the call still goes to the plug-in with no
+  # drawable, and what the plug-in answers is the case's to judge.
+  local empty_drawables_re="^\\(script-fu:[0-9]+\\): GLib-GObject-CRITICAL .* of type 'GimpCoreObjectArray' is invalid or out of range for property 'drawables' of type 'GimpCoreObjectArray'$"
   local batch_ended=0
   while IFS= read -r line; do
     case "$line" in
@@ -267,6 +289,7 @@ harness_judge() {
       if [ "$H_HOST" = 3 ] && [ "$batch_ended" = 1 ] && [[ "$line" =~ $exit_noise_re ]]; then
         continue
       fi
+      [ "$H_HOST" = 3 ] && [[ "$line" =~ $empty_drawables_re ]] && continue
       [ -z "$critical" ] && critical="$line"
       continue
     fi

@@ -117,6 +117,18 @@ H_HOST=3 judge_log judge-gimp3-unref-during-case 1 "${good/script-fu-Warning: PA
 script-fu-Warning: PASS c}"
 H_HOST=3 judge_log judge-gimp3-host-critical 1 "${good/script-fu-Warning: PASS c/(gimp:4242): Gimp-Core-CRITICAL **: gimp_image_undo_push: assertion
 script-fu-Warning: PASS c}"
+# GIMP 3.2's Script-Fu on a call with an empty vector of drawables: its own
+# noise. The same complaint about another property, or from the plug-in,
+# still fails.
+array_critical() {  # array_critical PROCESS PROPERTY
+  printf '(%s:4242): GLib-GObject-CRITICAL **: 11:48:52.890: value "((GimpCoreObjectArray*) 0x5600)" of type %s is invalid or out of range for property %s of type %s' \
+    "$1" "'GimpCoreObjectArray'" "'$2'" "'GimpCoreObjectArray'"
+}
+for row in "ignored 0 script-fu drawables" "other-property 1 script-fu images" "from-plugin 1 blenvex drawables"; do
+  read -r name want process property <<<"$row"
+  H_HOST=3 judge_log "judge-gimp32-empty-array-$name" "$want" "${good/script-fu-Warning: PASS c/$(array_critical "$process" "$property")
+script-fu-Warning: PASS c}" --plugin blenvex
+done
 H_HOST=3 judge_log judge-gimp3-batch-error 1 "$good
 batch command experienced an execution error:
 Error: Invalid value for argument 0" --status 70

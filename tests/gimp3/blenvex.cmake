@@ -1,5 +1,5 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-# blenvex in the real GIMP 3.0: batch cases in gimp-console-3.0 compared bit
+# blenvex in the real GIMP 3 (3.0 or 3.2): batch cases in gimp-console-3.x compared bit
 # for bit with the plain reference rules at every precision, through a
 # test-only plug-in that moves a drawable's exact pixels in and out of raw
 # files; and one undo in a GIMP 3 window under a virtual screen.

@@ -1,8 +1,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-# metrivex in the real GIMP 3.0 (gimp-console-3.0): batch calls of "area" on
+# metrivex in the real GIMP 3 (3.0 or 3.2, gimp-console-3.x): batch calls of "area" on
 # images the cases build, in two sessions with one profile (metrivex.sh),
 # and the dialog driven under a virtual screen (tests/gimp/metrivex-dialog.sh,
-# which runs this folder's metrivex-dialog.scm in GIMP 3.0).
+# which runs this folder's metrivex-dialog.scm in GIMP 3).
 if(HAVE_GIMP3)
   add_test(NAME gimp3_metrivex_batch
     COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/metrivex.sh $<TARGET_FILE:metrivex_gimp3>)

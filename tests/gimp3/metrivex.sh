@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Runs metrivex's GIMP 3 batch cases in gimp-console-3.0 with a throw-away
+# Runs metrivex's GIMP 3 batch cases in GIMP 3 (gimp-console-3.x) with a throw-away
 # profile holding the given plug-in, in two sessions: metrivex.scm, then,
 # after GIMP has quit, metrivex-session2.scm with the same profile (the last
 # values must survive the restart). Judges both.

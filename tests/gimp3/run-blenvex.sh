@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Runs blenvex's GIMP 3 cases (blenvex.scm) in gimp-console-3.0 with a
+# Runs blenvex's GIMP 3 cases (blenvex.scm) in GIMP 3 (gimp-console-3.x) with a
 # throw-away profile holding the plug-in and the test-only raw_pixels
 # plug-in, and judges them.
 #   run-blenvex.sh BLENVEX RAW_PIXELS BLENVEX3_CHECK

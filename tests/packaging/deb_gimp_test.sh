@@ -2,11 +2,12 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package in GIMP: unpacks it with dpkg -x into a scratch root
 # (never the real system), starts the host's batch GIMP (gimp-console, or
-# gimp-console-3.0) with a throw-away profile whose plug-in path begins with
+# gimp-console-3.x) with a throw-away profile whose plug-in path begins with
 # the unpacked plug-in folder, and checks that GIMP queried both programs
 # from there and can run them.
 #   deb_gimp_test.sh BUILD_DIR GIMP_LIBDIR GIMP_VERSION
-# GIMP_VERSION is the host the package is for: 2.10 or 3.0.
+# GIMP_VERSION is the host the package is for: 2.10 or 3.0 (the plug-in
+# interface's name, which GIMP 3.2 keeps).
 set -uo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 [ $# -eq 3 ] || { echo "usage: $0 BUILD_DIR GIMP_LIBDIR GIMP_VERSION" >&2; exit 2; }

@@ -9,16 +9,18 @@
 # leaves the home exactly as it was, in a profile GIMP has already filled
 # and in one the install had to make. Also: XDG_CONFIG_HOME, DESTDIR
 # staging, files of the user's own, an older single-file copy in the way,
-# an earlier install's batch/ folder, and the note about a user copy that
-# hides a system install.
-# GIMP_VERSION is the host's profile folder name: 2.10 or 3.0.
-#   user_install_test.sh SOURCE_DIR BUILD_DIR GIMP_VERSION VERSION
+# an earlier install's batch/ folder, the note about a user copy that hides
+# a system install, and the user's other profiles of the same GIMP (a
+# GIMP/3.0 beside GIMP/3.2): named by install-user, cleared by
+# uninstall-user.
+# PROFILE_NAME is the host GIMP's profile folder name: 2.10, 3.0 or 3.2.
+#   user_install_test.sh SOURCE_DIR BUILD_DIR PROFILE_NAME VERSION
 set -uo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 # shellcheck source=lib.sh
 source "$here/lib.sh"
 
-[ $# -eq 4 ] || { echo "usage: $0 SOURCE_DIR BUILD_DIR GIMP_VERSION VERSION" >&2; exit 2; }
+[ $# -eq 4 ] || { echo "usage: $0 SOURCE_DIR BUILD_DIR PROFILE_NAME VERSION" >&2; exit 2; }
 src="$1" build="$2" gimp="$3" version="$4"
 pk_init
 names=(blenvex metrivex)
@@ -71,6 +73,8 @@ pk_expect "filled profile: install-user says that ~/.local/bin is not on PATH" \
   grep -q "note: $HOME/.local/bin is not on your PATH" "$PK_WORK/make.log"
 pk_try_frontends "$HOME/.local" "$src" "filled profile"
 pk_try_commands "$HOME/.local" "$version" "install-user"
+pk_expect_eq "" "$(grep '^note: ' "$PK_WORK/make.log" | grep -v 'is not on your PATH')" \
+  "filled profile: no note about profiles when it is the only profile"
 pk_make "$src" "$build" uninstall-user || exit 1
 pk_expect_eq "$before" "$(pk_tree "$HOME")" "filled profile: home after uninstall-user"
 
@@ -103,6 +107,44 @@ expect_installed "$stage$HOME/.config/GIMP/$gimp" "DESTDIR" "$stage$HOME/.local"
 pk_expect_eq "$before" "$(pk_tree "$HOME")" "DESTDIR: home after install-user"
 pk_make "$src" "$build" uninstall-user DESTDIR="$stage" || exit 1
 pk_expect_eq "" "$(find "$stage" -not -type d)" "DESTDIR: staged files after uninstall-user"
+
+echo "# other profiles: install-user names them, uninstall-user clears those of the same GIMP"
+# Beside the profile: one of the same major holding an older install, one
+# of the same major without it, one of the other major with a copy of its
+# own. Only the first changes, and keeps what is not the plug-ins'.
+new_home others
+profile="$HOME/.config/GIMP/$gimp"
+major="${gimp%%.*}"
+same_with="$major.0"
+[ "$same_with" = "$gimp" ] && same_with="$major.2"
+same_without="$major.99"
+if [ "$major" = 3 ]; then other_major=2.10; else other_major=3.0; fi
+fill_profile "$profile"
+for p in "$same_with" "$same_without" "$other_major"; do
+  fill_profile "$HOME/.config/GIMP/$p"
+done
+for p in "$same_with" "$other_major"; do
+  for n in "${names[@]}"; do
+    install -D -m 755 /bin/true "$HOME/.config/GIMP/$p/plug-ins/$n/$n"
+  done
+  install -D -m 755 /bin/true "$HOME/.config/GIMP/$p/batch/blenvex-files"
+done
+before="$(pk_tree "$HOME")"
+pk_make "$src" "$build" install-user || exit 1
+expect_installed "$profile" "other profiles"
+pk_expect_eq "$(printf '%s\n' \
+  "note: installed for GIMP $gimp, into $profile/plug-ins: the profile GIMP $gimp reads" \
+  "note: $HOME/.config/GIMP/$same_with, the profile of GIMP $same_with, which GIMP $gimp does not read, still holds plug-ins/blenvex/blenvex, plug-ins/metrivex/metrivex; make uninstall-user removes these as well" \
+  "note: $HOME/.config/GIMP/$same_without, the profile of GIMP $same_without, is left as it was: GIMP $gimp does not read it" |
+  sort)" "$(grep '^note: ' "$PK_WORK/make.log" | grep -v 'is not on your PATH' | sort)" \
+  "other profiles: install-user's notes"
+pk_make "$src" "$build" uninstall-user || exit 1
+ours="^[0-7]+ [a-z] \.config/GIMP/${same_with//./\\.}/(plug-ins/(blenvex|metrivex)|batch)(/[^ ]*)?( |$)"
+pk_expect_eq "$(grep -vE "$ours" <<<"$before")" "$(pk_tree "$HOME")" \
+  "other profiles: uninstall-user took the plug-ins from GIMP/$same_with and left the rest"
+pk_expect_eq "$(printf '%s\n' flat-one mine/mine)" \
+  "$(cd "$HOME/.config/GIMP/$same_with/plug-ins" && find . -not -type d | sed 's|^\./||' | sort)" \
+  "other profiles: the user's own plug-ins in GIMP/$same_with stay"
 
 echo "# a file of the user's own in a plug-in's folder stays, and so does the folder"
 new_home own

@@ -14,7 +14,8 @@
 # A block of any other kind, or an indented code block, fails the test, so
 # no command can hide from it. A block for one GIMP only names it after the
 # language (```sh gimp2, ```scheme gimp3): it runs where the test runs in
-# that GIMP (the one harness.sh picks: 2.10 on Debian 12, 3.0 on Debian 13)
+# that GIMP (the one harness.sh picks: 2.10 on Debian 12, 3.0 on Debian 13,
+# 3.2 on forky)
 # and is left out elsewhere; a block without a host runs in both.
 #
 # Every ```sh command must be in the table below, and every command of the
@@ -24,8 +25,8 @@
 #             Makefile, bin/, scripts/, samples/, docs/, tests/gimp/ and tests/gimp3/ with
 #             the built plug-ins in its build/plugins (build/plugins-gimp3
 #             for GIMP 3) and the front-ends' engine in build/batch_engine,
-#             HOME a temp folder (so ~/.config/GIMP/2.10 or
-#             3.0 is a throw-away profile), no display.
+#             HOME a temp folder (so ~/.config/GIMP/2.10, 3.0 or
+#             3.2 is a throw-away profile), no display.
 #             Commands run as typed, in the sandbox, except where the table's
 #             function says otherwise: make targets are run with the build
 #             taken as it is (make -o build / -o plugins / -o
@@ -65,11 +66,13 @@ readme="$src/README.md"
 source "$src/tests/gimp/harness.sh"
 
 # The GIMP this run is for (H_HOST, from the harness): where this build puts
-# its plug-ins, the profile's folder name, the host's pkg-config module.
+# its plug-ins, the profile's folder name (GIMP's version, as the harness's
+# finder asked it), the host's pkg-config module.
+gimp_version="$H_GIMP_SERIES"
 if [ "$H_HOST" = 3 ]; then
-  plugdir=plugins-gimp3 gimp_version=3.0 gimp_module=gimp-3.0
+  plugdir=plugins-gimp3 gimp_module=gimp-3.0
 else
-  plugdir=plugins gimp_version=2.10 gimp_module=gimp-2.0
+  plugdir=plugins gimp_module=gimp-2.0
 fi
 
 # The table: how each README command is run (the function do_NAME), by
@@ -102,14 +105,14 @@ many_array      commands  sbatch --array=0-2 --output=areas.%a.txt --wrap='xargs
 many_join       commands  cat areas.?.txt >areas-array.txt
 install_user    commands  make install-user
 list_plugins    commands  ls -l ~/.config/GIMP/2.10/plug-ins/blenvex/blenvex ~/.config/GIMP/2.10/plug-ins/metrivex/metrivex
-list_plugins    commands  ls -l ~/.config/GIMP/3.0/plug-ins/blenvex/blenvex ~/.config/GIMP/3.0/plug-ins/metrivex/metrivex
+list_plugins    commands  ls -l ~/.config/GIMP/3.*/plug-ins/blenvex/blenvex ~/.config/GIMP/3.*/plug-ins/metrivex/metrivex
 make_runnable   commands  chmod 755 ~/.config/GIMP/2.10/plug-ins/blenvex/blenvex ~/.config/GIMP/2.10/plug-ins/metrivex/metrivex
-make_runnable   commands  chmod 755 ~/.config/GIMP/3.0/plug-ins/blenvex/blenvex ~/.config/GIMP/3.0/plug-ins/metrivex/metrivex
+make_runnable   commands  chmod 755 ~/.config/GIMP/3.*/plug-ins/blenvex/blenvex ~/.config/GIMP/3.*/plug-ins/metrivex/metrivex
 install_system  commands  make install
 duplicates      commands  gimp-console -i -b '(gimp-quit 0)' 2>&1 | grep 'Skipping duplicate plug-in'
-duplicates      commands  gimp-console-3.0 -i --quit 2>&1 | grep 'Skipping duplicate plug-in'
+duplicates      commands  gimp-console-3 -i --quit 2>&1 | grep 'Skipping duplicate plug-in'
 registered      commands  grep -E 'plug-in-def.*(blenvex|metrivex)' ~/.config/GIMP/2.10/pluginrc
-registered      commands  grep -E 'plug-in-def.*(blenvex|metrivex)' ~/.config/GIMP/3.0/pluginrc
+registered      commands  grep -E 'plug-in-def.*(blenvex|metrivex)' ~/.config/GIMP/3.*/pluginrc
 uninstall_user  commands  make uninstall-user
 uninstall_sys   commands  make uninstall
 make_deb        commands  make deb
@@ -235,7 +238,11 @@ expected_sheet_area() {
 }
 
 # Pixels that differ between two images (ImageMagick's AE count), or a
-# message when they cannot be compared (missing, or of other sizes).
+# message when they cannot be compared (missing, or of other sizes). 0 when
+# they are the same. ImageMagick 7 (Debian forky) gives another figure,
+# which may be a fraction (51.0853 for the demo's sailboat, where
+# ImageMagick 6 counts 1144 pixels): it is rounded up, so that any
+# difference stays one.
 pixels_differing() {
   local result status
   result="$(compare -metric AE "$1" "$2" null: 2>&1)"
@@ -244,7 +251,7 @@ pixels_differing() {
     echo "not comparable: $result"
     return
   fi
-  awk '{ print $1 + 0 }' <<<"$result"
+  awk '{ n = $1 + 0; w = int(n); if (w < n) w++; print w }' <<<"$result"
 }
 size_of() { convert "$1" -format '%wx%h' info: 2>/dev/null; }
 
@@ -541,9 +548,9 @@ do_list_plugins() {
     grep -qE '^-rwxr-xr-x .*/plug-ins/blenvex/blenvex$' "$H_WORK/out"
   # GIMP passes it over without a word.
   if [ "$H_HOST" = 3 ]; then
-    run "gimp-console-3.0 -i -d -f --quit"
+    run "'$H_GIMP_CONSOLE' -i -d -f --quit"
   else
-    run "gimp-console -i -d -f -b '(gimp-quit 0)'"
+    run "'$H_GIMP_CONSOLE' -i -d -f -b '(gimp-quit 0)'"
   fi
   check "a program without its executable bit is not registered by GIMP" \
     test -z "$(grep -E 'plug-in-def.*metrivex' "$profile/pluginrc" 2>/dev/null)"
@@ -642,7 +649,7 @@ check_spans() {
           bad+=("README.md:$line: \`$text\` is no form of the scheme blocks") ;;
       *" "*)
         case "$first" in
-          make | sudo | apt | apt-get | gimp | gimp-console | gimp-console-3.0 | pkg-config | ctest | cmake | \
+          make | sudo | apt | apt-get | gimp | gimp-console | gimp-console-* | pkg-config | ctest | cmake | \
           chmod | ls | grep | xvfb-run | bin/* | scripts/*)
             [ -n "${is_cmd[$text]:-}" ] ||
               bad+=("README.md:$line: \`$text\` is no command of the sh blocks") ;;
