@@ -137,11 +137,9 @@ uninstall-allowed:
 	@$(call as_root_commands,uninstall,removing the commands from,--check)
 
 uninstall-user:
-	status=0; \
-	scripts/remove-plugins "$(DESTDIR)$(USER_PREFIX)" $(PLUGINS) --files $(OLD_BATCH_FILES) || status=1; \
-	scripts/other-profiles remove "$(DESTDIR)$(USER_PREFIX)" $(PLUGINS) --files $(OLD_BATCH_FILES) || status=1; \
-	scripts/remove-plugins "$(DESTDIR)$(USER_LOCAL)" --files $(COMMAND_FILES) || status=1; \
-	exit $$status
+	scripts/remove-plugins "$(DESTDIR)$(USER_PREFIX)" $(PLUGINS) --files $(OLD_BATCH_FILES); \
+	  status=$$?; scripts/remove-plugins "$(DESTDIR)$(USER_LOCAL)" --files $(COMMAND_FILES) || status=1; exit $$status
+	@scripts/other-profiles remove "$(DESTDIR)$(USER_PREFIX)" $(PLUGINS) --files $(OLD_BATCH_FILES)
 
 # The Debian package for this release's GIMP,
 # $(BUILD)/metrivex-blenvex_<version>_<arch>.deb.
