@@ -9,12 +9,31 @@ PLUGINS := blenvex metrivex
 # configured once by CI does not keep it for a later plain make.
 WARNINGS_AS_ERRORS ?= OFF
 CONFIGURE = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DVEX_WARNINGS_AS_ERRORS=$(WARNINGS_AS_ERRORS)
-# The batch front-ends and their engine, installed beside the plug-ins
-# (cmake/Packaging.cmake): their paths below the install prefix.
-BATCH_FILES := batch/blenvex-files batch/metrivex-area batch/lib/vex-engine \
-               $(addprefix batch/lib/,$(notdir $(wildcard bin/lib/*.sh bin/lib/*.scm)))
+# The commands (the batch front-ends, their man pages, bash completion,
+# engine and shell library) as installed below a command prefix
+# (cmake/Packaging.cmake, which writes the two folders that vary to
+# $(BUILD)/commands-layout.txt): their paths below it.
+layout_file      = $(shell sed -n 's/^$(1)=//p' $(BUILD)/commands-layout.txt 2>/dev/null)
+COMMANDS_PRIVATE := $(or $(call layout_file,private),libexec/metrivex-blenvex)
+COMMANDS_COMPLETIONS := $(or $(call layout_file,completions),share/bash-completion/completions)
+COMMANDS := blenvex-files metrivex-area
+COMMAND_FILES := $(addprefix bin/,$(COMMANDS)) $(addprefix share/man/man1/,$(addsuffix .1,$(COMMANDS))) \
+                 $(addprefix $(COMMANDS_COMPLETIONS)/,$(COMMANDS)) $(COMMANDS_PRIVATE)/vex-engine \
+                 $(addprefix $(COMMANDS_PRIVATE)/,$(notdir $(wildcard bin/lib/*.sh bin/lib/*.scm)))
+# The folders a system uninstall leaves in place, empty or not: only the
+# package's private folder is its own.
+COMMAND_FOLDERS := bin libexec share share/man share/man/man1 \
+                   $(COMMANDS_COMPLETIONS) $(patsubst %/,%,$(dir $(COMMANDS_COMPLETIONS)))
+# Earlier installs put the front-ends beside the plug-ins, in batch/: the
+# uninstall targets remove such a set too.
+OLD_BATCH_FILES := batch/blenvex-files batch/metrivex-area batch/lib/vex-engine \
+                   $(addprefix batch/lib/,$(notdir $(wildcard bin/lib/*.sh bin/lib/*.scm)))
+# Where they go: PREFIX for all users, ~/.local (whose bin/ the user's
+# PATH holds on most desktops) for one.
+PREFIX     ?= /usr/local
+USER_LOCAL ?= $(HOME)/.local
 
-.PHONY: all deps build test demo demo-programs bench fuzz plugins install install-allowed install-user uninstall uninstall-user deb clean
+.PHONY: all deps build test demo demo-programs bench fuzz plugins install install-allowed install-user uninstall uninstall-allowed uninstall-user deb clean
 
 all: build
 
@@ -97,17 +116,22 @@ plugins: deps
 	$(CONFIGURE)
 	cmake --build $(BUILD) --target plugin_programs -j $(JOBS)
 
-# The root check runs first, so that a refusal comes before the build.
+# The root check runs first, so that a refusal comes before the build. The
+# plug-ins go into GIMP's folder, the commands below PREFIX.
+as_root_commands = scripts/as-root $(3) "make $(1)" "$(2) $(DESTDIR)$(PREFIX)" "$(DESTDIR)$(PREFIX)/bin" \
+                   "use make $(1)-user, which does the same for you alone, in $(USER_LOCAL), with no root"
 install: install-allowed plugins
 	@scripts/check-plugin-copies "$(DESTDIR)$(SYSTEM_PREFIX)" "$(if $(DESTDIR),,$(USER_PREFIX))" $(PLUGINS)
-	@$(call as_root,install,writing into) env DESTDIR="$(DESTDIR)" VEX_GEGL_MODULE_DIR="$(GEGL_SYSTEM_DIR)" cmake --install $(BUILD) --prefix "$(SYSTEM_PREFIX)" --strip
+	@$(call as_root,install,writing into) env DESTDIR="$(DESTDIR)" VEX_GEGL_MODULE_DIR="$(GEGL_SYSTEM_DIR)" cmake --install $(BUILD) --component plugins --prefix "$(SYSTEM_PREFIX)" --strip
+	@$(call as_root_commands,install,writing into) env DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --component commands --prefix "$(PREFIX)" --strip
 	@# Installed through sudo, the list of installed files that cmake
 	@# leaves in the build folder is root's: it would stop the next
 	@# make install-user writing its own. Nothing reads it.
-	@rm -f $(BUILD)/install_manifest.txt 2>/dev/null || true
+	@rm -f $(BUILD)/install_manifest*.txt 2>/dev/null || true
 
 install-allowed:
 	@$(call as_root,install,writing into,--check)
+	@$(call as_root_commands,install,writing into,--check)
 
 # The other profiles of the same GIMP (a GIMP/3.0 beside GIMP/3.2) are
 # not read by this one: install-user says which it used, and
@@ -115,17 +139,32 @@ install-allowed:
 # profile, plug-ins included, when it first starts).
 install-user: plugins
 	@scripts/check-plugin-copies "$(DESTDIR)$(USER_PREFIX)" "" $(PLUGINS)
-	env DESTDIR="$(DESTDIR)" VEX_GEGL_MODULE_DIR="$(GEGL_USER_DIR)" cmake --install $(BUILD) --prefix "$(USER_PREFIX)" --strip
+	env DESTDIR="$(DESTDIR)" VEX_GEGL_MODULE_DIR="$(GEGL_USER_DIR)" cmake --install $(BUILD) --component plugins --prefix "$(USER_PREFIX)" --strip
+	env DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --component commands --prefix "$(USER_LOCAL)" --strip
 	@scripts/other-profiles note "$(DESTDIR)$(USER_PREFIX)" $(PLUGINS)
+	@case ":$$PATH:" in *":$(USER_LOCAL)/bin:"* | *":$(USER_LOCAL)/bin/:"*) ;; *) \
+	  echo "note: $(USER_LOCAL)/bin is not on your PATH, so blenvex-files and metrivex-area are not found by name;"; \
+	  echo "      add it (in ~/.profile: PATH=\"$(USER_LOCAL)/bin:\$$PATH\") and log in again";; esac
 
-uninstall:
+# Each part is removed even when the other cannot be (a file of the
+# package's); the status says whether both went.
+uninstall: uninstall-allowed
 	@$(if $(GEGL_SYSTEM_DIR),$(call as_root,uninstall,removing the plug-ins from) $(remove_gegl_system))
-	@$(call as_root,uninstall,removing the plug-ins from) scripts/remove-plugins "$(DESTDIR)$(SYSTEM_PREFIX)" $(PLUGINS) --files $(BATCH_FILES)
+	@status=0; \
+	$(call as_root,uninstall,removing the plug-ins from) scripts/remove-plugins "$(DESTDIR)$(SYSTEM_PREFIX)" $(PLUGINS) --files $(OLD_BATCH_FILES) || status=1; \
+	$(call as_root_commands,uninstall,removing the commands from) scripts/remove-plugins "$(DESTDIR)$(PREFIX)" \
+	  --files $(COMMAND_FILES) --keep $(COMMAND_FOLDERS) || status=1; \
+	exit $$status
+
+uninstall-allowed:
+	@$(call as_root,uninstall,removing the plug-ins from,--check)
+	@$(call as_root_commands,uninstall,removing the commands from,--check)
 
 uninstall-user:
 	$(remove_gegl_user)
-	scripts/remove-plugins "$(DESTDIR)$(USER_PREFIX)" $(PLUGINS) --files $(BATCH_FILES)
-	@scripts/other-profiles remove "$(DESTDIR)$(USER_PREFIX)" $(PLUGINS) --files $(BATCH_FILES)
+	scripts/remove-plugins "$(DESTDIR)$(USER_PREFIX)" $(PLUGINS) --files $(OLD_BATCH_FILES); \
+	  status=$$?; scripts/remove-plugins "$(DESTDIR)$(USER_LOCAL)" --files $(COMMAND_FILES) || status=1; exit $$status
+	@scripts/other-profiles remove "$(DESTDIR)$(USER_PREFIX)" $(PLUGINS) --files $(OLD_BATCH_FILES)
 
 # The Debian package for this release's GIMP,
 # $(BUILD)/metrivex-blenvex_<version>_<arch>.deb.

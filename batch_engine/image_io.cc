@@ -29,9 +29,8 @@
 #include <vector>
 
 #include "area_measure/core/area_core.h"
+#include "batch_engine/output_file.h"
 #include "edge_smooth/core/pixel_rule.h"
-
-char g_temp_path[4096] = "";
 
 namespace {
 
@@ -369,22 +368,38 @@ vips::VOption *save_options(const std::string &ext) {
   return o;
 }
 
-// Signals that would end the process while a temporary file is being named.
-struct BlockSignals {
-  sigset_t old;
-  BlockSignals() {
-    sigset_t all;
-    sigemptyset(&all);
-    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) sigaddset(&all, s);
-    pthread_sigmask(SIG_BLOCK, &all, &old);
-  }
-  ~BlockSignals() { pthread_sigmask(SIG_SETMASK, &old, nullptr); }
-};
+// libvips writes a result through a custom target into an OutputFile, so
+// that a failed write keeps the system's errno (libvips's own file target
+// says only "write error"). TIFF goes back over what it wrote: read and
+// seek work on the file too.
+gint64 target_write(VipsTargetCustom *, const void *data, gint64 length, gpointer user) {
+  auto *out = static_cast<OutputFile *>(user);
+  if (length < 0 || !output_write(out, data, static_cast<std::size_t>(length))) return -1;
+  return length;
+}
 
-mode_t file_mode() {
-  const mode_t mask = umask(022);
-  umask(mask);
-  return 0666 & ~mask;
+gint64 target_read(VipsTargetCustom *, void *data, gint64 length, gpointer user) {
+  auto *out = static_cast<OutputFile *>(user);
+  ssize_t n;
+  do n = read(out->fd, data, static_cast<std::size_t>(length));
+  while (n < 0 && errno == EINTR);
+  return n;
+}
+
+gint64 target_seek(VipsTargetCustom *, gint64 offset, int whence, gpointer user) {
+  auto *out = static_cast<OutputFile *>(user);
+  return lseek(out->fd, static_cast<off_t>(offset), whence);
+}
+
+int target_end(VipsTargetCustom *, gpointer) { return 0; }
+
+vips::VTarget target_into(OutputFile *out) {
+  VipsTargetCustom *t = vips_target_custom_new();
+  g_signal_connect(t, "write", G_CALLBACK(target_write), out);
+  g_signal_connect(t, "read", G_CALLBACK(target_read), out);
+  g_signal_connect(t, "seek", G_CALLBACK(target_seek), out);
+  g_signal_connect(t, "end", G_CALLBACK(target_end), out);
+  return vips::VTarget(VIPS_TARGET(t));
 }
 
 }  // namespace
@@ -450,62 +465,42 @@ bool can_write(const std::string &name, std::string *why) {
 
 bool smooth_to_file(const Opened &in, const std::string &dest, std::string *stage,
                     std::string *why) {
-  *stage = "save";
+  *stage = "write";
   const std::string ext = extension(dest);
-  const std::size_t slash = dest.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : dest.substr(0, slash);
-  std::string temp = folder + "/.blenvex-files-XXXXXX";
-  if (temp.size() >= sizeof g_temp_path) {
-    *why = "the output folder's path is too long";
-    return false;
-  }
-  int fd;
-  {
-    BlockSignals hold;
-    fd = mkstemp(temp.data());
-    if (fd >= 0) std::memcpy(g_temp_path, temp.c_str(), temp.size() + 1);
-  }
-  if (fd < 0) {
-    *why = std::string("cannot make a temporary file in ") + folder + ": " + std::strerror(errno);
-    return false;
-  }
-  fchmod(fd, file_mode());
-  auto give_up = [&](const std::string &reason) {
-    BlockSignals hold;
-    unlink(temp.c_str());
-    g_temp_path[0] = '\0';
-    *why = reason;
-    return false;
-  };
+  OutputFile out;
+  if (!output_open(&out, dest, why)) return false;
 
   bool written = false;
   SmoothStage s;
   try {
-    vips::VImage out = smoothed(in, &s);
-    vips::VTarget target = vips::VTarget::new_to_descriptor(fd);
-    out.write_to_target(("." + ext).c_str(), target, save_options(ext));
+    vips::VImage image = smoothed(in, &s);
+    vips::VTarget target = target_into(&out);
+    image.write_to_target(("." + ext).c_str(), target, save_options(ext));
     written = true;
   } catch (const vips::VError &) {
   }
-  const bool closed = close(fd) == 0;
+  // A failed write is the output's fault, whatever libvips then says about
+  // the pipeline it stopped.
+  if (out.error != 0) {
+    *why = std::strerror(out.error);
+    output_discard(&out);
+    return false;
+  }
   std::string damage;
   if (s.input_failed || damaged(in, &damage)) {
     // The input could not be read whole: its fault, not the output's.
     *stage = "load";
-    return give_up(damage.empty() ? damage_reason() : damage);
-  }
-  if (!written) return give_up(vips_reason("libvips could not write it"));
-  if (!closed) return give_up(std::string("cannot write the file: ") + std::strerror(errno));
-  BlockSignals hold;
-  if (rename(temp.c_str(), dest.c_str()) != 0) {
-    const int e = errno;
-    unlink(temp.c_str());
-    g_temp_path[0] = '\0';
-    *why = std::string("cannot put the result in place as ") + dest + ": " + std::strerror(e);
+    output_discard(&out);
+    *why = damage.empty() ? damage_reason() : damage;
     return false;
   }
-  g_temp_path[0] = '\0';
-  return true;
+  if (!written) {
+    *stage = "save";
+    *why = vips_reason("libvips could not write it");
+    output_discard(&out);
+    return false;
+  }
+  return output_commit(&out, why);
 }
 
 bool smooth_to_memory(const Opened &in, const char *suffix, std::string *bytes,

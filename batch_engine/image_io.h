@@ -52,8 +52,11 @@ bool can_write(const std::string &name, std::string *why);
 
 // Smooths `in` and writes the result to `dest`, in the format its extension
 // names: first to a hidden temporary file in the same folder, renamed onto
-// `dest` once complete. On failure `stage` is "load" (the input turned out
-// damaged while it was read) or "save", and `why` says what went wrong.
+// `dest` once complete (output_file.h). On failure `stage` is "load" (the
+// input turned out damaged while it was read), "write" (the output could not
+// be written: `why` is the system's reason, such as "No space left on
+// device") or "save" (libvips could not encode it), and `why` says what went
+// wrong.
 bool smooth_to_file(const Opened &in, const std::string &dest, std::string *stage,
                     std::string *why);
 
@@ -79,7 +82,3 @@ bool input_damaged(const Opened &in, std::string *why);
 // once counting and once smoothing into a PNG in memory. Returns 0 when the
 // bytes are an image read whole, 1 otherwise; never crashes on any bytes.
 int read_for_fuzzing(const std::uint8_t *data, std::size_t size);
-
-// The temporary file being written, so that a signal handler can remove it:
-// a path, or an empty string. Written only by the thread that saves.
-extern char g_temp_path[4096];

@@ -6,6 +6,14 @@
 //   vex-engine smooth [--jobs N]                          < IN\0OUT\0 ...
 //   vex-engine area --colour RRGGBB [--colour RRGGBB]... --scale N [--dpi N]
 //                   [--table text|csv|regions --rows DIR] [--jobs N] < IN\0NAME\0 ...
+//   vex-engine prepare DIR       makes the output folder DIR if missing,
+//                                checks that it can be written into, and
+//                                removes stale temporary files of ours in it
+//   vex-engine place SRC DEST    copies SRC (a result GIMP saved) to DEST,
+//                                whole or not at all
+//   vex-engine --version         the project's version
+// prepare and place print the system's reason on standard output and exit
+// 1 when they fail.
 //
 // The front-end has already checked the options, the names and that no
 // output lands on an input; it hands over the list of jobs on standard input,
@@ -18,8 +26,9 @@
 //   ok K              the file's CSV rows are in DIR/K (area, --table csv
 //                     or regions; NAME is the file's name in them)
 //   error K STAGE WHY the job failed: STAGE is load, refuse (samples the
-//                     engine does not work on), save, or resolution (no
-//                     --dpi, and the file stores no resolution)
+//                     engine does not work on), write (the output could not
+//                     be written; WHY is the system's reason), save, or
+//                     resolution (no --dpi, and the file stores no resolution)
 //   gimp K WHY        a file for the GIMP route (XCF, ...): nothing was done
 //
 // Work is spread over processes, not threads: one worker process per file
@@ -52,6 +61,7 @@
 #include "area_measure/core/area_core.h"
 #include "batch_engine/image_io.h"
 #include "batch_engine/measure.h"
+#include "batch_engine/output_file.h"
 #include "batch_engine/resolution.h"
 
 namespace {
@@ -330,6 +340,20 @@ std::vector<std::string> read_fields() {
 }  // namespace
 
 int main(int argc, char **argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::printf("%s\n", VEX_VERSION);
+    return 0;
+  }
+  if ((argc == 3 && std::strcmp(argv[1], "prepare") == 0) ||
+      (argc == 4 && std::strcmp(argv[1], "place") == 0)) {
+    catch_stop_signals(remove_temp_and_die);
+    std::string why;
+    const bool ok = argc == 3 ? output_prepare_folder(argv[2], &why)
+                              : output_copy(argv[2], argv[3], &why);
+    if (ok) return 0;
+    std::printf("%s\n", one_line(why).c_str());
+    return 1;
+  }
   const Options opt = parse(argc, argv);
   const std::vector<std::string> fields = read_fields();
   // Pairs: input and output (smooth), input and the name to print (area).

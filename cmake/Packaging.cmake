@@ -15,10 +15,22 @@
 #   the package: CPack's DEB generator, with the all-users prefix
 # `cmake --install BUILD [--prefix P]` honours DESTDIR for staging.
 #
-# The batch front-ends and their compiled engine go with the plug-ins, as
-# one set below the same prefix: PREFIX/batch/{blenvex-files,metrivex-area}
-# and PREFIX/batch/lib/{their shell and Scheme files, vex-engine}. The
-# front-ends find their library and the engine beside themselves.
+# Two install components, each below a prefix of its own:
+#   plugins   plug-ins/NAME/NAME below the plug-in prefix (as above)
+#   commands  the batch front-ends, for users to type: bin/blenvex-files and
+#             bin/metrivex-area, their man pages (share/man/man1), their bash
+#             completion (share/bash-completion/completions), and their
+#             engine and shell library in the package's private folder
+#             libexec/metrivex-blenvex (FHS 3.0 /usr/libexec, which Debian
+#             policy allows for a package's internal programs), below the
+#             command prefix: /usr/local for make install, ~/.local for
+#             make install-user, /usr in the package.
+# The front-ends find their library at ../libexec/metrivex-blenvex from
+# their own resolved location, so the set can be moved or staged whole.
+# `cmake --install BUILD --component C --prefix P` installs one of them
+# (the Makefile does); cpack packs both, each at its prefix.
+# Rules added without a component belong with the plug-ins.
+set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME plugins)
 
 if(HAVE_GIMP3)
   set(PLUGIN_HOST_GIMP 3.0)
@@ -96,25 +108,61 @@ foreach(target IN LISTS PLUGIN_PROGRAMS)
   if(NOT plugin)
     set(plugin ${target})
   endif()
-  install(DIRECTORY DESTINATION plug-ins/${plugin} DIRECTORY_PERMISSIONS ${PLUGIN_DIRECTORY_PERMISSIONS})
-  install(TARGETS ${target} RUNTIME DESTINATION plug-ins/${plugin})
+  install(DIRECTORY DESTINATION plug-ins/${plugin} DIRECTORY_PERMISSIONS ${PLUGIN_DIRECTORY_PERMISSIONS}
+          COMPONENT plugins)
+  install(TARGETS ${target} RUNTIME DESTINATION plug-ins/${plugin} COMPONENT plugins)
   string(APPEND packaged_programs "$<TARGET_FILE:${target}>\n")
 endforeach()
 list(LENGTH PLUGIN_HOST_TARGETS packaged_count)
 
+# Where bash-completion looks for a command's completion, below a prefix:
+# its pkg-config file's completionsdir, made relative to its prefix (both
+# /usr on Debian); without the file, the same folder it gives there.
+set(COMMANDS_COMPLETIONS_DIR share/bash-completion/completions)
+pkg_check_modules(BASH_COMPLETION QUIET bash-completion)
+if(BASH_COMPLETION_FOUND)
+  pkg_get_variable(bash_completion_dir bash-completion completionsdir)
+  pkg_get_variable(bash_completion_prefix bash-completion prefix)
+  string(FIND "${bash_completion_dir}" "${bash_completion_prefix}/" at)
+  if(at EQUAL 0 AND NOT bash_completion_prefix STREQUAL "")
+    string(LENGTH "${bash_completion_prefix}/" skip)
+    string(SUBSTRING "${bash_completion_dir}" ${skip} -1 COMMANDS_COMPLETIONS_DIR)
+  endif()
+endif()
+set(COMMANDS_PRIVATE_DIR libexec/metrivex-blenvex)
+
 if(TARGET vex-engine)
-  foreach(folder batch batch/lib)
-    install(DIRECTORY DESTINATION ${folder} DIRECTORY_PERMISSIONS ${PLUGIN_DIRECTORY_PERMISSIONS})
+  # Every folder on the way gets mode 755 too, for a prefix the install
+  # makes (/opt/NAME) under a strict umask.
+  set(folders)
+  foreach(leaf bin ${COMMANDS_PRIVATE_DIR} share/man/man1 ${COMMANDS_COMPLETIONS_DIR})
+    set(folder ${leaf})
+    while(NOT folder STREQUAL "" AND NOT folder IN_LIST folders)
+      list(APPEND folders ${folder})
+      get_filename_component(folder ${folder} DIRECTORY)
+    endwhile()
+  endforeach()
+  list(SORT folders)
+  foreach(folder IN LISTS folders)
+    install(DIRECTORY DESTINATION ${folder} DIRECTORY_PERMISSIONS ${PLUGIN_DIRECTORY_PERMISSIONS}
+            COMPONENT commands)
   endforeach()
   install(PROGRAMS ${PROJECT_SOURCE_DIR}/bin/blenvex-files ${PROJECT_SOURCE_DIR}/bin/metrivex-area
-          DESTINATION batch)
+          DESTINATION bin COMPONENT commands)
   file(GLOB batch_lib_files CONFIGURE_DEPENDS
     ${PROJECT_SOURCE_DIR}/bin/lib/*.sh ${PROJECT_SOURCE_DIR}/bin/lib/*.scm)
-  install(FILES ${batch_lib_files} DESTINATION batch/lib)
-  install(TARGETS vex-engine RUNTIME DESTINATION batch/lib)
+  install(FILES ${batch_lib_files} DESTINATION ${COMMANDS_PRIVATE_DIR} COMPONENT commands)
+  install(TARGETS vex-engine RUNTIME DESTINATION ${COMMANDS_PRIVATE_DIR} COMPONENT commands)
+  install(FILES ${PROJECT_SOURCE_DIR}/man/blenvex-files.1 ${PROJECT_SOURCE_DIR}/man/metrivex-area.1
+          DESTINATION share/man/man1 COMPONENT commands)
+  install(FILES ${PROJECT_SOURCE_DIR}/completion/blenvex-files ${PROJECT_SOURCE_DIR}/completion/metrivex-area
+          DESTINATION ${COMMANDS_COMPLETIONS_DIR} COMPONENT commands)
   string(APPEND packaged_programs "$<TARGET_FILE:vex-engine>\n")
   math(EXPR packaged_count "${packaged_count} + 1")
 endif()
+# Where the Makefile's install targets put and remove the commands' files.
+file(WRITE ${PROJECT_BINARY_DIR}/commands-layout.txt
+  "private=${COMMANDS_PRIVATE_DIR}\ncompletions=${COMMANDS_COMPLETIONS_DIR}\n")
 
 # The GEGL operation's module, in GEGL's own folders.
 include(${CMAKE_CURRENT_LIST_DIR}/PackagingGegl.cmake)
@@ -139,10 +187,15 @@ and the map scale, in square millimetres, metres or kilometres. blenvex
 softens the stair-stepped edges of pixel art and hard-edged drawings; flat
 areas and straight edges pass unchanged. In GIMP they are
 ${PLUGIN_HOST_MENUS} in the menus, and
-${PLUGIN_HOST_SCRIPT_NAMES} in Script-Fu. The batch front-ends
-blenvex-files and metrivex-area, in ${PLUGIN_HOST_LIBDIR}/batch,
-run the same rules over many image files without GIMP.")
-set(CPACK_PACKAGING_INSTALL_PREFIX ${PLUGIN_HOST_LIBDIR})
+${PLUGIN_HOST_SCRIPT_NAMES} in Script-Fu. The commands
+blenvex-files and metrivex-area run the same rules over many image files,
+without GIMP.")
+# Each component at its prefix: the plug-ins in GIMP's folder, the commands
+# below /usr.
+set(CPACK_INSTALL_CMAKE_PROJECTS
+  "${PROJECT_BINARY_DIR};${PROJECT_NAME};plugins;${PLUGIN_HOST_LIBDIR}"
+  "${PROJECT_BINARY_DIR};${PROJECT_NAME};commands;/usr")
+set(CPACK_PACKAGING_INSTALL_PREFIX /)
 # Just before the staged tree is packed: the documentation Debian asks of
 # every package (copyright, changelog) goes into usr/share/doc, and the
 # folders above the prefix (/usr/lib/gimp, made when GIMP itself is not

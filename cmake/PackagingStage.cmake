@@ -8,6 +8,9 @@
 # version has no Debian revision), so the changelog is changelog.gz. Its
 # top entry must be for the version being packed.
 #
+# The commands' man pages are compressed in the same way, as Debian keeps
+# them (usr/share/man/man1/NAME.1.gz).
+#
 # Then every folder gets mode 755. The folders above the install prefix are
 # made by the staging install with the packager's umask, and dpkg creates
 # any of them that the target system lacks with the mode they have in the
@@ -33,6 +36,14 @@ if(NOT rc EQUAL 0)
 endif()
 file(CHMOD "${doc}/copyright" "${doc}/changelog.gz"
   PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+
+file(GLOB pages "${CPACK_TEMPORARY_DIRECTORY}/usr/share/man/man1/*.1")
+foreach(page IN LISTS pages)
+  execute_process(COMMAND gzip -9n "${page}" RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "gzip of ${page} failed (${rc})")
+  endif()
+endforeach()
 
 file(GLOB_RECURSE staged LIST_DIRECTORIES true "${CPACK_TEMPORARY_DIRECTORY}/*")
 set(folders)

@@ -28,7 +28,8 @@ dx_find_engine() {
   if [ -n "${VEX_ENGINE_PROGRAM:-}" ]; then
     set -- "$VEX_ENGINE_PROGRAM"
   else
-    set -- "$GB_LIB_DIR/vex-engine" "$GB_ROOT/build/batch_engine/vex-engine"
+    set -- "$GB_LIB_DIR/vex-engine"
+    [ -z "$GB_ROOT" ] || set -- "$@" "$GB_ROOT/build/batch_engine/vex-engine"
   fi
   for c in "$@"; do
     if [ -f "$c" ] && [ -x "$c" ]; then
@@ -38,6 +39,35 @@ dx_find_engine() {
     tried+=("$c")
   done
   REPLY="${tried[*]}"
+  return 1
+}
+
+# --version: the project's version, as the engine was built with it.
+dx_version() {
+  local v
+  dx_find_engine || gb_fatal "cannot tell the version: the direct engine was not found (looked for $REPLY)"
+  v="$("$DX_ENGINE" --version 2>/dev/null)" && [ -n "$v" ] ||
+    gb_fatal "cannot tell the version: $DX_ENGINE --version failed"
+  printf '%s (metrivex-blenvex) %s\n' "$GB_PROG" "$v"
+  printf '%s\n' "License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>." \
+    "This is free software: you are free to change and redistribute it." \
+    "There is NO WARRANTY, to the extent permitted by law."
+}
+
+# dx_prepare_folder DIR: the output folder DIR made when missing, checked
+# to take files, and rid of the temporary files that a killed run of ours
+# left there; else fails with REPLY naming DIR and the system's reason.
+dx_prepare_folder() {
+  REPLY="$("$DX_ENGINE" prepare "$1" 2>&1)" && return 0
+  [ -n "$REPLY" ] || REPLY="cannot use the output folder '$1'"
+  return 1
+}
+
+# dx_place SRC DEST: SRC copied to DEST whole or not at all (the GIMP
+# route's results); else fails with the system's reason in REPLY.
+dx_place() {
+  REPLY="$("$DX_ENGINE" place "$1" "$2" 2>&1)" && return 0
+  [ -n "$REPLY" ] || REPLY="the engine could not put the result in place"
   return 1
 }
 

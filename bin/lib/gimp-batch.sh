@@ -9,7 +9,10 @@
 # shellcheck shell=bash
 
 GB_LIB_DIR="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-GB_ROOT="$(cd "$GB_LIB_DIR/../.." && pwd)"   # the source tree, when run from it
+# The source tree, when run from it (bin/lib of a checkout), whose build/
+# holds the engine and the plug-ins; empty once installed.
+GB_ROOT=""
+case "$GB_LIB_DIR" in */bin/lib) GB_ROOT="$(cd "$GB_LIB_DIR/../.." && pwd)" ;; esac
 GB_PROG="${GB_PROG:-$(basename "$0")}"
 GB_TMP=""          # this run's scratch folder: profiles, scripts, outputs
 GB_VERBOSE=0       # 1: pass GIMP's own output on to stderr
@@ -57,6 +60,31 @@ gb_file_error() {
 # A file that went through: counted for the summary.
 gb_file_done() {
   GB_DONE=$((GB_DONE + 1))
+}
+
+# gb_print LINE: LINE on standard output. When that cannot be written (a
+# full disk, a closed pipe), stderr says so once, with the system's reason,
+# and GB_STDOUT_ERROR holds it: the run then fails.
+GB_STDOUT_ERROR=""
+gb_print() {
+  [ -z "$GB_STDOUT_ERROR" ] || return 1
+  printf '%s\n' "$1" 2>"$GB_TMP/stdout-error" && return 0
+  gb__stdout_failed
+}
+
+# gb_print_files FILE...: the files' contents on standard output, as
+# gb_print does for a line.
+gb_print_files() {
+  [ -z "$GB_STDOUT_ERROR" ] || return 1
+  cat -- "$@" 2>"$GB_TMP/stdout-error" && return 0
+  gb__stdout_failed
+}
+
+gb__stdout_failed() {
+  GB_STDOUT_ERROR="$(cat "$GB_TMP/stdout-error" 2>/dev/null)"
+  GB_STDOUT_ERROR="${GB_STDOUT_ERROR##*: }"
+  gb_msg "cannot write standard output: ${GB_STDOUT_ERROR:=write error}"
+  return 1
 }
 
 # The closing line on stderr, "PROG: D done, F failed, T s", T being the
@@ -233,9 +261,9 @@ gb_plugin_search_path() {
     return
   fi
   if [ "$GB_GIMP_MAJOR" = 3 ]; then
-    printf '%s\n' "$GB_ROOT/build/plugins-gimp3"
+    [ -z "$GB_ROOT" ] || printf '%s\n' "$GB_ROOT/build/plugins-gimp3"
   else
-    printf '%s\n' "$GB_ROOT/build/plugins"
+    [ -z "$GB_ROOT" ] || printf '%s\n' "$GB_ROOT/build/plugins"
   fi
   [ -z "$GB_GIMP_SERIES" ] || printf '%s\n' "$config/$GB_GIMP_SERIES/plug-ins"
   gb__system_plugin_dirs

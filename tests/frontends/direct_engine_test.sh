@@ -257,7 +257,7 @@ case_interrupted() {
       "$blenvex_fe" -o "$W/int-out" -j 1 "$W/int/large.png" >/dev/null 2>"$W/int.err" &
     pid=$!
     waited=0
-    until [ -n "$(find "$W/int-out" -name '.blenvex-files-*' 2>/dev/null)" ] || [ "$waited" -ge 300 ]; do
+    until [ -n "$(find "$W/int-out" -name '.vex-part_*' 2>/dev/null)" ] || [ "$waited" -ge 300 ]; do
       sleep 0.02
       waited=$((waited + 1))
     done

@@ -52,8 +52,21 @@ if(DEFINED frontends_blenvex)
   # A stand-in GIMP plays the stuck one; the plug-ins are only looked up.
   add_test(NAME frontends_timeout
     COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/timeout_test.sh $<TARGET_FILE_DIR:${frontends_blenvex}>)
-  set_tests_properties(frontends_timeout PROPERTIES TIMEOUT 300 ENVIRONMENT "VEX_ENGINE=gimp")
+  set_tests_properties(frontends_timeout PROPERTIES TIMEOUT 300
+    ENVIRONMENT "VEX_ENGINE=gimp;VEX_ENGINE_PROGRAM=$<TARGET_FILE:vex-engine>")
 endif()
+
+# Outputs that cannot be written: a full disk, read-only and unwritable
+# folders, a killed run's temporary file; on the GIMP route too where this
+# build has the plug-in.
+set(write_errors_plugins "")
+if(DEFINED frontends_blenvex)
+  set(write_errors_plugins $<TARGET_FILE_DIR:${frontends_blenvex}>)
+endif()
+add_test(NAME frontends_write_errors
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/write_errors_test.sh
+          $<TARGET_FILE:png_tool> $<TARGET_FILE:vex-engine> ${write_errors_plugins})
+set_tests_properties(frontends_write_errors PROPERTIES TIMEOUT 300 LABELS frontends)
 
 # Finding GIMP (bin/lib/gimp-find.sh) on systems of fake programs: no
 # GIMP needed.

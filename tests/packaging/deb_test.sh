@@ -30,9 +30,10 @@ deb="$(pk_make_deb "$build" "$PK_WORK/out")" || exit 1
 pk_expect_eq "metrivex-blenvex_${version}_${arch}.deb" "$(basename "$deb")" "package file name"
 
 # --- file list: the folders down to the two plug-in folders, the two
-# programs, the batch front-ends' set beside them, the copyright file and
-# the changelog, nothing else; all owned by root, readable by all, the
-# programs runnable by all.
+# programs, the commands in /usr/bin with their man pages (compressed, as
+# Debian has them), bash completion and the private folder of their engine
+# and library, the copyright file and the changelog, nothing else; all owned
+# by root, readable by all, the programs runnable by all.
 expected=""
 folders() {
   local path="." part parts
@@ -48,12 +49,13 @@ for p in blenvex metrivex; do
   expected+="drwxr-xr-x root/root $path/$p/"$'\n'
   expected+="-rwxr-xr-x root/root $path/$p/$p"$'\n'
 done
-expected+="drwxr-xr-x root/root .$libdir/batch/"$'\n'
-expected+="drwxr-xr-x root/root .$libdir/batch/lib/"$'\n'
+while read -r mode folder; do
+  expected+="drwxr-xr-x root/root ./usr/$folder/"$'\n'
+done < <(pk_command_folders)
 while read -r mode file; do
   case "$mode" in 755) mode=-rwxr-xr-x ;; 644) mode=-rw-r--r-- ;; esac
-  expected+="$mode root/root .$libdir/$file"$'\n'
-done < <(pk_batch_files "$src")
+  expected+="$mode root/root ./usr/$file"$'\n'
+done < <(pk_command_files "$src" .gz)
 if [ -n "$module" ]; then
   folders "${gegl#/}"
   expected+="-rw-r--r-- root/root .$module"$'\n'
@@ -98,10 +100,10 @@ pk_expect_eq "" "$(grep -vE '^[a-z0-9][a-z0-9.+-]+( \((>=|>>|=) [0-9][A-Za-z0-9.
 # names, and every version floor is one this host's packages meet (a floor
 # no release has would make the package uninstallable).
 dpkg-deb -x "$deb" "$PK_WORK/root"
-for p in blenvex metrivex batch/lib/vex-engine ${module:+"$module"}; do
+for p in blenvex metrivex libexec/metrivex-blenvex/vex-engine ${module:+"$module"}; do
   case "$p" in
     /*) program="$PK_WORK/root$p" ;;
-    */*) program="$PK_WORK/root$libdir/$p" ;;
+    */*) program="$PK_WORK/root/usr/$p" ;;
     *) program="$PK_WORK/root$libdir/plug-ins/$p/$p" ;;
   esac
   pk_expect "$p is packaged stripped" \
@@ -132,8 +134,15 @@ if [ -n "$module" ]; then
     pk_is_gegl_module "$PK_WORK/root$module"
 fi
 
-# The packaged front-ends work, with the packaged engine.
-pk_try_frontends "$PK_WORK/root$libdir" "$src" "the package"
+# The packaged commands work, with the packaged engine, and are found by
+# name in the unpacked /usr/bin, with --version, man pages and completion.
+pk_try_frontends "$PK_WORK/root/usr" "$src" "the package"
+pk_try_commands "$PK_WORK/root/usr" "$version" "the package" XDG_DATA_DIRS="$PK_WORK/root/usr/share"
+for c in blenvex-files metrivex-area; do
+  page="$PK_WORK/root/usr/share/man/man1/$c.1.gz"
+  pk_expect "the man page of $c is gzip data with no name or time stamp" \
+    test "$(od -An -tx1 -N8 "$page" | tr -d ' ')" = 1f8b080000000000
+done
 
 # --- the licence: GPL-3.0-or-later. The project's LICENSE is the GPL
 # version 3 as Debian ships it, and the package's copyright file says so in
@@ -165,7 +174,8 @@ pk_expect_eq "metrivex-blenvex $version" \
   "$(gzip -dc "$changelog" | dpkg-parsechangelog -l- -S Source) $(gzip -dc "$changelog" | dpkg-parsechangelog -l- -S Version)" \
   "changelog: top entry's package and version"
 
-# --- lintian: no errors and no warnings. (Its informational tags are not
+# --- lintian: no errors and no warnings, with the commands in /usr/bin
+# (each has its man page). (Its informational tags are not
 # counted; at this writing they are executable-in-usr-lib, which is where
 # GIMP looks for plug-ins, and the hardening notes bindnow and fortify,
 # flags the Debian build tools would add.) lintian warns when run as root,

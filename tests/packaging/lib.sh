@@ -104,22 +104,33 @@ pk_is_plugin_program() {
   return 1
 }
 
-# pk_batch_files SOURCE_DIR: the batch front-ends' set as installed below a
-# prefix, one "MODE PATH" per line, sorted by path: the two front-ends and
-# the engine runnable (755), their shell and Scheme files readable (644).
-pk_batch_files() {
-  local f
+# pk_command_files SOURCE_DIR [MAN_SUFFIX]: the commands' set as installed
+# below a command prefix, one "MODE PATH" per line, sorted by path: the two
+# front-ends in bin/ and the engine in the private folder runnable (755);
+# the shell and Scheme files beside the engine, the man pages (NAME.1, with
+# MAN_SUFFIX such as .gz after it) and the bash completions readable (644).
+pk_command_files() {
+  local f c private=libexec/metrivex-blenvex
   {
-    echo "755 batch/blenvex-files"
-    echo "755 batch/metrivex-area"
-    echo "755 batch/lib/vex-engine"
+    for c in blenvex-files metrivex-area; do
+      echo "755 bin/$c"
+      echo "644 share/man/man1/$c.1${2:-}"
+      echo "644 share/bash-completion/completions/$c"
+    done
+    echo "755 $private/vex-engine"
     for f in "$1"/bin/lib/*.sh "$1"/bin/lib/*.scm; do
-      echo "644 batch/lib/${f##*/}"
+      echo "644 $private/${f##*/}"
     done
   } | sort -k2
 }
 
-# pk_try_frontends PREFIX SOURCE_DIR WHAT: the front-ends installed below
+# pk_command_folders: the folders of that set, one "755 PATH" per line.
+pk_command_folders() {
+  printf '755 %s\n' bin libexec libexec/metrivex-blenvex share share/man share/man/man1 \
+    share/bash-completion share/bash-completion/completions | sort -k2
+}
+
+# pk_try_frontends PREFIX SOURCE_DIR WHAT: the commands installed below
 # PREFIX work with the engine installed beside them: metrivex-area measures
 # the map sample (27045 pixels of #ff0000 at 150 dpi, 1:50000: 1938705 m^2)
 # and blenvex-files writes a smoothed sailboat.
@@ -127,11 +138,11 @@ pk_try_frontends() {
   local prefix="$1" src="$2" what="$3" out="$PK_WORK/frontends-out"
   rm -rf "$out"
   pk_expect_eq "$src/samples/map-sheet.png: 1938705 m^2" \
-    "$("$prefix/batch/metrivex-area" --dpi 150 --scale 50000 --colour '#ff0000' \
+    "$("$prefix/bin/metrivex-area" --dpi 150 --scale 50000 --colour '#ff0000' \
         "$src/samples/map-sheet.png" 2>"$PK_WORK/frontends.log")" \
     "$what: the installed metrivex-area measures the map sample" ||
     sed 's/^/    /' "$PK_WORK/frontends.log"
-  "$prefix/batch/blenvex-files" --out "$out" "$src/samples/sailboat.png" >"$PK_WORK/frontends.log" 2>&1
+  "$prefix/bin/blenvex-files" --out "$out" "$src/samples/sailboat.png" >"$PK_WORK/frontends.log" 2>&1
   pk_expect "$what: the installed blenvex-files smooths the sailboat (status $?)" \
     test "$(head -c 8 "$out/sailboat.png" 2>/dev/null | od -An -tx1 | tr -d ' ')" = 89504e470d0a1a0a ||
     sed 's/^/    /' "$PK_WORK/frontends.log"
@@ -147,4 +158,43 @@ pk_is_gegl_module() {
   rm -rf "$dir"
   [ "$status" -eq 0 ] || echo "    gegl does not know vex:blenvex from $1"
   return "$status"
+}
+
+# pk_try_commands PREFIX VERSION WHAT [ENV...]: with PREFIX/bin on PATH
+# (and ENV, such as XDG_DATA_DIRS for bash-completion, set), each command is
+# found by name, prints the version, has its man page found by man (from
+# PATH, as man-db maps bin/ to share/man), and gets its bash completion
+# loaded by bash-completion on demand, which completes its options and the
+# engines after --engine. Also: a link to a command, elsewhere, works.
+pk_try_commands() {
+  local prefix="$1" version="$2" what="$3" c fn out
+  shift 3
+  local -a run=(env -u MANPATH -u BASH_COMPLETION_USER_DIR PATH="$prefix/bin:/usr/bin:/bin" "$@")
+  for c in blenvex-files metrivex-area; do
+    pk_expect_eq "$prefix/bin/$c" "$("${run[@]}" bash -c "command -v $c")" "$what: $c is found on PATH"
+    pk_expect_eq "$c (metrivex-blenvex) $version" "$("${run[@]}" "$c" --version 2>&1 | head -n 1)" \
+      "$what: $c --version"
+    pk_expect "$what: man finds the page of $c in $prefix/share/man/man1" \
+      grep -qx "$prefix/share/man/man1/$c\.1\(\.gz\)\?" <<<"$("${run[@]}" man -w "$c" 2>&1)"
+    out="$("${run[@]}" MANWIDTH=200 man -P cat "$c" 2>/dev/null)"
+    pk_expect "$what: man $c shows its NAME line and the --version option" \
+      grep -q "^ *$c - " <<<"$out"
+    pk_expect "$what: man $c documents --version" grep -q -- '--version' <<<"$out"
+    fn="_${c//-/_}"
+    out="$("${run[@]}" bash --norc --noprofile -c '
+      source /usr/share/bash-completion/bash_completion || exit 1
+      loader="$(complete -p -D | sed -n "s/.* -F \([^ ]*\) .*/\1/p")"
+      "$loader" "$1" "" "$1" >/dev/null 2>&1
+      complete -p "$1" || exit 1
+      COMP_WORDS=("$1" --vers); COMP_CWORD=1; COMPREPLY=(); '"$fn"'; echo "${COMPREPLY[*]}"
+      COMP_WORDS=("$1" --engine ""); COMP_CWORD=2; COMPREPLY=(); '"$fn"'; echo "${COMPREPLY[*]}"
+    ' bash "$c" 2>&1)"
+    pk_expect_eq "$(printf '%s\n' "complete -o filenames -F $fn $c" --version "direct gimp")" "$out" \
+      "$what: bash-completion loads the completion of $c from $prefix and completes with it"
+  done
+  mkdir -p "$PK_WORK/links"
+  ln -sfn "$prefix/bin/metrivex-area" "$PK_WORK/links/area"
+  pk_expect_eq "$(printf '%s\n' "area (metrivex-blenvex) $version")" \
+    "$("$PK_WORK/links/area" --version 2>&1 | head -n 1)" \
+    "$what: a link to metrivex-area elsewhere finds the library it belongs with"
 }

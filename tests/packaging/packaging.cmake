@@ -32,10 +32,10 @@ add_test(NAME packaging_deb_in_gimp
           ${PLUGIN_HOST_GIMP})
 add_test(NAME packaging_destdir_install
   COMMAND bash ${packaging_dir}/destdir_install_test.sh ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}
-          ${PLUGIN_HOST_LIBDIR} ${packaging_gegl})
+          ${PLUGIN_HOST_LIBDIR} ${packaging_gegl} ${PROJECT_VERSION})
 add_test(NAME packaging_user_install
   COMMAND bash ${packaging_dir}/user_install_test.sh ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}
-          ${PLUGIN_HOST_PROFILE} ${packaging_gegl})
+          ${PLUGIN_HOST_PROFILE} ${packaging_gegl} ${PROJECT_VERSION})
 add_test(NAME packaging_unprivileged
   COMMAND bash ${packaging_dir}/unprivileged_test.sh ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}
           ${PLUGIN_HOST_LIBDIR} ${PLUGIN_HOST_PROFILE})

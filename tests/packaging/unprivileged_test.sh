@@ -149,8 +149,9 @@ stand_in sudo allow
 run_as_user "$PK_WORK/install.log" make -C "$PK_WORK/src" -o plugins install BUILD="$build"
 pk_expect "make install through a willing sudo succeeds" test $? -eq 0 ||
   sed 's/^/    /' "$PK_WORK/install.log"
-pk_expect_eq "$(printf '%s\n' "-n true" "-n true" \
-                 "env DESTDIR= VEX_GEGL_MODULE_DIR=$gegl_dir cmake --install $build --prefix $libdir --strip")" \
+pk_expect_eq "$(printf '%s\n' "-n true" "-n true" "-n true" \
+                 "env DESTDIR= VEX_GEGL_MODULE_DIR=$gegl_dir cmake --install $build --component plugins --prefix $libdir --strip" \
+                 "-n true" "env DESTDIR= cmake --install $build --component commands --prefix /usr/local --strip")" \
   "$(calls sudo)" "what make install asked sudo to run"
 
 echo "# a sudo that wants a password, on a terminal: it is asked once, then used"
@@ -161,8 +162,9 @@ run_as_user "$PK_WORK/install.log" \
   script -qec "make -C '$PK_WORK/src' -o plugins install BUILD='$build'" /dev/null
 pk_expect "make install on a terminal, sudo with a password, succeeds" test $? -eq 0 ||
   sed 's/^/    /' "$PK_WORK/install.log"
-pk_expect_eq "$(printf '%s\n' "-n true" "-v" "-n true" \
-                 "env DESTDIR= VEX_GEGL_MODULE_DIR=$gegl_dir cmake --install $build --prefix $libdir --strip")" \
+pk_expect_eq "$(printf '%s\n' "-n true" "-v" "-n true" "-n true" \
+                 "env DESTDIR= VEX_GEGL_MODULE_DIR=$gegl_dir cmake --install $build --component plugins --prefix $libdir --strip" \
+                 "-n true" "env DESTDIR= cmake --install $build --component commands --prefix /usr/local --strip")" \
   "$(calls sudo)" "what make install asked a sudo that wants a password"
 pk_expect "make install on a terminal: says that sudo asks for the password" \
   grep -qF "needs root: sudo asks for your password" "$PK_WORK/install.log"
@@ -173,15 +175,16 @@ stand_in sudo refuse
 # cmake --install writes the list of what it installed into the build tree,
 # which is the user's own in real use. Here it may be root's: the list
 # alone is made the user's for this case.
-manifest="$build/install_manifest.txt"
+# (One per part: install_manifest_plugins.txt, ..._commands.txt.)
+manifests=("$build/install_manifest_plugins.txt" "$build/install_manifest_commands.txt")
 if as_user test -r "$build/cmake_install.cmake"; then
   if [ "$(id -u)" -eq 0 ]; then
-    rm -f "$manifest"
-    install -m 644 -o 65534 /dev/null "$manifest"
+    rm -f "${manifests[@]}"
+    for m in "${manifests[@]}"; do install -m 644 -o 65534 /dev/null "$m"; done
   fi
   run_as_user "$PK_WORK/install-user.log" make -C "$PK_WORK/src" -o plugins install-user BUILD="$build"
   pk_expect "make install-user as $user succeeds" test $? -eq 0 || sed 's/^/    /' "$PK_WORK/install-user.log"
-  [ "$(id -u)" -eq 0 ] && rm -f "$manifest"
+  [ "$(id -u)" -eq 0 ] && rm -f "${manifests[@]}"
 else
   # The checkout lies where the user cannot read it (root's own home, as
   # for a clone made by root): the user gets a copy of the sources of its
@@ -199,6 +202,11 @@ for p in blenvex metrivex; do
   pk_expect "install-user: $p is in $profile/plug-ins and is $user's" \
     test "$(stat -c %U "$profile/plug-ins/$p/$p" 2>/dev/null)" = "$user"
   pk_expect "install-user: $p runs" pk_is_plugin_program "$profile/plug-ins/$p/$p"
+done
+for c in blenvex-files metrivex-area; do
+  pk_expect "install-user: $c is in ~/.local/bin, $user's, and runs for $user" \
+    test "$(stat -c %U "$PK_WORK/home/.local/bin/$c" 2>/dev/null)" = "$user" -a \
+         -n "$(as_user env -i PATH="$PK_WORK/home/.local/bin:$path" HOME="$PK_WORK/home" "$c" --version 2>/dev/null)"
 done
 pk_expect_eq "" "$(calls sudo)" "make install-user never asked sudo"
 

@@ -1,35 +1,39 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # `make install-user` and `make uninstall-user` in a home of their own: the
-# two programs land in the GIMP profile as plug-ins/NAME/NAME, the batch
-# front-ends and their engine in its batch/ folder (and work there), and
-# uninstalling leaves the home exactly as it was, in a profile GIMP has
-# already filled and in one the install had to make. Also: XDG_CONFIG_HOME,
-# DESTDIR staging, files of the user's own, an older single-file copy in the
-# way, the note about a user copy that hides a system install, and the
-# user's other profiles of the same GIMP (a GIMP/3.0 beside GIMP/3.2):
-# named by install-user, cleared by uninstall-user. The GEGL operation's
-# module comes and goes with them, in the user's GEGL folder
-# ~/.local/share/gegl-0.4/plug-ins (or under XDG_DATA_HOME), where the gegl
-# tool finds it; GEGL_DIR is "none" when the build has no module.
+# two programs land in the GIMP profile as plug-ins/NAME/NAME, the commands
+# blenvex-files and metrivex-area in ~/.local (bin/, man pages, bash
+# completion, their engine and library in libexec/metrivex-blenvex), where
+# they work by name with ~/.local/bin on PATH, with --version, man and
+# completion, and a note says when ~/.local/bin is not on PATH; uninstalling
+# leaves the home exactly as it was, in a profile GIMP has already filled
+# and in one the install had to make. Also: XDG_CONFIG_HOME, DESTDIR
+# staging, files of the user's own, an older single-file copy in the way,
+# an earlier install's batch/ folder, the note about a user copy that hides
+# a system install, and the user's other profiles of the same GIMP (a
+# GIMP/3.0 beside GIMP/3.2): named by install-user, cleared by
+# uninstall-user. The GEGL operation's module comes and goes with them, in
+# the user's GEGL folder ~/.local/share/gegl-0.4/plug-ins (or under
+# XDG_DATA_HOME), where the gegl tool finds it; GEGL_DIR is "none" when the
+# build has no module.
 # PROFILE_NAME is the host GIMP's profile folder name: 2.10, 3.0 or 3.2.
-#   user_install_test.sh SOURCE_DIR BUILD_DIR PROFILE_NAME GEGL_DIR
+#   user_install_test.sh SOURCE_DIR BUILD_DIR PROFILE_NAME GEGL_DIR VERSION
 set -uo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 # shellcheck source=lib.sh
 source "$here/lib.sh"
 
-[ $# -eq 4 ] || { echo "usage: $0 SOURCE_DIR BUILD_DIR PROFILE_NAME GEGL_DIR" >&2; exit 2; }
-src="$1" build="$2" gimp="$3" module=yes
+[ $# -eq 5 ] || { echo "usage: $0 SOURCE_DIR BUILD_DIR PROFILE_NAME GEGL_DIR VERSION" >&2; exit 2; }
+src="$1" build="$2" gimp="$3" module=yes version="$5"
 [ "$4" != none ] || module=""
 pk_init
 names=(blenvex metrivex)
 
-# new_home NAME: an empty home with the ~/.config that every desktop has
-# (shared by all programs, never made or removed by the install).
+# new_home NAME: an empty home with the ~/.config and ~/.local that every
+# desktop has (shared by all programs, never made or removed by the install).
 new_home() {
   export HOME="$PK_WORK/$1"
-  mkdir -p "$HOME/.config"
+  mkdir -p "$HOME/.config" "$HOME/.local"
 }
 
 # A profile as GIMP leaves it after its first start, with a plug-in of the
@@ -42,14 +46,16 @@ fill_profile() {
   install -m 700 /bin/true "$profile/plug-ins/flat-one"
 }
 
-batch="$(pk_batch_files "$src")"
+commands="$(pk_command_files "$src")"
 
-# expect_installed PROFILE WHAT [DATA]: the two programs and the batch set
-# are there, with their modes, and the GEGL module in DATA/gegl-0.4/plug-ins
-# (DATA: the XDG data folder, ~/.local/share by default), where the gegl
-# tool, run as the user, finds the operation.
+# expect_installed PROFILE WHAT [LOCAL [DATA]]: the two programs are in
+# PROFILE, the commands' set below LOCAL (default ~/.local), with their
+# modes, and the GEGL module in DATA/gegl-0.4/plug-ins (DATA: the XDG data
+# folder, LOCAL/share by default), where the gegl tool, run as the user,
+# finds the operation.
 expect_installed() {
-  local profile="$1" what="$2" data="${3:-$HOME/.local/share}" p
+  local profile="$1" what="$2" local="${3:-$HOME/.local}" p
+  local data="${4:-$local/share}"
   if [ -n "$module" ]; then
     pk_expect_eq 644 "$(stat -c %a "$data/gegl-0.4/plug-ins/vex-blenvex.so" 2>/dev/null)" \
       "$what: the GEGL module in $data/gegl-0.4/plug-ins"
@@ -61,8 +67,8 @@ expect_installed() {
       pk_is_plugin_program "$profile/plug-ins/$p/$p"
     pk_expect_eq 755 "$(stat -c %a "$profile/plug-ins/$p/$p" 2>/dev/null)" "$what: mode of $p"
   done
-  pk_expect_eq "$batch" "$(cd "$profile" && find batch -not -type d -printf '%m %p\n' | sort -k2)" \
-    "$what: the batch front-ends' files and modes"
+  pk_expect_eq "$commands" "$(cd "$local" && find . -not -type d -not -path './share/gegl-0.4/*' -printf '%m %P\n' | sort -k2)" \
+    "$what: the commands' files in $local, and their modes"
 }
 
 echo "# a profile GIMP has filled: only the two programs come and go"
@@ -74,23 +80,25 @@ pk_make "$src" "$build" install-user || exit 1
 expect_installed "$profile" "filled profile"
 pk_expect_eq "$(printf '%s\n' "$before" \
                  "755 d .config/GIMP/$gimp/plug-ins/blenvex" \
-                 "755 d .config/GIMP/$gimp/plug-ins/metrivex" \
-                 "755 d .config/GIMP/$gimp/batch" \
-                 "755 d .config/GIMP/$gimp/batch/lib" \
-                 ${module:+"755 d .local" "755 d .local/share" "755 d .local/share/gegl-0.4" \
-                           "755 d .local/share/gegl-0.4/plug-ins"} | sort -k3)" \
-  "$(pk_tree "$HOME" | grep -vE " f (.config/GIMP/${gimp//./\\.}/(plug-ins/(blenvex/blenvex|metrivex/metrivex)|batch/.*)|.local/share/gegl-0.4/plug-ins/vex-blenvex.so) ")" \
-  "filled profile: entries added besides the programs and the batch files"
-pk_try_frontends "$profile" "$src" "filled profile"
-pk_expect_eq "" "$(grep '^note: ' "$PK_WORK/make.log")" "filled profile: no note when it is the only profile"
+                 "755 d .config/GIMP/$gimp/plug-ins/metrivex" | sort -k3)" \
+  "$(pk_tree "$HOME" | grep -vE " f .config/GIMP/${gimp//./\\.}/plug-ins/(blenvex/blenvex|metrivex/metrivex) | .local/.")" \
+  "filled profile: entries added besides the programs and ~/.local's"
+pk_expect "filled profile: install-user says that ~/.local/bin is not on PATH" \
+  grep -q "note: $HOME/.local/bin is not on your PATH" "$PK_WORK/make.log"
+pk_try_frontends "$HOME/.local" "$src" "filled profile"
+pk_try_commands "$HOME/.local" "$version" "install-user"
+pk_expect_eq "" "$(grep '^note: ' "$PK_WORK/make.log" | grep -v 'is not on your PATH')" \
+  "filled profile: no note about profiles when it is the only profile"
 pk_make "$src" "$build" uninstall-user || exit 1
 pk_expect_eq "$before" "$(pk_tree "$HOME")" "filled profile: home after uninstall-user"
 
 echo "# no profile yet: the folders the install made go with it"
 new_home fresh
 before="$(pk_tree "$HOME")"
-pk_make "$src" "$build" install-user || exit 1
+PATH="$HOME/.local/bin:$PATH" pk_make "$src" "$build" install-user || exit 1
 expect_installed "$HOME/.config/GIMP/$gimp" "fresh home"
+pk_expect "fresh home: no note about PATH when ~/.local/bin is on it" \
+  test -z "$(grep 'not on your PATH' "$PK_WORK/make.log")"
 pk_make "$src" "$build" uninstall-user || exit 1
 pk_expect_eq "$before" "$(pk_tree "$HOME")" "fresh home: home after uninstall-user"
 
@@ -110,7 +118,7 @@ if [ -n "$module" ]; then
   mkdir -p "$HOME/data"
   before="$(pk_tree "$HOME")"
   XDG_DATA_HOME="$HOME/data" pk_make "$src" "$build" install-user || exit 1
-  expect_installed "$HOME/.config/GIMP/$gimp" "XDG_DATA_HOME" "$HOME/data"
+  expect_installed "$HOME/.config/GIMP/$gimp" "XDG_DATA_HOME" "$HOME/.local" "$HOME/data"
   pk_expect_eq "" "$(find "$HOME/.local" 2>/dev/null)" "XDG_DATA_HOME: no ~/.local made"
   XDG_DATA_HOME="$HOME/data" pk_make "$src" "$build" uninstall-user || exit 1
   pk_expect_eq "$before" "$(pk_tree "$HOME")" "XDG_DATA_HOME: home after uninstall-user"
@@ -129,7 +137,7 @@ new_home staged
 stage="$PK_WORK/stage"
 before="$(pk_tree "$HOME")"
 pk_make "$src" "$build" install-user DESTDIR="$stage" || exit 1
-expect_installed "$stage$HOME/.config/GIMP/$gimp" "DESTDIR" "$stage$HOME/.local/share"
+expect_installed "$stage$HOME/.config/GIMP/$gimp" "DESTDIR" "$stage$HOME/.local"
 pk_expect_eq "$before" "$(pk_tree "$HOME")" "DESTDIR: home after install-user"
 pk_make "$src" "$build" uninstall-user DESTDIR="$stage" || exit 1
 pk_expect_eq "" "$(find "$stage" -not -type d)" "DESTDIR: staged files after uninstall-user"
@@ -162,7 +170,8 @@ pk_expect_eq "$(printf '%s\n' \
   "note: installed for GIMP $gimp, into $profile/plug-ins: the profile GIMP $gimp reads" \
   "note: $HOME/.config/GIMP/$same_with, the profile of GIMP $same_with, which GIMP $gimp does not read, still holds plug-ins/blenvex/blenvex, plug-ins/metrivex/metrivex; make uninstall-user removes these as well" \
   "note: $HOME/.config/GIMP/$same_without, the profile of GIMP $same_without, is left as it was: GIMP $gimp does not read it" |
-  sort)" "$(grep '^note: ' "$PK_WORK/make.log" | sort)" "other profiles: install-user's notes"
+  sort)" "$(grep '^note: ' "$PK_WORK/make.log" | grep -v 'is not on your PATH' | sort)" \
+  "other profiles: install-user's notes"
 pk_make "$src" "$build" uninstall-user || exit 1
 ours="^[0-7]+ [a-z] \.config/GIMP/${same_with//./\\.}/(plug-ins/(blenvex|metrivex)|batch)(/[^ ]*)?( |$)"
 pk_expect_eq "$(grep -vE "$ours" <<<"$before")" "$(pk_tree "$HOME")" \
@@ -181,6 +190,18 @@ pk_make "$src" "$build" uninstall-user || exit 1
 pk_expect_eq "$(printf '%s\n' blenvex/notes.txt flat-one mine/mine)" \
   "$(cd "$profile/plug-ins" && find . -not -type d | sed 's|^\./||' | sort)" \
   "own file: what uninstall-user leaves in plug-ins/"
+
+echo "# an earlier install's batch/ folder in the profile goes with uninstall-user"
+new_home earlier
+profile="$HOME/.config/GIMP/$gimp"
+fill_profile "$profile"
+before="$(pk_tree "$HOME")"
+pk_make "$src" "$build" install-user || exit 1
+for f in batch/blenvex-files batch/metrivex-area batch/lib/vex-engine batch/lib/gimp-batch.sh; do
+  install -D -m 755 /bin/true "$profile/$f"
+done
+pk_make "$src" "$build" uninstall-user || exit 1
+pk_expect_eq "$before" "$(pk_tree "$HOME")" "earlier batch/ folder: home after uninstall-user"
 
 echo "# an older single-file install in the way stops install-user with a clear word"
 new_home older

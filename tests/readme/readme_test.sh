@@ -95,6 +95,15 @@ measure         commands  bin/metrivex-area --dpi 150 --scale 50000 --colour '#f
 regions         commands  bin/metrivex-area --scale 50000 --colour '#ff0000' --colour '#0000ff' --regions samples/map-sheet.png
 help            commands  bin/blenvex-files --help
 help            commands  bin/metrivex-area --help
+many_list       commands  find sheets -name '*.png' | sort >list.txt
+many_hosts      commands  printf '%s\n' 8/node1 8/node2 4/: >hosts.txt
+many_areas      commands  parallel --sshloginfile hosts.txt --workdir "$PWD" -X -k -a list.txt metrivex-area -q --dpi 150 --scale 50000 --colour ff0000 >areas.txt
+many_csv        commands  parallel --sshloginfile hosts.txt --workdir "$PWD" -X -k -a list.txt metrivex-area -q --csv --dpi 150 --scale 50000 --colour ff0000 | awk 'NR == 1 { head = $0 } NR == 1 || $0 != head' >areas.csv
+many_smooth     commands  parallel --sshloginfile hosts.txt --workdir "$PWD" -X -a list.txt blenvex-files -q --out smoothed
+many_smooth     commands  parallel --sshloginfile hosts.txt --transferfile {} --return smoothed/{/} --cleanup -a list.txt blenvex-files -q --out smoothed {}
+many_split      commands  split -n l/3 -d list.txt part.
+many_array      commands  sbatch --array=0-2 --output=areas.%a.txt --wrap='xargs -d "\n" -a part.0$SLURM_ARRAY_TASK_ID metrivex-area -q --dpi 150 --scale 50000 --colour ff0000'
+many_join       commands  cat areas.?.txt >areas-array.txt
 install_user    commands  make install-user
 gegl_tool       commands  gegl samples/sailboat.png -o sailboat-gegl.png -- vex:blenvex
 list_plugins    commands  ls -l ~/.config/GIMP/2.10/plug-ins/blenvex/blenvex ~/.config/GIMP/2.10/plug-ins/metrivex/metrivex
@@ -364,8 +373,9 @@ do_install_system() {
   check_eq "$1: the two programs in the host's folder, plug-ins/NAME/NAME" \
     "$(printf '%s\n' "$libdir/plug-ins/blenvex/blenvex" "$libdir/plug-ins/metrivex/metrivex")" \
     "$(cd "$stage" && find . -type f -path "*/plug-ins/*" | sed 's/^\.//' | sort)"
-  check "$1: the front-ends in the folder's batch/, as the README says" \
-    test -x "$stage$libdir/batch/blenvex-files" -a -x "$stage$libdir/batch/metrivex-area"
+  check "$1: the commands in /usr/local/bin, with their man pages, as the README says" \
+    test -x "$stage/usr/local/bin/blenvex-files" -a -x "$stage/usr/local/bin/metrivex-area" \
+      -a -f "$stage/usr/local/share/man/man1/blenvex-files.1" -a -f "$stage/usr/local/share/man/man1/metrivex-area.1"
 }
 
 do_uninstall_sys() {
@@ -439,6 +449,94 @@ do_measure() {
   check_eq "$1: prints what the README shows" "${readme_output[$1]:-}" "$(out)"$'\n'
   check_eq "$1: the area is the map sample's stated pixels at its dpi and scale" \
     "samples/map-sheet.png: $(expected_sheet_area)" "$(out)"
+}
+
+# --- past one machine: the README's recipes for GNU parallel and a job
+# array, run here. Without ssh, the machines parallel takes are this one
+# (":"), as often as it is named: hosts.txt holds it twice, with 2 and 1 job
+# slots, so the list is split over three jobs side by side (parallel leaves
+# --transferfile and --return to remote machines, so the recipe that sends
+# the files runs as on a shared folder). sbatch is a stand-in, which runs
+# each job of the array in turn with its SLURM_ARRAY_TASK_ID. Each recipe's
+# combined output must be that of one run over the same files.
+many_env() {
+  printf 'export PATH=%q:%q:"$PATH"; ' "$tree/bin" "$H_WORK/stand-ins"
+}
+
+do_many_list() {
+  local f
+  rm -rf "$tree/sheets"
+  mkdir -p "$tree/sheets/north" "$H_WORK/stand-ins"
+  # Six sheets, names with blanks among them, one in a sub-folder.
+  for f in "sheet 1" "sheet 2" sheet3 "north/sheet 4"; do cp "$tree/samples/map-sheet.png" "$tree/sheets/$f.png"; done
+  for f in "boat 5" boat6; do cp "$tree/samples/sailboat.png" "$tree/sheets/$f.png"; done
+  {
+    echo '#!/bin/sh'
+    echo '# sbatch --array=A-B --output=PATTERN --wrap=COMMAND: each job in turn.'
+    echo 'for a in "$@"; do case "$a" in --array=*) r=${a#*=} ;; --output=*) o=${a#*=} ;; --wrap=*) w=${a#*=} ;; esac; done'
+    echo 'for i in $(seq "${r%-*}" "${r#*-}"); do SLURM_ARRAY_TASK_ID=$i sh -c "$w" >"$(echo "$o" | sed "s/%a/$i/g")"; done'
+  } >"$H_WORK/stand-ins/sbatch"
+  chmod 755 "$H_WORK/stand-ins/sbatch"
+  run_ok "$1" "$1" || return
+  check_eq "$1: the six sheets, one a line" 6 "$(grep -c '\.png$' "$tree/list.txt")"
+}
+
+# The area lines of one run over the list, and its results in $H_WORK/one.
+one_run_areas() {
+  (cd "$tree" && xargs -d '\n' -a list.txt bin/metrivex-area -q --dpi 150 --scale 50000 --colour ff0000)
+}
+one_run_smoothed() {
+  rm -rf "$H_WORK/one"
+  (cd "$tree" && xargs -d '\n' -a list.txt bin/blenvex-files -q --out "$H_WORK/one") &&
+    (cd "$H_WORK/one" && find . -type f -print0 | sort -z | xargs -0 md5sum)
+}
+
+do_many_hosts() {
+  run_ok "$1" "$1" || return
+  check_eq "$1: three machines" "$(printf '%s\n' 8/node1 8/node2 4/:)" "$(cat "$tree/hosts.txt")"
+  # Here: this machine, twice.
+  printf '%s\n' 2/: 1/: >"$tree/hosts.txt"
+}
+
+do_many_areas() {
+  run_ok "$1" "$(many_env)$1" || return
+  local one
+  one="$(one_run_areas)"
+  check_eq "$1: the lines of one run over the list, in its order" "$one" "$(cat "$tree/areas.txt")"
+  check_eq "$1: a line for every sheet" 6 "$(grep -c ': [0-9]* m^2$' "$tree/areas.txt")"
+}
+
+do_many_csv() {
+  run_ok "$1" "$(many_env)$1" || return
+  check_eq "$1: the table of one run over the list, its header once" \
+    "$(cd "$tree" && xargs -d '\n' -a list.txt bin/metrivex-area -q --csv --dpi 150 --scale 50000 --colour ff0000)" \
+    "$(cat "$tree/areas.csv")"
+  check_eq "$1: the header and a row for every sheet" 7 "$(wc -l <"$tree/areas.csv")"
+}
+
+do_many_smooth() {
+  rm -rf "$tree/smoothed"
+  run_ok "$1" "$(many_env)$1" || return
+  check_eq "$1: the results one run makes, and nothing else" "$(one_run_smoothed)" \
+    "$(cd "$tree/smoothed" 2>/dev/null && find . -type f -print0 | sort -z | xargs -0 md5sum)"
+}
+
+do_many_split() {
+  run_ok "$1" "$1" || return
+  check_eq "$1: three parts" "part.00 part.01 part.02" "$(cd "$tree" && echo part.*)"
+  check_eq "$1: which make up the list, in its order" "$(cat "$tree/list.txt")" \
+    "$(cd "$tree" && cat part.00 part.01 part.02)"
+}
+
+do_many_array() {
+  rm -f "$tree"/areas.?.txt
+  run_ok "$1" "$(many_env)$1" || return
+  check_eq "$1: one file of lines per job" 3 "$(cd "$tree" && ls areas.?.txt | wc -l)"
+}
+
+do_many_join() {
+  run_ok "$1" "$1" || return
+  check_eq "$1: the jobs' lines joined are one run's" "$(one_run_areas)" "$(cat "$tree/areas-array.txt")"
 }
 
 # The table of regions on the map sample: what the README shows, and the
