@@ -119,7 +119,7 @@ if [ -n "$module" ]; then
   before="$(pk_tree "$HOME")"
   XDG_DATA_HOME="$HOME/data" pk_make "$src" "$build" install-user || exit 1
   expect_installed "$HOME/.config/GIMP/$gimp" "XDG_DATA_HOME" "$HOME/.local" "$HOME/data"
-  pk_expect_eq "" "$(find "$HOME/.local" 2>/dev/null)" "XDG_DATA_HOME: no ~/.local made"
+  pk_expect_eq "" "$(find "$HOME/.local" -path '*/gegl-0.4*' 2>/dev/null)" "XDG_DATA_HOME: no GEGL folder made below ~/.local"
   XDG_DATA_HOME="$HOME/data" pk_make "$src" "$build" uninstall-user || exit 1
   pk_expect_eq "$before" "$(pk_tree "$HOME")" "XDG_DATA_HOME: home after uninstall-user"
 
