@@ -74,6 +74,23 @@ USER_PREFIX   ?= $(or $(XDG_CONFIG_HOME),$(HOME)/.config)/GIMP/$(host_profile)
 as_root        = scripts/as-root $(3) "make $(1)" "$(2) $(DESTDIR)$(SYSTEM_PREFIX)/plug-ins" "$(DESTDIR)$(SYSTEM_PREFIX)/plug-ins" \
                    "use make $(1)-user, which does the same for you alone, in $(USER_PREFIX)/plug-ins, with no root"
 
+# The GEGL operation vex:blenvex (one module file, cmake/PackagingGegl.cmake)
+# goes into GEGL's own folders, not GIMP's: GEGL's system module folder
+# (pkg-config gegl-0.4's pluginsdir; CMake writes it to plugin-host.txt) for
+# all users, $XDG_DATA_HOME/gegl-0.4/plug-ins (~/.local/share/...) for one,
+# where GEGL, and so GIMP and the gegl tool, look. The install rules read
+# the folder from VEX_GEGL_MODULE_DIR.
+GEGL_SYSTEM_DIR ?= $(or $(call host_file,gegl),$(shell pkg-config --variable=pluginsdir gegl-0.4 2>/dev/null))
+GEGL_USER_DIR   := $(or $(XDG_DATA_HOME),$(HOME)/.local/share)/gegl-0.4/plug-ins
+GEGL_MODULE     := vex-blenvex.so
+# The uninstall targets remove the module, then the folders it was in once
+# they are empty, up to the system folder's parent, or up to the home (or
+# $XDG_DATA_HOME when set) for the user's (scripts/remove-plugins; a file
+# the Debian package owns is left to dpkg, with a word). They run first, so
+# that a refusal over the plug-ins still leaves no module behind.
+remove_gegl_system = scripts/remove-plugins "$(DESTDIR)$(patsubst %/,%,$(dir $(GEGL_SYSTEM_DIR)))" --files "$(notdir $(GEGL_SYSTEM_DIR))/$(GEGL_MODULE)"
+remove_gegl_user   = scripts/remove-plugins "$(DESTDIR)$(or $(XDG_DATA_HOME),$(HOME))" --files "$(if $(XDG_DATA_HOME),,.local/share/)gegl-0.4/plug-ins/$(GEGL_MODULE)"
+
 # Only the two plug-in programs, for the targets that install or package them
 # (CMake's plugin_programs: the host's blenvex and metrivex).
 plugins: deps
@@ -83,7 +100,7 @@ plugins: deps
 # The root check runs first, so that a refusal comes before the build.
 install: install-allowed plugins
 	@scripts/check-plugin-copies "$(DESTDIR)$(SYSTEM_PREFIX)" "$(if $(DESTDIR),,$(USER_PREFIX))" $(PLUGINS)
-	@$(call as_root,install,writing into) env DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(SYSTEM_PREFIX)" --strip
+	@$(call as_root,install,writing into) env DESTDIR="$(DESTDIR)" VEX_GEGL_MODULE_DIR="$(GEGL_SYSTEM_DIR)" cmake --install $(BUILD) --prefix "$(SYSTEM_PREFIX)" --strip
 	@# Installed through sudo, the list of installed files that cmake
 	@# leaves in the build folder is root's: it would stop the next
 	@# make install-user writing its own. Nothing reads it.
@@ -98,13 +115,15 @@ install-allowed:
 # profile, plug-ins included, when it first starts).
 install-user: plugins
 	@scripts/check-plugin-copies "$(DESTDIR)$(USER_PREFIX)" "" $(PLUGINS)
-	env DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(USER_PREFIX)" --strip
+	env DESTDIR="$(DESTDIR)" VEX_GEGL_MODULE_DIR="$(GEGL_USER_DIR)" cmake --install $(BUILD) --prefix "$(USER_PREFIX)" --strip
 	@scripts/other-profiles note "$(DESTDIR)$(USER_PREFIX)" $(PLUGINS)
 
 uninstall:
+	@$(if $(GEGL_SYSTEM_DIR),$(call as_root,uninstall,removing the plug-ins from) $(remove_gegl_system))
 	@$(call as_root,uninstall,removing the plug-ins from) scripts/remove-plugins "$(DESTDIR)$(SYSTEM_PREFIX)" $(PLUGINS) --files $(BATCH_FILES)
 
 uninstall-user:
+	$(remove_gegl_user)
 	scripts/remove-plugins "$(DESTDIR)$(USER_PREFIX)" $(PLUGINS) --files $(BATCH_FILES)
 	@scripts/other-profiles remove "$(DESTDIR)$(USER_PREFIX)" $(PLUGINS) --files $(BATCH_FILES)
 

@@ -582,6 +582,8 @@ bool count_colour(const Opened &in, std::uint8_t r, std::uint8_t g, std::uint8_t
   return true;
 }
 
+bool input_damaged(const Opened &in, std::string *why) { return damaged(in, why); }
+
 int read_for_fuzzing(const std::uint8_t *data, std::size_t size) {
   static const bool started = engine_init("vex-engine-fuzz", 1);
   if (!started) return 1;

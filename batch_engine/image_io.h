@@ -69,6 +69,11 @@ bool smooth_to_memory(const Opened &in, const char *suffix, std::string *bytes, 
 bool count_colour(const Opened &in, std::uint8_t r, std::uint8_t g, std::uint8_t b,
                   std::int64_t *count, std::string *why);
 
+// Whether `in` turned out damaged while its pixels were read (libvips
+// killed the image or left an error); `why` then says how. For passes over
+// the pixels other than count_colour's.
+bool input_damaged(const Opened &in, std::string *why);
+
 // Entry point for fuzzing the reading (starts libvips on its first call):
 // opens the bytes as the engine opens a file, and when it is an image the engine reads, reads every pixel twice,
 // once counting and once smoothing into a PNG in memory. Returns 0 when the

@@ -4,7 +4,8 @@
 // own cores on images read and written with libvips, without GIMP.
 //
 //   vex-engine smooth [--jobs N]                          < IN\0OUT\0 ...
-//   vex-engine area --colour RRGGBB --dpi N --scale N [--jobs N] < IN\0 ...
+//   vex-engine area --colour RRGGBB [--colour RRGGBB]... --scale N [--dpi N]
+//                   [--table text|csv|regions --rows DIR] [--jobs N] < IN\0NAME\0 ...
 //
 // The front-end has already checked the options, the names and that no
 // output lands on an input; it hands over the list of jobs on standard input,
@@ -12,9 +13,13 @@
 // the jobs finish. Lines name a job only by its index (from 0), so nothing a
 // file name holds can confuse the reader:
 //   ok K              smoothed and written       (smooth)
-//   ok K AREA         the area "area" returns     (area)
+//   ok K AREA...      the area "area" returns, one per --colour (area,
+//                     --table text)
+//   ok K              the file's CSV rows are in DIR/K (area, --table csv
+//                     or regions; NAME is the file's name in them)
 //   error K STAGE WHY the job failed: STAGE is load, refuse (samples the
-//                     engine does not work on) or save
+//                     engine does not work on), save, or resolution (no
+//                     --dpi, and the file stores no resolution)
 //   gimp K WHY        a file for the GIMP route (XCF, ...): nothing was done
 //
 // Work is spread over processes, not threads: one worker process per file
@@ -46,6 +51,8 @@
 
 #include "area_measure/core/area_core.h"
 #include "batch_engine/image_io.h"
+#include "batch_engine/measure.h"
+#include "batch_engine/resolution.h"
 
 namespace {
 
@@ -54,8 +61,10 @@ constexpr int kMaxThreadsPerFile = 4;
 struct Options {
   bool smooth = false;
   int jobs = 1;
-  int dpi = 0, scale = 0;
-  std::uint8_t rgb[3] = {0, 0, 0};
+  int dpi = 0, scale = 0;  // dpi 0: each file's stored resolution
+  std::vector<Rgb> colours;
+  std::string table = "text";  // text, csv or regions
+  std::string rows_dir;        // where csv and regions rows go
 };
 
 // --- one job, inside a worker ------------------------------------------------
@@ -66,6 +75,38 @@ std::string one_line(std::string text) {
     if (c == '\n' || c == '\r' || c == '\t') c = ' ';
   if (text.size() > 1000) text.resize(1000);
   return text;
+}
+
+// metrivex-area's job on an opened file; `name` is the file as the user
+// gave it.
+std::string measure_job(const Options &opt, const std::string &id, const Opened &image,
+                        const std::string &path, const std::string &name) {
+  std::string why;
+  if (image.type != ChannelType::kU8 && image.type != ChannelType::kU16)
+    return "error " + id + " refuse samples of more than 16 bits";
+  Resolution dpi{static_cast<double>(opt.dpi), static_cast<double>(opt.dpi)};
+  if (opt.dpi == 0) {
+    StoredResolution stored;
+    if (!read_stored_resolution(path, &stored, &why)) return "error " + id + " resolution " + one_line(why);
+    dpi = {snap_resolution(stored.dpi_x), snap_resolution(stored.dpi_y)};
+  }
+  const bool regions = opt.table == "regions";
+  std::vector<ColourMeasure> measures;
+  if (!measure_colours(image, opt.colours, regions, &measures, &why))
+    return "error " + id + " load " + one_line(why);
+  if (opt.table == "text") {
+    std::string line = "ok " + id;
+    for (const ColourMeasure &m : measures)
+      line += " " + std::to_string(area_result(area_in_units_xy(dpi.x, dpi.y, opt.scale, m.pixels)));
+    return line;
+  }
+  const std::string rows = csv_rows(name, opt.colours, measures, dpi, opt.scale, regions);
+  const std::string file = opt.rows_dir + "/" + id;
+  std::FILE *f = std::fopen(file.c_str(), "w");
+  bool written = f != nullptr && std::fwrite(rows.data(), 1, rows.size(), f) == rows.size();
+  if (f != nullptr) written = std::fclose(f) == 0 && written;
+  if (!written) return "error " + id + " save cannot write the rows to " + file + ": " + std::strerror(errno);
+  return "ok " + id;
 }
 
 std::string do_job(const Options &opt, int k, const std::string &in, const std::string &out) {
@@ -88,13 +129,7 @@ std::string do_job(const Options &opt, int k, const std::string &in, const std::
       return "error " + id + " " + stage + " " + one_line(why);
     return "ok " + id;
   }
-  std::int64_t count = 0;
-  if (image.type != ChannelType::kU8 && image.type != ChannelType::kU16)
-    return "error " + id + " refuse samples of more than 16 bits";
-  if (!count_colour(image, opt.rgb[0], opt.rgb[1], opt.rgb[2], &count, &why))
-    return "error " + id + " load " + one_line(why);
-  const std::int32_t area = area_result(area_in_units(opt.dpi, opt.scale, count));
-  return "ok " + id + " " + std::to_string(area);
+  return measure_job(opt, id, image, in, out);
 }
 
 // --- the worker processes ----------------------------------------------------
@@ -146,7 +181,7 @@ bool write_all(int fd, const std::string &s) {
     while (n < 0 && errno == EINTR);
     if (n != sizeof k) break;
     const std::string line =
-        do_job(opt, k, in[static_cast<std::size_t>(k)], opt.smooth ? out[static_cast<std::size_t>(k)] : "") +
+        do_job(opt, k, in[static_cast<std::size_t>(k)], out[static_cast<std::size_t>(k)]) +
         "\n";
     if (!write_all(result, line)) break;
   }
@@ -213,7 +248,8 @@ bool spawn(Worker *w, const Options &opt, const std::vector<std::string> &in,
   std::fprintf(stderr, "vex-engine: %s\n", what);
   std::fprintf(stderr,
                "usage: vex-engine smooth [--jobs N] < IN\\0OUT\\0...\n"
-               "       vex-engine area --colour RRGGBB --dpi N --scale N [--jobs N] < IN\\0...\n");
+               "       vex-engine area --colour RRGGBB... --scale N [--dpi N]\n"
+               "                       [--table text|csv|regions --rows DIR] [--jobs N] < IN\\0NAME\\0...\n");
   std::exit(2);
 }
 
@@ -249,16 +285,23 @@ Options parse(int argc, char **argv) {
       char extra;
       if (std::strlen(v) != 6 || std::sscanf(v, "%2x%2x%2x%c", &r, &g, &b, &extra) != 3)
         usage_error("--colour needs six hex digits");
-      o.rgb[0] = static_cast<std::uint8_t>(r);
-      o.rgb[1] = static_cast<std::uint8_t>(g);
-      o.rgb[2] = static_cast<std::uint8_t>(b);
+      o.colours.push_back({static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
+                           static_cast<std::uint8_t>(b)});
       colour = true;
+    } else if (a == "--table" && !o.smooth) {
+      o.table = v;
+      if (o.table != "text" && o.table != "csv" && o.table != "regions")
+        usage_error("--table is text, csv or regions");
+    } else if (a == "--rows" && !o.smooth) {
+      o.rows_dir = v;
     } else {
       usage_error("unknown option");
     }
   }
-  if (!o.smooth && (!colour || o.dpi == 0 || o.scale == 0))
-    usage_error("area needs --colour, --dpi and --scale");
+  if (!o.smooth && (!colour || o.scale == 0))
+    usage_error("area needs --colour and --scale");
+  if (!o.smooth && o.table != "text" && o.rows_dir.empty())
+    usage_error("--table csv and regions need --rows");
   return o;
 }
 
@@ -289,15 +332,12 @@ std::vector<std::string> read_fields() {
 int main(int argc, char **argv) {
   const Options opt = parse(argc, argv);
   const std::vector<std::string> fields = read_fields();
+  // Pairs: input and output (smooth), input and the name to print (area).
   std::vector<std::string> in, out;
-  if (opt.smooth) {
-    if (fields.size() % 2) usage_error("smooth takes pairs of input and output names");
-    for (std::size_t i = 0; i < fields.size(); i += 2) {
-      in.push_back(fields[i]);
-      out.push_back(fields[i + 1]);
-    }
-  } else {
-    in = fields;
+  if (fields.size() % 2) usage_error("the jobs come as pairs of names");
+  for (std::size_t i = 0; i < fields.size(); i += 2) {
+    in.push_back(fields[i]);
+    out.push_back(fields[i + 1]);
   }
   const int total = static_cast<int>(in.size());
   if (total == 0) return 0;

@@ -116,6 +116,9 @@ if(TARGET vex-engine)
   math(EXPR packaged_count "${packaged_count} + 1")
 endif()
 
+# The GEGL operation's module, in GEGL's own folders.
+include(${CMAKE_CURRENT_LIST_DIR}/PackagingGegl.cmake)
+
 # Installing and packaging need only the two programs: without this, the
 # install and preinstall targets (which cpack runs first) build everything,
 # tests and benchmarks included. The Makefile builds the programs first.

@@ -4,17 +4,23 @@
 //   sailboat.png   pixel art, 256x192 RGBA on a transparent background: a
 //                  boat with straight diagonal and curved edges, one-pixel
 //                  mast, stay, rays and waves, outlined shapes
-//   map-sheet.png  a scanned-looking map sheet, 480x360 RGB at 150 dpi and
-//                  1:50000: paper with grain and dust, a kilometre grid,
-//                  contours, a river and a road, and regions painted in the
-//                  one exact colour #ff0000
-//   map-sheet.txt  the sheet's dpi, scale, painted colour and the number of
-//                  painted pixels, counted here while drawing
+//   map-sheet.png  a scanned-looking map sheet, 480x360 RGB at 150 dpi (the
+//                  resolution stored in its pHYs chunk, 5906 pixels per
+//                  metre) and 1:50000: paper with grain and dust, a
+//                  kilometre grid, contours, a river and a road, regions
+//                  painted in the exact colour #ff0000, and water painted in
+//                  #0000ff: two ponds and a reed bed of two blocks that meet
+//                  at one corner
+//   map-sheet.txt  the sheet's dpi, scale, the two painted colours, the
+//                  number of pixels painted in each, counted here while
+//                  drawing, and each painted shape's figures (pixels,
+//                  bounding box, centre), worked out from the shapes drawn
 //
 //   make_samples OUTDIR
 //
 // Everything is drawn from integer coordinates and a position hash, so the
 // result does not depend on the order of drawing or on a random generator.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -22,6 +28,7 @@
 #include <vector>
 
 #include "tests/support/png_io.h"
+#include "tests/support/png_phys.h"
 
 namespace {
 
@@ -158,7 +165,9 @@ void wave(Canvas &c, double base, double amp, double period, double phase, Rgba 
   }
 }
 
-bool write(const std::string &path, const Canvas &c, int bpp) {
+// Writes the canvas as a PNG; with `pixels_per_metre`, that resolution in a
+// pHYs chunk.
+bool write(const std::string &path, const Canvas &c, int bpp, std::uint32_t pixels_per_metre = 0) {
   png_io::Image im = png_io::make_image(c.w, c.h, bpp);
   for (int y = 0; y < c.h; ++y)
     for (int x = 0; x < c.w; ++x) {
@@ -170,7 +179,8 @@ bool write(const std::string &path, const Canvas &c, int bpp) {
       if (bpp == 4) o[3] = p.a;
     }
   std::string error;
-  if (!png_io::write_png(path, im, &error)) {
+  if (!png_io::write_png(path, im, &error) ||
+      (pixels_per_metre > 0 && !png_phys::add(path, pixels_per_metre, pixels_per_metre, 1, &error))) {
     std::fprintf(stderr, "make_samples: %s: %s\n", path.c_str(), error.c_str());
     return false;
   }
@@ -251,14 +261,48 @@ Canvas draw_sailboat() {
   return c;
 }
 
+// One painted shape as drawn: its pixel count, bounding box, the sums of
+// its pixels' x and y, and its first pixel in raster order.
+struct Shape {
+  long pixels = 0;
+  int left = 0, top = 0, right = 0, bottom = 0;
+  long sum_x = 0, sum_y = 0;
+  long first = 0;
+};
+
+Shape shape_of(const Canvas &c, const std::vector<bool> &m) {
+  Shape s;
+  s.left = c.w;
+  s.top = c.h;
+  s.right = s.bottom = -1;
+  s.first = -1;
+  for (int y = 0; y < c.h; ++y)
+    for (int x = 0; x < c.w; ++x) {
+      if (!m[static_cast<std::size_t>(y) * c.w + x]) continue;
+      if (s.first < 0) s.first = static_cast<long>(y) * c.w + x;
+      ++s.pixels;
+      s.sum_x += x;
+      s.sum_y += y;
+      s.left = std::min(s.left, x);
+      s.right = std::max(s.right, x);
+      s.top = std::min(s.top, y);
+      s.bottom = std::max(s.bottom, y);
+    }
+  return s;
+}
+
 struct MapSheet {
   Canvas canvas;
   long painted = 0;
+  long water = 0;
+  std::vector<Shape> painted_shapes, water_shapes;  // each in raster order
 };
 
 constexpr int kMapDpi = 150;
+constexpr std::uint32_t kMapPixelsPerMetre = 5906;  // 150 dpi, rounded as PNG keeps it
 constexpr int kMapScale = 50000;
 const Rgba kPaint{255, 0, 0, 255};
+const Rgba kWater{0, 0, 255, 255};
 
 std::uint8_t clamp_byte(int v) { return static_cast<std::uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
 
@@ -346,6 +390,28 @@ MapSheet draw_map_sheet() {
   Mask all = united(united(wood, field), united(lake, plot));
   paint(c, all, kPaint, nullptr);
   for (bool p : all) m.painted += p;
+
+  // Water in a second colour, clear of the regions above: two ponds, and a
+  // reed bed of two square blocks that touch at one corner only, which are
+  // one region to a count that joins pixels through their 8 neighbours.
+  const Mask pond = ellipse_mask(c, 330, 200, 20, 12);
+  const Mask tarn = ellipse_mask(c, 420, 60, 12, 9);
+  Mask reeds(c.px.size(), false);
+  for (int y = 140; y < 146; ++y)
+    for (int x = 428; x < 434; ++x) reeds[static_cast<std::size_t>(y) * c.w + x] = true;
+  for (int y = 146; y < 152; ++y)
+    for (int x = 434; x < 440; ++x) reeds[static_cast<std::size_t>(y) * c.w + x] = true;
+  const Mask water = united(united(pond, tarn), reeds);
+  paint(c, water, kWater, nullptr);
+  for (bool p : water) m.water += p;
+
+  const Mask *painted_masks[] = {&wood, &field, &lake, &plot};
+  const Mask *water_masks[] = {&pond, &tarn, &reeds};
+  for (const Mask *shape : painted_masks) m.painted_shapes.push_back(shape_of(c, *shape));
+  for (const Mask *shape : water_masks) m.water_shapes.push_back(shape_of(c, *shape));
+  for (auto *shapes : {&m.painted_shapes, &m.water_shapes})
+    std::sort(shapes->begin(), shapes->end(),
+              [](const Shape &a, const Shape &b) { return a.first < b.first; });
   return m;
 }
 
@@ -360,15 +426,24 @@ int main(int argc, char **argv) {
   const Canvas boat = draw_sailboat();
   const MapSheet map = draw_map_sheet();
 
-  // The count is only right if nothing but the regions has the paint colour.
-  long exact = 0;
-  for (const Rgba &p : map.canvas.px) exact += same(p, kPaint);
-  if (exact != map.painted) {
-    std::fprintf(stderr, "make_samples: paint colour found outside the regions\n");
+  // The counts are only right if nothing but the regions has the paint
+  // colours, and the shapes' figures only if the shapes are the regions: no
+  // two of them overlap.
+  long exact = 0, exact_water = 0, in_shapes = 0, in_water_shapes = 0;
+  for (const Rgba &p : map.canvas.px) {
+    exact += same(p, kPaint);
+    exact_water += same(p, kWater);
+  }
+  for (const Shape &s : map.painted_shapes) in_shapes += s.pixels;
+  for (const Shape &s : map.water_shapes) in_water_shapes += s.pixels;
+  if (exact != map.painted || exact_water != map.water || in_shapes != map.painted ||
+      in_water_shapes != map.water) {
+    std::fprintf(stderr, "make_samples: paint colour found outside the regions, or shapes overlap\n");
     return 1;
   }
 
-  if (!write(dir + "/sailboat.png", boat, 4) || !write(dir + "/map-sheet.png", map.canvas, 3))
+  if (!write(dir + "/sailboat.png", boat, 4) ||
+      !write(dir + "/map-sheet.png", map.canvas, 3, kMapPixelsPerMetre))
     return 1;
   const std::string txt = dir + "/map-sheet.txt";
   std::FILE *f = std::fopen(txt.c_str(), "w");
@@ -377,10 +452,26 @@ int main(int argc, char **argv) {
     return 1;
   }
   std::fprintf(f,
-               "# map-sheet.png: a scan at %d dpi of a map at 1:%d, with regions\n"
-               "# painted in one colour; made by samples/make_samples.cc.\n"
-               "dpi=%d\nscale=%d\ncolour=#ff0000\npixels=%ld\n",
-               kMapDpi, kMapScale, kMapDpi, kMapScale, map.painted);
+               "# map-sheet.png: a scan at %d dpi (stored as %u pixels per metre) of a\n"
+               "# map at 1:%d, with regions painted in one colour and water in\n"
+               "# another; made by samples/make_samples.cc.\n"
+               "dpi=%d\nscale=%d\ncolour=#ff0000\npixels=%ld\ncolour2=#0000ff\npixels2=%ld\n"
+               "# Each painted shape, numbered per colour in the raster order of its\n"
+               "# first pixel: colour,number,pixels,left,top,width,height,centre_x,centre_y\n"
+               "# (the mean of its pixel centres x + 0.5, y + 0.5).\n",
+               kMapDpi, kMapPixelsPerMetre, kMapScale, kMapDpi, kMapScale, map.painted, map.water);
+  const struct {
+    const char *colour;
+    const std::vector<Shape> *shapes;
+  } lists[] = {{"#ff0000", &map.painted_shapes}, {"#0000ff", &map.water_shapes}};
+  for (const auto &list : lists) {
+    int number = 0;
+    for (const Shape &s : *list.shapes)
+      std::fprintf(f, "shape=%s,%d,%ld,%d,%d,%d,%d,%.3f,%.3f\n", list.colour, ++number, s.pixels,
+                   s.left, s.top, s.right - s.left + 1, s.bottom - s.top + 1,
+                   (static_cast<double>(s.sum_x) + 0.5 * static_cast<double>(s.pixels)) / static_cast<double>(s.pixels),
+                   (static_cast<double>(s.sum_y) + 0.5 * static_cast<double>(s.pixels)) / static_cast<double>(s.pixels));
+  }
   std::fclose(f);
   return 0;
 }

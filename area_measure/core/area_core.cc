@@ -21,8 +21,13 @@ constexpr double kSquareMillimetresPerSquareCentimetre = 100;
 }  // namespace
 
 double area_in_units(std::int32_t dpi, std::int32_t scale, std::int64_t count) {
-  const double dots_per_cm = dpi / kCentimetresPerInch;
-  const double paper_cm2 = static_cast<double>(count) / (dots_per_cm * dots_per_cm);
+  return area_in_units_xy(dpi, dpi, scale, count);
+}
+
+double area_in_units_xy(double dpi_x, double dpi_y, std::int32_t scale, std::int64_t count) {
+  const double dots_per_cm_x = dpi_x / kCentimetresPerInch;
+  const double dots_per_cm_y = dpi_y / kCentimetresPerInch;
+  const double paper_cm2 = static_cast<double>(count) / (dots_per_cm_x * dots_per_cm_y);
   const double s = scale;
   double factor;
   if (s <= kMillimetreScaleLimit) {
@@ -36,6 +41,11 @@ double area_in_units(std::int32_t dpi, std::int32_t scale, std::int64_t count) {
     factor = km * km;
   }
   return paper_cm2 * factor;
+}
+
+double snap_resolution(double dpi) {
+  const double whole = std::round(dpi);
+  return whole != 0 && std::fabs(dpi - whole) <= kResolutionSnap ? whole : dpi;
 }
 
 const char *area_unit_suffix(std::int32_t scale) {
@@ -91,9 +101,12 @@ namespace {
 // One row, pixel size and mask presence fixed at compile time so the loop
 // body is a handful of compares with no branch the vectoriser has to keep.
 // A row holds fewer than 2^31 pixels, so a 32-bit tally per row suffices.
-template <int Bpp, bool Masked>
+// With Mark, hits[j] is also set to 1 for each pixel that counts, 0 for the
+// others.
+template <int Bpp, bool Masked, bool Mark>
 std::int64_t count_row(const std::uint8_t *pixels, const std::uint8_t *mask,
-                       int width, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+                       int width, std::uint8_t r, std::uint8_t g, std::uint8_t b,
+                       std::uint8_t *hits) {
   // Each pixel is compared as one 32-bit word with the byte after its colour
   // masked off (alpha for RGBA, the next pixel's red for RGB). The last RGB
   // pixel has no byte after it in the row, so it is compared bytewise.
@@ -109,13 +122,16 @@ std::int64_t count_row(const std::uint8_t *pixels, const std::uint8_t *mask,
     std::memcpy(&v, pixels + Bpp * j, 4);
     std::uint32_t hit = ((v ^ target) & keep) == 0;
     if constexpr (Masked) hit &= mask[j] != 0;
+    if constexpr (Mark) hits[j] = static_cast<std::uint8_t>(hit);
     n += hit;
   }
   if constexpr (Bpp == 3) {
     if (width <= 0) return n;
     const int j = width - 1;
     const std::uint8_t *p = pixels + 3 * j;
-    if ((!Masked || mask[j] != 0) && p[0] == r && p[1] == g && p[2] == b) ++n;
+    const bool hit = (!Masked || mask[j] != 0) && p[0] == r && p[1] == g && p[2] == b;
+    if constexpr (Mark) hits[j] = hit;
+    n += hit;
   }
   return n;
 }
@@ -123,13 +139,33 @@ std::int64_t count_row(const std::uint8_t *pixels, const std::uint8_t *mask,
 // Any other pixel size of at least 3 bytes, stride chosen at run time.
 std::int64_t count_row_any(const std::uint8_t *pixels, const std::uint8_t *mask,
                            int width, int bpp, std::uint8_t r, std::uint8_t g,
-                           std::uint8_t b) {
+                           std::uint8_t b, std::uint8_t *hits) {
   std::int64_t n = 0;
   for (int j = 0; j < width; ++j) {
     const std::uint8_t *p = pixels + static_cast<std::ptrdiff_t>(bpp) * j;
-    if ((mask == nullptr || mask[j] != 0) && p[0] == r && p[1] == g && p[2] == b) ++n;
+    const bool hit = (mask == nullptr || mask[j] != 0) && p[0] == r && p[1] == g && p[2] == b;
+    if (hits != nullptr) hits[j] = hit;
+    n += hit;
   }
   return n;
+}
+
+template <bool Mark>
+std::int64_t count_row_rgb(const std::uint8_t *pixels, const std::uint8_t *mask, int width,
+                           int bpp, std::uint8_t r, std::uint8_t g, std::uint8_t b,
+                           std::uint8_t *hits) {
+  if (width <= 0) return 0;
+  if (bpp < 3) {
+    if constexpr (Mark) std::memset(hits, 0, static_cast<std::size_t>(width));
+    return 0;
+  }
+  if (bpp == 3)
+    return mask ? count_row<3, true, Mark>(pixels, mask, width, r, g, b, hits)
+                : count_row<3, false, Mark>(pixels, mask, width, r, g, b, hits);
+  if (bpp == 4)
+    return mask ? count_row<4, true, Mark>(pixels, mask, width, r, g, b, hits)
+                : count_row<4, false, Mark>(pixels, mask, width, r, g, b, hits);
+  return count_row_any(pixels, mask, width, bpp, r, g, b, Mark ? hits : nullptr);
 }
 
 }  // namespace
@@ -137,14 +173,13 @@ std::int64_t count_row_any(const std::uint8_t *pixels, const std::uint8_t *mask,
 std::int64_t count_row_matches(const std::uint8_t *pixels,
                                const std::uint8_t *mask, int width, int bpp,
                                std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-  if (width <= 0 || bpp < 3) return 0;
-  if (bpp == 3)
-    return mask ? count_row<3, true>(pixels, mask, width, r, g, b)
-                : count_row<3, false>(pixels, mask, width, r, g, b);
-  if (bpp == 4)
-    return mask ? count_row<4, true>(pixels, mask, width, r, g, b)
-                : count_row<4, false>(pixels, mask, width, r, g, b);
-  return count_row_any(pixels, mask, width, bpp, r, g, b);
+  return count_row_rgb<false>(pixels, mask, width, bpp, r, g, b, nullptr);
+}
+
+std::int64_t mark_row_matches(const std::uint8_t *pixels, const std::uint8_t *mask, int width,
+                              int bpp, std::uint8_t r, std::uint8_t g, std::uint8_t b,
+                              std::uint8_t *hits) {
+  return count_row_rgb<true>(pixels, mask, width, bpp, r, g, b, hits);
 }
 
 namespace {
@@ -155,7 +190,7 @@ namespace {
 // compares, and the mask is folded in without a branch.
 template <int ChannelBytes, bool Alpha, bool Masked>
 std::int64_t count_row_format(const std::uint8_t *pixels, const std::uint8_t *mask,
-                              int width, const std::uint8_t *target) {
+                              int width, const std::uint8_t *target, std::uint8_t *hits) {
   constexpr int kColour = 3 * ChannelBytes;
   constexpr int kPixel = (Alpha ? 4 : 3) * ChannelBytes;
   std::uint8_t colour[kColour];
@@ -164,6 +199,7 @@ std::int64_t count_row_format(const std::uint8_t *pixels, const std::uint8_t *ma
   for (int j = 0; j < width; ++j) {
     bool hit = std::memcmp(pixels + static_cast<std::ptrdiff_t>(kPixel) * j, colour, kColour) == 0;
     if constexpr (Masked) hit = hit && mask[j] != 0;
+    if (hits != nullptr) hits[j] = hit;
     n += hit;
   }
   return n;
@@ -171,19 +207,21 @@ std::int64_t count_row_format(const std::uint8_t *pixels, const std::uint8_t *ma
 
 template <int ChannelBytes, bool Alpha>
 std::int64_t count_row_format_masked(const std::uint8_t *pixels, const std::uint8_t *mask,
-                                     int width, const std::uint8_t *target) {
-  return mask ? count_row_format<ChannelBytes, Alpha, true>(pixels, mask, width, target)
-              : count_row_format<ChannelBytes, Alpha, false>(pixels, mask, width, target);
+                                     int width, const std::uint8_t *target, std::uint8_t *hits) {
+  return mask ? count_row_format<ChannelBytes, Alpha, true>(pixels, mask, width, target, hits)
+              : count_row_format<ChannelBytes, Alpha, false>(pixels, mask, width, target, hits);
 }
 
 std::int64_t count_row_format_any(const std::uint8_t *pixels, const std::uint8_t *mask,
                                   int width, int pixel_bytes, int colour_bytes,
-                                  const std::uint8_t *target) {
+                                  const std::uint8_t *target, std::uint8_t *hits) {
   std::int64_t n = 0;
   for (int j = 0; j < width; ++j) {
-    if (mask != nullptr && mask[j] == 0) continue;
-    n += std::memcmp(pixels + static_cast<std::ptrdiff_t>(pixel_bytes) * j, target,
-                     static_cast<std::size_t>(colour_bytes)) == 0;
+    const bool hit = (mask == nullptr || mask[j] != 0) &&
+                     std::memcmp(pixels + static_cast<std::ptrdiff_t>(pixel_bytes) * j, target,
+                                 static_cast<std::size_t>(colour_bytes)) == 0;
+    if (hits != nullptr) hits[j] = hit;
+    n += hit;
   }
   return n;
 }
@@ -214,31 +252,56 @@ bool mask_bits_all(const void *mask, std::size_t count) {
 
 }  // namespace
 
-std::int64_t count_row_matches_format(const std::uint8_t *pixels,
-                                      const std::uint8_t *mask, int width,
-                                      int pixel_bytes, int colour_bytes,
-                                      const std::uint8_t *target) {
-  if (width <= 0 || colour_bytes <= 0 || pixel_bytes < colour_bytes) return 0;
+namespace {
+
+// count_row_matches_format, and with `hits` (not null) a flag per pixel.
+std::int64_t count_row_format_hits(const std::uint8_t *pixels, const std::uint8_t *mask,
+                                   int width, int pixel_bytes, int colour_bytes,
+                                   const std::uint8_t *target, std::uint8_t *hits) {
+  if (width <= 0) return 0;
+  if (colour_bytes <= 0 || pixel_bytes < colour_bytes) {
+    if (hits != nullptr) std::memset(hits, 0, static_cast<std::size_t>(width));
+    return 0;
+  }
   // 8-bit RGB and RGBA keep the word-compare loop of the 2.10 count.
   if (colour_bytes == 3 && (pixel_bytes == 3 || pixel_bytes == 4))
-    return count_row_matches(pixels, mask, width, pixel_bytes, target[0], target[1], target[2]);
+    return hits != nullptr
+               ? count_row_rgb<true>(pixels, mask, width, pixel_bytes, target[0], target[1],
+                                     target[2], hits)
+               : count_row_rgb<false>(pixels, mask, width, pixel_bytes, target[0], target[1],
+                                      target[2], nullptr);
   const bool alpha = pixel_bytes * 3 == colour_bytes * 4;
   if (colour_bytes % 3 == 0 && (alpha || pixel_bytes == colour_bytes)) {
     switch (colour_bytes / 3) {
       case 2:
-        return alpha ? count_row_format_masked<2, true>(pixels, mask, width, target)
-                     : count_row_format_masked<2, false>(pixels, mask, width, target);
+        return alpha ? count_row_format_masked<2, true>(pixels, mask, width, target, hits)
+                     : count_row_format_masked<2, false>(pixels, mask, width, target, hits);
       case 4:
-        return alpha ? count_row_format_masked<4, true>(pixels, mask, width, target)
-                     : count_row_format_masked<4, false>(pixels, mask, width, target);
+        return alpha ? count_row_format_masked<4, true>(pixels, mask, width, target, hits)
+                     : count_row_format_masked<4, false>(pixels, mask, width, target, hits);
       case 8:
-        return alpha ? count_row_format_masked<8, true>(pixels, mask, width, target)
-                     : count_row_format_masked<8, false>(pixels, mask, width, target);
+        return alpha ? count_row_format_masked<8, true>(pixels, mask, width, target, hits)
+                     : count_row_format_masked<8, false>(pixels, mask, width, target, hits);
       default:
         break;
     }
   }
-  return count_row_format_any(pixels, mask, width, pixel_bytes, colour_bytes, target);
+  return count_row_format_any(pixels, mask, width, pixel_bytes, colour_bytes, target, hits);
+}
+
+}  // namespace
+
+std::int64_t count_row_matches_format(const std::uint8_t *pixels,
+                                      const std::uint8_t *mask, int width,
+                                      int pixel_bytes, int colour_bytes,
+                                      const std::uint8_t *target) {
+  return count_row_format_hits(pixels, mask, width, pixel_bytes, colour_bytes, target, nullptr);
+}
+
+std::int64_t mark_row_matches_format(const std::uint8_t *pixels, const std::uint8_t *mask,
+                                     int width, int pixel_bytes, int colour_bytes,
+                                     const std::uint8_t *target, std::uint8_t *hits) {
+  return count_row_format_hits(pixels, mask, width, pixel_bytes, colour_bytes, target, hits);
 }
 
 namespace {
@@ -295,7 +358,8 @@ constexpr int sample_bytes(FloatSample t) {
 // exactly the converted foreground.
 template <FloatSample T, int Channels>
 std::int64_t count_row_float(const std::uint8_t *pixels, const std::uint8_t *mask, int width,
-                             int pixel_bytes, int run_channels, const std::uint8_t *target) {
+                             int pixel_bytes, int run_channels, const std::uint8_t *target,
+                             std::uint8_t *hits) {
   constexpr int kBytes = sample_bytes(T);
   const int channels = Channels > 0 ? Channels : run_channels;
   const std::size_t colour_bytes = static_cast<std::size_t>(kBytes) * channels;
@@ -310,20 +374,24 @@ std::int64_t count_row_float(const std::uint8_t *pixels, const std::uint8_t *mas
     high[c] = t + slack;
     matchable = matchable && low[c] <= high[c];
   }
-  if (!matchable) return 0;
+  if (!matchable) {
+    if (hits != nullptr) std::memset(hits, 0, static_cast<std::size_t>(width));
+    return 0;
+  }
   std::int64_t n = 0;
   for (int j = 0; j < width; ++j) {
+    if (hits != nullptr) hits[j] = 0;
     if (mask != nullptr && mask[j] == 0) continue;
     const std::uint8_t *p = pixels + static_cast<std::ptrdiff_t>(pixel_bytes) * j;
-    if (std::memcmp(p, target, colour_bytes) == 0) {
-      ++n;
-      continue;
+    bool hit = std::memcmp(p, target, colour_bytes) == 0;
+    if (!hit) {
+      hit = true;
+      for (int c = 0; c < channels && hit; ++c) {
+        const double v = load_sample<T>(p + kBytes * c);
+        hit = v >= low[c] && v <= high[c];  // false for NaN
+      }
     }
-    bool hit = true;
-    for (int c = 0; c < channels && hit; ++c) {
-      const double v = load_sample<T>(p + kBytes * c);
-      hit = v >= low[c] && v <= high[c];  // false for NaN
-    }
+    if (hits != nullptr) hits[j] = hit;
     n += hit;
   }
   return n;
@@ -331,28 +399,49 @@ std::int64_t count_row_float(const std::uint8_t *pixels, const std::uint8_t *mas
 
 }  // namespace
 
-std::int64_t count_row_matches_float(const std::uint8_t *pixels, const std::uint8_t *mask,
-                                     int width, int pixel_bytes, int channels, FloatSample type,
-                                     const std::uint8_t *target) {
-  if (width <= 0 || channels <= 0 || channels > 16 ||
-      pixel_bytes < channels * sample_bytes(type))
+namespace {
+
+std::int64_t count_row_float_hits(const std::uint8_t *pixels, const std::uint8_t *mask,
+                                  int width, int pixel_bytes, int channels, FloatSample type,
+                                  const std::uint8_t *target, std::uint8_t *hits) {
+  if (width <= 0) return 0;
+  if (channels <= 0 || channels > 16 || pixel_bytes < channels * sample_bytes(type)) {
+    if (hits != nullptr) std::memset(hits, 0, static_cast<std::size_t>(width));
     return 0;
+  }
   const bool three = channels == 3;
   switch (type) {
     case FloatSample::Half:
-      return three ? count_row_float<FloatSample::Half, 3>(pixels, mask, width, pixel_bytes, 3, target)
+      return three ? count_row_float<FloatSample::Half, 3>(pixels, mask, width, pixel_bytes, 3,
+                                                           target, hits)
                    : count_row_float<FloatSample::Half, 0>(pixels, mask, width, pixel_bytes,
-                                                           channels, target);
+                                                           channels, target, hits);
     case FloatSample::Float:
-      return three ? count_row_float<FloatSample::Float, 3>(pixels, mask, width, pixel_bytes, 3, target)
+      return three ? count_row_float<FloatSample::Float, 3>(pixels, mask, width, pixel_bytes, 3,
+                                                            target, hits)
                    : count_row_float<FloatSample::Float, 0>(pixels, mask, width, pixel_bytes,
-                                                            channels, target);
+                                                            channels, target, hits);
     case FloatSample::Double:
-      return three ? count_row_float<FloatSample::Double, 3>(pixels, mask, width, pixel_bytes, 3, target)
+      return three ? count_row_float<FloatSample::Double, 3>(pixels, mask, width, pixel_bytes, 3,
+                                                             target, hits)
                    : count_row_float<FloatSample::Double, 0>(pixels, mask, width, pixel_bytes,
-                                                             channels, target);
+                                                             channels, target, hits);
   }
   return 0;
+}
+
+}  // namespace
+
+std::int64_t count_row_matches_float(const std::uint8_t *pixels, const std::uint8_t *mask,
+                                     int width, int pixel_bytes, int channels, FloatSample type,
+                                     const std::uint8_t *target) {
+  return count_row_float_hits(pixels, mask, width, pixel_bytes, channels, type, target, nullptr);
+}
+
+std::int64_t mark_row_matches_float(const std::uint8_t *pixels, const std::uint8_t *mask,
+                                    int width, int pixel_bytes, int channels, FloatSample type,
+                                    const std::uint8_t *target, std::uint8_t *hits) {
+  return count_row_float_hits(pixels, mask, width, pixel_bytes, channels, type, target, hits);
 }
 
 void mask_row_selected(const void *mask, MaskValue type, int width, std::uint8_t *selected) {

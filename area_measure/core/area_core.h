@@ -35,6 +35,19 @@ inline constexpr std::size_t kSettingsBytes = sizeof(AreaSettings);
 // dpi 0 gives a non-finite value.
 double area_in_units(std::int32_t dpi, std::int32_t scale, std::int64_t count);
 
+// The same for a scan whose horizontal and vertical resolutions differ (and
+// need not be whole numbers): a pixel covers 1/dpi_x by 1/dpi_y inches.
+// area_in_units(d, s, n) is area_in_units_xy(d, d, s, n), to the last bit.
+double area_in_units_xy(double dpi_x, double dpi_y, std::int32_t scale, std::int64_t count);
+
+// A resolution read from a file, in dots per inch, as it is used: within
+// 0.02 dpi of a whole number it is that whole number, since formats store
+// it in other units and round (a PNG keeps whole pixels per metre, so 600
+// dpi comes back as 599.9988 and 150 dpi as 150.0124); otherwise, and
+// below 0.5, as it is.
+inline constexpr double kResolutionSnap = 0.02;
+double snap_resolution(double dpi);
+
 // "mm", "m" or "km", on the same thresholds as area_in_units.
 const char *area_unit_suffix(std::int32_t scale);
 
@@ -98,6 +111,20 @@ std::int64_t count_row_matches_float(const std::uint8_t *pixels,
                                      int pixel_bytes, int channels,
                                      FloatSample type,
                                      const std::uint8_t *target);
+
+// The three counts above that also say which pixels count: hits[j] is set
+// to 1 for each pixel j that counts and to 0 for the others (all `width` of
+// them, also where the layout is refused and 0 is returned), a row the
+// region labelling takes as it is (region_labeller_add_flags, regions.h).
+std::int64_t mark_row_matches(const std::uint8_t *pixels, const std::uint8_t *mask, int width,
+                              int bpp, std::uint8_t r, std::uint8_t g, std::uint8_t b,
+                              std::uint8_t *hits);
+std::int64_t mark_row_matches_format(const std::uint8_t *pixels, const std::uint8_t *mask,
+                                     int width, int pixel_bytes, int colour_bytes,
+                                     const std::uint8_t *target, std::uint8_t *hits);
+std::int64_t mark_row_matches_float(const std::uint8_t *pixels, const std::uint8_t *mask,
+                                    int width, int pixel_bytes, int channels, FloatSample type,
+                                    const std::uint8_t *target, std::uint8_t *hits);
 
 // The types a selection value can have in the host's own format.
 enum class MaskValue { U8, U16, U32, Half, Float, Double };

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // metrivex's pixel count in the host: reads the drawable and the selection
 // row by row through pixel regions and counts the pixels of the foreground
-// colour that lie inside the selection.
+// colour that lie inside the selection; for the dialog, the same rows also
+// feed the region labeller, which counts the separate regions they form.
 
 // Pixel regions, gimp_drawable_get/detach and the tile cache are libgimp's
 // deprecated 2.x calls, which this plug-in is written against.
@@ -10,6 +11,8 @@
 #include "area_measure/gimp2/metrivex.h"
 
 #include <libgimp/gimp.h>
+
+#include "area_measure/core/regions.h"
 
 namespace {
 
@@ -22,7 +25,8 @@ gulong tiles_across(int x, int width) {
 }  // namespace
 
 std::int64_t count_matching_pixels(GimpDrawable *drawable, std::int32_t image_id,
-                                   int bpp) {
+                                   int bpp, std::int64_t *regions) {
+  if (regions != nullptr) *regions = 0;
   if (drawable == nullptr || bpp < 3) return 0;
   const gint32 drawable_id = drawable->drawable_id;
 
@@ -64,14 +68,33 @@ std::int64_t count_matching_pixels(GimpDrawable *drawable, std::int32_t image_id
   auto *row = static_cast<guchar *>(g_malloc(static_cast<gsize>(w) * bpp));
   auto *mask_row = mask != nullptr ? static_cast<guchar *>(g_malloc(w)) : nullptr;
 
+  // Asked for regions, each row's counted pixels are marked and labelled as
+  // the row goes by: one row of marks, and the labeller's row of runs.
+  RegionLabeller labeller;
+  guchar *hits = nullptr;
+  if (regions != nullptr) {
+    region_labeller_start(labeller, w, RegionKeep::Count);
+    hits = static_cast<guchar *>(g_malloc(w));
+  }
+
   std::int64_t count = 0;
   for (int y = y1; y < y2; ++y) {
     gimp_pixel_rgn_get_row(&pixels_rgn, row, x1, y, w);
     if (mask_row != nullptr)
       gimp_pixel_rgn_get_row(&mask_rgn, mask_row, x1 + offset_x, y + offset_y, w);
-    count += count_row_matches(row, mask_row, w, bpp, r, g, b);
+    if (hits == nullptr) {
+      count += count_row_matches(row, mask_row, w, bpp, r, g, b);
+    } else {
+      count += mark_row_matches(row, mask_row, w, bpp, r, g, b, hits);
+      region_labeller_add_flags(labeller, hits);
+    }
+  }
+  if (regions != nullptr) {
+    region_labeller_finish(labeller);
+    *regions = labeller.regions;
   }
 
+  g_free(hits);
   g_free(mask_row);
   g_free(row);
   if (mask != nullptr) gimp_drawable_detach(mask);

@@ -1,11 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// metrivex's measurement dialog: the resolution and scale for editing, the
-// area as a live readout, Refresh to count again and Close. Its handlers
-// share the run's RunState, which they are given as user data.
+// metrivex's measurement dialog: the resolution and scale for editing (with
+// a button that takes the resolution from the image), the area and the
+// number of separate regions it lies in as a live readout, Refresh to count
+// again and Close. Its handlers share the run's RunState, which they are
+// given as user data.
 #include "area_measure/gimp2/metrivex.h"
+
+#include <cmath>
 
 #include <gtk/gtk.h>
 #include <libgimp/gimp.h>
+
+#include "area_measure/core/image_dpi.h"
 
 namespace {
 
@@ -19,10 +25,43 @@ void update_readout(RunState *state) {
   gtk_widget_show(state->readout);
 }
 
+// The region count follows every count, whatever the settings.
+void update_regions(RunState *state) {
+  gchar text[32];
+  g_snprintf(text, sizeof text, "%lld", static_cast<long long>(state->regions));
+  gtk_label_set_text(GTK_LABEL(state->regions_readout), text);
+}
+
 void on_refresh_clicked(GtkButton *, gpointer data) {
   auto *state = static_cast<RunState *>(data);
-  state->count = count_matching_pixels(state->drawable, state->image_id, state->bpp);
+  state->count =
+      count_matching_pixels(state->drawable, state->image_id, state->bpp, &state->regions);
+  update_regions(state);
   update_readout(state);
+}
+
+// Puts the image's resolution into the DPI entry, whose own handler then
+// takes it into the settings and the readout (kept with the host on Close,
+// like a typed value). A resolution the entry cannot hold leaves the entry
+// as it is; the note says why.
+void on_from_image_clicked(GtkButton *, gpointer data) {
+  auto *state = static_cast<RunState *>(data);
+  gdouble across = 0.0, down = 0.0;
+  if (!gimp_image_get_resolution(state->image_id, &across, &down))
+    across = down = NAN;
+  const DpiFromImage dpi = dpi_from_resolution(across, down);
+  if (dpi.outcome == DpiFromImage::Outcome::Whole ||
+      dpi.outcome == DpiFromImage::Outcome::Rounded) {
+    gchar text[32];
+    g_snprintf(text, sizeof text, "%ld", static_cast<long>(dpi.dpi));
+    gtk_entry_set_text(GTK_ENTRY(state->dpi_entry), text);
+  }
+  const std::string note = dpi_from_image_note(dpi);
+  gtk_label_set_text(GTK_LABEL(state->dpi_note), note.c_str());
+  if (note.empty())
+    gtk_widget_hide(state->dpi_note);
+  else
+    gtk_widget_show(state->dpi_note);
 }
 
 void entry_changed(GtkEditable *editable, std::int32_t *field, RunState *state) {
@@ -71,8 +110,8 @@ GtkWidget *new_table(guint rows, guint columns, gboolean homogeneous) {
 
 // One labelled entry of the options table, bound to `value` through
 // `on_changed`, which is connected only once the initial text is in.
-void add_setting_row(GtkWidget *table, guint row, const char *label,
-                     std::int32_t value, GCallback on_changed, RunState *state) {
+GtkWidget *add_setting_row(GtkWidget *table, guint row, const char *label,
+                           std::int32_t value, GCallback on_changed, RunState *state) {
   attach(table, gtk_label_new(label), 0, 1, row, row + 1);
   GtkWidget *entry = gtk_entry_new();
   gtk_entry_set_max_length(GTK_ENTRY(entry), 10);
@@ -82,6 +121,7 @@ void add_setting_row(GtkWidget *table, guint row, const char *label,
   gtk_entry_set_text(GTK_ENTRY(entry), text);
   g_signal_connect(entry, "changed", on_changed, state);
   attach(table, entry, 1, 2, row, row + 1);
+  return entry;
 }
 
 }  // namespace
@@ -118,15 +158,27 @@ void run_measure_dialog(RunState *state) {
   gtk_box_pack_start(GTK_BOX(content), frame, TRUE, TRUE, 0);
   gtk_widget_show(frame);
 
-  GtkWidget *options = new_table(2, 2, FALSE);
+  // DPI and Scale with their entries, the "From image" button beside DPI,
+  // and under them the button's note, shown only when it has one.
+  GtkWidget *options = new_table(3, 3, FALSE);
   gtk_container_add(GTK_CONTAINER(frame), options);
   gtk_widget_show(options);
-  add_setting_row(options, 0, "DPI: ", state->settings.dpi,
-                  G_CALLBACK(on_dpi_changed), state);
+  state->dpi_entry = add_setting_row(options, 0, "DPI: ", state->settings.dpi,
+                                         G_CALLBACK(on_dpi_changed), state);
   add_setting_row(options, 1, "Scale: 1:", state->settings.scale,
                   G_CALLBACK(on_scale_changed), state);
+  GtkWidget *from_button = gtk_button_new_with_label("From image");
+  gtk_widget_set_tooltip_text(from_button,
+                              "Set DPI to the resolution stored in the image "
+                              "(Image > Print Size)");
+  g_signal_connect(from_button, "clicked", G_CALLBACK(on_from_image_clicked), state);
+  attach(options, from_button, 2, 3, 0, 1);
+  state->dpi_note = gtk_label_new("");
+  gtk_table_attach(GTK_TABLE(options), state->dpi_note, 0, 3, 2, 3,
+                   static_cast<GtkAttachOptions>(GTK_EXPAND | GTK_FILL),
+                   static_cast<GtkAttachOptions>(GTK_EXPAND | GTK_FILL), 0, 0);
 
-  GtkWidget *readout_table = new_table(1, 3, TRUE);
+  GtkWidget *readout_table = new_table(2, 3, TRUE);
   gtk_box_pack_start(GTK_BOX(content), readout_table, TRUE, TRUE, 0);
   gtk_widget_show(readout_table);
   attach(readout_table, gtk_label_new("Area: "), 0, 1, 0, 1);
@@ -135,7 +187,11 @@ void run_measure_dialog(RunState *state) {
   gtk_table_attach(GTK_TABLE(readout_table), state->readout, 1, 3, 0, 1,
                    static_cast<GtkAttachOptions>(GTK_EXPAND | GTK_FILL),
                    static_cast<GtkAttachOptions>(GTK_EXPAND | GTK_FILL), 0, 0);
+  attach(readout_table, gtk_label_new("Regions: "), 0, 1, 1, 2);
+  state->regions_readout = gtk_label_new("");
+  attach(readout_table, state->regions_readout, 1, 3, 1, 2);
 
+  update_regions(state);
   update_readout(state);
   gtk_widget_show(dialog);
   gtk_main();

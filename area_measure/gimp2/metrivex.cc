@@ -120,7 +120,10 @@ void area_run(const char *name, int nparams, const GimpParam *param,
   state.drawable = gimp_drawable_get(drawable_id);
   state.image_id = param[1].data.d_image;
 
-  state.count = count_matching_pixels(state.drawable, state.image_id, state.bpp);
+  // Only the dialog shows the region count: scripts skip the labelling.
+  state.count = count_matching_pixels(
+      state.drawable, state.image_id, state.bpp,
+      run_mode == GIMP_RUN_INTERACTIVE ? &state.regions : nullptr);
   area_trace("pixels: %" PRId64 "\n", state.count);
 
   switch (run_mode) {
@@ -150,4 +153,7 @@ void area_run(const char *name, int nparams, const GimpParam *param,
   gimp_drawable_detach(state.drawable);
   state.drawable = nullptr;
   state.readout = nullptr;
+  state.regions_readout = nullptr;
+  state.dpi_entry = nullptr;
+  state.dpi_note = nullptr;
 }

@@ -18,7 +18,11 @@ struct RunState {
   int bpp = 0;                       // its bytes per pixel
   std::int32_t image_id = -1;        // the image holding it
   std::int64_t count = 0;            // last number of matching pixels
+  std::int64_t regions = 0;          // separate regions they lie in (dialog only)
   GtkWidget *readout = nullptr;      // the dialog's area label, once built
+  GtkWidget *regions_readout = nullptr;  // and its region count
+  GtkWidget *dpi_entry = nullptr;    // the DPI entry "From image" fills in
+  GtkWidget *dpi_note = nullptr;     // and the line saying what it did
   AreaSettings settings;             // as loaded, given or edited
 };
 
@@ -32,9 +36,12 @@ void area_run(const char *name, int nparams, const GimpParam *param,
 
 // Pixels of the drawable inside the image's selection (every pixel when
 // nothing is selected) whose colour is the context's foreground colour.
-// count_pixels.cc.
+// With `regions`, the same pass also counts the separate regions those
+// pixels lie in (8-connected) into it; the dialog shows them, scripts do
+// not ask. count_pixels.cc.
 std::int64_t count_matching_pixels(GimpDrawable *drawable,
-                                   std::int32_t image_id, int bpp);
+                                   std::int32_t image_id, int bpp,
+                                   std::int64_t *regions = nullptr);
 
 // Builds the measurement dialog from `state`, runs the GTK main loop and
 // returns when the user closes it; the edited values are then in

@@ -19,10 +19,16 @@
 // - on a machine with more than one core, each strip of a layer deeper than
 //   8 bits is counted on a worker thread while this thread, the only one
 //   that calls libgimp or touches the GeglBuffers, reads the next one.
+//
+// For the dialog, the counted pixels of each row also feed the region
+// labeller as the rows are counted, which counts the separate regions they
+// form.
 #include "area_measure/gimp3/metrivex.h"
 
 #include <algorithm>
 #include <thread>
+
+#include "area_measure/core/regions.h"
 
 namespace {
 
@@ -101,7 +107,9 @@ bool selection_box_is_full(GimpDrawable *selection, double area) {
 
 }  // namespace
 
-std::int64_t count_matching_pixels(GimpImage *image, GimpDrawable *drawable, bool use_worker) {
+std::int64_t count_matching_pixels(GimpImage *image, GimpDrawable *drawable, bool use_worker,
+                                   std::int64_t *regions) {
+  if (regions != nullptr) *regions = 0;
   // Bounds in the drawable's own coordinates: the selection clipped to the
   // drawable, or the whole drawable when nothing is selected.
   gint x1 = 0, y1 = 0, x2 = 0, y2 = 0;
@@ -215,8 +223,22 @@ std::int64_t count_matching_pixels(GimpImage *image, GimpDrawable *drawable, boo
       }
     }
   };
-  // Touches only the strip's own buffers, never the host: may run on the
-  // worker thread.
+  // Asked for regions, each row's counted pixels are marked and fed to the
+  // labeller, which takes rows top to bottom: one row of marks, and the
+  // labeller's row of runs. One strip is counted at a time, in the order
+  // above, so the last strip's marks (counted second) are kept, at most a
+  // strip's rows of one byte a pixel, and fed after the others.
+  RegionLabeller labeller;
+  std::uint8_t *hits = nullptr;
+  std::uint8_t *last_hits = nullptr;
+  if (regions != nullptr) {
+    region_labeller_start(labeller, w, RegionKeep::Count);
+    hits = static_cast<std::uint8_t *>(g_malloc(w));
+    if (strips > 1) last_hits = static_cast<std::uint8_t *>(g_malloc(static_cast<gsize>(w) * rows));
+  }
+
+  // Touches only the strip's own buffers and the labeller, never the host:
+  // may run on the worker thread.
   auto count_strip = [&](int i) {
     const int s = i % sets;
     std::int64_t n = 0;
@@ -230,10 +252,20 @@ std::int64_t count_matching_pixels(GimpImage *image, GimpDrawable *drawable, boo
         }
       }
       const std::uint8_t *row = pixels[s] + row_bytes * r;
-      n += floating ? count_row_matches_float(row, row_mask, w, pixel_bytes, colour_channels,
-                                              float_type, target)
-                    : count_row_matches_format(row, row_mask, w, pixel_bytes, colour_bytes,
-                                               target);
+      if (hits == nullptr) {
+        n += floating ? count_row_matches_float(row, row_mask, w, pixel_bytes, colour_channels,
+                                                float_type, target)
+                      : count_row_matches_format(row, row_mask, w, pixel_bytes, colour_bytes,
+                                                 target);
+        continue;
+      }
+      const bool keep = i == 1 && last_hits != nullptr;
+      std::uint8_t *marks = keep ? last_hits + static_cast<gsize>(w) * r : hits;
+      n += floating ? mark_row_matches_float(row, row_mask, w, pixel_bytes, colour_channels,
+                                             float_type, target, marks)
+                    : mark_row_matches_format(row, row_mask, w, pixel_bytes, colour_bytes,
+                                              target, marks);
+      if (!keep) region_labeller_add_flags(labeller, marks);
     }
     return n;
   };
@@ -255,7 +287,17 @@ std::int64_t count_matching_pixels(GimpImage *image, GimpDrawable *drawable, boo
     }
   }
 
+  if (regions != nullptr) {
+    if (last_hits != nullptr)
+      for (int r = 0; r < rows_of(1); ++r)
+        region_labeller_add_flags(labeller, last_hits + static_cast<gsize>(w) * r);
+    region_labeller_finish(labeller);
+    *regions = labeller.regions;
+  }
+
   g_object_set(gegl_config(), "tile-cache-size", cache_was, nullptr);
+  g_free(last_hits);
+  g_free(hits);
   g_free(selected);
   for (int s = 0; s < sets; ++s) {
     g_free(mask[s]);

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // metrivex's measurement dialog in GIMP 3 (GTK 3): the resolution and scale
-// for editing, the area as a live readout, Refresh to count again with the
-// selection and foreground colour as they stand, and Close. Built from
+// for editing (with a button that takes the resolution from the image), the
+// area and the number of separate regions it lies in as a live readout,
+// Refresh to count again with the selection and foreground colour as they
+// stand, and Close. Built from
 // GIMP's own GimpDialog, so it takes the host's theme and placement; its
 // handlers share the run's RunState, which they are given as user data.
 #include "area_measure/gimp3/metrivex.h"
@@ -18,6 +20,31 @@ void update_readout(RunState *state) {
   const std::optional<std::string> text = format_area_readout(state->settings, state->count);
   if (!text) return;
   gtk_label_set_text(GTK_LABEL(state->readout), text->c_str());
+}
+
+// The region count follows every count, whatever the settings.
+void update_regions(RunState *state) {
+  gchar text[32];
+  g_snprintf(text, sizeof text, "%lld", static_cast<long long>(state->regions));
+  gtk_label_set_text(GTK_LABEL(state->regions_readout), text);
+}
+
+// Puts the image's resolution into the DPI entry, whose own handler then
+// takes it into the settings and the readout (kept on Close, like a typed
+// value). A resolution the entry cannot hold leaves the entry as it is;
+// the note says why.
+void on_from_image_clicked(GtkButton *, gpointer data) {
+  auto *state = static_cast<RunState *>(data);
+  const DpiFromImage dpi = dpi_of_image(state->image);
+  if (dpi.outcome == DpiFromImage::Outcome::Whole ||
+      dpi.outcome == DpiFromImage::Outcome::Rounded) {
+    gchar text[32];
+    g_snprintf(text, sizeof text, "%ld", static_cast<long>(dpi.dpi));
+    gtk_entry_set_text(GTK_ENTRY(state->dpi_entry), text);
+  }
+  const std::string note = dpi_from_image_note(dpi);
+  gtk_label_set_text(GTK_LABEL(state->dpi_note), note.c_str());
+  gtk_widget_set_visible(state->dpi_note, !note.empty());
 }
 
 void entry_changed(GtkEditable *editable, std::int32_t *field, RunState *state) {
@@ -96,12 +123,29 @@ void run_measure_dialog(RunState *state) {
   add_setting_row(options, 1, "Scale: 1:", state->settings.scale, G_CALLBACK(on_scale_changed),
                   state);
 
+  // "From image" beside DPI, and under the rows the button's note, shown
+  // only when it has one.
+  state->dpi_entry = dpi_entry;
+  GtkWidget *from_button = gtk_button_new_with_label("From image");
+  gtk_widget_set_tooltip_text(from_button,
+                              "Set DPI to the resolution stored in the image "
+                              "(Image > Print Size)");
+  g_signal_connect(from_button, "clicked", G_CALLBACK(on_from_image_clicked), state);
+  gtk_grid_attach(GTK_GRID(options), from_button, 2, 0, 1, 1);
+  state->dpi_note = new_label("");
+  gtk_widget_set_no_show_all(state->dpi_note, TRUE);
+  gtk_grid_attach(GTK_GRID(options), state->dpi_note, 0, 2, 3, 1);
+
   GtkWidget *readout_grid = new_grid(TRUE);
   gtk_box_pack_start(GTK_BOX(content), readout_grid, TRUE, TRUE, 0);
   gtk_grid_attach(GTK_GRID(readout_grid), new_label("Area: "), 0, 0, 1, 1);
   state->readout = new_label("");
   gtk_grid_attach(GTK_GRID(readout_grid), state->readout, 1, 0, 2, 1);
+  gtk_grid_attach(GTK_GRID(readout_grid), new_label("Regions: "), 0, 1, 1, 1);
+  state->regions_readout = new_label("");
+  gtk_grid_attach(GTK_GRID(readout_grid), state->regions_readout, 1, 1, 2, 1);
 
+  update_regions(state);
   update_readout(state);
   gtk_widget_show_all(dialog);
   gtk_widget_grab_focus(dpi_entry);
@@ -109,9 +153,13 @@ void run_measure_dialog(RunState *state) {
   // Refresh counts again and keeps the dialog open; Close, Escape and the
   // window's close button end it.
   while (gimp_dialog_run(GIMP_DIALOG(dialog)) == kResponseRefresh) {
-    state->count = count_matching_pixels(state->image, state->drawable);
+    state->count = count_matching_pixels(state->image, state->drawable, true, &state->regions);
+    update_regions(state);
     update_readout(state);
   }
   gtk_widget_destroy(dialog);
   state->readout = nullptr;
+  state->regions_readout = nullptr;
+  state->dpi_entry = nullptr;
+  state->dpi_note = nullptr;
 }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "area_measure/core/area_core.h"
+#include "area_measure/core/image_dpi.h"
 
 #include <libgimp/gimp.h>
 
@@ -20,7 +21,11 @@ struct RunState {
   GimpImage *image = nullptr;        // the run's image
   GimpDrawable *drawable = nullptr;  // its one drawable
   std::int64_t count = 0;            // last number of matching pixels
+  std::int64_t regions = 0;          // separate regions they lie in (dialog only)
   GtkWidget *readout = nullptr;      // the dialog's area label, once built
+  GtkWidget *regions_readout = nullptr;  // and its region count
+  GtkWidget *dpi_entry = nullptr;    // the DPI entry "From image" fills in
+  GtkWidget *dpi_note = nullptr;     // and the line saying what it did
   AreaSettings settings;             // as loaded, given or edited
 };
 
@@ -34,6 +39,11 @@ GimpValueArray *area_run(GimpProcedure *procedure, GimpRunMode run_mode,
                          GimpImage *image, GimpDrawable **drawables,
                          GimpProcedureConfig *config, gpointer run_data);
 
+// The DPI the dialog's "From image" button takes from the image's stored
+// resolution (dpi_from_resolution's rule; a resolution GIMP cannot give is
+// Unusable). run.cc.
+DpiFromImage dpi_of_image(GimpImage *image);
+
 // The settings of the last successful run, or the defaults when GIMP holds
 // none (or a record this plug-in cannot read). run.cc.
 AreaSettings load_settings(void);
@@ -44,10 +54,11 @@ void save_settings(const AreaSettings &settings);
 // channels equal the context's foreground colour in the drawable's own
 // format. With `use_worker`, more than one core and channels deeper than 8
 // bits, strips are counted on a worker thread while the next is read; the
-// count is the same either way.
-// count_pixels.cc.
+// count is the same either way. With `regions`, the same pass also counts
+// the separate regions those pixels lie in (8-connected) into it; the
+// dialog shows them, scripts do not ask. count_pixels.cc.
 std::int64_t count_matching_pixels(GimpImage *image, GimpDrawable *drawable,
-                                   bool use_worker = true);
+                                   bool use_worker = true, std::int64_t *regions = nullptr);
 
 // Builds the measurement dialog from `state`, runs it and returns when the
 // user closes it; the edited values are then in state->settings. Returns at

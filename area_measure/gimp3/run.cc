@@ -10,6 +10,7 @@
 // last-values run always uses the latest, also after GIMP was restarted.
 #include "area_measure/gimp3/metrivex.h"
 
+#include <cmath>
 #include <cstdarg>
 
 namespace {
@@ -53,6 +54,12 @@ std::int32_t current_area(const RunState &state) {
 }
 
 }  // namespace
+
+DpiFromImage dpi_of_image(GimpImage *image) {
+  gdouble across = 0.0, down = 0.0;
+  if (!gimp_image_get_resolution(image, &across, &down)) across = down = NAN;
+  return dpi_from_resolution(across, down);
+}
 
 AreaSettings load_settings(void) {
   AreaSettings settings;
@@ -118,7 +125,9 @@ GimpValueArray *area_run(GimpProcedure *procedure, GimpRunMode run_mode,
   RunState state;
   state.image = image;
   state.drawable = drawable;
-  state.count = count_matching_pixels(image, drawable);
+  // Only the dialog shows the region count: scripts skip the labelling.
+  state.count = count_matching_pixels(
+      image, drawable, true, run_mode == GIMP_RUN_INTERACTIVE ? &state.regions : nullptr);
 
   GimpValueArray *values = gimp_procedure_new_return_values(procedure, GIMP_PDB_SUCCESS, nullptr);
   std::int32_t area = -1;

@@ -2,6 +2,15 @@
 // blenvex's program entry for GIMP 3: the fixed GObject block libgimp 3
 // needs (the plug-in type, its procedure list, the procedure's registration)
 // and the run function that hands the call to blenvex_run_drawables.
+//
+// The menu entry Filters > Enhance > Blenvex belongs to the GEGL operation
+// vex:blenvex (the live filter) whenever GIMP can load it; the procedure
+// then registers without a menu label or path and stays a script call. When
+// GIMP cannot load the operation (the plug-in installed alone, an older
+// install, a GEGL module folder GIMP does not read), the procedure keeps the
+// entry, so the user has exactly one either way. The plug-in process
+// inherits GIMP's environment, so its GEGL searches the same module folders
+// as GIMP's own.
 #include <libgimp/gimp.h>
 
 #include "edge_smooth/gimp3/blenvex.h"
@@ -9,6 +18,19 @@
 namespace {
 
 constexpr char kAttribution[] = "The metrivex and blenvex developers";
+constexpr char kOperation[] = "vex:blenvex";
+
+// Set while GIMP queries the plug-in (the only time it records menu
+// entries); a run creates the procedure without a query first.
+bool querying = false;
+
+// Whether GEGL, searching the folders GIMP searches, has the operation.
+// libgimp does not start GEGL's operation registry in a plug-in; starting it
+// loads the module folders once, which only the query pays for.
+bool operation_installed() {
+  gegl_init(nullptr, nullptr);
+  return gegl_has_operation(kOperation);
+}
 
 GimpValueArray *run(GimpProcedure *procedure, GimpRunMode run_mode, GimpImage *image,
                     GimpDrawable **drawables, GimpProcedureConfig *, gpointer) {
@@ -32,6 +54,7 @@ struct _Blenvex {
 G_DEFINE_TYPE(Blenvex, blenvex, GIMP_TYPE_PLUG_IN)
 
 static GList *blenvex_query_procedures(GimpPlugIn *) {
+  querying = true;
   return g_list_append(nullptr, g_strdup(kBlenvexProcedure));
 }
 
@@ -42,8 +65,10 @@ static GimpProcedure *blenvex_create_procedure(GimpPlugIn *plug_in, const gchar 
   gimp_procedure_set_image_types(procedure, "RGB*, GRAY*");
   gimp_procedure_set_sensitivity_mask(
       procedure, GIMP_PROCEDURE_SENSITIVE_DRAWABLE | GIMP_PROCEDURE_SENSITIVE_DRAWABLES);
-  gimp_procedure_set_menu_label(procedure, "Blenvex");
-  gimp_procedure_add_menu_path(procedure, "<Image>/Filters/Enhance");
+  if (!querying || !operation_installed()) {
+    gimp_procedure_set_menu_label(procedure, "Blenvex");
+    gimp_procedure_add_menu_path(procedure, "<Image>/Filters/Enhance");
+  }
   gimp_procedure_set_documentation(
       procedure, "Soften the stair-stepped edges of pixel art",
       "Magnifies every pixel inside the selection bounds three times with the "

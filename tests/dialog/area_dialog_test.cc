@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // metrivex's measurement dialog, built in this process with the real GTK+ 2
-// on a virtual screen. The pixel count is a stand-in the test sets; the only
-// libgimp call the dialog makes, gimp_gtkrc, comes from the stand-ins. Each
+// on a virtual screen. The pixel count (and the region count it gives) is a
+// stand-in the test sets; the libgimp calls the dialog makes, gimp_gtkrc and
+// gimp_image_get_resolution, come from the stand-ins. Each
 // test runs the dialog's own main loop and acts on it from timeout callbacks
 // inside that loop, one step per callback, through the calls a user's edits
 // end in (entry text insert and delete, button clicks, window destroy).
@@ -27,7 +28,9 @@ namespace {
 
 struct CountStandIn {
   std::int64_t answer = 0;
+  std::int64_t regions = 0;  // given to a caller that asks
   int calls = 0;
+  int calls_asking_regions = 0;
   GimpDrawable *drawable = nullptr;
   std::int32_t image_id = 0;
   int bpp = 0;
@@ -38,8 +41,12 @@ CountStandIn counter;
 }  // namespace
 
 std::int64_t count_matching_pixels(GimpDrawable *drawable, std::int32_t image_id,
-                                   int bpp) {
+                                   int bpp, std::int64_t *regions) {
   ++counter.calls;
+  if (regions != nullptr) {
+    ++counter.calls_asking_regions;
+    *regions = counter.regions;
+  }
   counter.drawable = drawable;
   counter.image_id = image_id;
   counter.bpp = bpp;
@@ -55,7 +62,8 @@ struct Widgets {
   GtkWidget *refresh = nullptr, *close = nullptr;
   GtkWidget *frame = nullptr, *options = nullptr;
   GtkWidget *dpi_entry = nullptr, *scale_entry = nullptr;
-  GtkWidget *readout_table = nullptr, *readout = nullptr;
+  GtkWidget *from_image = nullptr, *note = nullptr;
+  GtkWidget *readout_table = nullptr, *readout = nullptr, *regions = nullptr;
 };
 
 std::vector<GtkWidget *> children(GtkWidget *container) {
@@ -100,7 +108,10 @@ Widgets find_widgets(const RunState &state) {
   if (w.options != nullptr && GTK_IS_TABLE(w.options)) {
     w.dpi_entry = cell(w.options, 1, 2, 0, 1);
     w.scale_entry = cell(w.options, 1, 2, 1, 2);
+    w.from_image = cell(w.options, 2, 3, 0, 1);
+    w.note = cell(w.options, 0, 3, 2, 3);
   }
+  if (w.readout_table != nullptr) w.regions = cell(w.readout_table, 1, 3, 1, 2);
   return w;
 }
 
@@ -210,6 +221,7 @@ class MeasureDialog : public ::testing::Test {
     state.image_id = 7;
     state.bpp = 4;
     state.count = 1000000;
+    state.regions = 3;
   }
   void TearDown() override {
     std::remove(fake::state().gtkrc.c_str());
@@ -293,8 +305,8 @@ TEST_F(MeasureDialog, WidgetTreeAndSettings) {
                        };
                        ASSERT_NE(w.options, nullptr);
                        ASSERT_TRUE(GTK_IS_TABLE(w.options));
-                       for (const TableCase &t : {TableCase{w.options, 2, 2, FALSE},
-                                                  TableCase{w.readout_table, 1, 3, TRUE}}) {
+                       for (const TableCase &t : {TableCase{w.options, 3, 3, FALSE},
+                                                  TableCase{w.readout_table, 2, 3, TRUE}}) {
                          guint rows, columns, row_spacing, column_spacing;
                          gboolean homogeneous;
                          g_object_get(t.table, "n-rows", &rows, "n-columns", &columns,
@@ -315,23 +327,30 @@ TEST_F(MeasureDialog, WidgetTreeAndSettings) {
                          GtkWidget *table;
                          guint left, right, top, bottom;
                          const char *label;  // null: an entry
+                         bool button = false;  // a button with that label
                        };
                        const CellCase cells[] = {
                            {w.options, 0, 1, 0, 1, "DPI: "},
                            {w.options, 1, 2, 0, 1, nullptr},
+                           {w.options, 2, 3, 0, 1, "From image", true},
                            {w.options, 0, 1, 1, 2, "Scale: 1:"},
                            {w.options, 1, 2, 1, 2, nullptr},
                            {w.readout_table, 0, 1, 0, 1, "Area: "},
+                           {w.readout_table, 0, 1, 1, 2, "Regions: "},
                        };
-                       EXPECT_EQ(children(w.options).size(), 4u);
-                       EXPECT_EQ(children(w.readout_table).size(), 2u);
+                       // Those, the button's note and the two readouts.
+                       EXPECT_EQ(children(w.options).size(), 6u);
+                       EXPECT_EQ(children(w.readout_table).size(), 4u);
                        for (const CellCase &c : cells) {
                          SCOPED_TRACE("cell " + std::to_string(c.left) + "-" +
                                       std::to_string(c.right) + " x " +
                                       std::to_string(c.top) + "-" + std::to_string(c.bottom));
                          GtkWidget *child = cell(c.table, c.left, c.right, c.top, c.bottom);
                          ASSERT_NE(child, nullptr);
-                         if (c.label != nullptr) {
+                         if (c.button) {
+                           ASSERT_TRUE(GTK_IS_BUTTON(child));
+                           EXPECT_STREQ(gtk_button_get_label(GTK_BUTTON(child)), c.label);
+                         } else if (c.label != nullptr) {
                            ASSERT_TRUE(GTK_IS_LABEL(child));
                            EXPECT_EQ(label_text(child), c.label);
                          } else {
@@ -346,6 +365,17 @@ TEST_F(MeasureDialog, WidgetTreeAndSettings) {
                          EXPECT_TRUE(gtk_widget_get_visible(child));
                        }
                        EXPECT_EQ(cell(w.readout_table, 1, 3, 0, 1), w.readout);
+                       // The button says what it does; its note shows only
+                       // once it has something to say.
+                       ASSERT_NE(w.from_image, nullptr);
+                       gchar *tip = gtk_widget_get_tooltip_text(w.from_image);
+                       EXPECT_STREQ(tip,
+                                    "Set DPI to the resolution stored in the image "
+                                    "(Image > Print Size)");
+                       g_free(tip);
+                       ASSERT_NE(w.note, nullptr);
+                       EXPECT_EQ(label_text(w.note), "");
+                       EXPECT_FALSE(gtk_widget_get_visible(w.note));
                        const auto both = static_cast<GtkAttachOptions>(GTK_EXPAND | GTK_FILL);
                        for (GtkWidget *table : {w.options, w.readout_table})
                          for (GtkWidget *child : children(table)) {
@@ -366,10 +396,13 @@ TEST_F(MeasureDialog, WidgetTreeAndSettings) {
                        EXPECT_EQ(entry_text(w.scale_entry), "10000");
                        EXPECT_EQ(label_text(w.readout), "716844.444 m^2");
                        EXPECT_TRUE(gtk_widget_get_visible(w.readout));
+                       EXPECT_EQ(label_text(w.regions), "3");
+                       EXPECT_TRUE(gtk_widget_get_visible(w.regions));
                        EXPECT_EQ(counter.calls, 0);
                      },
                      kClickClose});
-  // The only host call the dialog makes is for the resource file.
+  // Until a button is pressed, the only host call the dialog makes is for
+  // the resource file.
   EXPECT_EQ(fake::call_names(), std::vector<std::string>{"gimp_gtkrc"});
 }
 
@@ -450,21 +483,29 @@ TEST_F(MeasureDialog, EntriesHoldTenCharacters) {
 
 TEST_F(MeasureDialog, RefreshCountsAgain) {
   run_dialog(state, {[&](const Widgets &w) {
-                       // The host's colour or selection changed meanwhile.
+                       // The host's colour or selection changed meanwhile:
+                       // a stray pixel of the colour makes a region more.
                        counter.answer = 2000000;
+                       counter.regions = 4;
                        gtk_button_clicked(GTK_BUTTON(w.refresh));
                        EXPECT_EQ(counter.calls, 1);
+                       // One pass gives both: the same call, asked for regions.
+                       EXPECT_EQ(counter.calls_asking_regions, 1);
                        EXPECT_EQ(counter.drawable, state.drawable);
                        EXPECT_EQ(counter.image_id, 7);
                        EXPECT_EQ(counter.bpp, 4);
                        EXPECT_EQ(state.count, 2000000);
+                       EXPECT_EQ(state.regions, 4);
                        EXPECT_EQ(label_text(w.readout), "1433688.889 m^2");
+                       EXPECT_EQ(label_text(w.regions), "4");
                      },
                      [&](const Widgets &w) {
                        counter.answer = 0;
+                       counter.regions = 0;
                        gtk_button_clicked(GTK_BUTTON(w.refresh));
                        EXPECT_EQ(counter.calls, 2);
                        EXPECT_EQ(label_text(w.readout), "0.000 m^2");
+                       EXPECT_EQ(label_text(w.regions), "0");
                      },
                      kClickClose});
 }
@@ -474,15 +515,97 @@ TEST_F(MeasureDialog, NoAreaAtFirstLeavesTheReadoutHiddenUntilThereIsOne) {
   run_dialog(state, {[&](const Widgets &w) {
                        EXPECT_EQ(label_text(w.readout), "");
                        EXPECT_FALSE(gtk_widget_get_visible(w.readout));
+                       // The region count needs no dpi or scale.
+                       EXPECT_EQ(label_text(w.regions), "3");
+                       counter.regions = 12;
                        gtk_button_clicked(GTK_BUTTON(w.refresh));
                        EXPECT_EQ(counter.calls, 1);
                        EXPECT_FALSE(gtk_widget_get_visible(w.readout));
+                       EXPECT_EQ(label_text(w.regions), "12");
                        counter.answer = 1000000;
                        gtk_button_clicked(GTK_BUTTON(w.refresh));
                        type_into(w.dpi_entry, "300");  // "0300"
                        EXPECT_EQ(state.settings.dpi, 300);
                        EXPECT_EQ(label_text(w.readout), "716844.444 m^2");
                        EXPECT_TRUE(gtk_widget_get_visible(w.readout));
+                     },
+                     kClickClose});
+}
+
+// "From image": the image's resolution into the DPI entry, as if typed.
+// 1,000,000 pixels at 1:10000 are 10^10 x (2.54 / dpi)^2 m^2: 600 dpi gives
+// 6.4516e10 / 360000, 96 dpi 6.4516e10 / 9216.
+struct FromImageCase {
+  const char *what;
+  bool known;  // the host has the image
+  double across, down;
+  const char *entry;  // the DPI entry afterwards
+  std::int32_t dpi;   // the setting afterwards
+  const char *readout;
+  const char *note;  // empty: hidden
+};
+
+const FromImageCase kFromImageCases[] = {
+    {"whole", true, 600, 600, "600", 600, "179211.111 m^2", ""},
+    {"a PNG's 300 (11811 pixels per metre)", true, 299.9994, 299.9994, "300", 300,
+     "716844.444 m^2", ""},
+    {"fractional: rounded, and said", true, 96.3, 96.3, "96", 96, "7000434.028 m^2",
+     "Image: 96.3 dpi, rounded to 96"},
+    {"not square: left alone, and said", true, 300, 600, "150", 150, "2867377.778 m^2",
+     "Image: 300 dpi across, 600 down; pixels not square, DPI unchanged"},
+    {"too low for a whole dpi", true, 0.2, 0.2, "150", 150, "2867377.778 m^2",
+     "Image: 0.2 dpi, no whole DPI; DPI unchanged"},
+    {"the host has no such image", false, 0, 0, "150", 150, "2867377.778 m^2",
+     "Image resolution unusable; DPI unchanged"},
+};
+
+TEST_F(MeasureDialog, FromImageSetsTheDpiEntry) {
+  for (const FromImageCase &c : kFromImageCases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    state.settings.dpi = 150;  // 4 x the area at 300 dpi: 2867377.778 m^2
+    if (c.known) fake::state().image_resolution[7] = {c.across, c.down};
+    run_dialog(state, {[&](const Widgets &w) {
+                         ASSERT_NE(w.from_image, nullptr);
+                         EXPECT_EQ(label_text(w.readout), "2867377.778 m^2");
+                         gtk_button_clicked(GTK_BUTTON(w.from_image));
+                         EXPECT_EQ(entry_text(w.dpi_entry), c.entry);
+                         EXPECT_EQ(state.settings.dpi, c.dpi);
+                         EXPECT_EQ(label_text(w.readout), c.readout);
+                         EXPECT_EQ(label_text(w.note), c.note);
+                         EXPECT_EQ(gtk_widget_get_visible(w.note), *c.note != '\0');
+                         // It asks the run's image, and counts nothing.
+                         const std::vector<fake::Call> asked =
+                             fake::calls_to("gimp_image_get_resolution");
+                         ASSERT_EQ(asked.size(), 1u);
+                         EXPECT_EQ(asked[0].ints, std::vector<long long>{7});
+                         EXPECT_EQ(counter.calls, 0);
+                         // The scale stays.
+                         EXPECT_EQ(state.settings.scale, 10000);
+                       },
+                       kClickClose});
+    // What the run procedure then saves: the entry's value, as if typed.
+    EXPECT_EQ(state.settings.dpi, c.dpi);
+    TearDown();
+  }
+}
+
+TEST_F(MeasureDialog, FromImageNoteGoesWhenTheNextResolutionIsWhole) {
+  fake::state().image_resolution[7] = {96.3, 96.3};
+  run_dialog(state, {[&](const Widgets &w) {
+                       gtk_button_clicked(GTK_BUTTON(w.from_image));
+                       EXPECT_TRUE(gtk_widget_get_visible(w.note));
+                       // The user sets 600 dpi in Image > Print Size meanwhile.
+                       fake::state().image_resolution[7] = {600, 600};
+                       gtk_button_clicked(GTK_BUTTON(w.from_image));
+                       EXPECT_EQ(entry_text(w.dpi_entry), "600");
+                       EXPECT_EQ(label_text(w.note), "");
+                       EXPECT_FALSE(gtk_widget_get_visible(w.note));
+                       // Typing afterwards works as before.
+                       clear(w.dpi_entry);
+                       type_into(w.dpi_entry, "300");
+                       EXPECT_EQ(state.settings.dpi, 300);
+                       EXPECT_EQ(label_text(w.readout), "716844.444 m^2");
                      },
                      kClickClose});
 }

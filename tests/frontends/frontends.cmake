@@ -3,8 +3,15 @@
 # sample images, tests that run the front-ends in the real GIMP against the
 # plug-ins of this build, the same tests on the direct engine, and the direct
 # engine's own tests.
-add_executable(make_samples ${PROJECT_SOURCE_DIR}/samples/make_samples.cc)
+add_executable(make_samples ${PROJECT_SOURCE_DIR}/samples/make_samples.cc
+                            ${PROJECT_SOURCE_DIR}/tests/support/png_phys.cc)
 target_link_libraries(make_samples PRIVATE test_png_io)
+
+# Map fixtures with a stored resolution (PNG, TIFF, JPEG) for metrivex-area's
+# tests and benches; libvips comes with the engine's library.
+add_executable(map_fixture ${CMAKE_CURRENT_LIST_DIR}/map_fixture.cc
+                           ${PROJECT_SOURCE_DIR}/tests/support/png_phys.cc)
+target_link_libraries(map_fixture PRIVATE test_png_io vex_engine_io)
 
 # The front-ends run in the real GIMP with the plug-ins of this build
 # (GIMP_BATCH_PLUGINS points there), so an installed copy cannot stand in:
@@ -39,7 +46,7 @@ if(DEFINED frontends_blenvex)
               $<TARGET_FILE:png_tool>)
     set_tests_properties(frontends_blenvex_files${suffix} frontends_metrivex_area${suffix}
       PROPERTIES TIMEOUT 900 LABELS ${labels}
-      ENVIRONMENT "VEX_ENGINE=${engine};VEX_ENGINE_PROGRAM=$<TARGET_FILE:vex-engine>")
+      ENVIRONMENT "VEX_ENGINE=${engine};VEX_ENGINE_PROGRAM=$<TARGET_FILE:vex-engine>;MAP_FIXTURE=$<TARGET_FILE:map_fixture>")
   endforeach()
 
   # A stand-in GIMP plays the stuck one; the plug-ins are only looked up.

@@ -190,7 +190,6 @@ case_bad_files() {
 case_bad_options() {
   local row args message
   local rows=(
-    "--scale 1000 --colour #ff0000 A|--dpi is required"
     "--dpi 300 --colour #ff0000 A|--scale is required"
     "--dpi 300 --scale 1000 A|--colour is required"
     "--dpi 0 --scale 1000 --colour #ff0000 A|--dpi needs a whole number of dots per inch, 1 or more, not '0'"
@@ -203,6 +202,8 @@ case_bad_options() {
     "--dpi 300 --scale 1000 --colour #12345 A|not '#12345'"
     "--dpi 300 --scale 1000 --colour #1234567 A|not '#1234567'"
     "--dpi 300 --scale 1000 --colour #gg0000 A|not '#gg0000'"
+    "--dpi 300 --scale 1000 --colour #ff0000 --colour red A|not 'red'"
+    "--scale 1000 --colour #ff0000 --dpi 0 --csv A|--dpi needs a whole number of dots per inch, 1 or more, not '0'"
     "--dpi 300 --scale 1000 --colour #ff0000|no input files"
     "--dpi 300 --scale 1000 --colour #ff0000 -j 0 A|-j needs a whole number"
     "--dpi 300 --scale 1000 --colour #ff0000 --area A|unknown option '--area'"
@@ -253,12 +254,288 @@ case_help() {
   for opt in --help -h; do
     fe_run "$fe" "$opt"
     expect_status 0
-    grep -q "^Usage: metrivex-area --dpi N --scale N --colour '#rrggbb' \[OPTION\]... FILE..." "$T_OUT" ||
+    grep -q "^Usage: metrivex-area --scale N --colour '#rrggbb' \[--dpi N\] \[OPTION\]... FILE..." "$T_OUT" ||
       t_bad "$opt: no usage line"
     grep -qF 'NAME: AREA UNIT^2' "$T_OUT" || t_bad "$opt: output line not described"
+    grep -qF 'NAME #rrggbb: AREA UNIT^2' "$T_OUT" || t_bad "$opt: the several-colour line not described"
+    grep -qF 'file,colour,dpi,scale,pixels,area,unit' "$T_OUT" || t_bad "$opt: the CSV header not described"
+    grep -qF 'file,colour,region,pixels,area,unit,left,top,width,height,centre_x,centre_y' "$T_OUT" ||
+      t_bad "$opt: the regions header not described"
     grep -q -- '-j, --jobs N' "$T_OUT" || t_bad "$opt: -j not described"
     [ ! -s "$T_ERR" ] || t_bad "$opt wrote to stderr"
   done
+}
+
+# ---- the stored resolution, several colours, CSV and regions ------------------
+# What the direct engine adds: the resolution each file stores (PNG, TIFF
+# and JPEG fixtures made by map_fixture, which $MAP_FIXTURE names), several
+# colours, the CSV table with its quoting, and the table of regions, on
+# pictures whose figures are worked out by hand here and on the map sample
+# against the figures its generator states; the GIMP route refuses what it
+# cannot do.
+MAP_FIXTURE="${MAP_FIXTURE:-}"
+[ -x "$MAP_FIXTURE" ] || {
+  echo "FAIL setup: MAP_FIXTURE must name the map_fixture program"
+  exit 1
+}
+
+# The CSV area of COUNT pixels at DPI_X by DPI_Y and 1:SCALE, three decimals,
+# worked out as expected_area does.
+expected_csv_area() {
+  awk -v c="$1" -v dx="$2" -v dy="$3" -v s="$4" 'BEGIN {
+    paper_cm2 = c / ((dx / 2.54) * (dy / 2.54))
+    if (s <= 10) f = 100 * s * s
+    else if (s <= 100000) f = (s / 100) * (s / 100)
+    else f = (s / 100000) * (s / 100000)
+    printf "%.3f", paper_cm2 * f
+  }'
+}
+
+# A picture for map_fixture: 12 pixels of red, 5 of blue on white; and
+# the same picture all white, for JPEG (lossy: only a flat picture keeps its
+# colour exactly).
+picture() {
+  printf '%s\n' 'rrrr....' 'rrrr.bbb' 'rrrr..bb'
+}
+flat() { printf '%s\n' '........' '........' '........'; }
+
+# Each file stores a resolution in its own terms, or none; the dpi the CSV
+# must show is stated here, worked out from what was stored: a PNG keeps
+# round(dpi / 0.0254) pixels per metre, so 600 dpi is 23622 (599.9988) and
+# 76.2 dpi is exactly 3000; 118 dots per cm is 299.72 dpi.
+case_stored_resolution() {
+  if [ "$VEX_ENGINE" != direct ]; then
+    fe_run_in "$in" "$fe" --scale 10000 --colour '#ff0000' c120.png
+    expect_status 2
+    expect_err_has "--engine gimp needs --dpi"
+    return
+  fi
+  local d="$W/res" row name dx used ux uy colour c pixels want="" status=""
+  mkdir -p "$d"
+  # name | dpi across, down, how (map_fixture) | the dpi used | colour counted | pixels
+  local rows=(
+    "p600.png|600 600|600|#ff0000|12"
+    "p150.png|150 150|150|#ff0000|12"
+    "p76.png|76.2 76.2|76.2|#ff0000|12"
+    "pxy.png|300 600|300x600|#ff0000|12"
+    "t300.tif|300 300|300|#0000ff|5"
+    "txy.tif|300 600|300x600|#ff0000|12"
+    "tcm.tif|300 300 cm|300|#ff0000|12"
+    "j300.jpg|300 300 jfif|300|#ffffff|24"
+    "jcm.jpg|300 300 jfif-cm|299.72|#ffffff|24"
+    "jexif.jpg|200 400|200x400|#ffffff|24"
+    "none.png|0 0|-|#ff0000|12"
+    "aspect.png|300 300 aspect|-|#ff0000|12"
+    "aspect.jpg|300 300 jfif-aspect|-|#ffffff|24"
+  )
+  local names=() files=()
+  for row in "${rows[@]}"; do
+    IFS='|' read -r name dx used colour pixels <<<"$row"
+    # shellcheck disable=SC2086 # the resolution fields are split on purpose
+    set -- $dx
+    if [[ $name == *.jpg ]]; then flat; else picture; fi | "$MAP_FIXTURE" picture "$d/$name" "$@" ||
+      t_bad "map_fixture could not make $name"
+    [ "$used" = - ] && continue
+    ux="${used%x*}" uy="${used#*x}"
+    want+="$name,$colour,$used,10,$pixels,$(expected_csv_area "$pixels" "$ux" "$uy" 10),mm^2"$'\n'
+  done
+  # One colour a file, as listed: a run per colour, each on its files.
+  for colour in '#ff0000' '#0000ff' '#ffffff'; do
+    files=()
+    for row in "${rows[@]}"; do
+      IFS='|' read -r name dx used c pixels <<<"$row"
+      [ "$c" = "$colour" ] && files+=("$name")
+    done
+    fe_run_in "$d" "$fe" -q --scale 10 --colour "$colour" --csv "${files[@]}"
+    names+=("$(cat "$T_OUT")")
+    status+="$T_STATUS "
+    cat "$T_ERR" >>"$W/res-errors"
+  done
+  local got
+  got="$(printf '%s\n' "${names[@]}" | grep -v '^file,' | sort)"
+  [ "$got" = "$(printf '%s' "$want" | sort)" ] ||
+    t_bad "rows '$(tr '\n' '|' <<<"$got")', expected '$(tr '\n' '|' <<<"$(printf '%s' "$want" | sort)")'"
+  [ "$status" = "1 0 1 " ] || t_bad "exit statuses $status, expected 1 0 1 (a file without resolution in the first and last runs)"
+  T_ERR="$W/res-errors"
+  expect_err_has "metrivex-area: none.png: the file stores no resolution (a PNG without a pHYs chunk): give --dpi"
+  expect_err_has "metrivex-area: aspect.png: the file stores no resolution (a PNG whose pHYs chunk gives only the pixels' aspect, no unit of length): give --dpi"
+  expect_err_has "metrivex-area: aspect.jpg: the file stores no resolution (a JPEG whose JFIF density gives only the pixels' aspect, no unit of length): give --dpi"
+  # --dpi always wins, over a stored resolution and over none.
+  fe_run_in "$d" "$fe" -q --scale 10 --dpi 254 --colour '#ff0000' --csv p600.png pxy.png none.png txy.tif
+  expect_status 0
+  expect_out_is "file,colour,dpi,scale,pixels,area,unit
+p600.png,#ff0000,254,10,12,12.000,mm^2
+pxy.png,#ff0000,254,10,12,12.000,mm^2
+none.png,#ff0000,254,10,12,12.000,mm^2
+txy.tif,#ff0000,254,10,12,12.000,mm^2"
+  # The text line of a stored resolution: the whole area, as with --dpi.
+  fe_run_in "$d" "$fe" -q --scale 10 --colour '#ff0000' pxy.png
+  expect_status 0
+  expect_out_is "pxy.png: $(expected_area_xy 12 300 600 10)"
+  expect_clean
+}
+
+# The text form's whole area of COUNT pixels at DPI_X by DPI_Y, truncated.
+expected_area_xy() {
+  awk -v c="$1" -v dx="$2" -v dy="$3" -v s="$4" 'BEGIN {
+    paper_cm2 = c / ((dx / 2.54) * (dy / 2.54))
+    if (s <= 10) { f = 100 * s * s; u = "mm^2" }
+    else if (s <= 100000) { f = (s / 100) * (s / 100); u = "m^2" }
+    else { f = (s / 100000) * (s / 100000); u = "km^2" }
+    printf "%d %s", int(paper_cm2 * f), u
+  }'
+}
+
+# Several colours: one line per file and colour, named, in the order given;
+# a colour given twice is reported twice; upper-case hex comes out lower.
+case_several_colours() {
+  local want="" n
+  for n in c120 c250; do
+    want+="$n.png #ff0000: $(expected_area "$(tr -dc 0-9 <<<"$n")" 300 10000)"$'\n'
+    want+="$n.png #204080: $(expected_area $((2400 - $(tr -dc 0-9 <<<"$n") - 180)) 300 10000)"$'\n'
+    want+="$n.png #fe0000: $(expected_area 60 300 10000)"$'\n'
+    want+="$n.png #ff0000: $(expected_area "$(tr -dc 0-9 <<<"$n")" 300 10000)"$'\n'
+  done
+  fe_run_in "$in" "$fe" --dpi 300 --scale 10000 --colour '#FF0000' --colour 204080 \
+    --color=#fe0000 --colour '#ff0000' c120.png c250.png
+  expect_status 0
+  expect_out_is "$want"
+  expect_clean
+}
+
+# CSV: one row per file and colour in the order given, the file as given,
+# quoted where it holds a comma, a quote or a line break.
+case_csv() {
+  if [ "$VEX_ENGINE" != direct ]; then
+    local opt
+    for opt in --csv --regions; do
+      fe_run_in "$in" "$fe" --dpi 300 --scale 10000 --colour '#ff0000' "$opt" c120.png
+      expect_status 2
+      expect_err_has "--csv and --regions need the pixel counts, which only the direct engine gives"
+      [ ! -s "$T_OUT" ] || t_bad "$opt with --engine gimp wrote to stdout"
+    done
+    return
+  fi
+  local d="$W/csv" want
+  mkdir -p "$d"
+  cp "$in/c120.png" "$d/a,b.png"
+  cp "$in/c250.png" "$d/say \"hi\".png"
+  cp "$in/c370.png" "$d/with space.png"
+  cp "$in/c120.png" "$d/"$'two\nlines.png'
+  fe_run_in "$d" "$fe" --dpi 300 --scale 250000 --colour '#ff0000' --colour '#204080' --csv \
+    -j 2 -- 'a,b.png' 'say "hi".png' 'with space.png' $'two\nlines.png'
+  expect_status 0
+  want="file,colour,dpi,scale,pixels,area,unit
+\"a,b.png\",#ff0000,300,250000,120,$(expected_csv_area 120 300 300 250000),km^2
+\"a,b.png\",#204080,300,250000,2100,$(expected_csv_area 2100 300 300 250000),km^2
+\"say \"\"hi\"\".png\",#ff0000,300,250000,250,$(expected_csv_area 250 300 300 250000),km^2
+\"say \"\"hi\"\".png\",#204080,300,250000,1970,$(expected_csv_area 1970 300 300 250000),km^2
+with space.png,#ff0000,300,250000,370,$(expected_csv_area 370 300 300 250000),km^2
+with space.png,#204080,300,250000,1850,$(expected_csv_area 1850 300 300 250000),km^2
+\"two
+lines.png\",#ff0000,300,250000,120,$(expected_csv_area 120 300 300 250000),km^2
+\"two
+lines.png\",#204080,300,250000,2100,$(expected_csv_area 2100 300 300 250000),km^2"
+  expect_out_is "$want"
+  grep -q '^[0-9]/4 ' "$T_ERR" || t_bad "no progress lines on stderr"
+  # A file that fails leaves its rows out; a file only GIMP reads cannot be
+  # in the table.
+  head -c 3000 /dev/urandom >"$d/junk.png"
+  head -c 3000 /dev/urandom >"$d/old.bmp"
+  fe_run_in "$d" "$fe" -q --dpi 300 --scale 1000 --colour '#ff0000' --csv junk.png 'with space.png' old.bmp
+  expect_status 1
+  expect_out_is "file,colour,dpi,scale,pixels,area,unit
+with space.png,#ff0000,300,1000,370,$(expected_csv_area 370 300 300 1000),m^2"
+  expect_err_has "metrivex-area: junk.png: cannot open it as an image: "
+  expect_err_has "metrivex-area: old.bmp: a .bmp file, which libvips cannot read; only GIMP reads it, which gives no pixel counts for --csv or --regions"
+  # Without --dpi, such a file cannot be measured in text either.
+  fe_run_in "$d" "$fe" -q --scale 1000 --colour '#ff0000' old.bmp
+  expect_status 1
+  expect_err_has "metrivex-area: old.bmp: a .bmp file, which libvips cannot read; only GIMP reads it, which cannot tell the resolution the file stores: give --dpi"
+  expect_clean
+}
+
+# Regions on a picture whose figures are worked out by hand below: red and
+# blue, diagonal touches that join, colours side by side that do not, at
+# 254 dpi (10000 pixels per metre, exactly) and 1:10, where a pixel is
+# exactly 1 mm^2.
+case_regions_by_hand() {
+  [ "$VEX_ENGINE" = direct ] || return 0
+  local d="$W/regions"
+  mkdir -p "$d"
+  printf '%s\n' 'rr..b..r' '.r..b..r' '..r.bbbr' 'b.......' 'bb.rr...' |
+    "$MAP_FIXTURE" picture "$d/hand.png" 254 254 || t_bad "map_fixture failed"
+  # red 1: (0,0) (1,0) (1,1) (2,2), joined corner to corner: x sum 4, y sum 3
+  # red 2: (7,0) (7,1) (7,2), beside blue (6,2) but not joined to it
+  # red 3: (3,4) (4,4)
+  # blue 1: (4,0) (4,1) (4,2) (5,2) (6,2): x sum 23, y sum 7
+  # blue 2: (0,3) (0,4) (1,4), first found at raster position 24: x sum 1, y sum 11
+  fe_run_in "$d" "$fe" --scale 10 --colour '#ff0000' --colour '#0000ff' --regions hand.png
+  expect_status 0
+  expect_out_is "file,colour,region,pixels,area,unit,left,top,width,height,centre_x,centre_y
+hand.png,#ff0000,1,4,4.000,mm^2,0,0,3,3,1.500,1.250
+hand.png,#ff0000,2,3,3.000,mm^2,7,0,1,3,7.500,1.500
+hand.png,#ff0000,3,2,2.000,mm^2,3,4,2,1,4.000,4.500
+hand.png,#0000ff,1,5,5.000,mm^2,4,0,3,3,5.100,1.900
+hand.png,#0000ff,2,3,3.000,mm^2,0,3,2,2,0.833,4.167"
+  # One pixel high and one pixel wide; a colour that is not there has no
+  # rows.
+  printf '%s\n' 'rr.r...rrr' | "$MAP_FIXTURE" picture "$d/row.png" 254 254
+  printf '%s\n' r r . r | "$MAP_FIXTURE" picture "$d/column.png" 254 254
+  fe_run_in "$d" "$fe" -q --scale 10 --colour '#ff0000' --colour '#00ff00' --regions row.png column.png
+  expect_status 0
+  expect_out_is "file,colour,region,pixels,area,unit,left,top,width,height,centre_x,centre_y
+row.png,#ff0000,1,2,2.000,mm^2,0,0,2,1,1.000,0.500
+row.png,#ff0000,2,1,1.000,mm^2,3,0,1,1,3.500,0.500
+row.png,#ff0000,3,3,3.000,mm^2,7,0,3,1,8.500,0.500
+column.png,#ff0000,1,2,2.000,mm^2,0,0,1,2,0.500,1.000
+column.png,#ff0000,2,1,1.000,mm^2,0,3,1,1,0.500,3.500"
+  expect_clean
+}
+
+# A U taller than the engine's strips (at most 64 rows), whose arms meet
+# only on its last row: one region. Figures worked out from the shape: the
+# arms at x 0 and 2 over rows 0..H-1 and the bottom's middle pixel (1, H-1).
+case_regions_across_strips() {
+  [ "$VEX_ENGINE" = direct ] || return 0
+  local d="$W/strips" h=300 y
+  mkdir -p "$d"
+  { for ((y = 0; y < h - 1; y++)); do echo 'r.r.'; done; echo 'rrr.'; } |
+    "$MAP_FIXTURE" picture "$d/u.png" 254 254 || t_bad "map_fixture failed"
+  local n=$((2 * h + 1)) sx=$((2 * h + 1)) sy=$((2 * (h - 1) * h / 2 + (h - 1)))
+  local cx cy
+  cx="$(awk -v s="$sx" -v n="$n" 'BEGIN { printf "%.3f", (s + n / 2) / n }')"
+  cy="$(awk -v s="$sy" -v n="$n" 'BEGIN { printf "%.3f", (s + n / 2) / n }')"
+  fe_run_in "$d" "$fe" -q --scale 10 --colour '#ff0000' --regions u.png
+  expect_status 0
+  expect_out_is "file,colour,region,pixels,area,unit,left,top,width,height,centre_x,centre_y
+u.png,#ff0000,1,$n,$n.000,mm^2,0,0,3,$h,$cx,$cy"
+}
+
+# The bundled map sheet: the resolution it stores (150 dpi as 5906 pixels
+# per metre), both colours' counts, and each painted shape's figures as the
+# generator states them from the shapes it drew.
+case_map_sample_table() {
+  [ "$VEX_ENGINE" = direct ] || return 0
+  local scale c1 p1 c2 p2 want
+  scale="$(sed -n 's/^scale=//p' "$samples/map-sheet.txt")"
+  c1="$(sed -n 's/^colour=//p' "$samples/map-sheet.txt")"
+  p1="$(sed -n 's/^pixels=//p' "$samples/map-sheet.txt")"
+  c2="$(sed -n 's/^colour2=//p' "$samples/map-sheet.txt")"
+  p2="$(sed -n 's/^pixels2=//p' "$samples/map-sheet.txt")"
+  fe_run_in "$samples" "$fe" -q --scale "$scale" --colour "$c1" --colour "$c2" --csv map-sheet.png
+  expect_status 0
+  expect_out_is "file,colour,dpi,scale,pixels,area,unit
+map-sheet.png,$c1,150,$scale,$p1,$(expected_csv_area "$p1" 150 150 "$scale"),m^2
+map-sheet.png,$c2,150,$scale,$p2,$(expected_csv_area "$p2" 150 150 "$scale"),m^2"
+  want="file,colour,region,pixels,area,unit,left,top,width,height,centre_x,centre_y"
+  local colour number pixels rest
+  while IFS=, read -r colour number pixels rest; do
+    want+=$'\n'"map-sheet.png,$colour,$number,$pixels,$(expected_csv_area "$pixels" 150 150 "$scale"),m^2,$rest"
+  done < <(sed -n 's/^shape=//p' "$samples/map-sheet.txt")
+  fe_run_in "$samples" "$fe" -q --scale "$scale" --colour "$c1" --colour "$c2" --regions map-sheet.png
+  expect_status 0
+  expect_out_is "$want"
 }
 
 t_case "good run: six files in order, four workers, figures worked out independently" case_good_run
@@ -269,4 +546,10 @@ t_case "bad files: missing, unreadable, not an image, folder" case_bad_files
 t_case "bad options: exit 2, nothing started" case_bad_options
 t_case "awkward file names keep their own areas" case_awkward_names
 t_case "--help" case_help
+t_case "stored resolution: PNG, TIFF, JPEG, x and y apart, none, aspect only; --dpi wins" case_stored_resolution
+t_case "several colours: a line per file and colour, in order" case_several_colours
+t_case "CSV: rows in order, quoted names, failed and GIMP-only files" case_csv
+t_case "regions worked out by hand: diagonal joins, colours apart, one row, one column" case_regions_by_hand
+t_case "regions: a U taller than a strip is one region" case_regions_across_strips
+t_case "map sample: stored 150 dpi, two colours, each shape's figures" case_map_sample_table
 t_finish

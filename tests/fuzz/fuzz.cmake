@@ -104,3 +104,19 @@ if(FUZZ_VIPS_FOUND)
       ${AREA_MEASURE_CORE_SOURCES}
     LIBS PkgConfig::FUZZ_VIPS)
 endif()
+
+# The GEGL operation's pixel work (edge_smooth/gegl) on GEGL buffers of any
+# format, against the typed plain rule.
+if(HAVE_GEGL)
+  add_fuzz_target(gegl_op
+    SOURCES
+      ${FUZZ_DIR}/gegl_op_fuzz.cc
+      ${PROJECT_SOURCE_DIR}/edge_smooth/gegl/blenvex_process.cc
+      ${PROJECT_SOURCE_DIR}/edge_smooth/core/pixel_rule.cc
+      ${PROJECT_SOURCE_DIR}/edge_smooth/core/pixel_rule_deep.cc
+    LIBS PkgConfig::GEGL)
+endif()
+
+# metrivex's region labelling against a flood fill.
+add_fuzz_target(regions
+  SOURCES ${FUZZ_DIR}/regions_fuzz.cc ${AREA_MEASURE_CORE_SOURCES})

@@ -39,6 +39,7 @@
 #   harness_case_inputs REGEX FILE          the input names a case file asks for
 #   harness_use_host 2|3                    choose the host
 #   harness_profile PROFILE PLUGIN...       make a profile with these plug-ins
+#   harness_gegl_module PROFILE MODULE...   GEGL operation modules for it (GIMP 3)
 #   harness_batch PROFILE LOG SCM...        load Scheme files in one batch run
 #   harness_gimp_console PROFILE LOG ARG... one batch run with own arguments
 #   harness_wait_background LOG             end of a background batch run
@@ -515,4 +516,21 @@ harness_gimp_gui_quit() {
     sleep 0.5
   done
   return 1
+}
+
+# harness_gegl_module PROFILE MODULE...: makes GEGL operation modules (.so)
+# visible to GIMP 3 with the profile PROFILE, where a user install puts
+# them: $XDG_DATA_HOME/gegl-0.4/plug-ins/ of the throw-away home that
+# harness_profile made. (GIMP 2.10 loads them from the same place.)
+harness_gegl_module() {
+  local profile="$1"; shift
+  local home mod
+  home="$(cd "$profile" && pwd).home"
+  for mod in "$@"; do
+    if [ ! -f "$mod" ]; then
+      echo "harness: GEGL module $mod is missing" >&2
+      return 1
+    fi
+    install -D -m 644 "$mod" "$home/.local/share/gegl-0.4/plug-ins/$(basename "$mod")" || return 1
+  done
 }

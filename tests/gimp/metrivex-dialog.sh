@@ -4,10 +4,14 @@
 # H_GIMP_HOST=2 or 3 chooses): gimp-console runs a batch (that GIMP's
 # metrivex-dialog.scm, here or in tests/gimp3/) whose interactive call of "area" opens the
 # "Metrivex" window on the virtual screen; meanwhile this script finds the
-# window, reads the readout back from screenshots (tesseract), types 1 into
-# the scale entry, checks the readout follows, and presses Close. The batch
-# then reports what the call returned and what a last-values run computes,
-# and the harness judges the screenshots and the driver's steps.
+# window, reads the readout and the region count back from screenshots
+# (tesseract), types 1 into the scale entry, checks the readout follows, and
+# presses Close. The batch then opens the dialog a second time, on an image
+# with a stored resolution and several regions: the driver reads the region
+# count, presses "From image", reads the area at the image's resolution and
+# presses Close. The batch reports what the calls returned and what
+# last-values runs compute, and the harness judges the screenshots and the
+# driver's steps.
 #   xvfb-run -a -s "-screen 0 1024x768x24" metrivex-dialog.sh METRIVEX [SHOT.png]
 # SHOT.png, when given, receives the screenshot of the dialog as it opened.
 # No window manager is needed: the window gets the keyboard with
@@ -28,15 +32,20 @@ for tool in xdotool import convert tesseract; do
   command -v "$tool" >/dev/null || { echo "$0: $tool is missing (scripts/install-deps)" >&2; exit 1; }
 done
 
+# Two dialogs, each read back several times: on a busy machine that takes
+# longer than one batch, so the run may last up to 9 minutes (the test's
+# own limit is 10).
+: "${H_TIMEOUT:=540}"
+export H_TIMEOUT
 harness_init || exit 1
 harness_profile "$H_WORK/profile" "$plugin" || exit 1
 # The cases of the host's GIMP. GIMP 2.10's settings record is stored in the
 # machine's byte order, so its cases need to know it; GIMP 3.0's has its own.
 if [ "$H_HOST" = 3 ]; then
-  cases_dir="$(cd "$here/../gimp3" && pwd)" expect=6
+  cases_dir="$(cd "$here/../gimp3" && pwd)" expect=14
   case_files=("$here/lib.scm" "$here/metrivex-expected.scm")
 else
-  cases_dir="$here" expect=7
+  cases_dir="$here" expect=16
   if [ "$(printf '\001\000' | od -An -tu2 | tr -d ' ')" = 1 ]; then endian='#t'; else endian='#f'; fi
   echo "(define host-little-endian $endian)" >"$H_WORK/host.scm"
   case_files=("$here/lib.scm" "$H_WORK/host.scm" "$here/metrivex-expected.scm")
@@ -55,6 +64,13 @@ readout_of() {
   tesseract "$1.large.png" - --psm 6 --dpi 300 2>/dev/null | tee "$1.txt" |
     grep -i 'area' | grep -oE '[0-9]+\.[0-9]{3} ?(km|mm|m)' | head -n 1 |
     sed -E 's/^([0-9.]+) ?([a-z]+)$/\1 \2/'
+}
+
+# The region count the dialog shows in screenshot FILE, or nothing (read by
+# readout_of, which keeps tesseract's text in FILE.txt).
+regions_of() {
+  [ -f "$1.txt" ] || readout_of "$1" >/dev/null
+  grep -i 'regions' "$1.txt" | grep -oE '[0-9]+' | tail -n 1
 }
 
 # The readout text for COUNT pixels at DPI and SCALE, worked out here:
@@ -81,6 +97,20 @@ check_readout() {
   got="$(readout_of "$1")"
   [ "$got" = "$want" ] && return 0
   echo "expected the readout $want^2, read '${got:-nothing}'; tesseract read:"
+  sed 's/^/  | /' "$1.txt"
+  return 1
+}
+
+# check_regions FILE N: the screenshot shows the region count N.
+check_regions() {
+  local got
+  if [ ! -f "$1" ]; then
+    echo "no screenshot $1: the dialog was not seen"
+    return 1
+  fi
+  got="$(regions_of "$1")"
+  [ "$got" = "$2" ] && return 0
+  echo "expected the region count $2, read '${got:-nothing}'; tesseract read:"
   sed 's/^/  | /' "$1.txt"
   return 1
 }
@@ -133,9 +163,9 @@ if harness_poll 120 find_window && [ -n "$window" ]; then
   harness_poll 20 capture opened.png
   opened="$shown"
   [ -n "$shot" ] && [ -f "$H_WORK/opened.png" ] && cp "$H_WORK/opened.png" "$shot"
-  # Tab to the scale entry, select its text and type 1: the readout must
-  # follow without Refresh.
-  xdotool key --clearmodifiers Tab ctrl+a
+  # Tab past "From image" to the scale entry, select its text and type 1:
+  # the readout must follow without Refresh.
+  xdotool key --clearmodifiers Tab Tab ctrl+a
   xdotool type --delay 20 1
   harness_poll 10 capture typed.png "$opened"
   # Tab past Refresh to Close and press it.
@@ -147,6 +177,36 @@ if harness_poll 120 find_window && [ -n "$window" ]; then
   else
     note closed "the window was still open 15 s after Close was pressed"
     force_close
+  fi
+  # The second run: the regions image, opened with the values just closed.
+  window=""
+  if harness_poll 60 find_window && [ -n "$window" ]; then
+    note window2 ok
+    xdotool windowfocus --sync "$window"
+    shown=""
+    harness_poll 20 capture regions.png
+    before="$shown"
+    # Tab to "From image" and press it: the DPI entry takes the image's
+    # resolution, and the readout follows.
+    xdotool key --clearmodifiers Tab
+    sleep 0.2
+    xdotool key --clearmodifiers space
+    harness_poll 10 capture fromimage.png "$before"
+    # On past the scale entry and Refresh to Close.
+    xdotool key --clearmodifiers Tab Tab Tab
+    sleep 0.2
+    xdotool key --clearmodifiers space
+    if harness_poll 15 window_gone; then
+      note closed2 ok
+    else
+      note closed2 "the second window was still open 15 s after Close was pressed"
+      force_close
+    fi
+  elif gimp_running; then
+    note window2 "no second window named Metrivex within 60 s"
+    kill -TERM -- "-$H_BG_PID" 2>/dev/null
+  else
+    note window2 "GIMP ended without showing the second dialog"
   fi
 else
   if gimp_running; then

@@ -31,3 +31,23 @@ if(HAVE_GIMP3)
   set_tests_properties(gimp3_blenvex_undo PROPERTIES TIMEOUT 600 LABELS gimp
     RESOURCE_LOCK xvfb_display)
 endif()
+
+# The GEGL operation vex:blenvex as a filter in the batch GIMP 3: merged,
+# inside selections, live and in an XCF, beside the plug-in.
+if(HAVE_GIMP3 AND TARGET blenvex_gegl)
+  add_test(NAME gimp3_blenvex_filter
+    COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/run-blenvex-filter.sh
+            $<TARGET_FILE:blenvex_gegl> $<TARGET_FILE:blenvex_gimp3> $<TARGET_FILE:raw_pixels>
+            $<TARGET_FILE:blenvex3_check>)
+  set_tests_properties(gimp3_blenvex_filter PROPERTIES TIMEOUT 600 LABELS gimp)
+endif()
+
+if(HAVE_GIMP3 AND TARGET blenvex_gegl)
+  add_test(NAME gimp3_blenvex_filter_dialog
+    COMMAND xvfb-run -a -s "-screen 0 1280x900x24"
+            bash ${CMAKE_CURRENT_LIST_DIR}/run-blenvex-filter-dialog.sh
+            $<TARGET_FILE:blenvex_gegl> $<TARGET_FILE:blenvex_gimp3> $<TARGET_FILE:raw_pixels>
+            $<TARGET_FILE:blenvex3_check>)
+  set_tests_properties(gimp3_blenvex_filter_dialog PROPERTIES TIMEOUT 600 LABELS gimp
+    RESOURCE_LOCK xvfb_display)
+endif()

@@ -11,6 +11,15 @@
 //       encoding: 8-bit pixels by the rule the GIMP 2.10 tests use,
 //       deeper ones by the typed rule, half pixels worked on as float and
 //       rounded back to half by babl
+//   blenvex3_check box BEFORE.raw AFTER.raw MASK.raw OX OY X1 Y1 X2 Y2
+//                      [--min-changed N] [--box-differs N]
+//       a filter run inside a selection as GIMP runs one: AFTER must be
+//       the plain rule applied to BEFORE's box X1..X2, Y1..Y2 alone, its
+//       edge pixels repeated beyond it on all four sides, taken where the
+//       selection MASK (in image coordinates; the layer sits at OX, OY)
+//       is full and BEFORE where it is empty. --box-differs N asks that the
+//       box's clamped edges change at least N pixels against the rule with
+//       the layer's real neighbours (the fixture shows the difference).
 //   blenvex3_check same A.raw B.raw
 //       the two files hold the same encoding and the same bytes
 //
@@ -34,6 +43,8 @@ int usage() {
   std::fprintf(stderr,
                "usage: blenvex3_check make art|noise|flat W H ENCODING OUT.raw\n"
                "       blenvex3_check compare BEFORE.raw AFTER.raw X1 Y1 X2 Y2 [--min-changed N]\n"
+               "       blenvex3_check box BEFORE.raw AFTER.raw MASK.raw OX OY X1 Y1 X2 Y2 [--min-changed N]"
+               " [--box-differs N]\n"
                "       blenvex3_check same A.raw B.raw\n");
   return 2;
 }
@@ -163,6 +174,100 @@ int compare(int argc, char **argv) {
   return 0;
 }
 
+// The selection as floats from 0 to 1, one a pixel in image coordinates.
+bool mask_values(const char *path, raw::Image *mask, std::vector<float> *values) {
+  if (!raw::read(path, mask)) {
+    std::fprintf(stderr, "blenvex3_check: cannot read %s\n", path);
+    return false;
+  }
+  const Babl *format = babl_format(mask->encoding.c_str());
+  const long pixels = static_cast<long>(mask->width) * mask->height;
+  if (babl_format_get_n_components(format) != 1 ||
+      mask->bytes.size() != static_cast<std::size_t>(pixels) * babl_format_get_bytes_per_pixel(format)) {
+    std::fprintf(stderr, "blenvex3_check: %s is not a %dx%d one-channel mask\n", path, mask->width,
+                 mask->height);
+    return false;
+  }
+  values->resize(static_cast<std::size_t>(pixels));
+  babl_process(babl_fish(format, babl_format("Y float")), mask->bytes.data(), values->data(), pixels);
+  return true;
+}
+
+int box(int argc, char **argv) {
+  if (argc < 11) return usage();
+  const int ox = std::atoi(argv[5]), oy = std::atoi(argv[6]);
+  int b[4];
+  for (int k = 0; k < 4; ++k) b[k] = std::atoi(argv[7 + k]);
+  long min_changed = 0, min_differs = 0;
+  for (int k = 11; k < argc; ++k) {
+    const std::string opt = argv[k];
+    if (opt == "--min-changed" && k + 1 < argc) min_changed = std::atol(argv[++k]);
+    else if (opt == "--box-differs" && k + 1 < argc) min_differs = std::atol(argv[++k]);
+    else return usage();
+  }
+  raw::Image before, after, mask;
+  const Babl *fb, *fa;
+  std::vector<float> m;
+  if (!load(argv[2], &before, &fb) || !load(argv[3], &after, &fa) || !mask_values(argv[4], &mask, &m))
+    return 2;
+  if (before.encoding != after.encoding || before.width != after.width || before.height != after.height) {
+    std::fprintf(stderr, "blenvex3_check: before is %dx%d %s, after %dx%d %s\n", before.width,
+                 before.height, before.encoding.c_str(), after.width, after.height, after.encoding.c_str());
+    return 1;
+  }
+  const int w = before.width, h = before.height;
+  if (b[0] < 0 || b[1] < 0 || b[2] > w || b[3] > h || b[0] >= b[2] || b[1] >= b[3]) return usage();
+  const int bpp = babl_format_get_bytes_per_pixel(fb);
+  // The box alone, as an image of its own: the plain rule repeats its edges.
+  raw::Image crop;
+  crop.width = b[2] - b[0];
+  crop.height = b[3] - b[1];
+  crop.encoding = before.encoding;
+  for (int y = b[1]; y < b[3]; ++y) {
+    const auto *row = before.bytes.data() + (static_cast<std::size_t>(y) * w + b[0]) * bpp;
+    crop.bytes.insert(crop.bytes.end(), row, row + static_cast<std::size_t>(crop.width) * bpp);
+  }
+  const int whole_crop[4] = {0, 0, crop.width, crop.height};
+  const std::vector<unsigned char> boxed = expected(crop, fb, whole_crop);
+  // The same pixels with the layer's real neighbours, for --box-differs.
+  const int whole[4] = {0, 0, w, h};
+  const std::vector<unsigned char> real = expected(before, fb, whole);
+  long changed = 0, wrong = 0, differs = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const int mx = x + ox, my = y + oy;
+      const float sel = (mx >= 0 && my >= 0 && mx < mask.width && my < mask.height)
+                            ? m[static_cast<std::size_t>(my) * mask.width + mx] : 0.0f;
+      const bool inside = x >= b[0] && x < b[2] && y >= b[1] && y < b[3];
+      if ((sel != 0.0f && !inside) || (sel != 0.0f && sel != 1.0f)) {
+        std::fprintf(stderr, "blenvex3_check: mask %g at layer pixel %d,%d (box %d,%d-%d,%d): %s\n",
+                     sel, x, y, b[0], b[1], b[2], b[3],
+                     inside ? "only full or empty selections are judged" : "selected outside the box");
+        return 2;
+      }
+      const std::size_t at = (static_cast<std::size_t>(y) * w + x) * bpp;
+      const unsigned char *want = before.bytes.data() + at;
+      if (sel == 1.0f) {
+        want = boxed.data() + (static_cast<std::size_t>(y - b[1]) * crop.width + (x - b[0])) * bpp;
+        if (std::memcmp(want, real.data() + at, bpp) != 0) ++differs;
+      }
+      if (std::memcmp(want, before.bytes.data() + at, bpp) != 0) ++changed;
+      if (std::memcmp(want, after.bytes.data() + at, bpp) != 0 && wrong++ == 0)
+        std::fprintf(stderr, "blenvex3_check: %s pixel %d,%d differs from the rule on the box\n",
+                     before.encoding.c_str(), x, y);
+    }
+  if (wrong) {
+    std::fprintf(stderr, "blenvex3_check: %ld pixels differ\n", wrong);
+    return 1;
+  }
+  if (changed < min_changed || differs < min_differs) {
+    std::fprintf(stderr, "blenvex3_check: the rule changes %ld pixels (at least %ld asked), the box's edges %ld "
+                 "(at least %ld asked)\n", changed, min_changed, differs, min_differs);
+    return 1;
+  }
+  return 0;
+}
+
 // Byte for byte, whatever the encoding (indexed drawables have palette
 // formats babl does not know by name).
 int same(char **argv) {
@@ -192,6 +297,7 @@ int main(int argc, char **argv) {
   const std::string cmd = argv[1];
   if (cmd == "make" && argc == 7) return make(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), argv[5], argv[6]);
   if (cmd == "compare") return compare(argc, argv);
+  if (cmd == "box") return box(argc, argv);
   if (cmd == "same" && argc == 4) return same(argv);
   return usage();
 }

@@ -43,7 +43,9 @@ check_same() {
 
 # CHECK NAME registration: the procedure as GIMP recorded it in pluginrc:
 # blurb, attribution, menu label (no ellipsis: no dialog), menu path, image
-# types and the sensitivity to one drawable or several (1 | 4).
+# types and the sensitivity to one drawable or several (1 | 4). This profile
+# has no GEGL operation vex:blenvex, so the procedure keeps its menu entry;
+# run-blenvex-filter.sh checks the registration beside the operation.
 check_registration() {
   local entry
   entry="$(awk '/\(proc-def "plug-in-blenvex"/ { on = 1; print; next }

@@ -4,15 +4,19 @@
 # fields, whether Depends names every library the plug-ins load, its
 # copyright file and changelog, and lintian's verdict. Also: the project's
 # LICENSE is the GPL version 3 the copyright file names.
-#   deb_test.sh SOURCE_DIR BUILD_DIR GIMP_LIBDIR VERSION GIMP_VERSION
-# GIMP_VERSION is the host the build packages for: 2.10 or 3.0.
+#   deb_test.sh SOURCE_DIR BUILD_DIR GIMP_LIBDIR VERSION GIMP_VERSION GEGL_DIR
+# GIMP_VERSION is the host the build packages for: 2.10 or 3.0. GEGL_DIR is
+# GEGL's system module folder, where the package puts the GEGL operation's
+# module, or "none" when the build has no module.
 set -uo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 # shellcheck source=lib.sh
 source "$here/lib.sh"
 
-[ $# -eq 5 ] || { echo "usage: $0 SOURCE_DIR BUILD_DIR GIMP_LIBDIR VERSION GIMP_VERSION" >&2; exit 2; }
-src="$1" build="$2" libdir="$3" version="$4" gimp="$5"
+[ $# -eq 6 ] || { echo "usage: $0 SOURCE_DIR BUILD_DIR GIMP_LIBDIR VERSION GIMP_VERSION GEGL_DIR" >&2; exit 2; }
+src="$1" build="$2" libdir="$3" version="$4" gimp="$5" gegl="$6"
+module=""
+[ "$gegl" = none ] || module="$gegl/vex-blenvex.so"
 case "$gimp" in
   # The libgimp package, at the oldest GIMP the plug-ins are written for.
   2.10) libgimp="libgimp2.0 (>= 2.10)" ;;
@@ -50,6 +54,10 @@ while read -r mode file; do
   case "$mode" in 755) mode=-rwxr-xr-x ;; 644) mode=-rw-r--r-- ;; esac
   expected+="$mode root/root .$libdir/$file"$'\n'
 done < <(pk_batch_files "$src")
+if [ -n "$module" ]; then
+  folders "${gegl#/}"
+  expected+="-rw-r--r-- root/root .$module"$'\n'
+fi
 folders usr/share/doc/metrivex-blenvex
 doc=./usr/share/doc/metrivex-blenvex
 expected+="-rw-r--r-- root/root $doc/changelog.gz"$'\n'
@@ -90,8 +98,9 @@ pk_expect_eq "" "$(grep -vE '^[a-z0-9][a-z0-9.+-]+( \((>=|>>|=) [0-9][A-Za-z0-9.
 # names, and every version floor is one this host's packages meet (a floor
 # no release has would make the package uninstallable).
 dpkg-deb -x "$deb" "$PK_WORK/root"
-for p in blenvex metrivex batch/lib/vex-engine; do
+for p in blenvex metrivex batch/lib/vex-engine ${module:+"$module"}; do
   case "$p" in
+    /*) program="$PK_WORK/root$p" ;;
     */*) program="$PK_WORK/root$libdir/$p" ;;
     *) program="$PK_WORK/root$libdir/plug-ins/$p/$p" ;;
   esac
@@ -117,6 +126,11 @@ while read -r name op floor; do
   pk_expect "Depends $name $op $floor is met here (installed: ${have:-none})" \
     dpkg --compare-versions "${have:-0}" "$rel" "$floor"
 done <<<"$depends"
+
+if [ -n "$module" ]; then
+  pk_expect "the packaged $module is the GEGL operation's module" \
+    pk_is_gegl_module "$PK_WORK/root$module"
+fi
 
 # The packaged front-ends work, with the packaged engine.
 pk_try_frontends "$PK_WORK/root$libdir" "$src" "the package"

@@ -4,16 +4,20 @@
 # land in the host's plug-in folder as plug-ins/NAME/NAME, and the batch
 # front-ends with their engine in its batch/ folder, runnable by every user
 # whatever the installer's umask, with nothing else; the staged front-ends
-# work; uninstalling takes it all away again, and neither writes over or
-# removes what the Debian package installed.
-#   destdir_install_test.sh SOURCE_DIR BUILD_DIR GIMP_LIBDIR
+# work; the GEGL operation's module lands in GEGL's system module folder
+# GEGL_DIR (when the build has one: else GEGL_DIR is "none") and loads;
+# uninstalling takes it all away again, and neither writes over or removes
+# what the Debian package installed.
+#   destdir_install_test.sh SOURCE_DIR BUILD_DIR GIMP_LIBDIR GEGL_DIR
 set -uo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 # shellcheck source=lib.sh
 source "$here/lib.sh"
 
-[ $# -eq 3 ] || { echo "usage: $0 SOURCE_DIR BUILD_DIR GIMP_LIBDIR" >&2; exit 2; }
-src="$1" build="$2" libdir="$3"
+[ $# -eq 4 ] || { echo "usage: $0 SOURCE_DIR BUILD_DIR GIMP_LIBDIR GEGL_DIR" >&2; exit 2; }
+src="$1" build="$2" libdir="$3" gegl="$4"
+module=""
+[ "$gegl" = none ] || module="$gegl/vex-blenvex.so"
 pk_init
 stage="$PK_WORK/stage"
 folder="$libdir/plug-ins"
@@ -27,13 +31,18 @@ umask 022
 
 batch="$(pk_batch_files "$src")"
 pk_expect_eq "$( (printf '%s\n' "755 $folder/blenvex/blenvex" "755 $folder/metrivex/metrivex"
-                  sed "s| | $libdir/|" <<<"$batch") | sort -k2)" \
+                  sed "s| | $libdir/|" <<<"$batch"
+                  [ -z "$module" ] || echo "644 $module") | sort -k2)" \
   "$(cd "$stage" && find . -not -type d -printf '%m %P\n' | sed 's| | /|' | sort -k2)" \
   "files staged by make install, and their modes"
 for d in batch batch/lib; do
   pk_expect_eq 755 "$(stat -c %a "$stage$libdir/$d")" "mode of the $d folder"
 done
 pk_try_frontends "$stage$libdir" "$src" "staged make install"
+if [ -n "$module" ]; then
+  pk_expect "the staged $module is the GEGL operation's module" pk_is_gegl_module "$stage$module"
+  pk_expect_eq 755 "$(stat -c %a "$stage$gegl")" "mode of the GEGL module folder"
+fi
 for p in blenvex metrivex; do
   pk_expect_eq 755 "$(stat -c %a "$stage$folder/$p/$p")" "mode of $p"
   pk_expect "staged $p is the plug-in program" pk_is_plugin_program "$stage$folder/$p/$p"
@@ -47,8 +56,8 @@ pk_expect_eq ".$folder/other/other" "$(cd "$stage" && find . -not -type d)" \
   "what make uninstall leaves: only the other plug-in"
 pk_expect_eq "" "$(cd "$stage" && find . -path "*$libdir/batch*")" \
   "no batch folder left after make uninstall"
-pk_expect_eq "" "$(cd "$stage" && find . -name blenvex -o -name metrivex)" \
-  "no blenvex or metrivex entry left after make uninstall"
+pk_expect_eq "" "$(cd "$stage" && find . -name blenvex -o -name metrivex -o -name vex-blenvex.so)" \
+  "no blenvex, metrivex or vex-blenvex.so entry left after make uninstall"
 
 # Files that the Debian package owns are dpkg's: install and uninstall leave
 # them alone and say which package to remove. A scratch dpkg database says

@@ -136,3 +136,15 @@ pk_try_frontends() {
     test "$(head -c 8 "$out/sailboat.png" 2>/dev/null | od -An -tx1 | tr -d ' ')" = 89504e470d0a1a0a ||
     sed 's/^/    /' "$PK_WORK/frontends.log"
 }
+
+# pk_is_gegl_module FILE: GEGL's gegl tool, given FILE alone as its module
+# folder's content (GEGL_PATH), knows the operation vex:blenvex.
+pk_is_gegl_module() {
+  local dir status
+  dir="$(mktemp -d "$PK_WORK/gegl-path.XXXXXX")" || return 1
+  cp "$1" "$dir/" && GEGL_PATH="$dir" gegl --exists vex:blenvex >/dev/null 2>&1
+  status=$?
+  rm -rf "$dir"
+  [ "$status" -eq 0 ] || echo "    gegl does not know vex:blenvex from $1"
+  return "$status"
+}

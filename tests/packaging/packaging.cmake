@@ -16,18 +16,26 @@ if(NOT packaging_programs EQUAL 2)
   return()
 endif()
 
+# GEGL's system module folder, where the GEGL operation's module goes for
+# all users and in the package, or "none" when the build has no module.
+if(TARGET blenvex_gegl)
+  set(packaging_gegl ${VEX_GEGL_SYSTEM_DIR})
+else()
+  set(packaging_gegl none)
+endif()
+
 add_test(NAME packaging_deb
   COMMAND bash ${packaging_dir}/deb_test.sh ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}
-          ${PLUGIN_HOST_LIBDIR} ${PROJECT_VERSION} ${PLUGIN_HOST_GIMP})
+          ${PLUGIN_HOST_LIBDIR} ${PROJECT_VERSION} ${PLUGIN_HOST_GIMP} ${packaging_gegl})
 add_test(NAME packaging_deb_in_gimp
   COMMAND bash ${packaging_dir}/deb_gimp_test.sh ${PROJECT_BINARY_DIR} ${PLUGIN_HOST_LIBDIR}
           ${PLUGIN_HOST_GIMP})
 add_test(NAME packaging_destdir_install
   COMMAND bash ${packaging_dir}/destdir_install_test.sh ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}
-          ${PLUGIN_HOST_LIBDIR})
+          ${PLUGIN_HOST_LIBDIR} ${packaging_gegl})
 add_test(NAME packaging_user_install
   COMMAND bash ${packaging_dir}/user_install_test.sh ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}
-          ${PLUGIN_HOST_PROFILE})
+          ${PLUGIN_HOST_PROFILE} ${packaging_gegl})
 add_test(NAME packaging_unprivileged
   COMMAND bash ${packaging_dir}/unprivileged_test.sh ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}
           ${PLUGIN_HOST_LIBDIR} ${PLUGIN_HOST_PROFILE})

@@ -19,6 +19,10 @@ source "$here/lib.sh"
 
 [ $# -eq 4 ] || { echo "usage: $0 SOURCE_DIR BUILD_DIR GIMP_LIBDIR GIMP_VERSION" >&2; exit 2; }
 src="$1" build="$2" libdir="$3" gimp="$4"
+# GEGL's system module folder, which make install hands the install rules
+# for the GEGL operation's module: the build's choice, else pkg-config's.
+gegl_dir="$(sed -n 's/^gegl=//p' "$build/plugin-host.txt" 2>/dev/null)"
+[ -n "$gegl_dir" ] || gegl_dir="$(pkg-config --variable=pluginsdir gegl-0.4 2>/dev/null)"
 pk_init
 chmod 755 "$PK_WORK"
 
@@ -30,10 +34,11 @@ else
   user="$(id -un)"
 fi
 
-# The Makefile and scripts, where the user can read them wherever the
-# checkout is (they are all that the refusals run).
-mkdir -p "$PK_WORK/src"
+# The Makefile, scripts and the GIMP finder (bin/lib), where the user can
+# read them wherever the checkout is (they are all that the refusals run).
+mkdir -p "$PK_WORK/src/bin"
 cp -R "$src/Makefile" "$src/scripts" "$PK_WORK/src/"
+cp -R "$src/bin/lib" "$PK_WORK/src/bin/"
 chmod -R a+rX "$PK_WORK/src"
 
 # PATH: /usr/bin without sudo, and a folder for the case's stand-ins.
@@ -145,7 +150,7 @@ run_as_user "$PK_WORK/install.log" make -C "$PK_WORK/src" -o plugins install BUI
 pk_expect "make install through a willing sudo succeeds" test $? -eq 0 ||
   sed 's/^/    /' "$PK_WORK/install.log"
 pk_expect_eq "$(printf '%s\n' "-n true" "-n true" \
-                 "env DESTDIR= cmake --install $build --prefix $libdir --strip")" \
+                 "env DESTDIR= VEX_GEGL_MODULE_DIR=$gegl_dir cmake --install $build --prefix $libdir --strip")" \
   "$(calls sudo)" "what make install asked sudo to run"
 
 echo "# a sudo that wants a password, on a terminal: it is asked once, then used"
@@ -157,7 +162,7 @@ run_as_user "$PK_WORK/install.log" \
 pk_expect "make install on a terminal, sudo with a password, succeeds" test $? -eq 0 ||
   sed 's/^/    /' "$PK_WORK/install.log"
 pk_expect_eq "$(printf '%s\n' "-n true" "-v" "-n true" \
-                 "env DESTDIR= cmake --install $build --prefix $libdir --strip")" \
+                 "env DESTDIR= VEX_GEGL_MODULE_DIR=$gegl_dir cmake --install $build --prefix $libdir --strip")" \
   "$(calls sudo)" "what make install asked a sudo that wants a password"
 pk_expect "make install on a terminal: says that sudo asks for the password" \
   grep -qF "needs root: sudo asks for your password" "$PK_WORK/install.log"

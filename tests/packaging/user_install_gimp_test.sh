@@ -5,7 +5,8 @@
 # once and makes its own profile (whose folder name must be the one the
 # build installs into: GIMP/3.2 for GIMP 3.2), then install-user, then
 # GIMP starts again from that profile, as after a restart, and both
-# plug-ins must be registered there (pluginrc, with their menu entries) and
+# plug-ins must be registered there (pluginrc, with their menu entries; in
+# GIMP 3 blenvex's entry is the GEGL operation's, installed beside it) and
 # run (deb_gimp.scm's cases: both procedures exist, area measures, blenvex
 # smooths).
 #   user_install_gimp_test.sh SOURCE_DIR BUILD_DIR PROFILE_NAME
@@ -48,9 +49,22 @@ plugin_def() {
   awk -v def="(plug-in-def \"\${gimp_dir}/plug-ins/$1/$1\"" \
     '/^\(plug-in-def /{ on = index($0, def) == 1 } on' "$config/$gimp/pluginrc"
 }
-for row in "blenvex <Image>/Filters/Enhance" "metrivex <Image>/Image"; do
+# In GIMP 3, with the GEGL operation installed beside it (install-user puts
+# it into ~/.local/share/gegl-0.4/plug-ins), Filters > Enhance > Blenvex is
+# the operation's: the plug-in registers without a menu entry of its own.
+module="$HOME/.local/share/gegl-0.4/plug-ins/vex-blenvex.so"
+blenvex_menu="<Image>/Filters/Enhance"
+if [ "$H_HOST" = 3 ] && [ -f "$build/gegl-0.4/plug-ins/vex-blenvex.so" ]; then
+  pk_expect "install-user put the GEGL operation where GIMP 3 reads it" test -f "$module"
+  blenvex_menu=""
+fi
+for row in "blenvex $blenvex_menu" "metrivex <Image>/Image"; do
   read -r p menu <<<"$row"
   pk_expect "GIMP registered $p from the profile it reads" test -n "$(plugin_def "$p")"
-  pk_expect "...with its menu entry under $menu" grep -qF "(menu-path \"$menu" <<<"$(plugin_def "$p")"
+  if [ -n "$menu" ]; then
+    pk_expect "...with its menu entry under $menu" grep -qF "(menu-path \"$menu" <<<"$(plugin_def "$p")"
+  else
+    pk_expect "...with no menu entry beside the operation's" bash -c "! grep -qF '(menu-path' <<<\"\$1\"" _ "$(plugin_def "$p")"
+  fi
 done
 pk_finish && [ "$judged" -eq 0 ]

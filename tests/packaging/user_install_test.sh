@@ -8,16 +8,20 @@
 # DESTDIR staging, files of the user's own, an older single-file copy in the
 # way, the note about a user copy that hides a system install, and the
 # user's other profiles of the same GIMP (a GIMP/3.0 beside GIMP/3.2):
-# named by install-user, cleared by uninstall-user.
+# named by install-user, cleared by uninstall-user. The GEGL operation's
+# module comes and goes with them, in the user's GEGL folder
+# ~/.local/share/gegl-0.4/plug-ins (or under XDG_DATA_HOME), where the gegl
+# tool finds it; GEGL_DIR is "none" when the build has no module.
 # PROFILE_NAME is the host GIMP's profile folder name: 2.10, 3.0 or 3.2.
-#   user_install_test.sh SOURCE_DIR BUILD_DIR PROFILE_NAME
+#   user_install_test.sh SOURCE_DIR BUILD_DIR PROFILE_NAME GEGL_DIR
 set -uo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 # shellcheck source=lib.sh
 source "$here/lib.sh"
 
-[ $# -eq 3 ] || { echo "usage: $0 SOURCE_DIR BUILD_DIR PROFILE_NAME" >&2; exit 2; }
-src="$1" build="$2" gimp="$3"
+[ $# -eq 4 ] || { echo "usage: $0 SOURCE_DIR BUILD_DIR PROFILE_NAME GEGL_DIR" >&2; exit 2; }
+src="$1" build="$2" gimp="$3" module=yes
+[ "$4" != none ] || module=""
 pk_init
 names=(blenvex metrivex)
 
@@ -40,10 +44,18 @@ fill_profile() {
 
 batch="$(pk_batch_files "$src")"
 
-# expect_installed PROFILE WHAT: the two programs and the batch set are
-# there, with their modes.
+# expect_installed PROFILE WHAT [DATA]: the two programs and the batch set
+# are there, with their modes, and the GEGL module in DATA/gegl-0.4/plug-ins
+# (DATA: the XDG data folder, ~/.local/share by default), where the gegl
+# tool, run as the user, finds the operation.
 expect_installed() {
-  local profile="$1" what="$2" p
+  local profile="$1" what="$2" data="${3:-$HOME/.local/share}" p
+  if [ -n "$module" ]; then
+    pk_expect_eq 644 "$(stat -c %a "$data/gegl-0.4/plug-ins/vex-blenvex.so" 2>/dev/null)" \
+      "$what: the GEGL module in $data/gegl-0.4/plug-ins"
+    pk_expect "$what: the gegl tool knows vex:blenvex" \
+      env XDG_DATA_HOME="$data" XDG_CACHE_HOME="$PK_WORK/gegl-cache" gegl --exists vex:blenvex
+  fi
   for p in "${names[@]}"; do
     pk_expect "$what: $profile/plug-ins/$p/$p is an executable plug-in program" \
       pk_is_plugin_program "$profile/plug-ins/$p/$p"
@@ -64,8 +76,10 @@ pk_expect_eq "$(printf '%s\n' "$before" \
                  "755 d .config/GIMP/$gimp/plug-ins/blenvex" \
                  "755 d .config/GIMP/$gimp/plug-ins/metrivex" \
                  "755 d .config/GIMP/$gimp/batch" \
-                 "755 d .config/GIMP/$gimp/batch/lib" | sort -k3)" \
-  "$(pk_tree "$HOME" | grep -vE " f .config/GIMP/${gimp//./\\.}/(plug-ins/(blenvex/blenvex|metrivex/metrivex)|batch/.*) ")" \
+                 "755 d .config/GIMP/$gimp/batch/lib" \
+                 ${module:+"755 d .local" "755 d .local/share" "755 d .local/share/gegl-0.4" \
+                           "755 d .local/share/gegl-0.4/plug-ins"} | sort -k3)" \
+  "$(pk_tree "$HOME" | grep -vE " f (.config/GIMP/${gimp//./\\.}/(plug-ins/(blenvex/blenvex|metrivex/metrivex)|batch/.*)|.local/share/gegl-0.4/plug-ins/vex-blenvex.so) ")" \
   "filled profile: entries added besides the programs and the batch files"
 pk_try_frontends "$profile" "$src" "filled profile"
 pk_expect_eq "" "$(grep '^note: ' "$PK_WORK/make.log")" "filled profile: no note when it is the only profile"
@@ -90,12 +104,32 @@ pk_expect_eq "" "$(find "$HOME/.config" -mindepth 1)" "XDG_CONFIG_HOME: nothing 
 XDG_CONFIG_HOME="$HOME/elsewhere" pk_make "$src" "$build" uninstall-user || exit 1
 pk_expect_eq "$before" "$(pk_tree "$HOME")" "XDG_CONFIG_HOME: home after uninstall-user"
 
+if [ -n "$module" ]; then
+  echo "# XDG_DATA_HOME moves the user's GEGL folder, as it does for GEGL"
+  new_home xdg-data
+  mkdir -p "$HOME/data"
+  before="$(pk_tree "$HOME")"
+  XDG_DATA_HOME="$HOME/data" pk_make "$src" "$build" install-user || exit 1
+  expect_installed "$HOME/.config/GIMP/$gimp" "XDG_DATA_HOME" "$HOME/data"
+  pk_expect_eq "" "$(find "$HOME/.local" 2>/dev/null)" "XDG_DATA_HOME: no ~/.local made"
+  XDG_DATA_HOME="$HOME/data" pk_make "$src" "$build" uninstall-user || exit 1
+  pk_expect_eq "$before" "$(pk_tree "$HOME")" "XDG_DATA_HOME: home after uninstall-user"
+
+  echo "# another module in the user's GEGL folder stays, and so does the folder"
+  new_home other-module
+  install -D -m 644 /dev/null "$HOME/.local/share/gegl-0.4/plug-ins/other.so"
+  before="$(pk_tree "$HOME")"
+  pk_make "$src" "$build" install-user || exit 1
+  pk_make "$src" "$build" uninstall-user || exit 1
+  pk_expect_eq "$before" "$(pk_tree "$HOME")" "other module: home after uninstall-user"
+fi
+
 echo "# DESTDIR stages the user install and leaves the home alone"
 new_home staged
 stage="$PK_WORK/stage"
 before="$(pk_tree "$HOME")"
 pk_make "$src" "$build" install-user DESTDIR="$stage" || exit 1
-expect_installed "$stage$HOME/.config/GIMP/$gimp" "DESTDIR"
+expect_installed "$stage$HOME/.config/GIMP/$gimp" "DESTDIR" "$stage$HOME/.local/share"
 pk_expect_eq "$before" "$(pk_tree "$HOME")" "DESTDIR: home after install-user"
 pk_make "$src" "$build" uninstall-user DESTDIR="$stage" || exit 1
 pk_expect_eq "" "$(find "$stage" -not -type d)" "DESTDIR: staged files after uninstall-user"

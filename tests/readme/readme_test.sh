@@ -24,7 +24,8 @@
 #   commands  the shell commands, each in a sandbox: a copy of the tree's
 #             Makefile, bin/, scripts/, samples/, docs/, tests/gimp/ and tests/gimp3/ with
 #             the built plug-ins in its build/plugins (build/plugins-gimp3
-#             for GIMP 3) and the front-ends' engine in build/batch_engine,
+#             for GIMP 3), the front-ends' engine in build/batch_engine and
+#             the GEGL module in build/gegl-0.4/plug-ins,
 #             HOME a temp folder (so ~/.config/GIMP/2.10, 3.0 or
 #             3.2 is a throw-away profile), no display.
 #             Commands run as typed, in the sandbox, except where the table's
@@ -91,9 +92,11 @@ fuzz            commands  make fuzz FUZZ_SECONDS=20
 smooth_one      commands  bin/blenvex-files --out smoothed samples/sailboat.png
 smooth_many     commands  bin/blenvex-files -j 2 --out smoothed samples/*.png
 measure         commands  bin/metrivex-area --dpi 150 --scale 50000 --colour '#ff0000' samples/map-sheet.png
+regions         commands  bin/metrivex-area --scale 50000 --colour '#ff0000' --colour '#0000ff' --regions samples/map-sheet.png
 help            commands  bin/blenvex-files --help
 help            commands  bin/metrivex-area --help
 install_user    commands  make install-user
+gegl_tool       commands  gegl samples/sailboat.png -o sailboat-gegl.png -- vex:blenvex
 list_plugins    commands  ls -l ~/.config/GIMP/2.10/plug-ins/blenvex/blenvex ~/.config/GIMP/2.10/plug-ins/metrivex/metrivex
 list_plugins    commands  ls -l ~/.config/GIMP/3.*/plug-ins/blenvex/blenvex ~/.config/GIMP/3.*/plug-ins/metrivex/metrivex
 make_runnable   commands  chmod 755 ~/.config/GIMP/2.10/plug-ins/blenvex/blenvex ~/.config/GIMP/2.10/plug-ins/metrivex/metrivex
@@ -193,7 +196,14 @@ make_tree() {
     cp -a "$src/tests/gimp" "$src/tests/lib" "$tree/tests/" &&
     { [ ! -d "$src/tests/gimp3" ] || cp -a "$src/tests/gimp3" "$tree/tests/"; } &&
     install -m 755 "$build/$plugdir/blenvex" "$build/$plugdir/metrivex" "$tree/build/$plugdir/" &&
-    install -D -m 755 "$build/batch_engine/vex-engine" "$tree/build/batch_engine/vex-engine"
+    install -D -m 755 "$build/batch_engine/vex-engine" "$tree/build/batch_engine/vex-engine" &&
+    install -D -m 644 "$build/gegl-0.4/plug-ins/vex-blenvex.so" "$tree/build/gegl-0.4/plug-ins/vex-blenvex.so" || return 1
+  # The GIMP 3 filter dialog's picture is taken by its test, which saves and
+  # compares exact pixels with these two.
+  if [ "$H_HOST" = 3 ]; then
+    install -D -m 755 "$build/test-plugins-gimp3/raw_pixels" "$tree/build/test-plugins-gimp3/raw_pixels" &&
+      install -D -m 755 "$build/tests/blenvex3_check" "$tree/build/tests/blenvex3_check"
+  fi
 }
 
 # run LINE: runs a shell command line in the sandbox, output in
@@ -325,12 +335,27 @@ do_install_user() {
     check "$1: $p is at ~/.config/GIMP/$gimp_version/plug-ins/$p/$p, executable" \
       test -x "$profile/plug-ins/$p/$p" -a -f "$profile/plug-ins/$p/$p"
   done
+  check "$1: the GEGL module is at ~/.local/share/gegl-0.4/plug-ins/vex-blenvex.so" \
+    test -f "$HOME/.local/share/gegl-0.4/plug-ins/vex-blenvex.so"
+}
+
+# The gegl tool with the module make install-user put in the user's GEGL
+# folder: blenvex's pixels, those of the demo's plug-in run.
+do_gegl_tool() {
+  rm -f "$tree/sailboat-gegl.png"
+  run_ok "$1" "$1" || return
+  check_eq "$1: the same pixels as the demo's blenvex run" 0 \
+    "$(pixels_differing "$tree/out/sailboat-smoothed.png" "$tree/sailboat-gegl.png")"
+  check_eq "$1: written with 16 bits a channel, as the README says" 16 \
+    "$(identify -format '%z' "$tree/sailboat-gegl.png" 2>&1)"
 }
 
 do_uninstall_user() {
   run_ok "$1" "make uninstall-user BUILD='$build'" || return
   check_eq "$1: no blenvex or metrivex left in the profile" "" \
     "$(find "$profile/plug-ins" -name blenvex -o -name metrivex 2>/dev/null)"
+  check "$1: no GEGL module left in ~/.local/share/gegl-0.4/plug-ins" \
+    test ! -e "$HOME/.local/share/gegl-0.4/plug-ins/vex-blenvex.so"
 }
 
 do_install_system() {
@@ -416,6 +441,23 @@ do_measure() {
     "samples/map-sheet.png: $(expected_sheet_area)" "$(out)"
 }
 
+# The table of regions on the map sample: what the README shows, and the
+# figures its generator states for each shape it drew (map-sheet.txt's
+# shape= lines), at the 150 dpi the sheet stores, the areas worked out
+# here from the pixel counts.
+do_regions() {
+  run_ok "$1" "$1" || return
+  check_eq "$1: prints what the README shows" "${readme_output[$1]:-}" "$(out)"$'\n'
+  local want="file,colour,region,pixels,area,unit,left,top,width,height,centre_x,centre_y"
+  local colour number pixels rest
+  while IFS=, read -r colour number pixels rest; do
+    want+=$'\n'"samples/map-sheet.png,$colour,$number,$pixels,$(awk -v n="$pixels" -v s="$(sheet_value scale)" \
+      'BEGIN { printf "%.3f", n / ((150 / 2.54) * (150 / 2.54)) * (s / 100) * (s / 100) }'),m^2,$rest"
+  done < <(sed -n 's/^shape=//p' "$src/samples/map-sheet.txt")
+  check_eq "$1: the regions are the shapes the map sample's generator drew" "$want" "$(out)"
+  check_eq "$1: the sheet's stated dpi is the one it stores" 150 "$(sheet_value dpi)"
+}
+
 declare -A help_text=()
 do_help() {
   local prog="${1%% *}"
@@ -495,6 +537,10 @@ do_pictures() {
   w="${size%x*}" h="${size#*x}"
   check "$1: the dialog screenshot is the window, not the screen ($size)" \
     test "${w:-0}" -ge 120 -a "${w:-0}" -le 480 -a "${h:-0}" -ge 120 -a "${h:-0}" -le 480
+  if [ "$H_HOST" = 3 ]; then
+    check_eq "$1: the filter dialog's picture is GIMP's window" 1200x860 \
+      "$(size_of "$tree/docs/blenvex-filter-gimp3.png")"
+  fi
 }
 
 # --- the README's inline code -----------------------------------------------
@@ -634,6 +680,12 @@ run_part_scriptfu() {
   check "some of them state the error they get" grep -q "^(readme-case [^ ]* 'error " "$cases"
   harness_profile "$H_WORK/profile" "$build/$plugdir/blenvex" "$build/$plugdir/metrivex" ||
     { fail "cannot make the GIMP profile"; return; }
+  # GIMP 3's forms use the live filter too: its module where a user install
+  # puts it.
+  if [ "$H_HOST" = 3 ]; then
+    harness_gegl_module "$H_WORK/profile" "$build/gegl-0.4/plug-ins/vex-blenvex.so" ||
+      { fail "cannot put the GEGL module into the profile"; return; }
+  fi
   harness_batch "$H_WORK/profile" "$H_WORK/gimp.log" "$src/tests/gimp/lib.scm" "$here/readme.scm" "$cases"
   local status=$?
   if harness_judge "$H_WORK/gimp.log" --status "$status" --plugin blenvex --plugin metrivex --expect "$n"; then

@@ -587,4 +587,164 @@ TEST_F(Area3, DialogStateCountsAgainWithTheHostAsItIsNow) {
   EXPECT_EQ(counts, (std::vector<std::int64_t>{30, 70, 10}));
 }
 
+// ---- the region count ---------------------------------------------------------
+
+// A 150x1200 layer of another colour with five shapes of the counted one,
+// three of them across the boundary of the first two 256-row strips
+// (rows 255 and 256), tall enough that a selection of the whole layer is
+// taken for one rectangle selected in full (GIMP is asked, and the
+// selection is not read past the first and last strips). The count reads
+// the last strip second, so a region across into it shows its rows are
+// labelled in order all the same:
+//   bar       x 10..139, y 5..6              260 pixels
+//   diagonal  (20 + i, 226 + i), i 0..59     60, joined corner to corner
+//   post      x 90, y 200..320               121
+//   U         x 100 and x 110, y 240..260, and y 260, x 101..109: 51, its
+//             arms meeting only on a row of the second strip
+//   stray     (140, 500)                     1
+//   tail      x 60, y 1000..1199             200, into the last strip
+//                                            (rows 1024..1199)
+// 693 pixels in 6 regions.
+class Area3Regions : public Area3 {
+ protected:
+  void SetUp() override {
+    Area3::SetUp();
+    image = &fake3::add_image(150, 1200);
+    layer = &fake3::add_layer(*image, 150, 1200, "R'G'B' u8");
+    fg = colour_in(layer->format, kForeground);
+    const auto other = colour_in(layer->format, kOtherColour);
+    for (int k = 0; k < 150 * 1200; ++k) pixels.insert(pixels.end(), other.begin(), other.end());
+    for (int y = 5; y <= 6; ++y)
+      for (int x = 10; x <= 139; ++x) paint(x, y);
+    for (int i = 0; i < 60; ++i) paint(20 + i, 226 + i);
+    for (int y = 200; y <= 320; ++y) paint(90, y);
+    for (int y = 240; y <= 260; ++y) {
+      paint(100, y);
+      paint(110, y);
+    }
+    for (int x = 101; x <= 109; ++x) paint(x, 260);
+    paint(140, 500);
+    for (int y = 1000; y <= 1199; ++y) paint(60, y);
+    fake3::write_pixels(*layer, pixels);
+  }
+  void paint(int x, int y) { put(pixels, *layer, x, y, fg); }
+  void paint_now(int x, int y) {
+    paint(x, y);
+    fake3::write_pixels(*layer, pixels);
+  }
+  // Pixels and regions as the dialog is handed them by an interactive run.
+  std::pair<std::int64_t, std::int64_t> seen_by_dialog() {
+    std::pair<std::int64_t, std::int64_t> seen = {-1, -1};
+    fake3area::on_dialog = [&](RunState *state) { seen = {state->count, state->regions}; };
+    EXPECT_EQ(run(GIMP_RUN_INTERACTIVE, *image, {layer->id}).status, GIMP_PDB_SUCCESS);
+    fake3area::on_dialog = nullptr;
+    return seen;
+  }
+  fake3::Image *image = nullptr;
+  fake3::Drawable *layer = nullptr;
+  std::vector<std::uint8_t> fg, pixels;
+};
+
+using PixelsAndRegions = std::pair<std::int64_t, std::int64_t>;
+
+TEST_F(Area3Regions, WholeLayerAndSelections) {
+  struct Rect {
+    int x, y, w, h;
+    std::uint8_t value;
+  };
+  struct Case {
+    const char *what;
+    std::vector<Rect> select;  // in this order; none: nothing selected
+    PixelsAndRegions expected;
+    int asked = 0;  // times GIMP is asked whether the box is selected in full
+  };
+  const Case cases[] = {
+      {"nothing selected", {}, {693, 6}},
+      {"all selected", {{0, 0, 150, 1200, 255}}, {693, 6}, 1},
+      // x 95..149, rows 0..255: the bar's x 95..139 (90) and the U's arms
+      // above the second strip (16 each), not yet joined.
+      {"the first strip's right part", {{95, 0, 55, 256, 255}}, {90 + 32, 3}},
+      {"the same, barely selected", {{95, 0, 55, 256, 1}}, {90 + 32, 3}},
+      // Row 256 left out cuts the post and the diagonal in two, and the
+      // U's arms off its bottom: four regions more, four pixels fewer.
+      // (The first and last strips are full: GIMP is asked, and says no.)
+      {"the second strip's first row left out",
+       {{0, 0, 150, 1200, 255}, {0, 256, 150, 1, 0}},
+       {689, 10},
+       1},
+      // Bounds from row 800: strips 800..1055 and 1056..1199, the tail
+      // across them.
+      {"the tail alone", {{50, 800, 20, 400, 255}}, {200, 1}},
+      {"the stray pixel alone", {{140, 500, 1, 1, 255}}, {1, 1}},
+      {"none of the colour", {{0, 330, 150, 100, 255}}, {0, 0}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    fake3::select_rect(*image, 0, 0, 150, 1200, 0);
+    for (const Rect &r : c.select) fake3::select_rect(*image, r.x, r.y, r.w, r.h, r.value);
+    EXPECT_EQ(seen_by_dialog(), c.expected);
+    // Strips counted on the worker or not, the same figures from one pass.
+    for (bool worker : {true, false}) {
+      SCOPED_TRACE(worker ? "on the worker" : "without the worker");
+      fake3::state().calls.clear();
+      std::int64_t regions = -1;
+      EXPECT_EQ(count_matching_pixels(fake3::image_handle(image->id), layer->as_drawable(),
+                                      worker, &regions),
+                c.expected.first);
+      EXPECT_EQ(regions, c.expected.second);
+      EXPECT_EQ(fake3::count("gimp_drawable_histogram"), c.asked);
+    }
+  }
+}
+
+TEST_F(Area3Regions, AStrayPixelIsARegionAtOnce) {
+  std::vector<PixelsAndRegions> seen;
+  fake3area::on_dialog = [&](RunState *state) {
+    seen.push_back({state->count, state->regions});
+    // Refresh after painting: counted again, regions and all.
+    paint_now(30, 400);  // alone
+    std::int64_t regions = -1;
+    const std::int64_t n = count_matching_pixels(state->image, state->drawable, true, &regions);
+    seen.push_back({n, regions});
+    paint_now(31, 401);  // touches its corner: no new region
+    regions = -1;
+    seen.push_back({count_matching_pixels(state->image, state->drawable, true, &regions), regions});
+  };
+  EXPECT_EQ(run(GIMP_RUN_INTERACTIVE, *image, {layer->id}).status, GIMP_PDB_SUCCESS);
+  EXPECT_EQ(seen, (std::vector<PixelsAndRegions>{{693, 6}, {694, 7}, {695, 7}}));
+}
+
+// ---- the resolution "From image" takes ------------------------------------------
+
+TEST_F(Area3, DpiOfImageAsksGimpForTheImagesResolution) {
+  using Outcome = DpiFromImage::Outcome;
+  const struct {
+    const char *what;
+    bool known;
+    double across, down;
+    Outcome outcome;
+    std::int32_t dpi;
+  } cases[] = {
+      {"whole", true, 600, 600, Outcome::Whole, 600},
+      {"a PNG's 300", true, 299.9994, 299.9994, Outcome::Whole, 300},
+      {"fractional", true, 96.3, 96.3, Outcome::Rounded, 96},
+      {"not square", true, 300, 600, Outcome::Differs, 0},
+      {"GIMP gives none", false, 0, 0, Outcome::Unusable, 0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    fake3area::reset();
+    fake3::Image &image = fake3::add_image(4, 4);
+    if (c.known) fake3area::resolutions()[image.id] = {c.across, c.down};
+    const DpiFromImage from = dpi_of_image(fake3::image_handle(image.id));
+    EXPECT_EQ(from.outcome, c.outcome);
+    if (c.outcome == Outcome::Whole || c.outcome == Outcome::Rounded) {
+      EXPECT_EQ(from.dpi, c.dpi);
+    }
+    ASSERT_EQ(fake3::state().calls.size(), 1u);
+    EXPECT_EQ(fake3::state().calls[0].fn, "gimp_image_get_resolution");
+    EXPECT_EQ(fake3::state().calls[0].target, image.id);
+  }
+}
+
 }  // namespace

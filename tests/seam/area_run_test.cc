@@ -302,6 +302,7 @@ TEST_F(AreaRun, InteractiveRunsTheDialogAndSavesWhatItLeft) {
   EXPECT_EQ(dialog_saw.settings.dpi, 450);
   EXPECT_EQ(dialog_saw.settings.scale, 5);
   EXPECT_EQ(dialog_saw.count, 1000000);
+  EXPECT_EQ(dialog_saw.regions, 1);  // the rows 0..999 of the colour
   EXPECT_EQ(dialog_saw.bpp, 4);
   EXPECT_EQ(dialog_saw.image_id, kImage);
   EXPECT_EQ(dialog_drawable_id, kLayer);
@@ -575,6 +576,123 @@ TEST_F(AreaCount, TileCacheHoldsTheRowsBeingRead) {
   ASSERT_EQ(regions.size(), 2u);
   EXPECT_EQ(regions[0].ints, (std::vector<long long>{kLayer, 50, 13, 1240, 580, 0, 0}));
   EXPECT_EQ(regions[1].ints, (std::vector<long long>{kSelection, 150, 50, 1240, 580, 0, 0}));
+}
+
+// ---- the region count ---------------------------------------------------------
+
+// A 150x140 layer one step off the colour, with five shapes of it drawn
+// across the fake host's 64x64 tiles (columns 64 and 128, row 64):
+//   bar       x 10..139, y 5..6          260 pixels
+//   diagonal  (20 + i, 20 + i), i 0..59  60, joined corner to corner, over
+//                                        the tile corner at (64, 64)
+//   post      x 90, y 20..100            81, down across row 64
+//   U         x 100 and x 110, y 20..40, and y 40, x 101..109: 51, its
+//             arms meeting only on their last row
+//   stray     (140, 130)                 1
+// 453 pixels in 5 regions.
+class AreaRegions : public AreaRun {
+ protected:
+  void SetUp() override {
+    AreaRun::SetUp();
+    fake::reset();
+    fake::area::set_foreground(kR, kG, kB);
+    fake::area::add_selection(kImage, kSelection, 200, 180);
+    fake::FakeDrawable &layer = fake::add_drawable(kLayer, 150, 140, GIMP_RGB_IMAGE);
+    for (int y = 0; y < layer.height; ++y)
+      for (int x = 0; x < layer.width; ++x) paint(x, y, false);
+    for (int y = 5; y <= 6; ++y)
+      for (int x = 10; x <= 139; ++x) paint(x, y);
+    for (int i = 0; i < 60; ++i) paint(20 + i, 20 + i);
+    for (int y = 20; y <= 100; ++y) paint(90, y);
+    for (int y = 20; y <= 40; ++y) {
+      paint(100, y);
+      paint(110, y);
+    }
+    for (int x = 101; x <= 109; ++x) paint(x, 40);
+    paint(140, 130);
+  }
+  void paint(int x, int y, bool on = true) {
+    std::uint8_t *p = fake::state().drawables.at(kLayer).pixel(x, y);
+    p[0] = kR;
+    p[1] = on ? kG : kG - 1;
+    p[2] = kB;
+  }
+  // Pixels and regions as the dialog asks for them.
+  std::pair<std::int64_t, std::int64_t> count_with_regions() {
+    GimpDrawable *handle = gimp_drawable_get(kLayer);
+    std::int64_t regions = -1;
+    const std::int64_t n = count_matching_pixels(handle, kImage, 3, &regions);
+    gimp_drawable_detach(handle);
+    return {n, regions};
+  }
+};
+
+using PixelsAndRegions = std::pair<std::int64_t, std::int64_t>;
+
+TEST_F(AreaRegions, WholeLayerAndSelections) {
+  struct Rect {
+    int x1, y1, x2, y2;  // image coordinates, x2 and y2 exclusive
+    std::uint8_t value;
+  };
+  struct Case {
+    const char *what;
+    std::vector<Rect> select;  // in this order; none: nothing selected
+    PixelsAndRegions expected;
+  };
+  const Case cases[] = {
+      {"nothing selected", {}, {453, 5}},
+      {"all selected", {{0, 0, 200, 180, 255}}, {453, 5}},
+      // x 0..94: the bar's x 10..94 (170), the diagonal and the post.
+      {"left part", {{0, 0, 95, 180, 255}}, {170 + 60 + 81, 3}},
+      // x 95..149, y 0..34: the bar's x 95..139 (90) and the U's arms
+      // without the row that joins them (15 each): three regions.
+      {"cuts the U's arms apart", {{95, 0, 150, 35, 255}}, {90 + 30, 3}},
+      {"the same, barely selected", {{95, 0, 150, 35, 1}}, {90 + 30, 3}},
+      // Column 120 unselected cuts the bar in two (2 pixels fewer).
+      {"a gap across the bar", {{0, 0, 200, 180, 255}, {120, 0, 121, 180, 0}}, {451, 6}},
+      // The diagonal's corner at (64, 64) unselected: two halves.
+      {"the diagonal's tile corner", {{0, 0, 200, 180, 128}, {64, 64, 65, 65, 0}}, {452, 6}},
+      {"the stray pixel alone", {{140, 130, 141, 131, 255}}, {1, 1}},
+      {"none of the colour", {{0, 100, 80, 140, 255}}, {0, 0}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    fake::area::select_rect(kImage, 0, 0, 200, 180, 0);
+    for (const Rect &r : c.select) fake::area::select_rect(kImage, r.x1, r.y1, r.x2, r.y2, r.value);
+    EXPECT_EQ(count_with_regions(), c.expected);
+    // The same pass as the plain count: one read of each row.
+    EXPECT_EQ(count_now(kLayer), c.expected.first);
+  }
+}
+
+TEST_F(AreaRegions, AStrayPixelIsARegionAtOnce) {
+  EXPECT_EQ(count_with_regions(), PixelsAndRegions(453, 5));
+  paint(30, 120);  // alone
+  EXPECT_EQ(count_with_regions(), PixelsAndRegions(454, 6));
+  paint(141, 131);  // touches the stray pixel's corner: no new region
+  EXPECT_EQ(count_with_regions(), PixelsAndRegions(455, 6));
+  paint(140, 129);  // nor one above it
+  EXPECT_EQ(count_with_regions(), PixelsAndRegions(456, 6));
+  paint(100, 19);  // atop the U's arm: still the U
+  EXPECT_EQ(count_with_regions(), PixelsAndRegions(457, 6));
+  paint(100, 7);  // under the bar: part of it
+  EXPECT_EQ(count_with_regions(), PixelsAndRegions(458, 6));
+  for (int y = 8; y <= 18; ++y) paint(100, y);  // the U now hangs from the bar
+  EXPECT_EQ(count_with_regions(), PixelsAndRegions(469, 5));
+}
+
+TEST_F(AreaRegions, ReadsEachRowOnce) {
+  fake::state().calls.clear();
+  EXPECT_EQ(count_with_regions(), PixelsAndRegions(453, 5));
+  EXPECT_EQ(fake::count("gimp_pixel_rgn_get_row"), 140);
+}
+
+TEST_F(AreaRegions, MovedLayerSelectedWhereItLies) {
+  fake::state().drawables.at(kLayer).offset_x = 31;
+  fake::state().drawables.at(kLayer).offset_y = 17;
+  // Image x 126..180, y 17..51 is the layer's x 95..149, y 0..34.
+  fake::area::select_rect(kImage, 126, 17, 181, 52, 255);
+  EXPECT_EQ(count_with_regions(), PixelsAndRegions(120, 3));
 }
 
 }  // namespace

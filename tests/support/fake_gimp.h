@@ -149,11 +149,13 @@ struct State {
   std::thread::id host_thread;
 
   // Area plug-in: procedural-db data, context foreground colour, image
-  // selection, gtkrc path. Filled in and used by fake_gimp_area.cc.
+  // selection, gtkrc path, image resolution. Filled in and used by fake_gimp_area.cc.
   std::map<std::string, std::vector<std::uint8_t>> pdb_data;  // by key
   GimpRGB foreground = {0.0, 0.0, 0.0, 1.0};
   std::map<gint32, gint32> image_selection;  // image ID -> channel ID
   std::string gtkrc = "/nonexistent/metrivex-test-gtkrc";
+  // Image ID -> (horizontal, vertical) resolution in dpi.
+  std::map<gint32, std::pair<double, double>> image_resolution;
 };
 
 State &state();

@@ -71,6 +71,7 @@ void reset() {
   for (GObject *c : configs) g_object_unref(c);
   configs.clear();
   parasites().clear();
+  resolutions().clear();
   on_dialog = nullptr;
   const double black[4] = {0, 0, 0, 1};
   set_foreground("R'G'B'A double", black);
@@ -84,6 +85,11 @@ void set_foreground(const char *format, const void *pixel) {
 std::map<std::string, Parasite> &parasites() {
   static std::map<std::string, Parasite> p;
   return p;
+}
+
+std::map<gint32, std::pair<double, double>> &resolutions() {
+  static std::map<gint32, std::pair<double, double>> r;
+  return r;
 }
 
 GimpProcedure *procedure() { return reinterpret_cast<GimpProcedure *>(&procedure_token); }
@@ -162,6 +168,16 @@ gint32 gimp_image_get_id(GimpImage *image) {
   record("gimp_image_get_id");
   const fake3::Image *i = fake3::image_of(image);
   return i ? i->id : -1;
+}
+
+gboolean gimp_image_get_resolution(GimpImage *image, gdouble *xresolution, gdouble *yresolution) {
+  const fake3::Image *i = fake3::image_of(image);
+  record("gimp_image_get_resolution", i ? i->id : -1);
+  const auto it = i ? fake3area::resolutions().find(i->id) : fake3area::resolutions().end();
+  const bool known = it != fake3area::resolutions().end();
+  *xresolution = known ? it->second.first : 0.0;
+  *yresolution = known ? it->second.second : 0.0;
+  return known;
 }
 
 // ---- context and parasites -----------------------------------------------------

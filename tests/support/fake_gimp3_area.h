@@ -2,7 +2,7 @@
 // Stand-ins for the libgimp 3 calls only metrivex's GIMP 3 adapter makes, on
 // top of the shared ones in fake_gimp3.h: the context's foreground colour
 // (a real GeglColor), global parasites (real GimpParasite records of
-// libgimpbase, kept by name), the procedure's name and return values (a real
+// libgimpbase, kept by name), the image's resolution, the procedure's name and return values (a real
 // GimpValueArray), a procedure config holding "dpi" and "scale", and a
 // stand-in for the dialog (run_measure_dialog) that hands the run's state to
 // the test. Every stand-in records itself in fake3's call log.
@@ -58,6 +58,11 @@ struct Result {
   std::string error;      // the error message, on an error status
 };
 Result take(GimpValueArray *values);
+
+// The resolution gimp_image_get_resolution answers, (across, down) in dpi,
+// by image ID. An image without an entry answers FALSE and 0, as GIMP does
+// for one that is not there.
+std::map<gint32, std::pair<double, double>> &resolutions();
 
 // Called by the stand-in run_measure_dialog with the run's state, in place
 // of the dialog: the test may look at it, edit the settings, and count again

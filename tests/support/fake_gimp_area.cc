@@ -139,3 +139,13 @@ const gchar *gimp_gtkrc(void) {
   record("gimp_gtkrc");
   return state().gtkrc.c_str();
 }
+
+gboolean gimp_image_get_resolution(gint32 image_ID, gdouble *xresolution,
+                                   gdouble *yresolution) {
+  record("gimp_image_get_resolution", {image_ID});
+  auto it = state().image_resolution.find(image_ID);
+  const bool known = it != state().image_resolution.end();
+  *xresolution = known ? it->second.first : 0.0;
+  *yresolution = known ? it->second.second : 0.0;
+  return known;
+}

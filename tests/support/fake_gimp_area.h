@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Stand-ins for the libgimp calls only metrivex makes (the procedural-db data
-// store, the context's foreground colour, the image's selection channel, the
-// host's gtkrc path), and helpers that set up a selection the way the host
-// keeps one. Their state is in the area block of fake::State, cleared by
+// store, the context's foreground colour, the image's selection channel and
+// resolution, the host's gtkrc path), and helpers that set up a selection
+// the way the host keeps one. Their state is in the area block of fake::State, cleared by
 // fake::reset().
 //
 // What the stand-ins do:
@@ -14,6 +14,9 @@
 // - gimp_image_get_selection answers the channel add_selection made for the
 //   image, or -1.
 // - gimp_gtkrc answers State::gtkrc.
+// - gimp_image_get_resolution answers State::image_resolution for the image
+//   and TRUE; for an image without an entry, FALSE and 0, as the host does
+//   for an image that is not there.
 // gimp_rgb_get_uchar is libgimpcolor's own, linked for real.
 #pragma once
 

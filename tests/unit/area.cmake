@@ -1,5 +1,19 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # metrivex's host-free core: conversion, readout text, entry parsing and the
-# per-row match count.
+# per-row match count; the region labelling.
 add_dual_test(area_core_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/area_core_test.cc ${AREA_MEASURE_CORE_SOURCES})
+
+# The region labelling against a flood fill, and the flag rows it is fed.
+add_dual_test(regions_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/regions_test.cc ${AREA_MEASURE_CORE_SOURCES})
+
+# The resolution a PNG, TIFF or JPEG header stores, as metrivex-area's
+# engine reads it (no libvips needed), and its snapping to whole numbers.
+add_dual_test(resolution_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/resolution_test.cc
+          ${PROJECT_SOURCE_DIR}/batch_engine/resolution.cc ${AREA_MEASURE_CORE_SOURCES})
+
+# The DPI the dialog's "From image" button takes from an image's resolution.
+add_dual_test(image_dpi_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/image_dpi_test.cc ${AREA_MEASURE_CORE_SOURCES})

@@ -1,0 +1,39 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// metrivex: the DPI the dialog's "From image" button puts into its entry,
+// worked out from the resolution an image stores. Host-free, so both
+// dialogs share the rule and it is tested without GIMP.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// A resolution this close to a whole number of dots per inch is that whole
+// number: PNG keeps whole pixels per metre, so 300 dpi comes back as
+// 299.9994 and 150 dpi as 150.0124.
+inline constexpr double kWholeDpiTolerance = 0.02;
+
+struct DpiFromImage {
+  enum class Outcome {
+    Whole,     // the resolution is a whole number of dpi (or within the tolerance)
+    Rounded,   // a fractional resolution, rounded to the nearest whole dpi
+    Differs,   // across and down differ: no single DPI gives the pixel's area
+    Unusable,  // not a number, or no whole dpi of at least 1 fits an entry
+  };
+  Outcome outcome = Outcome::Unusable;
+  std::int32_t dpi = 0;   // for the entry; only for Whole and Rounded
+  double across = 0.0;    // the image's horizontal resolution, as given
+  double down = 0.0;      // and its vertical one
+};
+
+// The rule: each direction within kWholeDpiTolerance of a whole number is
+// taken as that number. When the two then differ by more than the
+// tolerance, a pixel is not square and one DPI cannot give its area
+// (Differs). Otherwise the DPI is their mean, rounded to the nearest whole
+// number (halves up); Rounded says it was not whole. A result below 1 or
+// above the largest signed 32-bit value is Unusable.
+DpiFromImage dpi_from_resolution(double across, double down);
+
+// The line the dialog shows beside the button after it was pressed: empty
+// for Whole (the entry shows it all), otherwise what was done and why, with
+// the image's figures, e.g. "Image: 96.3 dpi, rounded to 96".
+std::string dpi_from_image_note(const DpiFromImage &from);

@@ -1,0 +1,199 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// metrivex-area's measuring in the direct engine: see measure.h. The
+// conversion to an area and its three decimals are the core's, as the
+// dialog shows them.
+#include "batch_engine/measure.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "area_measure/core/area_core.h"
+
+const char kCsvHeader[] = "file,colour,dpi,scale,pixels,area,unit\n";
+const char kRegionsHeader[] =
+    "file,colour,region,pixels,area,unit,left,top,width,height,centre_x,centre_y\n";
+
+namespace {
+
+std::string printed(const char *format, double v) {
+  char buf[64];
+  const int n = std::snprintf(buf, sizeof buf, format, v);
+  if (n >= 0 && static_cast<std::size_t>(n) < sizeof buf) return buf;
+  std::string big(static_cast<std::size_t>(n), '\0');
+  std::snprintf(big.data(), big.size() + 1, format, v);
+  return big;
+}
+
+// A resolution as few digits as it needs, up to four decimals.
+std::string dpi_text(double v) {
+  std::string t = printed("%.4f", v);
+  while (!t.empty() && t.back() == '0') t.pop_back();
+  if (!t.empty() && t.back() == '.') t.pop_back();
+  return t;
+}
+
+}  // namespace
+
+std::string format_dpi(const Resolution &dpi) {
+  if (dpi.x == dpi.y) return dpi_text(dpi.x);
+  return dpi_text(dpi.x) + "x" + dpi_text(dpi.y);
+}
+
+std::string csv_field(const std::string &text) {
+  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+  std::string q = "\"";
+  for (char c : text) {
+    if (c == '"') q += '"';
+    q += c;
+  }
+  return q + "\"";
+}
+
+std::string colour_name(const Rgb &c) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "#%02x%02x%02x", c[0], c[1], c[2]);
+  return buf;
+}
+
+bool measure_colours(const Opened &in, const std::vector<Rgb> &colours, bool regions,
+                     std::vector<ColourMeasure> *out, std::string *why) {
+  if (in.type != ChannelType::kU8 && in.type != ChannelType::kU16) {
+    *why = "samples of more than 16 bits";
+    return false;
+  }
+  const int width = in.image.width(), height = in.image.height(), bands = in.bands;
+  const bool wide = in.type == ChannelType::kU16;
+  const int sample = wide ? 2 : 1;
+  const int channels = bands >= 3 ? 3 : 1;
+  const int colour_bytes = channels * sample;
+
+  // The distinct colours a pixel of this image can have, in the image's own
+  // format (16-bit: v * 257, as GIMP converts the foreground colour); a grey
+  // image has only greys. Class k + 1 is distinct colour k.
+  std::vector<std::uint8_t> targets;
+  std::vector<int> class_of(colours.size(), 0);  // 0: cannot occur here
+  std::vector<Rgb> distinct;
+  for (std::size_t i = 0; i < colours.size(); ++i) {
+    const Rgb &c = colours[i];
+    if (channels == 1 && !(c[0] == c[1] && c[1] == c[2])) continue;
+    const auto seen = std::find(distinct.begin(), distinct.end(), c);
+    if (seen != distinct.end()) {
+      class_of[i] = static_cast<int>(seen - distinct.begin()) + 1;
+      continue;
+    }
+    distinct.push_back(c);
+    class_of[i] = static_cast<int>(distinct.size());
+    for (int ch = 0; ch < channels; ++ch) {
+      if (wide) {
+        const std::uint16_t v = static_cast<std::uint16_t>(c[static_cast<std::size_t>(ch)] * 257);
+        std::uint8_t b[2];
+        std::memcpy(b, &v, 2);
+        targets.insert(targets.end(), b, b + 2);
+      } else {
+        targets.push_back(c[static_cast<std::size_t>(ch)]);
+      }
+    }
+  }
+  const int n = static_cast<int>(distinct.size());
+
+  std::vector<std::int64_t> counts(static_cast<std::size_t>(n), 0);
+  std::vector<std::uint32_t> classes;
+  std::vector<std::uint8_t> flags;
+  RegionLabeller labeller;
+  const bool single = n == 1;
+  if (regions) {
+    region_labeller_start(labeller, width, RegionKeep::Keep);
+    if (single) flags.resize(static_cast<std::size_t>(width));
+  }
+  if (n > 1) classes.resize(static_cast<std::size_t>(width));
+
+  // Strips as count_colour reads them: about a megabyte, at most 64 rows.
+  const int strip = std::max(
+      1, std::min({height, 64, (1 << 20) / std::max(1, width * in.pixel_bytes)}));
+  try {
+    vips::VRegion region = vips::VRegion::new_from_image(in.image);
+    for (int top = 0; top < height; top += strip) {
+      const int rows = std::min(strip, height - top);
+      region.prepare(0, top, width, rows);
+      for (int y = top; y < top + rows; ++y) {
+        const std::uint8_t *p = region.addr(0, y);
+        if (n == 0) {
+          continue;  // no colour this image can hold: nothing counts
+        } else if (single && regions) {
+          counts[0] += mark_row_matches_format(p, nullptr, width, in.pixel_bytes, colour_bytes,
+                                               targets.data(), flags.data());
+          region_labeller_add_flags(labeller, flags.data());
+        } else if (single) {
+          counts[0] += count_row_matches_format(p, nullptr, width, in.pixel_bytes, colour_bytes,
+                                                targets.data());
+        } else {
+          classify_row_colours(p, width, in.pixel_bytes, colour_bytes, targets.data(), n,
+                               classes.data(), counts.data());
+          if (regions) region_labeller_add_classes(labeller, classes.data());
+        }
+      }
+    }
+  } catch (const vips::VError &) {
+    if (!input_damaged(in, why)) *why = "the file is damaged or cut short";
+    return false;
+  }
+  if (input_damaged(in, why)) return false;
+  if (regions) {
+    if (labeller.overflowed) {
+      *why = "too many rows for the region sums";
+      return false;
+    }
+    region_labeller_finish(labeller);
+  }
+
+  out->assign(colours.size(), ColourMeasure{});
+  for (std::size_t i = 0; i < colours.size(); ++i) {
+    const int k = class_of[i];
+    if (k == 0) continue;
+    (*out)[i].pixels = counts[static_cast<std::size_t>(k - 1)];
+  }
+  if (regions) {
+    // The finished regions come sorted by first pixel; each colour's in that
+    // order are its regions 1, 2, ...
+    std::vector<std::vector<RegionStats>> by_class(static_cast<std::size_t>(n));
+    for (const RegionStats &r : labeller.finished)
+      by_class[r.class_id - 1].push_back(r);
+    for (std::size_t i = 0; i < colours.size(); ++i)
+      if (class_of[i] != 0) (*out)[i].regions = by_class[static_cast<std::size_t>(class_of[i] - 1)];
+  }
+  return true;
+}
+
+std::string csv_rows(const std::string &name, const std::vector<Rgb> &colours,
+                     const std::vector<ColourMeasure> &measures, const Resolution &dpi,
+                     std::int32_t scale, bool regions) {
+  const std::string file = csv_field(name);
+  const std::string unit = std::string(area_unit_suffix(scale)) + "^2";
+  const std::string dpi_column = format_dpi(dpi);
+  const std::string scale_column = std::to_string(scale);
+  auto area = [&](std::int64_t pixels) {
+    return printed("%.3f", area_in_units_xy(dpi.x, dpi.y, scale, pixels));
+  };
+  std::string rows;
+  for (std::size_t i = 0; i < colours.size(); ++i) {
+    const std::string colour = colour_name(colours[i]);
+    const ColourMeasure &m = measures[i];
+    if (!regions) {
+      rows += file + "," + colour + "," + dpi_column + "," + scale_column + "," +
+              std::to_string(m.pixels) + "," + area(m.pixels) + "," + unit + "\n";
+      continue;
+    }
+    std::int64_t number = 0;
+    for (const RegionStats &r : m.regions) {
+      rows += file + "," + colour + "," + std::to_string(++number) + "," +
+              std::to_string(r.pixels) + "," + area(r.pixels) + "," + unit + "," +
+              std::to_string(r.left) + "," + std::to_string(r.top) + "," +
+              std::to_string(r.right - r.left + 1) + "," + std::to_string(r.bottom - r.top + 1) +
+              "," + printed("%.3f", region_centre_x(r)) + "," + printed("%.3f", region_centre_y(r)) +
+              "\n";
+    }
+  }
+  return rows;
+}

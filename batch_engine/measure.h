@@ -1,0 +1,55 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// metrivex-area's measuring in the direct engine: the pixels of several
+// colours counted in one read of a file, optionally split into regions by
+// metrivex's labelling (area_measure/core/regions.h), and the CSV rows the
+// front-end prints for them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "area_measure/core/regions.h"
+#include "batch_engine/image_io.h"
+
+using Rgb = std::array<std::uint8_t, 3>;
+
+// What one colour came to in one file.
+struct ColourMeasure {
+  std::int64_t pixels = 0;
+  std::vector<RegionStats> regions;  // with regions asked for: in raster order
+};
+
+// Reads `in` once, top to bottom in strips, and counts for each of
+// `colours` (in that order; a colour given twice is counted once and
+// reported twice) the pixels of exactly that colour, as count_colour does
+// for one; with `regions`, also labels them. A grey image holds only greys.
+// `why` says what went wrong when it returns false.
+bool measure_colours(const Opened &in, const std::vector<Rgb> &colours, bool regions,
+                     std::vector<ColourMeasure> *out, std::string *why);
+
+// The resolution a measurement uses, in dots per inch, across and down.
+struct Resolution {
+  double x = 0, y = 0;
+};
+
+// The dpi column: "300", "76.2", or "300x600" when across and down differ.
+std::string format_dpi(const Resolution &dpi);
+
+// A CSV field: as it is, or in double quotes (quotes inside doubled) when
+// it holds a comma, a double quote or a line break (RFC 4180).
+std::string csv_field(const std::string &text);
+
+// "#rrggbb", lower case.
+std::string colour_name(const Rgb &c);
+
+// The CSV rows for one file (without the header): one per colour, or one
+// per region of each colour with `regions`. `name` is the file as given.
+std::string csv_rows(const std::string &name, const std::vector<Rgb> &colours,
+                     const std::vector<ColourMeasure> &measures, const Resolution &dpi,
+                     std::int32_t scale, bool regions);
+
+// The two headers.
+extern const char kCsvHeader[];
+extern const char kRegionsHeader[];

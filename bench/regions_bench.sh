@@ -1,0 +1,121 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# What metrivex-area's tables cost on the direct engine, in one run on the
+# same files:
+#   - FILES PNGs of SIZExSIZE RGBA, the direct engine bench's set (half
+#     `png_tool make art`, half two-colour noise): the plain count of one
+#     colour, --regions of it, and the ratio; the colour #f0c83c (the art's
+#     disc, as in bench/direct_engine_bench.sh) and #fafafa (half of every
+#     noise pixel: thousands of regions a file, the worst case);
+#   - one BIGxBIG RGB map (samples/map-sheet.png tiled, 150 dpi stored):
+#     the same pair, with the engine's peak memory (GNU time, the largest
+#     process's resident size) for each;
+#   - two colours at once against two runs of one colour each, as text and
+#     as --regions.
+# Each run is timed from start to exit with -j 1 (one worker: the cost per
+# file, not the spread over cores); the median of REPEAT rounds is reported,
+# the rounds of the configurations taken in turn so that a change in the
+# machine's load falls on all of them alike.
+#
+#   bench/regions_bench.sh [BUILD_DIR]      (default: build)
+#   environment: FILES=200 SIZE=512 BIG=8192 REPEAT=5
+set -uo pipefail
+root="$(cd "$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")/.." && pwd)"
+build="${1:-build}"
+[[ $build == /* ]] || build="$PWD/$build"
+files="${FILES:-200}" size="${SIZE:-512}" big="${BIG:-8192}" repeat="${REPEAT:-5}"
+png_tool="$build/tests/png_tool"
+map_fixture="$build/tests/map_fixture"
+export VEX_ENGINE_PROGRAM="$build/batch_engine/vex-engine"
+unset DISPLAY GIMP_CONSOLE VEX_ENGINE
+fe="$root/bin/metrivex-area"
+
+for p in "$png_tool" "$map_fixture" "$VEX_ENGINE_PROGRAM"; do
+  [ -x "$p" ] || { echo "regions_bench: $p is missing: build first" >&2; exit 2; }
+done
+[ -x /usr/bin/time ] || { echo "regions_bench: GNU time (/usr/bin/time) is missing" >&2; exit 2; }
+
+work="$(mktemp -d "${TMPDIR:-/tmp}/regions-bench.XXXXXX")" || exit 1
+trap 'rm -rf -- "$work"' EXIT
+mkdir -p "$work/in"
+"$png_tool" make art "$size" "$size" 4 "$work/art.png" || exit 1
+"$png_tool" make noise "$size" "$size" 4 "$work/noise.png" || exit 1
+for ((i = 0; i < files; i++)); do
+  if ((i % 2)); then cp "$work/noise.png" "$(printf '%s/in/img%04d.png' "$work" "$i")"
+  else cp "$work/art.png" "$(printf '%s/in/img%04d.png' "$work" "$i")"; fi
+done
+inputs=("$work"/in/*.png)
+"$map_fixture" tile "$root/samples/map-sheet.png" "$work/map.png" "$big" 150 || exit 1
+
+now() { date +%s.%N; }
+since() { awk -v a="$1" -v b="$(now)" 'BEGIN { printf "%.3f", b - a }'; }
+
+# run NAME: one timed run of configuration NAME; prints the seconds.
+run() {
+  local t0 args=(-q -j 1 --scale 10000) set=("${inputs[@]}")
+  case "$1" in
+    small-*) args+=(--dpi 300) ;;
+    map-*) set=("$work/map.png") ;;
+  esac
+  case "$1" in
+    *-disc-count) args+=(--colour '#f0c83c') ;;
+    *-disc-regions) args+=(--colour '#f0c83c' --regions) ;;
+    *-noise-count) args+=(--colour '#fafafa') ;;
+    *-noise-regions) args+=(--colour '#fafafa' --regions) ;;
+    map-count) args+=(--colour '#ff0000') ;;
+    map-regions) args+=(--colour '#ff0000' --regions) ;;
+    map-two-count) args+=(--colour '#ff0000' --colour '#0000ff') ;;
+    map-red-count) args+=(--colour '#ff0000') ;;
+    map-blue-count) args+=(--colour '#0000ff') ;;
+    map-two-regions) args+=(--colour '#ff0000' --colour '#0000ff' --regions) ;;
+    map-blue-regions) args+=(--colour '#0000ff' --regions) ;;
+  esac
+  t0="$(now)"
+  /usr/bin/time -f '%M' -o "$work/time" "$fe" "${args[@]}" "${set[@]}" >"$work/out" || return 1
+  printf '%s %s\n' "$(since "$t0")" "$(cat "$work/time")"
+}
+
+configs=(small-disc-count small-disc-regions small-noise-count small-noise-regions
+         map-count map-regions map-two-count map-red-count map-blue-count
+         map-two-regions map-blue-regions)
+declare -A secs=() kib=()
+echo "regions_bench: $files files of ${size}x${size} RGBA (half art, half noise) and one ${big}x${big} RGB map, -j 1, nproc $(nproc), load $(cut -d' ' -f1-3 /proc/loadavg)" >&2
+for ((r = 1; r <= repeat; r++)); do
+  for c in "${configs[@]}"; do
+    if ! out="$(run "$c")"; then
+      echo "regions_bench: $c failed" >&2
+      exit 1
+    fi
+    read -r s k <<<"$out"
+    secs[$c]+="$s "
+    # The largest peak of the rounds.
+    [ "${kib[$c]:-0}" -ge "$k" ] || kib[$c]="$k"
+    echo "round $r: $c: $s s, peak $((k / 1024)) MiB" >&2
+  done
+done
+
+median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+declare -A med=()
+for c in "${configs[@]}"; do
+  # shellcheck disable=SC2086 # the list of times is split on purpose
+  med[$c]="$(median ${secs[$c]})"
+done
+ratio() { awk -v a="${med[$1]}" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+
+printf '| run | seconds (median of %d) | peak memory (MiB) | ratio |\n|---|---|---|---|\n' "$repeat"
+row() { printf '| %s | %s | %d | %s |\n' "$1" "${med[$2]}" $((kib[$2] / 1024)) "$3"; }
+row "$files small files, #f0c83c, count" small-disc-count ""
+row "$files small files, #f0c83c, --regions" small-disc-regions "$(ratio small-disc-regions "${med[small-disc-count]}") of the count"
+row "$files small files, #fafafa, count" small-noise-count ""
+row "$files small files, #fafafa, --regions" small-noise-regions "$(ratio small-noise-regions "${med[small-noise-count]}") of the count"
+row "${big}² map, #ff0000, count" map-count ""
+row "${big}² map, #ff0000, --regions" map-regions "$(ratio map-regions "${med[map-count]}") of the count"
+two_single="$(awk -v a="${med[map-red-count]}" -v b="${med[map-blue-count]}" 'BEGIN { print a + b }')"
+row "${big}² map, #ff0000 and #0000ff at once, count" map-two-count "$(ratio map-two-count "$two_single") of two runs"
+row "${big}² map, #ff0000 alone, count" map-red-count ""
+row "${big}² map, #0000ff alone, count" map-blue-count ""
+two_regions="$(awk -v a="${med[map-regions]}" -v b="${med[map-blue-regions]}" 'BEGIN { print a + b }')"
+row "${big}² map, both at once, --regions" map-two-regions "$(ratio map-two-regions "$two_regions") of two runs"
+row "${big}² map, #0000ff alone, --regions" map-blue-regions ""
+lines="$("$fe" -q -j 1 --scale 10000 --colour '#ff0000' --colour '#0000ff' --regions "$work/map.png" | wc -l)"
+echo "regions on the map: $((lines - 1)) rows" >&2

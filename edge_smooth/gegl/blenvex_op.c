@@ -1,0 +1,92 @@
+/* SPDX-License-Identifier: GPL-3.0-or-later */
+/* blenvex as a GEGL operation, "vex:blenvex": the same pixel rule as the
+ * plug-ins, as an area filter that GIMP 3 can keep live on a layer and that
+ * GEGL's own tools run. This file is the registration, in C because GEGL's
+ * gegl-op.h includes it again (GEGL_OP_C_SOURCE) to generate the GObject
+ * type; the pixels are blenvex_process.cc's.
+ *
+ * The operation works in the input's own format (see blenvex_op_pad_format),
+ * reads one pixel around each output pixel, and repeats the input's edge
+ * pixels beyond its bounds, as the plug-in does at a layer's edges. Its
+ * output covers exactly the input's bounds. It has no properties: blenvex
+ * has no settings. */
+
+#ifdef GEGL_PROPERTIES
+
+/* no properties */
+
+#else
+
+#define GEGL_OP_AREA_FILTER
+#define GEGL_OP_NAME     vex_blenvex
+#define GEGL_OP_C_SOURCE blenvex_op.c
+
+#include "gegl-op.h"
+#include "blenvex_op.h"
+
+static void
+prepare (GeglOperation *operation)
+{
+  GeglOperationAreaFilter *area = GEGL_OPERATION_AREA_FILTER (operation);
+  const Babl *format =
+    blenvex_op_pad_format (gegl_operation_get_source_format (operation, "input"));
+
+  area->left = area->right = area->top = area->bottom = 1;
+  gegl_operation_set_format (operation, "input", format);
+  gegl_operation_set_format (operation, "output", format);
+}
+
+/* The input's bounds, not the area filter's default of one pixel more on
+ * each side: the edge pixels repeat rather than spread outwards. */
+static GeglRectangle
+get_bounding_box (GeglOperation *operation)
+{
+  GeglRectangle none = { 0, 0, 0, 0 };
+  const GeglRectangle *in = gegl_operation_source_get_bounding_box (operation, "input");
+
+  return in ? *in : none;
+}
+
+static GeglAbyssPolicy
+get_abyss_policy (GeglOperation *operation, const gchar *input_pad)
+{
+  (void) operation;
+  (void) input_pad;
+  return GEGL_ABYSS_CLAMP;
+}
+
+static gboolean
+process (GeglOperation       *operation,
+         GeglBuffer          *input,
+         GeglBuffer          *output,
+         const GeglRectangle *roi,
+         gint                 level)
+{
+  return blenvex_op_process (input, output, roi, level,
+                             gegl_operation_get_format (operation, "output"));
+}
+
+static void
+gegl_op_class_init (GeglOpClass *klass)
+{
+  GeglOperationClass           *operation_class = GEGL_OPERATION_CLASS (klass);
+  GeglOperationFilterClass     *filter_class    = GEGL_OPERATION_FILTER_CLASS (klass);
+  GeglOperationAreaFilterClass *area_class      = GEGL_OPERATION_AREA_FILTER_CLASS (klass);
+
+  operation_class->prepare          = prepare;
+  operation_class->get_bounding_box = get_bounding_box;
+  operation_class->threaded         = TRUE;
+  filter_class->process             = process;
+  area_class->get_abyss_policy      = get_abyss_policy;
+
+  gegl_operation_class_set_keys (operation_class,
+    "name",            "vex:blenvex",
+    "title",           "Blenvex",
+    "categories",      "enhance",
+    "description",     "Softens the stair-stepped edges of pixel art (Scale3x, averaged back to one pixel)",
+    "gimp:menu-path",  "<Image>/Filters/Enhance",
+    "gimp:menu-label", "Blenvex",
+    NULL);
+}
+
+#endif

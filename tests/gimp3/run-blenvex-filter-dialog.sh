@@ -1,0 +1,185 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Filters > Enhance > Blenvex in a real GIMP 3 window under a virtual
+# screen, with the GEGL module vex:blenvex where a user install puts it and
+# plug-in-blenvex installed beside it: the submenu holds one entry named
+# Blenvex; choosing it (with the keyboard to the submenu, then a click on
+# the entry where tesseract reads it) opens GIMP's filter dialog, titled
+# "Blenvex (vex:blenvex)", with the filter previewed on the canvas; OK
+# leaves one live filter vex:blenvex on the layer, whose own pixels stay as they were, while the
+# image as seen is what plug-in-blenvex makes of the image. With SHOT.png, the screen with the dialog open
+# is saved there (for the README, through scripts/readme-pictures).
+#   run-blenvex-filter-dialog.sh MODULE BLENVEX RAW_PIXELS BLENVEX3_CHECK [SHOT.png]
+#   (DISPLAY set)
+set -uo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+export H_GIMP_HOST=3
+# shellcheck source=../gimp/harness.sh
+source "$here/../gimp/harness.sh"
+
+if [ $# -lt 4 ] || [ $# -gt 5 ] || [ -z "${DISPLAY:-}" ]; then
+  echo "usage: xvfb-run -a -s \"-screen 0 1280x900x24\" $0 MODULE BLENVEX RAW_PIXELS BLENVEX3_CHECK [SHOT.png]" >&2
+  exit 2
+fi
+module="$(readlink -f "$1")" plugin="$(readlink -f "$2")" raw_plugin="$(readlink -f "$3")"
+checker="$(readlink -f "$4")" shot="${5:-}"
+[ -n "$shot" ] && shot="$(readlink -f "$shot")"
+for tool in xdotool import convert tesseract; do
+  command -v "$tool" >/dev/null || { echo "$0: $tool is missing (scripts/install-deps)" >&2; exit 1; }
+done
+sample="$(cd "$here/../.." && pwd)/samples/sailboat.png"
+
+harness_init || exit 1
+cd "$H_WORK" || exit 1
+pass() { tl_pass "$1"; }
+fail() { tl_fail "$1" "$2"; }
+finish() {
+  if [ "$TL_FAILED" -gt 0 ] && [ -f gimp.log ]; then
+    echo "---- GIMP output (blank lines dropped) ----"
+    grep -v '^[[:space:]]*$' gimp.log | tail -n 40
+    echo "----"
+  fi
+  tl_finish
+  exit
+}
+# sf NAME EXPR: evaluates EXPR in GIMP; the reply goes to $reply. A failure
+# ends the run, since every later step builds on the earlier ones.
+sf() {
+  if reply="$(harness_sf "$port" "$2" 2>&1)"; then
+    return 0
+  fi
+  fail "$1" "$2 -> $reply"
+  finish
+}
+
+harness_profile "$H_WORK/profile" "$plugin" "$raw_plugin" || exit 1
+harness_gegl_module "$H_WORK/profile" "$module" || exit 1
+
+port="$(harness_free_port)" || { fail start "no free port"; finish; }
+if harness_gimp_gui "$H_WORK/profile" gimp.log "$port"; then
+  pass gimp-started
+else
+  fail gimp-started "see the GIMP output"
+  finish
+fi
+# A first start greets with a window of its own; it would take the keyboard.
+if welcome="$(harness_find_window '^Welcome to GIMP' 10)"; then
+  xdotool windowclose "$welcome" 2>/dev/null
+fi
+
+sf open "(let* ((img (car (gimp-file-load RUN-NONINTERACTIVE \"$sample\")))
+                (layer (vector-ref (car (gimp-image-get-layers img)) 0)))
+           (gimp-image-clean-all img)
+           (gimp-display-new img)
+           (list img layer))"
+read -r image layer <<<"$(tr -d '()' <<<"$reply")"
+if [[ ! "$image" =~ ^[0-9]+$ ]] || [[ ! "$layer" =~ ^[0-9]+$ ]]; then
+  fail open "unexpected reply: $reply"
+  finish
+fi
+# seen FILE [PLUG-IN]: the image as seen (a duplicate, its visible layers
+# merged; with PLUG-IN, after plug-in-blenvex on the duplicate) to FILE.
+seen() {
+  sf "seen-$1" "(let* ((dup (car (gimp-image-duplicate $image)))
+                       (l (vector-ref (car (gimp-image-get-layers dup)) 0)))
+                  ${2:+(plug-in-blenvex #:run-mode RUN-NONINTERACTIVE #:image dup #:drawables (vector l))}
+                  (plug-in-test-raw-save #:run-mode RUN-NONINTERACTIVE #:image dup
+                    #:drawables (vector (car (gimp-image-merge-visible-layers dup CLIP-TO-IMAGE)))
+                    #:path \"$H_WORK/$1\")
+                  (gimp-image-delete dup))"
+}
+save_own() {
+  sf "save-$1" "(plug-in-test-raw-save #:run-mode RUN-NONINTERACTIVE #:image $image
+                  #:drawables (vector $layer) #:path \"$H_WORK/$1\")"
+}
+save_own own-before.raw
+seen by-plugin.raw plugin
+
+# The window titles the image: "[Untitled]-1.0 (...)" in GIMP 3.0,
+# "[sailboat] (imported)-1.0 (...)" in 3.2.
+if ! window="$(harness_find_window '^\*?\[(Untitled|sailboat)\]' 20)"; then
+  fail image-window "no image window appeared; windows: $(
+    for w in $(xdotool search --onlyvisible --name . 2>/dev/null); do
+      printf '[%s] ' "$(xdotool getwindowname "$w")"
+    done)"
+  finish
+fi
+pass image-window
+# No --sync on size and place: xdotool then waits for an event that never
+# comes when the window has that size or place already.
+timeout 10 xdotool windowsize "$window" 1200 860
+timeout 10 xdotool windowmove "$window" 0 0
+sleep 1
+timeout 10 xdotool windowfocus --sync "$window"
+# 200 %, so that the smoothed edges show in the picture.
+xdotool key --clearmodifiers 2
+sleep 1
+
+# Filters (Filte_rs), then Enhance (En_hance); the submenu's entries are
+# read from the screen, again until they show (a busy machine draws late).
+xdotool key --clearmodifiers alt+r
+sleep 1
+xdotool key --clearmodifiers h
+entries=""
+for _ in $(seq 1 15); do
+  sleep 1
+  import -window root menu.png 2>/dev/null
+  convert menu.png -colorspace Gray -negate -resize 200% menu-large.png 2>/dev/null
+  tesseract menu-large.png menu --psm 11 tsv >/dev/null 2>&1
+  # Words "Blenvex" as "left top width height" in screen pixels.
+  entries="$(awk -F'\t' '$12 ~ /^Blenvex(\.\.\.)?$/ { print int($7 / 2), int($8 / 2), int($9 / 2), int($10 / 2) }' menu.tsv)"
+  [ -n "$entries" ] && grep -q 'Deinterlace\|Despeckle\|Sharpen' menu.tsv && break
+done
+count="$(grep -c . <<<"$entries")"
+if [ "$count" -eq 1 ]; then
+  pass one-menu-entry
+else
+  fail one-menu-entry "Filters > Enhance shows $count entries named Blenvex; tesseract read: $(
+    awk -F'\t' 'NR > 1 && $12 != "" { printf "%s ", $12 }' menu.tsv)"
+  xdotool key --clearmodifiers Escape Escape
+  harness_gimp_gui_quit "$port"
+  finish
+fi
+read -r x y w h <<<"$entries"
+timeout 10 xdotool mousemove --sync $((x + w / 2)) $((y + h / 2)) click 1
+
+if ! dialog="$(harness_find_window '^Blenvex( \(vex:blenvex\))?$' 20)"; then
+  fail dialog-opens "no window titled Blenvex (vex:blenvex); windows: $(
+    for w in $(xdotool search --onlyvisible --name . 2>/dev/null); do
+      printf '[%s] ' "$(xdotool getwindowname "$w")"
+    done)"
+  finish
+fi
+pass dialog-opens
+# The dialog beside the canvas, not over the picture.
+timeout 10 xdotool windowmove "$dialog" 830 140
+sleep 3
+if [ -n "$shot" ]; then
+  import -window root -crop 1200x860+0+0 +repage "$shot" 2>/dev/null &&
+    pass screenshot || fail screenshot "import failed"
+fi
+
+# OK: the dialog's default button.
+timeout 10 xdotool windowfocus --sync "$dialog"
+xdotool key --clearmodifiers Return
+if harness_poll 20 bash -c "! xdotool search --onlyvisible --name '^Blenvex' >/dev/null 2>&1"; then
+  pass dialog-closes
+else
+  fail dialog-closes "the Blenvex dialog is still open 20 s after Return"
+  finish
+fi
+
+sf filters "(map (lambda (f) (car (gimp-drawable-filter-get-operation-name f)))
+                 (vector->list (car (gimp-drawable-get-filters $layer))))"
+[ "$reply" = '("vex:blenvex")' ] && pass layer-effect ||
+  fail layer-effect "the layer's filters: $reply"
+save_own own-after.raw
+if out="$("$checker" same own-before.raw own-after.raw 2>&1)"; then pass own-pixels-kept
+else fail own-pixels-kept "$out"; fi
+seen seen.raw
+if out="$("$checker" same by-plugin.raw seen.raw 2>&1)"; then pass image-seen-smoothed
+else fail image-seen-smoothed "$out"; fi
+
+harness_gimp_gui_quit "$port" || echo "note: GIMP did not quit by itself; cleanup ends it"
+grep -q "Plug-in crashed" gimp.log && fail host-output "$(grep -m1 'Plug-in crashed' gimp.log)"
+finish

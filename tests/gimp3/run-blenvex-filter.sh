@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Runs the GIMP 3 cases of blenvex's GEGL operation (blenvex-filter.scm) in
+# the batch GIMP, with the module where a user install puts it (the
+# throw-away home's $XDG_DATA_HOME/gegl-0.4/plug-ins/), beside the plug-in
+# and the test-only raw_pixels plug-in; then opens the XCFs they saved in a
+# second profile without the module (blenvex-filter-missing.scm), and judges
+# both runs.
+#   run-blenvex-filter.sh MODULE BLENVEX RAW_PIXELS BLENVEX3_CHECK
+set -uo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+export H_GIMP_HOST=3
+# shellcheck source=../gimp/harness.sh
+source "$here/../gimp/harness.sh"
+
+if [ $# -ne 4 ]; then
+  echo "usage: $0 MODULE BLENVEX RAW_PIXELS BLENVEX3_CHECK" >&2
+  exit 2
+fi
+module="$(readlink -f "$1")" plugin="$(readlink -f "$2")" raw_plugin="$(readlink -f "$3")"
+checker="$(readlink -f "$4")"
+cases="$here/blenvex-filter.scm"
+
+harness_init || exit 1
+unset DISPLAY
+harness_profile "$H_WORK/profile" "$plugin" "$raw_plugin" || exit 1
+harness_gegl_module "$H_WORK/profile" "$module" || exit 1
+harness_profile "$H_WORK/bare" "$plugin" "$raw_plugin" || exit 1
+
+# Every "PATTERN-WxH-LAYOUT" string in the case file names an input to make.
+inputs="$(grep -oE '"(art|noise|flat)-[0-9]+x[0-9]+-(y|ya|rgb|rgba)"' "$cases" | tr -d '"' | sort -u)"
+for name in $inputs; do
+  IFS=- read -r pattern size layout <<<"$name"
+  case "$layout" in
+    y) enc="Y float" ;; ya) enc="YA float" ;; rgb) enc="RGB float" ;; rgba) enc="RGBA float" ;;
+  esac
+  "$checker" make "$pattern" "${size%x*}" "${size#*x}" "$enc" "$H_WORK/$name.raw" || exit 1
+done
+
+# CHECK NAME merged BEFORE PLUGIN OP W H MIN: the operation's bits are the
+# plain rule's over the whole layer, and the plug-in's. One exception is
+# named rather than failed: GIMP 3 now and then merges a plug-in's shadow
+# through its compositing even with nothing selected, which moves the last
+# bits of double and non-linear float pixels (seen in 3.0.4 and 3.2.6, a
+# different case each run). The plug-in's result is then off the rule
+# itself; that fault is the plug-in path's, which gimp3_blenvex_batch holds
+# to the rule. The operation must equal the rule in every case.
+check_merged() {
+  "$checker" compare "$1" "$3" 0 0 "$4" "$5" --min-changed "$6" ||
+    { echo "the merged filter differs from the plain rule"; return 1; }
+  "$checker" same "$2" "$3" && return 0
+  if ! "$checker" compare "$1" "$2" 0 0 "$4" "$5" >/dev/null 2>&1; then
+    echo "note: plug-in-blenvex's own result is off the plain rule ($(sed -n 3p "$2")); the filter is exact" >&2
+    return 0
+  fi
+  echo "the merged filter differs from plug-in-blenvex"
+  return 1
+}
+# CHECK NAME box BEFORE AFTER MASK OX OY X1 Y1 X2 Y2 MIN DIFFERS
+check_box() {
+  [ $# -eq 11 ] || return 2
+  "$checker" box "$1" "$2" "$3" "$4" "$5" "$6" "$7" "$8" "$9" --min-changed "${10}" --box-differs "${11}"
+}
+# CHECK NAME same A B [A B ...]
+check_same() {
+  while [ $# -ge 2 ]; do
+    "$checker" same "$1" "$2" || return 1
+    shift 2
+  done
+  [ $# -eq 0 ]
+}
+# CHECK NAME registration_menuless: with the operation installed the
+# procedure is recorded with its blurb and image types but with no menu
+# label and no menu path, so the operation's entry is the only one.
+check_registration_menuless() {
+  local entry
+  entry="$(awk '/\(proc-def "plug-in-blenvex"/ { on = 1; print; next }
+                on && /\((proc|plug-in)-def / { exit }
+                on' "$H_WORK/profile/pluginrc")"
+  [ -n "$entry" ] || { echo "no plug-in-blenvex in pluginrc"; return 1; }
+  grep -q '"Soften the stair-stepped edges of pixel art"' <<<"$entry" &&
+    grep -q '"RGB\*, GRAY\*"' <<<"$entry" || { echo "pluginrc entry lacks blurb or types:"; echo "$entry"; return 1; }
+  # The label line (empty) is followed by the count of menu paths (0).
+  if grep -q 'menu-path' <<<"$entry" || ! grep -Pzq '"2005"\n *""\n *0\n' <<<"$entry"; then
+    echo "plug-in-blenvex still has a menu entry beside the operation:"; echo "$entry"; return 1
+  fi
+}
+# CHECK NAME discarded CASE BEFORE OWN: GIMP said, opening CASE.xcf (after
+# the report of the case before), that the filter was dropped; the layer
+# holds its unsmoothed pixels. GIMP 3.0.4 says 'the "(null)" (vex:blenvex)
+# filter is not installed. It was discarded.', 3.2.6 'an unnamed filter
+# (vex:blenvex) was discarded. the filter "vex:blenvex" is not installed.'.
+check_discarded() {
+  awk -v me="script-fu-Warning: CHECK $1-without-module " '
+    /^script-fu-Warning: (PASS|FAIL|CHECK) / { if (index($0, me) == 1) exit !said; said = 0 }
+    /^GIMP-Warning: XCF Warning: .*discarded/ && /vex:blenvex/ { said = 1 }
+    END { }' "$H_WORK/missing.log" || { echo "GIMP did not say the filter was discarded"; return 1; }
+  "$checker" same "$2" "$3"
+}
+
+harness_batch "$H_WORK/profile" "$H_WORK/gimp.log" "$here/../gimp/lib.scm" "$cases"
+status=$?
+harness_judge "$H_WORK/gimp.log" --status "$status" --plugin blenvex --plugin raw_pixels --expect 63
+verdict=$?
+
+live="$(grep -oE '\("live-[a-z0-9-]+"' "$cases" | tr -d '("' | tr '\n' ' ')"
+echo "(define live-names '($(for n in $live; do printf '"%s" ' "$n"; done)))" >"$H_WORK/live-names.scm"
+harness_batch "$H_WORK/bare" "$H_WORK/missing.log" "$here/../gimp/lib.scm" "$H_WORK/live-names.scm" \
+  "$here/blenvex-filter-missing.scm"
+status=$?
+echo "-- the XCFs opened without the module:"
+harness_judge "$H_WORK/missing.log" --status "$status" --plugin raw_pixels --expect 3 || verdict=1
+exit "$verdict"
