@@ -16,9 +16,9 @@
 //   every pixel of its bounding box is selected in full
 //   (selection_box_is_full), and the rest of the bounds is then counted as
 //   selected;
-// - on a machine with more than one core, each strip is counted on a worker
-//   thread while this thread, the only one that calls libgimp or touches
-//   the GeglBuffers, reads the next one.
+// - on a machine with more than one core, each strip of a layer deeper than
+//   8 bits is counted on a worker thread while this thread, the only one
+//   that calls libgimp or touches the GeglBuffers, reads the next one.
 //
 // For the dialog, the counted pixels of each row also feed the region
 // labeller as the rows are counted, which counts the separate regions they
@@ -153,7 +153,11 @@ std::int64_t count_matching_pixels(GimpImage *image, GimpDrawable *drawable, boo
   const gsize mask_row_bytes = static_cast<gsize>(w) * mask_read.bytes;
   const int rows = strip_rows(row_bytes + mask_row_bytes);
   const int strips = (h + rows - 1) / rows;
-  use_worker = use_worker && strips > 1 && g_get_num_processors() > 1;
+  // 8-bit channels are compared in less time than handing a strip to the
+  // worker costs (its second set of buffers, the hand-over): those are
+  // counted here.
+  use_worker = use_worker && strips > 1 && g_get_num_processors() > 1 &&
+               pixel_bytes > components;
 
   // One set of strip buffers, two with the worker (it counts one while the
   // next is read into the other). masked[s]: the set's strip was read with

@@ -52,11 +52,11 @@ void save_settings(const AreaSettings &settings);
 // Pixels of `drawable` inside the image's selection, as the user sees it
 // (every pixel of the drawable when nothing is selected), whose colour
 // channels equal the context's foreground colour in the drawable's own
-// format. With `use_worker` and more than one core, strips are counted on a
-// worker thread while the next is read; the count is the same either way.
-// With `regions`, the same pass also counts the separate regions those
-// pixels lie in (8-connected) into it; the dialog shows them, scripts do
-// not ask. count_pixels.cc.
+// format. With `use_worker`, more than one core and channels deeper than 8
+// bits, strips are counted on a worker thread while the next is read; the
+// count is the same either way. With `regions`, the same pass also counts
+// the separate regions those pixels lie in (8-connected) into it; the
+// dialog shows them, scripts do not ask. count_pixels.cc.
 std::int64_t count_matching_pixels(GimpImage *image, GimpDrawable *drawable,
                                    bool use_worker = true, std::int64_t *regions = nullptr);
 

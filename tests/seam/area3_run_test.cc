@@ -329,11 +329,12 @@ TEST_F(Area3, CountsAcrossStripBoundaries) {
 
 // When the selection of the first and the last strip is all full, GIMP is
 // asked (through the histogram of the selection channel) whether the
-// selection's whole box is; only a yes saves reading the rest. A layer
-// 40 x 900, all of the colour (its bounds, rows 3 to 892, four strips: rows
-// 3-258 and 771-892 first, then 259-770), under selections kept in 8 bits and deeper, whose
-// count must stay exact whatever is asked and answered: holes and partly
-// selected pixels in the middle strip, where only the histogram sees them.
+// selection's whole box is; only a yes saves reading the rest. A 16-bit
+// layer 40 x 900 (counted on the worker and without it), all of the colour
+// (its bounds, rows 3 to 892, four strips: rows 3-258 and 771-892 first,
+// then 259-770), under selections kept in 8 bits and deeper, whose count
+// must stay exact whatever is asked and answered: holes and partly
+// selected pixels in the middle strips, where only the histogram sees them.
 TEST_F(Area3, ReadsTheSelectionUnlessGimpSaysItsWholeBoxIsFull) {
   constexpr int kW = 40, kH = 900;
   using Values = std::vector<float>;
@@ -412,7 +413,7 @@ TEST_F(Area3, ReadsTheSelectionUnlessGimpSaysItsWholeBoxIsFull) {
       fake3area::reset();
       fake3area::set_foreground("R'G'B'A double", kForeground);
       fake3::Image &image = fake3::add_image(kW, kH);
-      fake3::Drawable &d = fake3::add_layer(image, kW, kH, "R'G'B'A u8");
+      fake3::Drawable &d = fake3::add_layer(image, kW, kH, "R'G'B'A u16");
       std::vector<std::uint8_t> pixels;
       const auto fg = colour_in(d.format, kForeground);
       for (int k = 0; k < kW * kH; ++k) pixels.insert(pixels.end(), fg.begin(), fg.end());
