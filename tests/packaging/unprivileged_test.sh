@@ -34,10 +34,11 @@ else
   user="$(id -un)"
 fi
 
-# The Makefile and scripts, where the user can read them wherever the
-# checkout is (they are all that the refusals run).
-mkdir -p "$PK_WORK/src"
+# The Makefile, scripts and the GIMP finder (bin/lib), where the user can
+# read them wherever the checkout is (they are all that the refusals run).
+mkdir -p "$PK_WORK/src/bin"
 cp -R "$src/Makefile" "$src/scripts" "$PK_WORK/src/"
+cp -R "$src/bin/lib" "$PK_WORK/src/bin/"
 chmod -R a+rX "$PK_WORK/src"
 
 # PATH: /usr/bin without sudo, and a folder for the case's stand-ins.
