@@ -7,6 +7,14 @@
 # with nothing left running. Also a GIMP that stops by itself mid-list, and
 # one that never quits after its last file.
 #
+# Nothing here depends on the machine's speed. The time-out is a limit on
+# silence, so wherever the fake must do files without being ended, it gets
+# a time-out of $WORK_TIMEOUT s, far more than a loaded machine needs to start
+# a shell and copy a file; only where nothing answers is it short. Run times
+# are held to bounds that load cannot break: at least the time-outs that
+# must run out (time-outs never fire early), and far less than the stuck
+# fake's 1000 s stall (so it was the time-out that ended it).
+#
 #   timeout_test.sh PLUGIN_DIR    (the plug-ins of this build, for the GIMP here)
 set -uo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -30,14 +38,25 @@ for i in 1 2 3 4 5; do printf 'image %d\n' "$i" >"$W/in/f$i.png"; done
 files=("$W/in/f1.png" "$W/in/f2.png" "$W/in/f3.png" "$W/in/f4.png" "$W/in/f5.png")
 export GIMP_CONSOLE="$here/fake-gimp" FAKE_GIMP_DIR="$W/fake" VEX_ENGINE=gimp
 
+# The time-out of runs where the fake must finish files, and the bound of
+# any run: well below the 1000 s a stuck fake waits.
+WORK_TIMEOUT=5
+MAX_MS=120000
+
 # run_with PLAN FRONT-END ARGS...: a run with a fresh record of the fake's
-# starts and processes, timed in whole seconds into $T_SECONDS.
+# starts and processes, timed in milliseconds into $T_MS.
 run_with() {
-  local t0="$SECONDS"
+  local t0="${EPOCHREALTIME//[!0-9]/}"
   rm -rf "$FAKE_GIMP_DIR"
   mkdir -p "$FAKE_GIMP_DIR"
   FAKE_GIMP_PLAN="$1" fe_run "${@:2}"
-  T_SECONDS=$((SECONDS - t0))
+  T_MS=$(( (${EPOCHREALTIME//[!0-9]/} - t0) / 1000 ))
+}
+
+# expect_took_ms MIN: the run took at least MIN ms, and less than MAX_MS.
+expect_took_ms() {
+  [ "$T_MS" -ge "$1" ] || t_bad "took $T_MS ms, less than the $1 ms of its time-outs"
+  [ "$T_MS" -lt "$MAX_MS" ] || t_bad "took $T_MS ms: not ended by the time-out"
 }
 
 starts() { if [ -f "$FAKE_GIMP_DIR/starts" ]; then wc -l <"$FAKE_GIMP_DIR/starts"; else echo 0; fi; }
@@ -70,8 +89,8 @@ expect_outputs() {
 
 # A GIMP that never says a word, -j 2 on three files: each worker's first
 # file fails after the time-out, and the second file of worker 1 gets a
-# fresh GIMP that fails the same way; three starts in all, in about two
-# time-outs, not more.
+# fresh GIMP that fails the same way; three starts in all, and at least
+# the two time-outs one after the other.
 case_never_answers() {
   local f
   run_with silent "$blenvex_files" -o "$W/silent" -j 2 --timeout 1.5 "${files[@]:0:3}"
@@ -81,7 +100,7 @@ case_never_answers() {
   done
   expect_err_has "blenvex-files: 0 done, 3 failed, "
   [ "$(starts)" = 3 ] || t_bad "GIMP was started $(starts) times, not 3"
-  [ "$T_SECONDS" -le 8 ] || t_bad "took $T_SECONDS s for two rounds of a 1.5 s time-out"
+  expect_took_ms 3000
   expect_outputs "$W/silent"
   expect_all_ended
 }
@@ -92,16 +111,17 @@ case_never_answers() {
 case_stops_midway() {
   local row plan message i
   local rows=(
-    "hang:2 ok|f3.png: timed out after 2 s (--timeout): GIMP did not finish this file, so it was ended"
+    "hang:2 ok|f3.png: timed out after $WORK_TIMEOUT s (--timeout): GIMP did not finish this file, so it was ended"
     "crash:2 ok|f3.png: GIMP stopped while working on this file"
   )
   for row in "${rows[@]}"; do
     plan="${row%%|*}" message="${row#*|}"
     rm -rf "$W/mid"
-    run_with "$plan" "$blenvex_files" -o "$W/mid" -j 1 --timeout 2 "${files[@]}"
+    run_with "$plan" "$blenvex_files" -o "$W/mid" -j 1 --timeout "$WORK_TIMEOUT" "${files[@]}"
     expect_status 1
     expect_err_has "$W/in/$message"
     expect_err_has "blenvex-files: 4 done, 1 failed, "
+    if [[ $plan == hang:* ]]; then expect_took_ms $((WORK_TIMEOUT * 1000)); fi
     [ "$(starts)" = 2 ] || t_bad "$plan: GIMP was started $(starts) times, not 2"
     for i in 1 2 3 4 5; do
       grep -q "^$i/5 " "$T_ERR" || t_bad "$plan: no progress line $i/5"
@@ -111,21 +131,22 @@ case_stops_midway() {
   done
   # metrivex-area: the areas of the other files, in their order.
   run_with "hang:1 ok" "$metrivex_area" --dpi 300 --scale 1000 --colour '#ff0000' \
-    -j 1 --timeout=2 "${files[@]:0:3}"
+    -j 1 --timeout="$WORK_TIMEOUT" "${files[@]:0:3}"
   expect_status 1
   expect_out_is "$W/in/f1.png: 1000 m^2"$'\n'"$W/in/f3.png: 1002 m^2"
-  expect_err_has "$W/in/f2.png: timed out after 2 s (--timeout)"
+  expect_err_has "$W/in/f2.png: timed out after $WORK_TIMEOUT s (--timeout)"
+  expect_took_ms $((WORK_TIMEOUT * 1000))
   expect_err_has "metrivex-area: 2 done, 1 failed, "
   expect_all_ended
 }
 
 # Every file done, but GIMP never quits: ended without a failure.
 case_never_quits() {
-  run_with linger "$blenvex_files" -o "$W/linger" -j 2 --timeout 1 "${files[@]}"
+  run_with linger "$blenvex_files" -o "$W/linger" -j 2 --timeout "$WORK_TIMEOUT" "${files[@]}"
   expect_status 0
   expect_err_has "blenvex-files: 5 done, 0 failed, "
   expect_outputs "$W/linger" 1 2 3 4 5
-  [ "$T_SECONDS" -le 6 ] || t_bad "took $T_SECONDS s"
+  expect_took_ms $((WORK_TIMEOUT * 1000))
   expect_all_ended
 }
 
