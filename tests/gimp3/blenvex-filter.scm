@@ -54,6 +54,16 @@
                            #:drawables (vector layer) #:path (input-path input))
     (list image layer)))
 
+; A second image with the same pixels as MADE (image layer), by duplicating
+; it; answers (image layer). Two loads of one file are not the same: each
+; raw_pixels call is a fresh process whose babl converts the float input to
+; the layer's format by a path of its own choosing, and paths that differ
+; in the last bit are all within babl's tolerance (seen with u16 non-linear
+; and double layers). A duplicate copies the pixels as they are.
+(define (same-image made)
+  (let ((image (car (gimp-image-duplicate (car made)))))
+    (list image (vector-ref (car (gimp-image-get-layers image)) 0))))
+
 (define (merge-filter layer)
   (gimp-drawable-merge-new-filter layer "vex:blenvex" "Blenvex" LAYER-MODE-REPLACE 1.0))
 
@@ -106,20 +116,21 @@
 (define (run-merge-case c)
   (let* ((name (list-ref c 0)) (precision (eval (list-ref c 1))) (input (list-ref c 2))
          (offsets (list-ref c 3)) (min-changed (list-ref c 4))
-         (by-plugin (make-image precision input)) (by-op (make-image precision input))
+         (by-plugin (make-image precision input)) (by-op (same-image by-plugin))
          (w (car (size-of input))) (h (cadr (size-of input)))
          (before (string-append name "-before.raw")) (plugin (string-append name "-plugin.raw"))
-         (op (string-append name "-op.raw")))
+         (before-op (string-append name "-before-op.raw")) (op (string-append name "-op.raw")))
     (if offsets
         (for-each (lambda (made) (gimp-layer-set-offsets (cadr made) (car offsets) (cadr offsets)))
                   (list by-plugin by-op)))
-    (raw-save (car by-op) (cadr by-op) before)
+    (raw-save (car by-plugin) (cadr by-plugin) before)
+    (raw-save (car by-op) (cadr by-op) before-op)
     (t-expect-ok (lambda () (plug-in (car by-plugin) (cadr by-plugin))) "plug-in-blenvex")
     (t-expect-ok (lambda () (merge-filter (cadr by-op))) "merging vex:blenvex")
     (t-expect-equal '(#()) (gimp-drawable-get-filters (cadr by-op)) "filters left after the merge")
     (raw-save (car by-plugin) (cadr by-plugin) plugin)
     (raw-save (car by-op) (cadr by-op) op)
-    (t-defer "merged" before plugin op w h min-changed)))
+    (t-defer "merged" before before-op plugin op w h min-changed)))
 
 ; --- merged inside a selection -----------------------------------------------
 ; (name precision input offsets selection min-changed box-differs)
@@ -178,8 +189,8 @@
 
 (define (run-live-case c)
   (let* ((name (list-ref c 0)) (precision (eval (list-ref c 1))) (input (list-ref c 2))
-         (reference (make-image precision input))
          (made (make-image precision input)) (image (car made)) (layer (cadr made))
+         (reference (same-image made))
          (file (lambda (what) (string-append name "-" what ".raw")))
          (xcf (t-path (string-append name ".xcf"))))
     ; The image as seen passes through GIMP's projection, which can move

@@ -37,24 +37,19 @@ for name in $inputs; do
   "$checker" make "$pattern" "${size%x*}" "${size#*x}" "$enc" "$H_WORK/$name.raw" || exit 1
 done
 
-# CHECK NAME merged BEFORE PLUGIN OP W H MIN: the operation's bits are the
-# plain rule's over the whole layer, and the plug-in's. One exception is
-# named rather than failed: GIMP 3 now and then merges a plug-in's shadow
-# through its compositing even with nothing selected, which moves the last
-# bits of double and non-linear float pixels (seen in 3.0.4 and 3.2.6, a
-# different case each run). The plug-in's result is then off the rule
-# itself; that fault is the plug-in path's, which gimp3_blenvex_batch holds
-# to the rule. The operation must equal the rule in every case.
+# CHECK NAME merged BEFORE BEFORE_OP PLUGIN OP W H MIN: the two layers
+# start with the same bits (one is a duplicate of the other), and the
+# operation's result and the plug-in's are each the plain rule's over the
+# whole layer, bit for bit, and so the same.
 check_merged() {
-  "$checker" compare "$1" "$3" 0 0 "$4" "$5" --min-changed "$6" ||
+  "$checker" same "$1" "$2" ||
+    { echo "the two layers do not start alike"; return 1; }
+  "$checker" compare "$2" "$4" 0 0 "$5" "$6" --min-changed "$7" ||
     { echo "the merged filter differs from the plain rule"; return 1; }
-  "$checker" same "$2" "$3" && return 0
-  if ! "$checker" compare "$1" "$2" 0 0 "$4" "$5" >/dev/null 2>&1; then
-    echo "note: plug-in-blenvex's own result is off the plain rule ($(sed -n 3p "$2")); the filter is exact" >&2
-    return 0
-  fi
-  echo "the merged filter differs from plug-in-blenvex"
-  return 1
+  "$checker" compare "$1" "$3" 0 0 "$5" "$6" --min-changed "$7" ||
+    { echo "plug-in-blenvex differs from the plain rule"; return 1; }
+  "$checker" same "$3" "$4" ||
+    { echo "the merged filter differs from plug-in-blenvex"; return 1; }
 }
 # CHECK NAME box BEFORE AFTER MASK OX OY X1 Y1 X2 Y2 MIN DIFFERS
 check_box() {
