@@ -313,8 +313,15 @@ harness_judge() {
   # drawables, before the call; the call still goes to the plug-in with no
   # drawable, and what the plug-in answers is the case's to judge.
   local empty_drawables_re="^\\(script-fu:[0-9]+\\): GLib-GObject-CRITICAL .* of type 'GimpCoreObjectArray' is invalid or out of range for property 'drawables' of type 'GimpCoreObjectArray'$"
+  # libgimp's note about a stray image, which a GIMP 3 plug-in writes as it
+  # exits, has no newline at its end, and the plug-in's exit runs beside the
+  # host's next messages: on a loaded machine a case's report line can come
+  # right after the note, on the same line. The note is noise; what follows
+  # it is read as a line of its own.
+  local stray_re='^INFO: a stray [a-z]+ seems to have been left around by a plug-in: "[^"]*"(.*)$'
   local batch_ended=0
   while IFS= read -r line; do
+    while [[ "$line" =~ $stray_re ]]; do line="${BASH_REMATCH[1]}"; done
     case "$line" in
       "batch command executed successfully"*|"batch command experienced an execution error"*)
         batch_ended=1 ;;

@@ -115,6 +115,12 @@ noise_end='INFO: a stray image seems to have been left around by a plug-in: "[Un
 (gimp:4242): GLib-GObject-CRITICAL **: 07:09:47.154: g_object_unref: assertion '"'G_IS_OBJECT (object)'"' failed'
 H_HOST=3 judge_log judge-gimp3-exit-noise-ignored 0 "$good
 $noise_end"
+# The note ends with no newline: a report that comes right after it, on the
+# same line, is still read, and so is a critical.
+H_HOST=3 judge_log judge-gimp3-report-after-stray-note 0 "${good/script-fu-Warning: PASS c/${noise_end%%$'\n'*}${noise_end%%$'\n'*}script-fu-Warning: PASS c}"
+expect_line judge-gimp3-report-after-stray-note-summary '^3 passed, 0 failed$'
+H_HOST=3 judge_log judge-gimp3-critical-after-stray-note 1 "${good/script-fu-Warning: PASS c/${noise_end%%$'\n'*}(gimp:4242): Gimp-Core-CRITICAL **: late
+script-fu-Warning: PASS c}"
 H_HOST=3 judge_log judge-gimp3-unref-during-case 1 "${good/script-fu-Warning: PASS c/${noise_end#*$'\n'}
 script-fu-Warning: PASS c}"
 H_HOST=3 judge_log judge-gimp3-host-critical 1 "${good/script-fu-Warning: PASS c/(gimp:4242): Gimp-Core-CRITICAL **: gimp_image_undo_push: assertion
