@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # metrivex's dialog in the real GIMP, 2.10 or 3.0 (the harness's host, which
 # H_GIMP_HOST=2 or 3 chooses): gimp-console runs a batch (that GIMP's
-# metrivex-dialog.scm, here or in tests/gimp3/) whose interactive call of "area" opens the
+# metrivex-dialog.scm, here or in tests/gimp3/, then metrivex-dialog-cases.scm) whose interactive call of "area" opens the
 # "Metrivex" window on the virtual screen; meanwhile this script finds the
 # window, reads the readout and the region count back from screenshots
 # (tesseract), types 1 into the scale entry, checks the readout follows, and
@@ -50,7 +50,7 @@ else
   echo "(define host-little-endian $endian)" >"$H_WORK/host.scm"
   case_files=("$here/lib.scm" "$H_WORK/host.scm" "$here/metrivex-expected.scm")
 fi
-case_files+=("$cases_dir/metrivex-lib.scm" "$cases_dir/metrivex-dialog.scm")
+case_files+=("$cases_dir/metrivex-lib.scm" "$cases_dir/metrivex-dialog.scm" "$here/metrivex-dialog-cases.scm")
 mkdir -p "$H_WORK/steps"
 log="$H_WORK/gimp.log"
 
@@ -85,35 +85,31 @@ expected_readout() {
 
 # --- checks the harness runs for the CHECK lines ------------------------------
 
-# check_readout FILE COUNT DPI SCALE: the screenshot shows the area of COUNT
-# pixels at DPI and SCALE.
-check_readout() {
-  local want got
-  want="$(expected_readout "$2" "$3" "$4")"
-  if [ ! -f "$1" ]; then
-    echo "no screenshot $1: the dialog was not seen"
-    return 1
-  fi
-  got="$(readout_of "$1")"
-  [ "$got" = "$want" ] && return 0
-  echo "expected the readout $want^2, read '${got:-nothing}'; tesseract read:"
-  sed 's/^/  | /' "$1.txt"
-  return 1
-}
-
-# check_regions FILE N: the screenshot shows the region count N.
-check_regions() {
+# shot_shows FILE READER WANT WHAT: READER (readout_of, regions_of) reads
+# WANT, described as WHAT, from screenshot FILE.
+shot_shows() {
   local got
   if [ ! -f "$1" ]; then
     echo "no screenshot $1: the dialog was not seen"
     return 1
   fi
-  got="$(regions_of "$1")"
-  [ "$got" = "$2" ] && return 0
-  echo "expected the region count $2, read '${got:-nothing}'; tesseract read:"
+  got="$("$2" "$1")"
+  [ "$got" = "$3" ] && return 0
+  echo "expected $4, read '${got:-nothing}'; tesseract read:"
   sed 's/^/  | /' "$1.txt"
   return 1
 }
+
+# check_readout FILE COUNT DPI SCALE: the screenshot shows the area of COUNT
+# pixels at DPI and SCALE.
+check_readout() {
+  local want
+  want="$(expected_readout "$2" "$3" "$4")"
+  shot_shows "$1" readout_of "$want" "the readout $want^2"
+}
+
+# check_regions FILE N: the screenshot shows the region count N.
+check_regions() { shot_shows "$1" regions_of "$2" "the region count $2"; }
 
 # check_step NAME: the driver noted "ok" for the step.
 check_step() {
