@@ -46,37 +46,37 @@ done
 EOF
 chmod +x "$W/tools/pkg-config"
 
-# make_system DIR SPEC...: a system in DIR, with the folders DIR/local
-# and DIR/usr (PATH is DIR/local:DIR/usr:tools). Each SPEC is one of
+# make_system DIR ITEM...: a system in DIR, with the folders DIR/local
+# and DIR/usr (PATH is DIR/local:DIR/usr:tools). Each ITEM is one of
 #   usr/NAME=VERSION   a GIMP program that says it is VERSION
 #   usr/NAME=-         a program of that name that is not GIMP
 #   usr/NAME:644=V     the same, but not executable
 #   usr/NAME>TARGET    a symbolic link, as Debian's gimp-console -> gimp-console-3.2
 #   pkg:MODULE=V       pkg-config's version for MODULE
 make_system() {
-  local dir="$1" spec path mode
+  local dir="$1" item path mode
   shift
   rm -rf "$dir"
   mkdir -p "$dir/local" "$dir/usr"
   : >"$dir/pkg"
-  for spec in "$@"; do
-    case "$spec" in
+  for item in "$@"; do
+    case "$item" in
       pkg:*=*)
-        spec="${spec#pkg:}"
-        echo "${spec%%=*} ${spec#*=}" >>"$dir/pkg"
+        item="${item#pkg:}"
+        echo "${item%%=*} ${item#*=}" >>"$dir/pkg"
         # The development files come as a set.
-        [ "${spec%%=*}" = gimp-3.0 ] && printf 'gimpui-3.0 x\ngtk+-3.0 x\n' >>"$dir/pkg"
-        [ "${spec%%=*}" = gimp-2.0 ] && printf 'gimpui-2.0 x\ngtk+-2.0 x\n' >>"$dir/pkg" ;;
+        [ "${item%%=*}" = gimp-3.0 ] && printf 'gimpui-3.0 x\ngtk+-3.0 x\n' >>"$dir/pkg"
+        [ "${item%%=*}" = gimp-2.0 ] && printf 'gimpui-2.0 x\ngtk+-2.0 x\n' >>"$dir/pkg" ;;
       *">"*)
-        ln -s "${spec#*>}" "$dir/${spec%%>*}" ;;
+        ln -s "${item#*>}" "$dir/${item%%>*}" ;;
       *=-)
-        path="$dir/${spec%=-}"
+        path="$dir/${item%=-}"
         printf '#!/bin/sh\necho "not an image editor"\n' >"$path"
         chmod 755 "$path" ;;
       *=*)
-        path="$dir/${spec%%=*}" mode=755
+        path="$dir/${item%%=*}" mode=755
         if [[ $path == *:* ]]; then mode="${path##*:}" path="${path%:*}"; fi
-        printf '#!/bin/sh\necho "GNU Image Manipulation Program version %s"\n' "${spec#*=}" >"$path"
+        printf '#!/bin/sh\necho "GNU Image Manipulation Program version %s"\n' "${item#*=}" >"$path"
         chmod "$mode" "$path" ;;
     esac
   done
