@@ -24,22 +24,36 @@
 ; Load after tests/gimp/lib.scm, tests/gimp/metrivex-expected.scm, the
 ; host's metrivex-lib.scm and the host's metrivex-dialog.scm.
 
+; A case that the interactive call on image and layer returns -1, once the
+; dialog it opened is closed.
+(define (interactive-run-case name image layer)
+  (t-case name (lambda ()
+                 (t-expect-equal -1 (area-call RUN-INTERACTIVE image layer 0 0)
+                                 "interactive area"))))
+
+; Cases whose verdict is the driver's: each (name kind arg ...) is deferred
+; to the runner's check_KIND with the args.
+(define (driver-cases table)
+  (for-each (lambda (c) (t-case (car c) (lambda () (apply t-defer (cdr c))))) table))
+
+; A case that a last-values run on image and layer, counting count pixels,
+; answers the area at dpi and scale.
+(define (last-values-case name image layer dpi scale count)
+  (t-case name (lambda ()
+                 (expect-area (expected-areas dpi scale count)
+                              (area-call RUN-WITH-LAST-VALS image layer 0 0)
+                              "last values"))))
+
 (make-million!)
-(t-case "interactive-run-returns-minus-1"
-        (lambda ()
-          (t-expect-equal -1 (area-call RUN-INTERACTIVE million-image million-layer 0 0)
-                          "interactive area")))
-(t-case "dialog-window-appeared" (lambda () (t-defer "step" "window")))
-(t-case "readout-when-opened" (lambda () (t-defer "readout" "opened.png" 1000000 300 10000)))
-(t-case "regions-when-opened" (lambda () (t-defer "regions" "opened.png" 1)))
-(t-case "readout-after-typing-scale-1" (lambda () (t-defer "readout" "typed.png" 1000000 300 1)))
-(t-case "close-button-ends-dialog" (lambda () (t-defer "step" "closed")))
+(interactive-run-case "interactive-run-returns-minus-1" million-image million-layer)
+(driver-cases '(("dialog-window-appeared" "step" "window")
+                ("readout-when-opened" "readout" "opened.png" 1000000 300 10000)
+                ("regions-when-opened" "regions" "opened.png" 1)
+                ("readout-after-typing-scale-1" "readout" "typed.png" 1000000 300 1)
+                ("close-button-ends-dialog" "step" "closed")))
 (saved-values-case "close-saves-typed-values" 300 1 "after the dialog")
-(t-case "last-values-after-dialog-uses-typed-values"
-        (lambda ()
-          (expect-area (expected-areas 300 1 1000000)
-                       (area-call RUN-WITH-LAST-VALS million-image million-layer 0 0)
-                       "last values")))
+(last-values-case "last-values-after-dialog-uses-typed-values" million-image million-layer
+                  300 1 1000000)
 (gimp-image-delete million-image)
 
 ; --- the region count and "From image" -----------------------------------------
@@ -65,19 +79,13 @@
   (gimp-image-set-resolution regions-image 599.9988 599.9988)
   (gimp-context-set-foreground fg))
 
-(t-case "second-interactive-run-returns-minus-1"
-        (lambda ()
-          (t-expect-equal -1 (area-call RUN-INTERACTIVE regions-image regions-layer 0 0)
-                          "interactive area")))
-(t-case "second-dialog-window-appeared" (lambda () (t-defer "step" "window2")))
-(t-case "regions-of-the-map" (lambda () (t-defer "regions" "regions.png" 13)))
-(t-case "readout-before-from-image" (lambda () (t-defer "readout" "regions.png" 2809 300 1)))
-(t-case "readout-after-from-image" (lambda () (t-defer "readout" "fromimage.png" 2809 600 1)))
-(t-case "second-close-button-ends-dialog" (lambda () (t-defer "step" "closed2")))
+(interactive-run-case "second-interactive-run-returns-minus-1" regions-image regions-layer)
+(driver-cases '(("second-dialog-window-appeared" "step" "window2")
+                ("regions-of-the-map" "regions" "regions.png" 13)
+                ("readout-before-from-image" "readout" "regions.png" 2809 300 1)
+                ("readout-after-from-image" "readout" "fromimage.png" 2809 600 1)
+                ("second-close-button-ends-dialog" "step" "closed2")))
 (saved-values-case "close-after-from-image-saves-the-image-dpi" 600 1 "after the second dialog")
-(t-case "last-values-after-from-image-use-the-image-dpi"
-        (lambda ()
-          (expect-area (expected-areas 600 1 2809)
-                       (area-call RUN-WITH-LAST-VALS regions-image regions-layer 0 0)
-                       "last values")))
+(last-values-case "last-values-after-from-image-use-the-image-dpi" regions-image regions-layer
+                  600 1 2809)
 (gimp-image-delete regions-image)

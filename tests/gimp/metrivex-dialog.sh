@@ -124,6 +124,16 @@ check_step() {
 
 note() { echo "$2" >"$H_WORK/steps/$1"; }
 gimp_running() { kill -0 "$H_BG_PID" 2>/dev/null; }
+# missed_window STEP WINDOW SECONDS DIALOG: notes for STEP why no WINDOW
+# came within SECONDS, and ends a GIMP that still runs.
+missed_window() {
+  if gimp_running; then
+    note "$1" "no $2 named Metrivex within $3 s"
+    kill -TERM -- "-$H_BG_PID" 2>/dev/null
+  else
+    note "$1" "GIMP ended without showing $4"
+  fi
+}
 window=""
 find_window() {
   window="$(xdotool search --onlyvisible --name '^Metrivex$' 2>/dev/null | head -n 1)"
@@ -198,19 +208,11 @@ if harness_poll 120 find_window && [ -n "$window" ]; then
       note closed2 "the second window was still open 15 s after Close was pressed"
       force_close
     fi
-  elif gimp_running; then
-    note window2 "no second window named Metrivex within 60 s"
-    kill -TERM -- "-$H_BG_PID" 2>/dev/null
   else
-    note window2 "GIMP ended without showing the second dialog"
+    missed_window window2 "second window" 60 "the second dialog"
   fi
 else
-  if gimp_running; then
-    note window "no window named Metrivex within 120 s"
-    kill -TERM -- "-$H_BG_PID" 2>/dev/null
-  else
-    note window "GIMP ended without showing the dialog"
-  fi
+  missed_window window window 120 "the dialog"
 fi
 
 harness_wait_background "$log"
