@@ -157,16 +157,34 @@ force_close() {
   kill -TERM -- "-$H_BG_PID" 2>/dev/null
 }
 
+# window_seen STEP FILE: notes STEP done, gives the window the keyboard and
+# waits until it is drawn and its readout readable in screenshot FILE.
+window_seen() {
+  note "$1" ok
+  xdotool windowfocus --sync "$window"
+  shown=""
+  harness_poll 20 capture "$2"
+}
+
+# press_close STEP WINDOW: presses the focused button, Close, and notes for
+# STEP whether WINDOW went away.
+press_close() {
+  sleep 0.2
+  xdotool key --clearmodifiers space
+  if harness_poll 15 window_gone; then
+    note "$1" ok
+  else
+    note "$1" "$2 was still open 15 s after Close was pressed"
+    force_close
+  fi
+}
+
 H_BACKGROUND=1 harness_batch "$H_WORK/profile" "$log" "${case_files[@]}"
 
 # A first start with a new profile queries every plug-in: allow for it.
 if harness_poll 120 find_window && [ -n "$window" ]; then
-  note window ok
-  xdotool windowfocus --sync "$window"
-  # The dpi entry has the focus, its text selected. Wait until the window
-  # is drawn and the readout readable.
-  shown=""
-  harness_poll 20 capture opened.png
+  # The dpi entry has the focus, its text selected.
+  window_seen window opened.png
   opened="$shown"
   [ -n "$shot" ] && [ -f "$H_WORK/opened.png" ] && cp "$H_WORK/opened.png" "$shot"
   # Tab past "From image" to the scale entry, select its text and type 1:
@@ -176,21 +194,11 @@ if harness_poll 120 find_window && [ -n "$window" ]; then
   harness_poll 10 capture typed.png "$opened"
   # Tab past Refresh to Close and press it.
   xdotool key --clearmodifiers Tab Tab
-  sleep 0.2
-  xdotool key --clearmodifiers space
-  if harness_poll 15 window_gone; then
-    note closed ok
-  else
-    note closed "the window was still open 15 s after Close was pressed"
-    force_close
-  fi
+  press_close closed "the window"
   # The second run: the regions image, opened with the values just closed.
   window=""
   if harness_poll 60 find_window && [ -n "$window" ]; then
-    note window2 ok
-    xdotool windowfocus --sync "$window"
-    shown=""
-    harness_poll 20 capture regions.png
+    window_seen window2 regions.png
     before="$shown"
     # Tab to "From image" and press it: the DPI entry takes the image's
     # resolution, and the readout follows.
@@ -200,14 +208,7 @@ if harness_poll 120 find_window && [ -n "$window" ]; then
     harness_poll 10 capture fromimage.png "$before"
     # On past the scale entry and Refresh to Close.
     xdotool key --clearmodifiers Tab Tab Tab
-    sleep 0.2
-    xdotool key --clearmodifiers space
-    if harness_poll 15 window_gone; then
-      note closed2 ok
-    else
-      note closed2 "the second window was still open 15 s after Close was pressed"
-      force_close
-    fi
+    press_close closed2 "the second window"
   else
     missed_window window2 "second window" 60 "the second dialog"
   fi
