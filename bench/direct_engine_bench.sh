@@ -33,20 +33,11 @@ for p in "$png_tool" "$VEX_ENGINE_PROGRAM" "$GIMP_BATCH_PLUGINS/blenvex" "$GIMP_
 done
 command -v convert >/dev/null || { echo "direct_engine_bench: ImageMagick's convert is missing" >&2; exit 2; }
 
-work="$(mktemp -d "${TMPDIR:-/tmp}/direct-engine-bench.XXXXXX")" || exit 1
-trap 'rm -rf -- "$work"' EXIT
-mkdir -p "$work/in"
-"$png_tool" make art "$size" "$size" 4 "$work/art.png" || exit 1
-"$png_tool" make noise "$size" "$size" 4 "$work/noise.png" || exit 1
-for ((i = 0; i < files; i++)); do
-  if ((i % 2)); then cp "$work/noise.png" "$(printf '%s/in/img%04d.png' "$work" "$i")"
-  else cp "$work/art.png" "$(printf '%s/in/img%04d.png' "$work" "$i")"; fi
-done
-inputs=("$work"/in/*.png)
+# shellcheck source=lib/files.sh
+source "$root/bench/lib/files.sh"
+bench_files_work direct-engine-bench
+bench_files_mixed "$png_tool" "$files" "$size"
 cores="$(nproc)"
-
-now() { date +%s.%N; }
-since() { awk -v a="$1" -v b="$(now)" 'BEGIN { printf "%.2f", b - a }'; }
 
 # run NAME: one timed run; prints the seconds, or fails.
 run() {
@@ -76,7 +67,7 @@ run() {
       ;;
   esac
   case "$1" in blenvex-*) [ "$(find "$work/out" -name '*.png' | wc -l)" = "$files" ] || return 1 ;; esac
-  since "$t0"
+  since "$t0" 2
 }
 
 median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }

@@ -9,8 +9,9 @@
 # (default 4096) per precision: 8-bit and 16-bit integer and float, all
 # non-linear, all of the counted colour but for a rectangle of another one.
 # Three selections, each starting and ending inside tiles:
-#   rectangle    one rectangle selected in full (metrivex reads no more of
-#                the selection than its first strip: the floor is "layer");
+#   rectangle    one rectangle selected in full (the floor is "layer" only
+#                with count_asks_gimp_about_full_box on, which is off by
+#                default: then the selection is read throughout);
 #   soft-top     the same with one partly selected pixel in its first row
 #                (the selection is read throughout: the floor is "both");
 #   soft-inside  the same with that pixel in the middle (GIMP is asked about

@@ -35,20 +35,11 @@ for p in "$png_tool" "$map_fixture" "$VEX_ENGINE_PROGRAM"; do
 done
 [ -x /usr/bin/time ] || { echo "regions_bench: GNU time (/usr/bin/time) is missing" >&2; exit 2; }
 
-work="$(mktemp -d "${TMPDIR:-/tmp}/regions-bench.XXXXXX")" || exit 1
-trap 'rm -rf -- "$work"' EXIT
-mkdir -p "$work/in"
-"$png_tool" make art "$size" "$size" 4 "$work/art.png" || exit 1
-"$png_tool" make noise "$size" "$size" 4 "$work/noise.png" || exit 1
-for ((i = 0; i < files; i++)); do
-  if ((i % 2)); then cp "$work/noise.png" "$(printf '%s/in/img%04d.png' "$work" "$i")"
-  else cp "$work/art.png" "$(printf '%s/in/img%04d.png' "$work" "$i")"; fi
-done
-inputs=("$work"/in/*.png)
+# shellcheck source=lib/files.sh
+source "$root/bench/lib/files.sh"
+bench_files_work regions-bench
+bench_files_mixed "$png_tool" "$files" "$size"
 "$map_fixture" tile "$root/samples/map-sheet.png" "$work/map.png" "$big" 150 || exit 1
-
-now() { date +%s.%N; }
-since() { awk -v a="$1" -v b="$(now)" 'BEGIN { printf "%.3f", b - a }'; }
 
 # run NAME: one timed run of configuration NAME; prints the seconds.
 run() {

@@ -12,10 +12,13 @@
 //
 // The host's transfers are most of the time, so the count keeps them few:
 // - a selection that is one rectangle selected in full (no soft edge, no
-//   hole) is read in the first and the last strip only: GIMP tells whether
-//   every pixel of its bounding box is selected in full
+//   hole) can be read in the first and the last strip only: GIMP tells
+//   whether every pixel of its bounding box is selected in full
 //   (selection_box_is_full), and the rest of the bounds is then counted as
-//   selected;
+//   selected. Off unless count_asks_gimp_about_full_box(true): timed in
+//   GIMP 3.0.4 and 3.2.6 (bench/README.md), GIMP's pass over the box cost
+//   about as much as the selection read it saves, and a box that turns out
+//   not to be full pays it on top;
 // - on a machine with more than one core, each strip of a layer deeper than
 //   8 bits is counted on a worker thread while this thread, the only one
 //   that calls libgimp or touches the GeglBuffers, reads the next one.
@@ -105,7 +108,14 @@ bool selection_box_is_full(GimpDrawable *selection, double area) {
   return pixels == area && count == area;
 }
 
+// Whether the count asks GIMP about a box whose first and last strips are
+// selected in full (see the top of this file). Off: it did not pay in the
+// benchmarks.
+bool ask_about_full_box = false;
+
 }  // namespace
+
+void count_asks_gimp_about_full_box(bool ask) { ask_about_full_box = ask; }
 
 std::int64_t count_matching_pixels(GimpImage *image, GimpDrawable *drawable, bool use_worker,
                                    std::int64_t *regions) {
@@ -206,7 +216,7 @@ std::int64_t count_matching_pixels(GimpImage *image, GimpDrawable *drawable, boo
     const GeglRectangle mask_strip = {x1 + offset_x, top_of(i) + offset_y, w, rows_of(i)};
     gegl_buffer_get(mask_buffer, &mask_strip, 1.0, mask_read.format, mask[s],
                     GEGL_AUTO_ROWSTRIDE, GEGL_ABYSS_NONE);
-    if (i > 1 || strips < 3) return;
+    if (!ask_about_full_box || i > 1 || strips < 3) return;
     ends_full = ends_full && mask_values_full(mask[s], mask_read.type,
                                               static_cast<std::size_t>(w) * rows_of(i));
     // Both ends selected in full: ask GIMP whether the whole box is. That

@@ -60,6 +60,12 @@ void save_settings(const AreaSettings &settings);
 std::int64_t count_matching_pixels(GimpImage *image, GimpDrawable *drawable,
                                    bool use_worker = true, std::int64_t *regions = nullptr);
 
+// Whether count_matching_pixels, finding the first and last strip of the
+// selection selected in full, asks GIMP whether the selection's whole box is
+// (and then reads no more of the selection). Off by default: GIMP's pass
+// over the box costs about what it saves. count_pixels.cc.
+void count_asks_gimp_about_full_box(bool ask);
+
 // Builds the measurement dialog from `state`, runs it and returns when the
 // user closes it; the edited values are then in state->settings. Returns at
 // once, changing nothing, when there is no display to show it on.

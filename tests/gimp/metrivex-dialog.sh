@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # metrivex's dialog in the real GIMP, 2.10 or 3.0 (the harness's host, which
 # H_GIMP_HOST=2 or 3 chooses): gimp-console runs a batch (that GIMP's
-# metrivex-dialog.scm, here or in tests/gimp3/) whose interactive call of "area" opens the
+# metrivex-dialog.scm, here or in tests/gimp3/, then metrivex-dialog-cases.scm) whose interactive call of "area" opens the
 # "Metrivex" window on the virtual screen; meanwhile this script finds the
 # window, reads the readout and the region count back from screenshots
 # (tesseract), types 1 into the scale entry, checks the readout follows, and
@@ -50,7 +50,7 @@ else
   echo "(define host-little-endian $endian)" >"$H_WORK/host.scm"
   case_files=("$here/lib.scm" "$H_WORK/host.scm" "$here/metrivex-expected.scm")
 fi
-case_files+=("$cases_dir/metrivex-lib.scm" "$cases_dir/metrivex-dialog.scm")
+case_files+=("$cases_dir/metrivex-lib.scm" "$cases_dir/metrivex-dialog.scm" "$here/metrivex-dialog-cases.scm")
 mkdir -p "$H_WORK/steps"
 log="$H_WORK/gimp.log"
 
@@ -85,35 +85,31 @@ expected_readout() {
 
 # --- checks the harness runs for the CHECK lines ------------------------------
 
-# check_readout FILE COUNT DPI SCALE: the screenshot shows the area of COUNT
-# pixels at DPI and SCALE.
-check_readout() {
-  local want got
-  want="$(expected_readout "$2" "$3" "$4")"
-  if [ ! -f "$1" ]; then
-    echo "no screenshot $1: the dialog was not seen"
-    return 1
-  fi
-  got="$(readout_of "$1")"
-  [ "$got" = "$want" ] && return 0
-  echo "expected the readout $want^2, read '${got:-nothing}'; tesseract read:"
-  sed 's/^/  | /' "$1.txt"
-  return 1
-}
-
-# check_regions FILE N: the screenshot shows the region count N.
-check_regions() {
+# shot_shows FILE READER WANT WHAT: READER (readout_of, regions_of) reads
+# WANT, described as WHAT, from screenshot FILE.
+shot_shows() {
   local got
   if [ ! -f "$1" ]; then
     echo "no screenshot $1: the dialog was not seen"
     return 1
   fi
-  got="$(regions_of "$1")"
-  [ "$got" = "$2" ] && return 0
-  echo "expected the region count $2, read '${got:-nothing}'; tesseract read:"
+  got="$("$2" "$1")"
+  [ "$got" = "$3" ] && return 0
+  echo "expected $4, read '${got:-nothing}'; tesseract read:"
   sed 's/^/  | /' "$1.txt"
   return 1
 }
+
+# check_readout FILE COUNT DPI SCALE: the screenshot shows the area of COUNT
+# pixels at DPI and SCALE.
+check_readout() {
+  local want
+  want="$(expected_readout "$2" "$3" "$4")"
+  shot_shows "$1" readout_of "$want" "the readout $want^2"
+}
+
+# check_regions FILE N: the screenshot shows the region count N.
+check_regions() { shot_shows "$1" regions_of "$2" "the region count $2"; }
 
 # check_step NAME: the driver noted "ok" for the step.
 check_step() {
@@ -128,6 +124,16 @@ check_step() {
 
 note() { echo "$2" >"$H_WORK/steps/$1"; }
 gimp_running() { kill -0 "$H_BG_PID" 2>/dev/null; }
+# missed_window STEP WINDOW SECONDS DIALOG: notes for STEP why no WINDOW
+# came within SECONDS, and ends a GIMP that still runs.
+missed_window() {
+  if gimp_running; then
+    note "$1" "no $2 named Metrivex within $3 s"
+    kill -TERM -- "-$H_BG_PID" 2>/dev/null
+  else
+    note "$1" "GIMP ended without showing $4"
+  fi
+}
 window=""
 find_window() {
   window="$(xdotool search --onlyvisible --name '^Metrivex$' 2>/dev/null | head -n 1)"
@@ -151,16 +157,34 @@ force_close() {
   kill -TERM -- "-$H_BG_PID" 2>/dev/null
 }
 
+# window_seen STEP FILE: notes STEP done, gives the window the keyboard and
+# waits until it is drawn and its readout readable in screenshot FILE.
+window_seen() {
+  note "$1" ok
+  xdotool windowfocus --sync "$window"
+  shown=""
+  harness_poll 20 capture "$2"
+}
+
+# press_close STEP WINDOW: presses the focused button, Close, and notes for
+# STEP whether WINDOW went away.
+press_close() {
+  sleep 0.2
+  xdotool key --clearmodifiers space
+  if harness_poll 15 window_gone; then
+    note "$1" ok
+  else
+    note "$1" "$2 was still open 15 s after Close was pressed"
+    force_close
+  fi
+}
+
 H_BACKGROUND=1 harness_batch "$H_WORK/profile" "$log" "${case_files[@]}"
 
 # A first start with a new profile queries every plug-in: allow for it.
 if harness_poll 120 find_window && [ -n "$window" ]; then
-  note window ok
-  xdotool windowfocus --sync "$window"
-  # The dpi entry has the focus, its text selected. Wait until the window
-  # is drawn and the readout readable.
-  shown=""
-  harness_poll 20 capture opened.png
+  # The dpi entry has the focus, its text selected.
+  window_seen window opened.png
   opened="$shown"
   [ -n "$shot" ] && [ -f "$H_WORK/opened.png" ] && cp "$H_WORK/opened.png" "$shot"
   # Tab past "From image" to the scale entry, select its text and type 1:
@@ -170,21 +194,11 @@ if harness_poll 120 find_window && [ -n "$window" ]; then
   harness_poll 10 capture typed.png "$opened"
   # Tab past Refresh to Close and press it.
   xdotool key --clearmodifiers Tab Tab
-  sleep 0.2
-  xdotool key --clearmodifiers space
-  if harness_poll 15 window_gone; then
-    note closed ok
-  else
-    note closed "the window was still open 15 s after Close was pressed"
-    force_close
-  fi
+  press_close closed "the window"
   # The second run: the regions image, opened with the values just closed.
   window=""
   if harness_poll 60 find_window && [ -n "$window" ]; then
-    note window2 ok
-    xdotool windowfocus --sync "$window"
-    shown=""
-    harness_poll 20 capture regions.png
+    window_seen window2 regions.png
     before="$shown"
     # Tab to "From image" and press it: the DPI entry takes the image's
     # resolution, and the readout follows.
@@ -194,27 +208,12 @@ if harness_poll 120 find_window && [ -n "$window" ]; then
     harness_poll 10 capture fromimage.png "$before"
     # On past the scale entry and Refresh to Close.
     xdotool key --clearmodifiers Tab Tab Tab
-    sleep 0.2
-    xdotool key --clearmodifiers space
-    if harness_poll 15 window_gone; then
-      note closed2 ok
-    else
-      note closed2 "the second window was still open 15 s after Close was pressed"
-      force_close
-    fi
-  elif gimp_running; then
-    note window2 "no second window named Metrivex within 60 s"
-    kill -TERM -- "-$H_BG_PID" 2>/dev/null
+    press_close closed2 "the second window"
   else
-    note window2 "GIMP ended without showing the second dialog"
+    missed_window window2 "second window" 60 "the second dialog"
   fi
 else
-  if gimp_running; then
-    note window "no window named Metrivex within 120 s"
-    kill -TERM -- "-$H_BG_PID" 2>/dev/null
-  else
-    note window "GIMP ended without showing the dialog"
-  fi
+  missed_window window window 120 "the dialog"
 fi
 
 harness_wait_background "$log"

@@ -5,13 +5,16 @@
 # (tests/gimp/run-blenvex-undo.sh, tests/gimp3/run-blenvex-undo.sh) sources
 # harness.sh and then this file, and brings what differs between the
 # hosts: how it opens the image, saves and compares the pixels, calls the
-# filter and tells that the undo has happened.
+# filter and tells that the undo has happened. The filter dialog's runner
+# (tests/gimp3/run-blenvex-filter-dialog.sh) uses the same frame, with a
+# GEGL module added to the profile between undo_profile and undo_gimp.
 #
 #   undo_args USAGE ARG...        the usage check (the files USAGE names,
 #                                 and a display); H_ARGS as harness_args
-#   undo_start PLUGIN...          the work directory (made the current one)
-#                                 and a profile with the plug-ins, then
-#                                 GIMP; sets $port
+#   undo_start PLUGIN...          undo_profile, then undo_gimp
+#   undo_profile PLUGIN...        the work directory (made the current one)
+#                                 and $H_WORK/profile with the plug-ins
+#   undo_gimp                     GIMP with that profile; sets $port
 #   sf NAME EXPR                  evaluates EXPR; the reply goes to $reply
 #   undo_press_ctrl_z TITLE       focuses the window whose title matches the
 #                                 regular expression TITLE, presses Ctrl+Z
@@ -55,9 +58,17 @@ undo_args() {
 }
 
 undo_start() {
+  undo_profile "$@"
+  undo_gimp
+}
+
+undo_profile() {
   harness_init || exit 1
   cd "$H_WORK" || exit 1
   harness_profile "$H_WORK/profile" "$@" || exit 1
+}
+
+undo_gimp() {
   port="$(harness_free_port)" || { fail start "no free port"; finish; }
   if harness_gimp_gui "$H_WORK/profile" gimp.log "$port"; then
     pass gimp-started

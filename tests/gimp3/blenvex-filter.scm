@@ -14,22 +14,6 @@
 ; The exact pixels go in and out through the test-only plug-in raw_pixels;
 ; inputs "PATTERN-WxH-LAYOUT" are raw float files the runner makes.
 
-(define (input-path name) (t-path (string-append name ".raw")))
-
-(define (layer-type layout)
-  (cond ((string=? layout "y") GRAY-IMAGE) ((string=? layout "ya") GRAYA-IMAGE)
-        ((string=? layout "rgb") RGB-IMAGE) (else RGBA-IMAGE)))
-
-(define (base-type layout)
-  (if (or (string=? layout "y") (string=? layout "ya")) GRAY RGB))
-
-; The layout part of an input name: what follows the last '-'.
-(define (layout-of input)
-  (let loop ((i (- (string-length input) 1)))
-    (if (char=? (string-ref input i) #\-)
-        (substring input (+ i 1) (string-length input))
-        (loop (- i 1)))))
-
 ; The size part "WxH" of an input name, as (w h).
 (define (size-of input)
   (let* ((start (+ 1 (let loop ((i 0)) (if (char=? (string-ref input i) #\-) i (loop (+ i 1))))))
@@ -39,20 +23,9 @@
     (list (string->number (substring size 0 x))
           (string->number (substring size (+ x 1) (string-length size))))))
 
-(define (raw-save image drawable file)
-  (plug-in-test-raw-save #:run-mode RUN-NONINTERACTIVE #:image image
-                         #:drawables (vector drawable) #:path (t-path file)))
-
-; An image of the precision with one layer filled from the input; answers
-; (image layer).
-(define (make-image precision input)
-  (let* ((layout (layout-of input)) (w (car (size-of input))) (h (cadr (size-of input)))
-         (image (car (gimp-image-new-with-precision w h (base-type layout) precision)))
-         (layer (car (gimp-layer-new image input w h (layer-type layout) 100 LAYER-MODE-NORMAL))))
-    (gimp-image-insert-layer image layer 0 0)
-    (plug-in-test-raw-load #:run-mode RUN-NONINTERACTIVE #:image image
-                           #:drawables (vector layer) #:path (input-path input))
-    (list image layer)))
+; make-image (blenvex-lib.scm) at the size the input's name gives.
+(define (make-image-of precision input)
+  (make-image precision input (car (size-of input)) (cadr (size-of input))))
 
 ; A second image with the same pixels as MADE (image layer), by duplicating
 ; it; answers (image layer). Two loads of one file are not the same: each
@@ -116,7 +89,7 @@
 (define (run-merge-case c)
   (let* ((name (list-ref c 0)) (precision (eval (list-ref c 1))) (input (list-ref c 2))
          (offsets (list-ref c 3)) (min-changed (list-ref c 4))
-         (by-plugin (make-image precision input)) (by-op (same-image by-plugin))
+         (by-plugin (make-image-of precision input)) (by-op (same-image by-plugin))
          (w (car (size-of input))) (h (cadr (size-of input)))
          (before (string-append name "-before.raw")) (plugin (string-append name "-plugin.raw"))
          (before-op (string-append name "-before-op.raw")) (op (string-append name "-op.raw")))
@@ -159,7 +132,7 @@
   (let* ((name (list-ref c 0)) (precision (eval (list-ref c 1))) (input (list-ref c 2))
          (offsets (list-ref c 3)) (sel (list-ref c 4))
          (min-changed (list-ref c 5)) (box-differs (list-ref c 6))
-         (made (make-image precision input)) (image (car made)) (layer (cadr made))
+         (made (make-image-of precision input)) (image (car made)) (layer (cadr made))
          (before (string-append name "-before.raw")) (after (string-append name "-after.raw"))
          (mask (string-append name "-mask.raw")))
     (if offsets (gimp-layer-set-offsets layer (car offsets) (cadr offsets)))
@@ -189,7 +162,7 @@
 
 (define (run-live-case c)
   (let* ((name (list-ref c 0)) (precision (eval (list-ref c 1))) (input (list-ref c 2))
-         (made (make-image precision input)) (image (car made)) (layer (cadr made))
+         (made (make-image-of precision input)) (image (car made)) (layer (cadr made))
          (reference (same-image made))
          (file (lambda (what) (string-append name "-" what ".raw")))
          (xcf (t-path (string-append name ".xcf"))))

@@ -2,7 +2,8 @@
 # metrivex in the real GIMP 3 (3.0 or 3.2, gimp-console-3.x): batch calls of "area" on
 # images the cases build, in two sessions with one profile (metrivex.sh),
 # and the dialog driven under a virtual screen (tests/gimp/metrivex-dialog.sh,
-# which runs this folder's metrivex-dialog.scm in GIMP 3).
+# which runs this folder's metrivex-dialog.scm and tests/gimp/metrivex-dialog-cases.scm
+# in GIMP 3).
 if(HAVE_GIMP3)
   add_test(NAME gimp3_metrivex_batch
     COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/metrivex.sh $<TARGET_FILE:metrivex_gimp3>)

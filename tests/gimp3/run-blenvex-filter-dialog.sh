@@ -16,6 +16,8 @@ here="$(cd "$(dirname "$0")" && pwd)"
 export H_GIMP_HOST=3
 # shellcheck source=../gimp/harness.sh
 source "$here/../gimp/harness.sh"
+# shellcheck source=../gimp/undo-lib.sh
+source "$here/../gimp/undo-lib.sh"
 
 if [ $# -lt 4 ] || [ $# -gt 5 ] || [ -z "${DISPLAY:-}" ]; then
   echo "usage: xvfb-run -a -s \"-screen 0 1280x900x24\" $0 MODULE BLENVEX RAW_PIXELS BLENVEX3_CHECK [SHOT.png]" >&2
@@ -29,39 +31,9 @@ for tool in xdotool import convert tesseract; do
 done
 sample="$(cd "$here/../.." && pwd)/samples/sailboat.png"
 
-harness_init || exit 1
-cd "$H_WORK" || exit 1
-pass() { tl_pass "$1"; }
-fail() { tl_fail "$1" "$2"; }
-finish() {
-  if [ "$TL_FAILED" -gt 0 ] && [ -f gimp.log ]; then
-    echo "---- GIMP output (blank lines dropped) ----"
-    grep -v '^[[:space:]]*$' gimp.log | tail -n 40
-    echo "----"
-  fi
-  tl_finish
-  exit
-}
-# sf NAME EXPR: evaluates EXPR in GIMP; the reply goes to $reply. A failure
-# ends the run, since every later step builds on the earlier ones.
-sf() {
-  if reply="$(harness_sf "$port" "$2" 2>&1)"; then
-    return 0
-  fi
-  fail "$1" "$2 -> $reply"
-  finish
-}
-
-harness_profile "$H_WORK/profile" "$plugin" "$raw_plugin" || exit 1
+undo_profile "$plugin" "$raw_plugin"
 harness_gegl_module "$H_WORK/profile" "$module" || exit 1
-
-port="$(harness_free_port)" || { fail start "no free port"; finish; }
-if harness_gimp_gui "$H_WORK/profile" gimp.log "$port"; then
-  pass gimp-started
-else
-  fail gimp-started "see the GIMP output"
-  finish
-fi
+undo_gimp
 # A first start greets with a window of its own; it would take the keyboard.
 if welcome="$(harness_find_window '^Welcome to GIMP' 10)"; then
   xdotool windowclose "$welcome" 2>/dev/null
@@ -180,6 +152,4 @@ seen seen.raw
 if out="$("$checker" same by-plugin.raw seen.raw 2>&1)"; then pass image-seen-smoothed
 else fail image-seen-smoothed "$out"; fi
 
-harness_gimp_gui_quit "$port" || echo "note: GIMP did not quit by itself; cleanup ends it"
-grep -q "Plug-in crashed" gimp.log && fail host-output "$(grep -m1 'Plug-in crashed' gimp.log)"
-finish
+undo_end

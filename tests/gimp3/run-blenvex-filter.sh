@@ -12,30 +12,17 @@ here="$(cd "$(dirname "$0")" && pwd)"
 export H_GIMP_HOST=3
 # shellcheck source=../gimp/harness.sh
 source "$here/../gimp/harness.sh"
+# shellcheck source=blenvex-lib.sh
+source "$here/blenvex-lib.sh"
 
-if [ $# -ne 4 ]; then
-  echo "usage: $0 MODULE BLENVEX RAW_PIXELS BLENVEX3_CHECK" >&2
-  exit 2
-fi
-module="$(readlink -f "$1")" plugin="$(readlink -f "$2")" raw_plugin="$(readlink -f "$3")"
-checker="$(readlink -f "$4")"
+harness_args "MODULE BLENVEX RAW_PIXELS BLENVEX3_CHECK" "$@"
+module="${H_ARGS[0]}" plugin="${H_ARGS[1]}" raw_plugin="${H_ARGS[2]}" checker="${H_ARGS[3]}"
 cases="$here/blenvex-filter.scm"
 
-harness_init || exit 1
-unset DISPLAY
-harness_profile "$H_WORK/profile" "$plugin" "$raw_plugin" || exit 1
+harness_batch_start "$plugin" "$raw_plugin"
 harness_gegl_module "$H_WORK/profile" "$module" || exit 1
 harness_profile "$H_WORK/bare" "$plugin" "$raw_plugin" || exit 1
-
-# Every "PATTERN-WxH-LAYOUT" string in the case file names an input to make.
-inputs="$(grep -oE '"(art|noise|flat)-[0-9]+x[0-9]+-(y|ya|rgb|rgba)"' "$cases" | tr -d '"' | sort -u)"
-for name in $inputs; do
-  IFS=- read -r pattern size layout <<<"$name"
-  case "$layout" in
-    y) enc="Y float" ;; ya) enc="YA float" ;; rgb) enc="RGB float" ;; rgba) enc="RGBA float" ;;
-  esac
-  "$checker" make "$pattern" "${size%x*}" "${size#*x}" "$enc" "$H_WORK/$name.raw" || exit 1
-done
+blenvex3_make_inputs "$cases"
 
 # CHECK NAME merged BEFORE BEFORE_OP PLUGIN OP W H MIN: the two layers
 # start with the same bits (one is a duplicate of the other), and the
@@ -56,22 +43,12 @@ check_box() {
   [ $# -eq 11 ] || return 2
   "$checker" box "$1" "$2" "$3" "$4" "$5" "$6" "$7" "$8" "$9" --min-changed "${10}" --box-differs "${11}"
 }
-# CHECK NAME same A B [A B ...]
-check_same() {
-  while [ $# -ge 2 ]; do
-    "$checker" same "$1" "$2" || return 1
-    shift 2
-  done
-  [ $# -eq 0 ]
-}
 # CHECK NAME registration_menuless: with the operation installed the
 # procedure is recorded with its blurb and image types but with no menu
 # label and no menu path, so the operation's entry is the only one.
 check_registration_menuless() {
   local entry
-  entry="$(awk '/\(proc-def "plug-in-blenvex"/ { on = 1; print; next }
-                on && /\((proc|plug-in)-def / { exit }
-                on' "$H_WORK/profile/pluginrc")"
+  entry="$(blenvex3_pluginrc_entry)"
   [ -n "$entry" ] || { echo "no plug-in-blenvex in pluginrc"; return 1; }
   grep -q '"Soften the stair-stepped edges of pixel art"' <<<"$entry" &&
     grep -q '"RGB\*, GRAY\*"' <<<"$entry" || { echo "pluginrc entry lacks blurb or types:"; echo "$entry"; return 1; }
@@ -93,7 +70,7 @@ check_discarded() {
   "$checker" same "$2" "$3"
 }
 
-harness_batch "$H_WORK/profile" "$H_WORK/gimp.log" "$here/../gimp/lib.scm" "$cases"
+harness_batch "$H_WORK/profile" "$H_WORK/gimp.log" "$here/../gimp/lib.scm" "$here/blenvex-lib.scm" "$cases"
 status=$?
 harness_judge "$H_WORK/gimp.log" --status "$status" --plugin blenvex --plugin raw_pixels --expect 63
 verdict=$?

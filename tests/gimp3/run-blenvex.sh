@@ -9,34 +9,21 @@ here="$(cd "$(dirname "$0")" && pwd)"
 export H_GIMP_HOST=3
 # shellcheck source=../gimp/harness.sh
 source "$here/../gimp/harness.sh"
+# shellcheck source=blenvex-lib.sh
+source "$here/blenvex-lib.sh"
 
 harness_args "BLENVEX RAW_PIXELS BLENVEX3_CHECK" "$@"
 checker="${H_ARGS[2]}"
 cases="$here/blenvex.scm"
 harness_batch_start "${H_ARGS[0]}" "${H_ARGS[1]}"
 
-# Every "PATTERN-WxH-LAYOUT" string in the case file names an input to make.
-for name in $(harness_case_inputs '(art|noise|flat)-[0-9]+x[0-9]+-(y|ya|rgb|rgba)' "$cases"); do
-  IFS=- read -r pattern size layout <<<"$name"
-  case "$layout" in
-    y) enc="Y float" ;; ya) enc="YA float" ;; rgb) enc="RGB float" ;; rgba) enc="RGBA float" ;;
-  esac
-  "$checker" make "$pattern" "${size%x*}" "${size#*x}" "$enc" "$H_WORK/$name.raw" || exit 1
-done
+blenvex3_make_inputs "$cases"
 
 # CHECK NAME pixels BEFORE AFTER X1 Y1 X2 Y2 MIN [BEFORE AFTER ...]
 check_pixels() {
   while [ $# -ge 7 ]; do
     "$checker" compare "$1" "$2" "$3" "$4" "$5" "$6" --min-changed "$7" || return 1
     shift 7
-  done
-  [ $# -eq 0 ]
-}
-# CHECK NAME same A B [A B ...]
-check_same() {
-  while [ $# -ge 2 ]; do
-    "$checker" same "$1" "$2" || return 1
-    shift 2
   done
   [ $# -eq 0 ]
 }
@@ -48,9 +35,7 @@ check_same() {
 # run-blenvex-filter.sh checks the registration beside the operation.
 check_registration() {
   local entry
-  entry="$(awk '/\(proc-def "plug-in-blenvex"/ { on = 1; print; next }
-                on && /\((proc|plug-in)-def / { exit }
-                on' "$H_WORK/profile/pluginrc")"
+  entry="$(blenvex3_pluginrc_entry)"
   [ -n "$entry" ] || { echo "no plug-in-blenvex in pluginrc"; return 1; }
   local want
   for want in '"Soften the stair-stepped edges of pixel art"' \
@@ -60,6 +45,6 @@ check_registration() {
   done
 }
 
-harness_batch "$H_WORK/profile" "$H_WORK/gimp.log" "$here/../gimp/lib.scm" "$cases"
+harness_batch "$H_WORK/profile" "$H_WORK/gimp.log" "$here/../gimp/lib.scm" "$here/blenvex-lib.scm" "$cases"
 status=$?
 harness_judge "$H_WORK/gimp.log" --status "$status" --plugin blenvex --plugin raw_pixels --expect 37

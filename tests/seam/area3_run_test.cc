@@ -70,12 +70,17 @@ void set_selection(fake3::Image &image, const char *format, const std::vector<fl
   gegl_buffer_set(sel.pixels, &r, 0, babl_format("Y float"), values.data(), GEGL_AUTO_ROWSTRIDE);
 }
 
+// The count's question to GIMP about a box selected in full is off by
+// default; these tests turn it on, so that its exactness stays tested
+// (AsksGimpNothingByDefault checks the default).
 class Area3 : public ::testing::Test {
  protected:
   void SetUp() override {
     fake3area::reset();
     fake3area::set_foreground("R'G'B'A double", kForeground);
+    count_asks_gimp_about_full_box(true);
   }
+  void TearDown() override { count_asks_gimp_about_full_box(false); }
 };
 
 // ---- refusals ---------------------------------------------------------------------
@@ -431,6 +436,40 @@ TEST_F(Area3, ReadsTheSelectionUnlessGimpSaysItsWholeBoxIsFull) {
         EXPECT_EQ(call.real, 1.0);
       }
     }
+}
+
+// By default the count never asks GIMP about the selection's box and reads
+// the selection throughout: a host that would wrongly say a box with holes
+// is full changes nothing, through the run and through the count alike.
+TEST_F(Area3, AsksGimpNothingByDefault) {
+  count_asks_gimp_about_full_box(false);
+  constexpr int kW = 40, kH = 900;
+  const struct {
+    const char *what;
+    fake3area::Histogram histogram;
+  } cases[] = {
+      {"GIMP answering as it does", fake3area::Histogram::AsGimp},
+      {"GIMP saying full", fake3area::Histogram::SaysBoxIsFull},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    fake3area::reset();
+    fake3area::set_foreground("R'G'B'A double", kForeground);
+    fake3area::histogram = c.histogram;
+    fake3::Image &image = fake3::add_image(kW, kH);
+    fake3::Drawable &d = fake3::add_layer(image, kW, kH, "R'G'B' u8");
+    std::vector<std::uint8_t> pixels;
+    const auto fg = colour_in(d.format, kForeground);
+    for (int k = 0; k < kW * kH; ++k) pixels.insert(pixels.end(), fg.begin(), fg.end());
+    fake3::write_pixels(d, pixels);
+    fake3::select_rect(image, 2, 3, 30, 890);
+    fake3::select_rect(image, 10, 300, 4, 1, 0);  // a hole in a middle strip
+    EXPECT_EQ(count_seen(image, d), 30 * 890 - 4);
+    for (bool worker : {true, false})
+      EXPECT_EQ(count_matching_pixels(fake3::image_handle(image.id), d.as_drawable(), worker),
+                30 * 890 - 4);
+    EXPECT_EQ(fake3::count("gimp_drawable_histogram"), 0);
+  }
 }
 
 // GIMP is asked only when what it saves can outweigh its pass over the
