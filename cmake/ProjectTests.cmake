@@ -8,6 +8,16 @@
 # of the command line (for instance xvfb-run for tests that need a display).
 find_package(GTest REQUIRED)
 
+# The virtual screen of every test that needs a display: xvfb-run with its
+# own Xvfb. -noreset because an X server otherwise resets whenever its last
+# client leaves, and refuses a client that connects during the reset: the
+# dialog tests poll the screen with short-lived xdotool clients while a
+# plug-in opens its window, and under load one plug-in in a few hundred
+# found no display and showed no dialog. XVFB_RUN_LARGE leaves room for
+# GIMP's filter dialog beside the canvas.
+set(XVFB_RUN xvfb-run -a -s "-screen 0 1024x768x24 -noreset")
+set(XVFB_RUN_LARGE xvfb-run -a -s "-screen 0 1280x900x24 -noreset")
+
 set(SANITIZE_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
 
 function(add_dual_test name)

@@ -134,7 +134,14 @@ void run_measure_dialog(RunState *state) {
   argv[0] = g_strdup("area");
   // Without a display there is no dialog to show; gtk_init would end the
   // process, and the host would report a crashed plug-in.
-  if (!gtk_init_check(&argc, &argv)) return;
+  if (!gtk_init_check(&argc, &argv)) {
+    // Said on stderr, which GIMP passes on, so that a missing dialog has a
+    // visible cause.
+    const gchar *display = g_getenv("DISPLAY");
+    g_printerr("metrivex: cannot open the display \"%s\"; the dialog is not shown\n",
+               display != nullptr ? display : "");
+    return;
+  }
   gtk_rc_parse(gimp_gtkrc());
 
   GtkWidget *dialog = gtk_dialog_new();

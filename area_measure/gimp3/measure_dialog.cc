@@ -101,7 +101,14 @@ GtkWidget *add_setting_row(GtkWidget *grid, int row, const char *label, std::int
 void run_measure_dialog(RunState *state) {
   // Without a display there is no dialog to show; gimp_ui_init would end
   // the process, and the host would report a crashed plug-in.
-  if (!gtk_init_check(nullptr, nullptr)) return;
+  if (!gtk_init_check(nullptr, nullptr)) {
+    // Said on stderr, which GIMP passes on, so that a missing dialog has a
+    // visible cause.
+    const gchar *display = g_getenv("DISPLAY");
+    g_printerr("metrivex: cannot open the display \"%s\"; the dialog is not shown\n",
+               display != nullptr ? display : "");
+    return;
+  }
   gimp_ui_init("metrivex");
 
   GtkWidget *dialog =

@@ -16,7 +16,7 @@ add_dual_test(area_dialog_test
     ${PROJECT_SOURCE_DIR}/tests/support/fake_gimp.cc
     ${PROJECT_SOURCE_DIR}/tests/support/fake_gimp_area.cc
   LIBS fake_gimp_host PkgConfig::GTK2 gimpcolor-2.0
-  WRAPPER xvfb-run -a -s "-screen 0 1024x768x24")
+  WRAPPER ${XVFB_RUN})
 
 # The same program where there is no display at all: the dialog must give up
 # without ending the process.

@@ -13,7 +13,7 @@ add_test(NAME gimp_blenvex_batch
 set_tests_properties(gimp_blenvex_batch PROPERTIES TIMEOUT 600 LABELS gimp)
 
 add_test(NAME gimp_blenvex_undo
-  COMMAND xvfb-run -a -s "-screen 0 1024x768x24"
+  COMMAND ${XVFB_RUN}
           bash ${CMAKE_CURRENT_LIST_DIR}/run-blenvex-undo.sh
           $<TARGET_FILE:blenvex> $<TARGET_FILE:blenvex_check> $<TARGET_FILE:png_tool>)
 # Every test that starts xvfb-run -a takes the same lock: two runs starting

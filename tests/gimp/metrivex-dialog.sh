@@ -12,7 +12,7 @@
 # presses Close. The batch reports what the calls returned and what
 # last-values runs compute, and the harness judges the screenshots and the
 # driver's steps.
-#   xvfb-run -a -s "-screen 0 1024x768x24" metrivex-dialog.sh METRIVEX [SHOT.png]
+#   xvfb-run -a -s "-screen 0 1024x768x24 -noreset" metrivex-dialog.sh METRIVEX [SHOT.png]
 # SHOT.png, when given, receives the screenshot of the dialog as it opened.
 # No window manager is needed: the window gets the keyboard with
 # windowfocus, and the keys go to the focused widget.
@@ -22,7 +22,7 @@ here="$(cd "$(dirname "$0")" && pwd)"
 source "$here/harness.sh"
 
 if [ $# -lt 1 ] || [ $# -gt 2 ] || [ -z "${DISPLAY:-}" ]; then
-  echo "usage: xvfb-run -a -s \"-screen 0 1024x768x24\" $0 METRIVEX [SHOT.png]" >&2
+  echo "usage: xvfb-run -a -s \"-screen 0 1024x768x24 -noreset\" $0 METRIVEX [SHOT.png]" >&2
   exit 2
 fi
 plugin="$(readlink -f "$1")"

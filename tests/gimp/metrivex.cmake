@@ -16,7 +16,7 @@ set_tests_properties(gimp_metrivex_batch PROPERTIES TIMEOUT 600 LABELS gimp)
 # starting at the same moment can both find free; the lock keeps the runs
 # that take it from starting together.
 add_test(NAME gimp_metrivex_dialog
-  COMMAND xvfb-run -a -s "-screen 0 1024x768x24"
+  COMMAND ${XVFB_RUN}
           bash ${CMAKE_CURRENT_LIST_DIR}/metrivex-dialog.sh $<TARGET_FILE:metrivex>)
 set_tests_properties(gimp_metrivex_dialog PROPERTIES TIMEOUT 600 LABELS gimp
   RESOURCE_LOCK xvfb_display)

@@ -23,7 +23,7 @@ endif()
 
 if(HAVE_GIMP3)
   add_test(NAME gimp3_blenvex_undo
-    COMMAND xvfb-run -a -s "-screen 0 1024x768x24"
+    COMMAND ${XVFB_RUN}
             bash ${CMAKE_CURRENT_LIST_DIR}/run-blenvex-undo.sh
             $<TARGET_FILE:blenvex_gimp3> $<TARGET_FILE:raw_pixels> $<TARGET_FILE:blenvex3_check>)
   # Every test that starts xvfb-run -a takes the same lock: two runs starting
@@ -44,7 +44,7 @@ endif()
 
 if(HAVE_GIMP3 AND TARGET blenvex_gegl)
   add_test(NAME gimp3_blenvex_filter_dialog
-    COMMAND xvfb-run -a -s "-screen 0 1280x900x24"
+    COMMAND ${XVFB_RUN_LARGE}
             bash ${CMAKE_CURRENT_LIST_DIR}/run-blenvex-filter-dialog.sh
             $<TARGET_FILE:blenvex_gegl> $<TARGET_FILE:blenvex_gimp3> $<TARGET_FILE:raw_pixels>
             $<TARGET_FILE:blenvex3_check>)

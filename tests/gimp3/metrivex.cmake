@@ -13,7 +13,7 @@ endif()
 if(HAVE_GIMP3)
   # The lock keeps runs that pick a virtual display from starting together.
   add_test(NAME gimp3_metrivex_dialog
-    COMMAND env H_GIMP_HOST=3 xvfb-run -a -s "-screen 0 1024x768x24"
+    COMMAND env H_GIMP_HOST=3 ${XVFB_RUN}
             bash ${PROJECT_SOURCE_DIR}/tests/gimp/metrivex-dialog.sh $<TARGET_FILE:metrivex_gimp3>)
   set_tests_properties(gimp3_metrivex_dialog PROPERTIES TIMEOUT 600 LABELS gimp
     RESOURCE_LOCK xvfb_display)

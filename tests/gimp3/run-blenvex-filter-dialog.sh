@@ -20,7 +20,7 @@ source "$here/../gimp/harness.sh"
 source "$here/../gimp/undo-lib.sh"
 
 if [ $# -lt 4 ] || [ $# -gt 5 ] || [ -z "${DISPLAY:-}" ]; then
-  echo "usage: xvfb-run -a -s \"-screen 0 1280x900x24\" $0 MODULE BLENVEX RAW_PIXELS BLENVEX3_CHECK [SHOT.png]" >&2
+  echo "usage: xvfb-run -a -s \"-screen 0 1280x900x24 -noreset\" $0 MODULE BLENVEX RAW_PIXELS BLENVEX3_CHECK [SHOT.png]" >&2
   exit 2
 fi
 module="$(readlink -f "$1")" plugin="$(readlink -f "$2")" raw_plugin="$(readlink -f "$3")"
