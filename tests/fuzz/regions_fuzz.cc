@@ -18,50 +18,7 @@
 
 #include "area_measure/core/regions.h"
 #include "tests/fuzz/fuzz_check.h"
-
-namespace {
-
-std::vector<RegionStats> flood_fill(const std::vector<std::uint32_t> &cells, int w, int h) {
-  std::vector<RegionStats> out;
-  std::vector<char> seen(cells.size(), 0);
-  std::vector<std::pair<int, int>> stack;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      const std::size_t at = static_cast<std::size_t>(y) * w + x;
-      if (cells[at] == 0 || seen[at]) continue;
-      RegionStats r;
-      r.class_id = cells[at];
-      r.first = static_cast<std::int64_t>(at);
-      r.left = r.right = x;
-      r.top = r.bottom = y;
-      seen[at] = 1;
-      stack.push_back({x, y});
-      while (!stack.empty()) {
-        const auto [px, py] = stack.back();
-        stack.pop_back();
-        ++r.pixels;
-        r.sum_x += px;
-        r.sum_y += py;
-        if (px < r.left) r.left = px;
-        if (px > r.right) r.right = px;
-        if (py < r.top) r.top = py;
-        if (py > r.bottom) r.bottom = py;
-        for (int dy = -1; dy <= 1; ++dy)
-          for (int dx = -1; dx <= 1; ++dx) {
-            const int nx = px + dx, ny = py + dy;
-            if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
-            const std::size_t n = static_cast<std::size_t>(ny) * w + nx;
-            if (seen[n] || cells[n] != r.class_id) continue;
-            seen[n] = 1;
-            stack.push_back({nx, ny});
-          }
-      }
-      out.push_back(r);
-    }
-  return out;
-}
-
-}  // namespace
+#include "tests/support/flood_fill.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   if (size < 2) return 0;
@@ -74,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   for (std::size_t i = 0; i < cells.size(); ++i)
     cells[i] = data[2 + i] % static_cast<unsigned>(classes + 1);
 
-  const std::vector<RegionStats> want = flood_fill(cells, w, h);
+  const std::vector<RegionStats> want = flood_fill_regions(cells, w, h);
 
   RegionLabeller kept, counted;
   region_labeller_start(kept, w, RegionKeep::Keep);

@@ -6,6 +6,7 @@
 // rows of the dialogs and the flag rows the match counts write.
 #include "area_measure/core/area_core.h"
 #include "area_measure/core/regions.h"
+#include "tests/support/flood_fill.h"
 
 #include <gtest/gtest.h>
 
@@ -43,48 +44,9 @@ Grid grid_from(const std::vector<std::string> &rows) {
   return g;
 }
 
-// The reference: a flood fill over the whole image at once, started at each
-// unvisited counted pixel in raster order, so the regions come out numbered
-// as the labeller must number them.
+// The reference, over a whole grid.
 std::vector<RegionStats> flood_fill(const Grid &g) {
-  std::vector<RegionStats> out;
-  std::vector<bool> seen(g.cells.size(), false);
-  std::vector<std::pair<int, int>> stack;
-  for (int y = 0; y < g.height; ++y) {
-    for (int x = 0; x < g.width; ++x) {
-      const std::uint32_t c = g.at(x, y);
-      if (c == 0 || seen[static_cast<std::size_t>(y) * g.width + x]) continue;
-      RegionStats r;
-      r.class_id = c;
-      r.first = static_cast<std::int64_t>(y) * g.width + x;
-      r.left = r.right = x;
-      r.top = r.bottom = y;
-      seen[static_cast<std::size_t>(y) * g.width + x] = true;
-      stack.push_back({x, y});
-      while (!stack.empty()) {
-        const auto [px, py] = stack.back();
-        stack.pop_back();
-        ++r.pixels;
-        r.sum_x += px;
-        r.sum_y += py;
-        r.left = std::min(r.left, px);
-        r.right = std::max(r.right, px);
-        r.top = std::min(r.top, py);
-        r.bottom = std::max(r.bottom, py);
-        for (int dy = -1; dy <= 1; ++dy)
-          for (int dx = -1; dx <= 1; ++dx) {
-            const int nx = px + dx, ny = py + dy;
-            if (nx < 0 || ny < 0 || nx >= g.width || ny >= g.height) continue;
-            const std::size_t i = static_cast<std::size_t>(ny) * g.width + nx;
-            if (seen[i] || g.cells[i] != c) continue;
-            seen[i] = true;
-            stack.push_back({nx, ny});
-          }
-      }
-      out.push_back(r);
-    }
-  }
-  return out;
+  return flood_fill_regions(g.cells, g.width, g.height);
 }
 
 // Feeds the grid to a labeller row by row, as class ids.
