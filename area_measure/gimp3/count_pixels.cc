@@ -199,11 +199,15 @@ std::int64_t count_matching_pixels(GimpImage *image, GimpDrawable *drawable, boo
       guint64{2} * static_cast<guint64>(rows + 2 * 64) * (row_bytes + mask_row_bytes);
   g_object_set(gegl_config(), "tile-cache-size", cache_bytes, nullptr);
 
-  // Strips go in the order first, last, then the rest top to bottom
-  // (position i reads strip strip_at(i) into set i % sets): the first and
-  // the last tell whether the whole box may be selected in full before most
-  // of the selection is read.
-  auto strip_at = [&](int i) { return i == 0 ? 0 : i == 1 ? strips - 1 : i - 1; };
+  // Strips go top to bottom (position i reads strip strip_at(i) into set
+  // i % sets), in the order of the image's tiles. Only when GIMP may be asked about
+  // the box do they go first, last, then the rest: the first and the last
+  // tell whether the whole box may be selected in full before most of the
+  // selection is read.
+  const bool ends_first = ask_about_full_box && strips > 2;
+  auto strip_at = [&](int i) {
+    return !ends_first ? i : i == 0 ? 0 : i == 1 ? strips - 1 : i - 1;
+  };
   auto top_of = [&](int i) { return y1 + strip_at(i) * rows; };
   auto rows_of = [&](int i) { return std::min(rows, y2 - top_of(i)); };
   bool ends_full = true;  // the selection of the first and last strip
@@ -216,7 +220,7 @@ std::int64_t count_matching_pixels(GimpImage *image, GimpDrawable *drawable, boo
     const GeglRectangle mask_strip = {x1 + offset_x, top_of(i) + offset_y, w, rows_of(i)};
     gegl_buffer_get(mask_buffer, &mask_strip, 1.0, mask_read.format, mask[s],
                     GEGL_AUTO_ROWSTRIDE, GEGL_ABYSS_NONE);
-    if (!ask_about_full_box || i > 1 || strips < 3) return;
+    if (!ends_first || i > 1) return;
     ends_full = ends_full && mask_values_full(mask[s], mask_read.type,
                                               static_cast<std::size_t>(w) * rows_of(i));
     // Both ends selected in full: ask GIMP whether the whole box is. That
@@ -236,15 +240,16 @@ std::int64_t count_matching_pixels(GimpImage *image, GimpDrawable *drawable, boo
   // Asked for regions, each row's counted pixels are marked and fed to the
   // labeller, which takes rows top to bottom: one row of marks, and the
   // labeller's row of runs. One strip is counted at a time, in the order
-  // above, so the last strip's marks (counted second) are kept, at most a
-  // strip's rows of one byte a pixel, and fed after the others.
+  // above; in the ends-first order the last strip's marks (counted second)
+  // are kept, at most a strip's rows of one byte a pixel, and fed after the
+  // others.
   RegionLabeller labeller;
   std::uint8_t *hits = nullptr;
   std::uint8_t *last_hits = nullptr;
   if (regions != nullptr) {
     region_labeller_start(labeller, w, RegionKeep::Count);
     hits = static_cast<std::uint8_t *>(g_malloc(w));
-    if (strips > 1) last_hits = static_cast<std::uint8_t *>(g_malloc(static_cast<gsize>(w) * rows));
+    if (ends_first) last_hits = static_cast<std::uint8_t *>(g_malloc(static_cast<gsize>(w) * rows));
   }
 
   // Touches only the strip's own buffers and the labeller, never the host:

@@ -721,17 +721,23 @@ TEST_F(Area3Regions, WholeLayerAndSelections) {
     SCOPED_TRACE(c.what);
     fake3::select_rect(*image, 0, 0, 150, 1200, 0);
     for (const Rect &r : c.select) fake3::select_rect(*image, r.x, r.y, r.w, r.h, r.value);
-    EXPECT_EQ(seen_by_dialog(), c.expected);
-    // Strips counted on the worker or not, the same figures from one pass.
-    for (bool worker : {true, false}) {
-      SCOPED_TRACE(worker ? "on the worker" : "without the worker");
-      fake3::state().calls.clear();
-      std::int64_t regions = -1;
-      EXPECT_EQ(count_matching_pixels(fake3::image_handle(image->id), layer->as_drawable(),
-                                      worker, &regions),
-                c.expected.first);
-      EXPECT_EQ(regions, c.expected.second);
-      EXPECT_EQ(fake3::count("gimp_drawable_histogram"), c.asked);
+    // Strips read first, last, then the rest (GIMP may be asked about the
+    // box) or top to bottom (it is not, the default), counted on the worker
+    // or not: the same figures from one pass.
+    for (bool ask : {true, false}) {
+      SCOPED_TRACE(ask ? "GIMP asked about the box" : "GIMP not asked");
+      count_asks_gimp_about_full_box(ask);
+      EXPECT_EQ(seen_by_dialog(), c.expected);
+      for (bool worker : {true, false}) {
+        SCOPED_TRACE(worker ? "on the worker" : "without the worker");
+        fake3::state().calls.clear();
+        std::int64_t regions = -1;
+        EXPECT_EQ(count_matching_pixels(fake3::image_handle(image->id), layer->as_drawable(),
+                                        worker, &regions),
+                  c.expected.first);
+        EXPECT_EQ(regions, c.expected.second);
+        EXPECT_EQ(fake3::count("gimp_drawable_histogram"), ask ? c.asked : 0);
+      }
     }
   }
 }
