@@ -178,6 +178,18 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "The metrivex and blenvex developers <metrivex-blenvex@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
   "GIMP ${PLUGIN_HOST_GIMP} plug-ins for measuring painted areas and smoothing pixel art")
+# The GEGL module is packed where the build makes it.
+set(PACKAGE_GEGL_SENTENCE "")
+if(TARGET blenvex_gegl)
+  if(HAVE_GIMP3)
+    set(PACKAGE_GEGL_USE "GIMP 3 shows as a live filter")
+  else()
+    set(PACKAGE_GEGL_USE "GIMP lists under Tools > GEGL Operation")
+  endif()
+  set(PACKAGE_GEGL_SENTENCE "
+blenvex is also the GEGL operation vex:blenvex, which
+${PACKAGE_GEGL_USE}, and the gegl tool runs on files.")
+endif()
 # The lines as they appear in the control file; CPack indents them.
 set(CPACK_PACKAGE_DESCRIPTION "\
 Two plug-ins for the GIMP ${PLUGIN_HOST_GIMP} image editor.
@@ -189,7 +201,7 @@ areas and straight edges pass unchanged. In GIMP they are
 ${PLUGIN_HOST_MENUS} in the menus, and
 ${PLUGIN_HOST_SCRIPT_NAMES} in Script-Fu. The commands
 blenvex-files and metrivex-area run the same rules over many image files,
-without GIMP.")
+without GIMP.${PACKAGE_GEGL_SENTENCE}")
 # Each component at its prefix: the plug-ins in GIMP's folder, the commands
 # below /usr.
 set(CPACK_INSTALL_CMAKE_PROJECTS

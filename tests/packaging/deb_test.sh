@@ -86,6 +86,8 @@ pk_expect "Description has a long text naming both plug-ins" \
   grep -q metrivex <<<"$body"
 pk_expect "Description has a long text naming both plug-ins" \
   grep -q blenvex <<<"$body"
+[ -z "$module" ] || pk_expect "Description names the GEGL operation the package carries" \
+  grep -q 'vex:blenvex' <<<"$body"
 pk_expect "Description lines fit in 80 columns" \
   test -z "$(awk 'length > 80' <<<"$description")"
 
