@@ -3,7 +3,8 @@
 // metrivex's count must read and count nothing. Over the selection bounds
 // "bench-area-baseline" reads the drawable and the selection, each in its
 // own format, the selection at the drawable's offsets, through GeglBuffers,
-// in the same strips (up to 256 rows, about 8 MiB), and converts the
+// in the same strips (a row of the host's tiles each, tile_strips), and
+// converts the
 // foreground colour to the drawable's format as the count does;
 // "bench-area-baseline-layer" does the same without the selection, the
 // least any count of those bounds must read (all a count needs when the
@@ -16,6 +17,8 @@
 
 #include <algorithm>
 #include <cstdint>
+
+#include "area_measure/core/area_core.h"
 
 #define BASELINE_TYPE (baseline_get_type())
 G_DECLARE_FINAL_TYPE(Baseline, baseline, BASELINE, PLUG_IN, GimpPlugIn)
@@ -30,8 +33,6 @@ namespace {
 
 constexpr char kProcedure[] = "bench-area-baseline";
 constexpr char kLayerProcedure[] = "bench-area-baseline-layer";
-constexpr int kStripRows = 256;
-constexpr gsize kStripBytes = 8u << 20;
 
 // The reads of metrivex's count_matching_pixels, without the count, with
 // or without the selection's. The bytes are summed into a value the caller
@@ -64,21 +65,22 @@ std::uint64_t read_like_the_count(GimpImage *image, GimpDrawable *drawable, bool
   GeglBuffer *buffer = gimp_drawable_get_buffer(drawable);
   const gsize row_bytes = static_cast<gsize>(w) * pixel_bytes;
   const gsize mask_row_bytes = static_cast<gsize>(w) * mask_bytes;
-  const int rows = static_cast<int>(std::clamp<gsize>(
-      kStripBytes / std::max<gsize>(row_bytes + mask_row_bytes, 1), 1, kStripRows));
+  const int tile_rows = static_cast<int>(gimp_tile_height());
+  const TileStrips plan = tile_strips(y1, y2, tile_rows, row_bytes + mask_row_bytes, kStripMaxBytes);
+  const int rows = plan.rows;
   // GEGL's tile cache bounded as the count bounds it.
   guint64 cache_was = 0;
   g_object_get(gegl_config(), "tile-cache-size", &cache_was, nullptr);
   g_object_set(gegl_config(), "tile-cache-size",
-               guint64{2} * static_cast<guint64>(rows + 2 * 64) * (row_bytes + mask_row_bytes),
+               guint64{kCachedTileRows} * static_cast<guint64>(tile_rows) * (row_bytes + mask_row_bytes),
                nullptr);
   auto *pixels = static_cast<std::uint8_t *>(g_malloc(row_bytes * rows));
   auto *mask = mask_buffer != nullptr
                    ? static_cast<std::uint8_t *>(g_malloc(mask_row_bytes * rows))
                    : nullptr;
   std::uint64_t touched = target[0];
-  for (int y = y1; y < y2; y += rows) {
-    const int n = std::min(rows, y2 - y);
+  for (int i = 0; i < plan.count; ++i) {
+    const int y = tile_strip_top(plan, i), n = tile_strip_rows(plan, i);
     const GeglRectangle strip = {x1, y, w, n};
     gegl_buffer_get(buffer, &strip, 1.0, format, pixels, GEGL_AUTO_ROWSTRIDE, GEGL_ABYSS_NONE);
     touched += pixels[0];

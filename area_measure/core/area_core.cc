@@ -479,3 +479,30 @@ bool mask_values_full(const void *mask, MaskValue type, std::size_t count) {
   }
   return false;
 }
+
+TileStrips tile_strips(int y1, int y2, int tile_rows, std::size_t row_bytes,
+                       std::size_t max_bytes) {
+  TileStrips s;
+  s.y1 = y1;
+  s.y2 = y2;
+  if (tile_rows < 1) tile_rows = 1;
+  int rows = tile_rows;
+  while (rows > 1 && static_cast<std::size_t>(rows) * row_bytes > max_bytes) {
+    do --rows;
+    while (tile_rows % rows != 0);
+  }
+  s.rows = rows;
+  // The last multiple of `rows` at or before y1 (a negative y1 too), so
+  // that the strips' edges fall on the tiles' edges.
+  s.base = y1 - ((y1 % rows) + rows) % rows;
+  if (y2 > y1) s.count = static_cast<int>((static_cast<long long>(y2) - s.base + rows - 1) / rows);
+  return s;
+}
+
+int tile_strip_top(const TileStrips &s, int i) {
+  return std::max(s.y1, s.base + i * s.rows);
+}
+
+int tile_strip_rows(const TileStrips &s, int i) {
+  return std::min(s.y2, s.base + (i + 1) * s.rows) - tile_strip_top(s, i);
+}

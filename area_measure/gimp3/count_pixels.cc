@@ -10,7 +10,10 @@
 // selection in another format costs: an 8-bit selection read as "Y float"
 // made the whole call about five times slower.)
 //
-// The host's transfers are most of the time, so the count keeps them few:
+// The host's transfers are most of the time, so the count keeps them few
+// and cheap:
+// - the strips follow the host's tiles (one row of tiles each), so that
+//   each tile is asked for once and whole;
 // - a selection that is one rectangle selected in full (no soft edge, no
 //   hole) can be read in the first and the last strip only: GIMP tells
 //   whether every pixel of its bounding box is selected in full
@@ -19,9 +22,10 @@
 //   GIMP 3.0.4 and 3.2.6 (bench/README.md), GIMP's pass over the box cost
 //   about as much as the selection read it saves, and a box that turns out
 //   not to be full pays it on top;
-// - on a machine with more than one core, each strip of a layer deeper than
-//   8 bits is counted on a worker thread while this thread, the only one
-//   that calls libgimp or touches the GeglBuffers, reads the next one.
+// - on a machine with more than one core, each strip of a layer of 32-bit
+//   or 64-bit channels is counted on a worker thread while this thread, the
+//   only one that calls libgimp or touches the GeglBuffers, reads the next
+//   one.
 //
 // For the dialog, the counted pixels of each row also feed the region
 // labeller as the rows are counted, which counts the separate regions they
@@ -34,17 +38,6 @@
 #include "area_measure/core/regions.h"
 
 namespace {
-
-// A strip holds up to 256 rows (fewer, wide ones, so that it stays within
-// about 8 MiB): GIMP 3 hands pixels over faster in tall strips than row by
-// row, and the memory stays the same whatever the height.
-constexpr int kStripRows = 256;
-constexpr gsize kStripBytes = 8u << 20;
-
-int strip_rows(gsize row_bytes) {
-  const gsize rows = kStripBytes / std::max<gsize>(row_bytes, 1);
-  return static_cast<int>(std::clamp<gsize>(rows, 1, kStripRows));
-}
 
 // How to read the selection: its own format when that is one channel of a
 // type the core knows, otherwise (never seen in GIMP 3.0) "Y float".
@@ -161,13 +154,16 @@ std::int64_t count_matching_pixels(GimpImage *image, GimpDrawable *drawable, boo
 
   const gsize row_bytes = static_cast<gsize>(w) * pixel_bytes;
   const gsize mask_row_bytes = static_cast<gsize>(w) * mask_read.bytes;
-  const int rows = strip_rows(row_bytes + mask_row_bytes);
-  const int strips = (h + rows - 1) / rows;
-  // 8-bit channels are compared in less time than handing a strip to the
-  // worker costs (its second set of buffers, the hand-over): those are
-  // counted here.
+  const int tile_rows = static_cast<int>(gimp_tile_height());
+  const TileStrips plan = tile_strips(y1, y2, tile_rows, row_bytes + mask_row_bytes, kStripMaxBytes);
+  const int rows = plan.rows;
+  const int strips = plan.count;
+  // 8- and 16-bit channels are compared in less time than handing a strip
+  // to the worker costs (its second set of buffers, the hand-over): those
+  // are counted here. (Timed in GIMP 3.0.4 and 3.2.6 on 16-bit layers: 3
+  // to 9% over the read without the worker, 5 to 16% with it.)
   use_worker = use_worker && strips > 1 && g_get_num_processors() > 1 &&
-               pixel_bytes > components;
+               pixel_bytes >= 4 * components;
 
   // One set of strip buffers, two with the worker (it counts one while the
   // next is read into the other). masked[s]: the set's strip was read with
@@ -190,13 +186,13 @@ std::int64_t count_matching_pixels(GimpImage *image, GimpDrawable *drawable, boo
   // which libgimp sizes from GIMP's own (often gigabytes): left so, every
   // tile read stays, the plug-in's memory grows with the bounds and each new
   // tile costs fresh pages (measured: a float layer read 1.7 times slower).
-  // Bounded to two strips' worth of rows and two tile rows more, the tiles
-  // a strip shares with the next are mostly still there when it comes, and
-  // the memory of the others is reused.
+  // Bounded to kCachedTileRows rows of tiles, the memory of the tiles read
+  // is reused, and a tile two strips share (where a tile row is too wide
+  // for one strip) is still there for the second.
   guint64 cache_was = 0;
   g_object_get(gegl_config(), "tile-cache-size", &cache_was, nullptr);
   const guint64 cache_bytes =
-      guint64{2} * static_cast<guint64>(rows + 2 * 64) * (row_bytes + mask_row_bytes);
+      guint64{kCachedTileRows} * static_cast<guint64>(tile_rows) * (row_bytes + mask_row_bytes);
   g_object_set(gegl_config(), "tile-cache-size", cache_bytes, nullptr);
 
   // Strips go top to bottom (position i reads strip strip_at(i) into set
@@ -208,8 +204,8 @@ std::int64_t count_matching_pixels(GimpImage *image, GimpDrawable *drawable, boo
   auto strip_at = [&](int i) {
     return !ends_first ? i : i == 0 ? 0 : i == 1 ? strips - 1 : i - 1;
   };
-  auto top_of = [&](int i) { return y1 + strip_at(i) * rows; };
-  auto rows_of = [&](int i) { return std::min(rows, y2 - top_of(i)); };
+  auto top_of = [&](int i) { return tile_strip_top(plan, strip_at(i)); };
+  auto rows_of = [&](int i) { return tile_strip_rows(plan, strip_at(i)); };
   bool ends_full = true;  // the selection of the first and last strip
   auto read = [&](int i) {
     const int s = i % sets;

@@ -289,26 +289,31 @@ TEST_F(Area3, MovedAndSmallerLayersCountAsSeen) {
   }
 }
 
-// Strips: a tall layer read in strips of 256 rows, and a wide one whose
-// strips shrink to stay within their memory; a pixel of the colour on each
-// side of every strip boundary, under a selection that covers them all,
-// selected in full (GIMP then says the box is full, and only the first and
-// last strips' selection is read) or with its middle pixel short of full
-// (read throughout); counted on the worker thread and without it.
+// Strips: a tall layer read in strips of one tile row (GIMP's 64 rows, and
+// 256), and a wide one whose strips shrink to a part of a tile row to stay
+// within their memory; a pixel of the colour on each side of every strip
+// boundary, under a selection that covers them all, selected in full (GIMP
+// then says the box is full, and only the first and last strips' selection
+// is read) or with its middle pixel short of full (read throughout);
+// counted on the worker thread and without it.
 TEST_F(Area3, CountsAcrossStripBoundaries) {
   const struct {
     const char *format;
-    int width, height;
+    int width, height, tile_height;
     std::vector<int> rows;  // rows holding one pixel of the colour
   } cases[] = {
-      {"R'G'B'A u8", 5, 900, {0, 255, 256, 511, 512, 767, 768, 899}},
-      // 40000 RGBA double pixels are 1.28 MB a row: 6 rows a strip.
-      {"RGBA double", 40000, 20, {0, 5, 6, 11, 12, 17, 18, 19}},
+      {"R'G'B'A u8", 5, 200, 64, {0, 63, 64, 127, 128, 191, 192, 199}},
+      {"R'G'B'A u8", 5, 900, 256, {0, 255, 256, 511, 512, 767, 768, 899}},
+      // 40000 RGBA double pixels and their 8-bit selection are 1.32 MB a
+      // row: 8 rows a strip (an eighth of a tile row) within 16 MiB.
+      {"RGBA double", 40000, 32, 64, {0, 7, 8, 15, 16, 23, 24, 31}},
   };
   for (const auto &c : cases)
     for (std::uint8_t middle : {255, 254}) {
-      SCOPED_TRACE(std::string(c.format) + ", middle pixel selected " + std::to_string(middle));
+      SCOPED_TRACE(std::string(c.format) + ", tiles of " + std::to_string(c.tile_height) +
+                   " rows, middle pixel selected " + std::to_string(middle));
       fake3area::reset();
+      fake3::state().tile_height = c.tile_height;
       fake3area::set_foreground("R'G'B'A double", kForeground);
       fake3::Image &image = fake3::add_image(c.width, c.height);
       fake3::Drawable &d = fake3::add_layer(image, c.width, c.height, c.format);
@@ -334,10 +339,10 @@ TEST_F(Area3, CountsAcrossStripBoundaries) {
 
 // When the selection of the first and the last strip is all full, GIMP is
 // asked (through the histogram of the selection channel) whether the
-// selection's whole box is; only a yes saves reading the rest. A 16-bit
-// layer 40 x 900 (counted on the worker and without it), all of the colour
-// (its bounds, rows 3 to 892, four strips: rows 3-258 and 771-892 first,
-// then 259-770), under selections kept in 8 bits and deeper, whose count
+// selection's whole box is; only a yes saves reading the rest. A float
+// layer 40 x 900 in tiles of 256 rows (counted on the worker and without
+// it), all of the colour (its bounds, rows 3 to 892, four strips: rows
+// 3-255 and 768-892 first, then 256-767), under selections kept in 8 bits and deeper, whose count
 // must stay exact whatever is asked and answered: holes and partly
 // selected pixels in the middle strips, where only the histogram sees them.
 TEST_F(Area3, ReadsTheSelectionUnlessGimpSaysItsWholeBoxIsFull) {
@@ -367,7 +372,7 @@ TEST_F(Area3, ReadsTheSelectionUnlessGimpSaysItsWholeBoxIsFull) {
        [&](Values &v) { rect(v, 2, 3, 30, 890, 1.0f); rect(v, 20, 500, 1, 1, 0.0f); }, AsGimp, 1,
        30 * 890 - 1},
       {"a hole in the middle, float", "Y float",
-       [&](Values &v) { rect(v, 2, 3, 30, 890, 1.0f); rect(v, 31, 259, 1, 1, 0.0f); }, AsGimp, 1,
+       [&](Values &v) { rect(v, 2, 3, 30, 890, 1.0f); rect(v, 31, 256, 1, 1, 0.0f); }, AsGimp, 1,
        30 * 890 - 1},
       {"a notch in one side", "Y u16",
        [&](Values &v) { rect(v, 2, 3, 30, 890, 1.0f); rect(v, 2, 300, 5, 10, 0.0f); }, AsGimp, 1,
@@ -416,9 +421,10 @@ TEST_F(Area3, ReadsTheSelectionUnlessGimpSaysItsWholeBoxIsFull) {
     for (bool worker : {true, false}) {
       SCOPED_TRACE(std::string(c.what) + (worker ? ", on the worker" : ", without the worker"));
       fake3area::reset();
+      fake3::state().tile_height = 256;
       fake3area::set_foreground("R'G'B'A double", kForeground);
       fake3::Image &image = fake3::add_image(kW, kH);
-      fake3::Drawable &d = fake3::add_layer(image, kW, kH, "R'G'B'A u16");
+      fake3::Drawable &d = fake3::add_layer(image, kW, kH, "R'G'B'A float");
       std::vector<std::uint8_t> pixels;
       const auto fg = colour_in(d.format, kForeground);
       for (int k = 0; k < kW * kH; ++k) pixels.insert(pixels.end(), fg.begin(), fg.end());
@@ -629,8 +635,8 @@ TEST_F(Area3, DialogStateCountsAgainWithTheHostAsItIsNow) {
 // ---- the region count ---------------------------------------------------------
 
 // A 150x1200 layer of another colour with five shapes of the counted one,
-// three of them across the boundary of the first two 256-row strips
-// (rows 255 and 256), tall enough that a selection of the whole layer is
+// in tiles of 256 rows, three of them across the boundary of the first two
+// strips (rows 255 and 256), tall enough that a selection of the whole layer is
 // taken for one rectangle selected in full (GIMP is asked, and the
 // selection is not read past the first and last strips). The count reads
 // the last strip second, so a region across into it shows its rows are
@@ -648,10 +654,16 @@ class Area3Regions : public Area3 {
  protected:
   void SetUp() override {
     Area3::SetUp();
+    fake3::state().tile_height = 256;
+    make("R'G'B' u8");
+  }
+  // Paints the shapes on a new image of one layer in `format`.
+  void make(const char *format) {
     image = &fake3::add_image(150, 1200);
-    layer = &fake3::add_layer(*image, 150, 1200, "R'G'B' u8");
+    layer = &fake3::add_layer(*image, 150, 1200, format);
     fg = colour_in(layer->format, kForeground);
     const auto other = colour_in(layer->format, kOtherColour);
+    pixels.clear();
     for (int k = 0; k < 150 * 1200; ++k) pixels.insert(pixels.end(), other.begin(), other.end());
     for (int y = 5; y <= 6; ++y)
       for (int x = 10; x <= 139; ++x) paint(x, y);
@@ -711,7 +723,7 @@ TEST_F(Area3Regions, WholeLayerAndSelections) {
        {{0, 0, 150, 1200, 255}, {0, 256, 150, 1, 0}},
        {689, 10},
        1},
-      // Bounds from row 800: strips 800..1055 and 1056..1199, the tail
+      // Bounds from row 800: strips 800..1023 and 1024..1199, the tail
       // across them.
       {"the tail alone", {{50, 800, 20, 400, 255}}, {200, 1}},
       {"the stray pixel alone", {{140, 500, 1, 1, 255}}, {1, 1}},
@@ -739,6 +751,22 @@ TEST_F(Area3Regions, WholeLayerAndSelections) {
         EXPECT_EQ(fake3::count("gimp_drawable_histogram"), ask ? c.asked : 0);
       }
     }
+  }
+}
+
+// A float layer is counted on the worker thread, which marks the rows the
+// labeller takes: the same figures as without it.
+TEST_F(Area3Regions, CountedOnTheWorkerToo) {
+  make("R'G'B'A float");
+  fake3::select_rect(*image, 0, 0, 150, 1200, 255);
+  fake3::select_rect(*image, 0, 256, 150, 1, 0);
+  for (bool worker : {true, false}) {
+    SCOPED_TRACE(worker ? "on the worker" : "without the worker");
+    std::int64_t regions = -1;
+    EXPECT_EQ(count_matching_pixels(fake3::image_handle(image->id), layer->as_drawable(), worker,
+                                    &regions),
+              689);
+    EXPECT_EQ(regions, 10);
   }
 }
 

@@ -399,6 +399,8 @@ gboolean gimp_drawable_mask_bounds(GimpDrawable *drawable, gint *x1, gint *y1, g
                                    &by2);
 }
 
+guint gimp_tile_height(void) { return static_cast<guint>(fake3::state().tile_height); }
+
 GeglBuffer *gimp_drawable_get_buffer(GimpDrawable *drawable) {
   record("gimp_drawable_get_buffer", id_of(drawable));
   fake3::Drawable *d = live("gimp_drawable_get_buffer", drawable);
