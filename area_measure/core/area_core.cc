@@ -193,9 +193,28 @@ std::int64_t count_row_format(const std::uint8_t *pixels, const std::uint8_t *ma
                               int width, const std::uint8_t *target, std::uint8_t *hits) {
   constexpr int kColour = 3 * ChannelBytes;
   constexpr int kPixel = (Alpha ? 4 : 3) * ChannelBytes;
+  std::int64_t n = 0;
+  if constexpr (kPixel == 8) {
+    // 16-bit RGBA: each pixel is one 64-bit word, compared with its alpha
+    // masked off, without a branch.
+    std::uint8_t target_bytes[8] = {}, keep_bytes[8] = {};
+    std::memcpy(target_bytes, target, kColour);
+    std::memset(keep_bytes, 0xff, kColour);
+    std::uint64_t colour, keep;
+    std::memcpy(&colour, target_bytes, 8);
+    std::memcpy(&keep, keep_bytes, 8);
+    for (int j = 0; j < width; ++j) {
+      std::uint64_t v;
+      std::memcpy(&v, pixels + 8 * static_cast<std::ptrdiff_t>(j), 8);
+      std::uint32_t hit = ((v ^ colour) & keep) == 0;
+      if constexpr (Masked) hit &= mask[j] != 0;
+      if (hits != nullptr) hits[j] = static_cast<std::uint8_t>(hit);
+      n += hit;
+    }
+    return n;
+  }
   std::uint8_t colour[kColour];
   std::memcpy(colour, target, kColour);
-  std::int64_t n = 0;
   for (int j = 0; j < width; ++j) {
     bool hit = std::memcmp(pixels + static_cast<std::ptrdiff_t>(kPixel) * j, colour, kColour) == 0;
     if constexpr (Masked) hit = hit && mask[j] != 0;
@@ -352,6 +371,55 @@ constexpr int sample_bytes(FloatSample t) {
   return t == FloatSample::Half ? 2 : t == FloatSample::Float ? 4 : 8;
 }
 
+// The floats within [low, high], exactly: the least float not below low
+// and the greatest not above high (low <= high, both finite).
+float float_at_or_above(double low) {
+  const double max = std::numeric_limits<float>::max();
+  auto f = static_cast<float>(std::clamp(low, -max, max));
+  if (static_cast<double>(f) < low) f = std::nextafter(f, std::numeric_limits<float>::infinity());
+  return f;
+}
+float float_at_or_below(double high) {
+  const double max = std::numeric_limits<float>::max();
+  auto f = static_cast<float>(std::clamp(high, -max, max));
+  if (static_cast<double>(f) > high) f = std::nextafter(f, -std::numeric_limits<float>::infinity());
+  return f;
+}
+
+// Three float colour channels, the usual float layer: each compared with
+// its interval in float, the same test as in double, without a branch, so
+// that a row costs about what reading it does.
+template <bool Masked>
+std::int64_t count_row_float3_masked(const std::uint8_t *pixels, const std::uint8_t *mask,
+                                     int width, int pixel_bytes, const float lo[3],
+                                     const float hi[3], std::uint8_t *hits) {
+  std::int64_t n = 0;
+  for (int j = 0; j < width; ++j) {
+    float v[3];
+    std::memcpy(v, pixels + static_cast<std::ptrdiff_t>(pixel_bytes) * j, sizeof v);
+    // false for NaN
+    std::uint32_t hit = (v[0] >= lo[0]) & (v[0] <= hi[0]) & (v[1] >= lo[1]) &
+                        (v[1] <= hi[1]) & (v[2] >= lo[2]) & (v[2] <= hi[2]);
+    if constexpr (Masked) hit &= mask[j] != 0;
+    if (hits != nullptr) hits[j] = static_cast<std::uint8_t>(hit);
+    n += hit;
+  }
+  return n;
+}
+
+std::int64_t count_row_float3(const std::uint8_t *pixels, const std::uint8_t *mask, int width,
+                              int pixel_bytes, const double low[3], const double high[3],
+                              std::uint8_t *hits) {
+  float lo[3], hi[3];
+  for (int c = 0; c < 3; ++c) {
+    lo[c] = float_at_or_above(low[c]);
+    hi[c] = float_at_or_below(high[c]);
+  }
+  return mask != nullptr
+             ? count_row_float3_masked<true>(pixels, mask, width, pixel_bytes, lo, hi, hits)
+             : count_row_float3_masked<false>(pixels, mask, width, pixel_bytes, lo, hi, hits);
+}
+
 // Channels is the number of colour channels when it is fixed at compile
 // time (3, the usual case), 0 for `channels` at run time. Equal bytes
 // count without the tolerance's arithmetic: most pixels of the colour hold
@@ -378,6 +446,8 @@ std::int64_t count_row_float(const std::uint8_t *pixels, const std::uint8_t *mas
     if (hits != nullptr) std::memset(hits, 0, static_cast<std::size_t>(width));
     return 0;
   }
+  if constexpr (T == FloatSample::Float && Channels == 3)
+    return count_row_float3(pixels, mask, width, pixel_bytes, low, high, hits);
   std::int64_t n = 0;
   for (int j = 0; j < width; ++j) {
     if (hits != nullptr) hits[j] = 0;

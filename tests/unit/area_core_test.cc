@@ -435,6 +435,37 @@ TEST(FloatRowCount, NearEnoughTable) {
   }
 }
 
+// At the very edges of a float channel's interval (the target's value
+// within kFloatMatchTolerance of it, or of 1 below 1), to the last bit: the
+// float just inside each edge counts, the one just outside does not, in
+// each channel, as the rule worked out in double says.
+TEST(FloatRowCount, IntervalEdgesToTheLastBit) {
+  const float fmax = std::numeric_limits<float>::max();
+  const float inf = std::numeric_limits<float>::infinity();
+  for (float t : {0.5f, 0.216f, 0.955f, 4.0f, 0.0f, 1e-30f, -3.0f, fmax}) {
+    const double slack = kFloatMatchTolerance * std::max(1.0, std::fabs(static_cast<double>(t)));
+    const double low = t - slack, high = t + slack;
+    // The float nearest each edge, and its neighbours either side.
+    std::vector<float> probes;
+    for (double edge : {low, high}) {
+      const float near = static_cast<float>(std::clamp(edge, -double{fmax}, double{fmax}));
+      probes.insert(probes.end(), {std::nextafter(near, -inf), near, std::nextafter(near, inf)});
+    }
+    for (float v : probes)
+      for (int channel = 0; channel < 3; ++channel) {
+        SCOPED_TRACE(testing::Message() << "target " << t << " value " << v << " channel " << channel);
+        float target[3] = {0.25f, 0.25f, 0.25f}, pixel[4] = {0.25f, 0.25f, 0.25f, 1.0f};
+        target[channel] = t;
+        pixel[channel] = v;
+        const bool counts = static_cast<double>(v) >= low && static_cast<double>(v) <= high;
+        const auto *p = reinterpret_cast<const std::uint8_t *>(pixel);
+        const auto *q = reinterpret_cast<const std::uint8_t *>(target);
+        EXPECT_EQ(count_row_matches_float(p, nullptr, 1, 16, 3, FloatSample::Float, q), counts);
+        EXPECT_EQ(count_row_matches_float(p, nullptr, 1, 12, 3, FloatSample::Float, q), counts);
+      }
+  }
+}
+
 // Half values as their bits: the tolerance is far below half's own step
 // except near 0, where its subnormals are finer than the tolerance.
 TEST(FloatRowCount, HalfTable) {
