@@ -9,6 +9,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr double kCentimetresPerInch = 2.54;
@@ -388,25 +392,59 @@ float float_at_or_below(double high) {
 
 // Three float colour channels, the usual float layer: each compared with
 // its interval in float, the same test as in double, without a branch, so
-// that a row costs about what reading it does.
-template <bool Masked>
-std::int64_t count_row_float3_masked(const std::uint8_t *pixels, const std::uint8_t *mask,
-                                     int width, int pixel_bytes, const float lo[3],
-                                     const float hi[3], std::uint8_t *hits) {
-  std::int64_t n = 0;
+// that a row costs about what reading it does. The pixel size (12 or 16
+// bytes), the mask and the marks are fixed at compile time.
+template <int PixelBytes, bool Masked, bool Mark>
+std::int64_t count_row_float3_fixed(const std::uint8_t *pixels, const std::uint8_t *mask,
+                                    int width, const float lo[3], const float hi[3],
+                                    std::uint8_t *hits) {
+  std::uint32_t n = 0;  // fewer than 2^31 pixels a row
+#if defined(__SSE2__)
+  if constexpr (PixelBytes == 16) {
+    // A pixel is one vector; alpha's lanes take any value, a NaN too.
+    const float inf = std::numeric_limits<float>::infinity();
+    const __m128 low = _mm_setr_ps(lo[0], lo[1], lo[2], -inf);
+    const __m128 high = _mm_setr_ps(hi[0], hi[1], hi[2], inf);
+    for (int j = 0; j < width; ++j) {
+      const auto *p = reinterpret_cast<const float *>(pixels + 16 * static_cast<std::ptrdiff_t>(j));
+      const __m128 v = _mm_loadu_ps(p);
+      const int in = _mm_movemask_ps(_mm_and_ps(_mm_cmpge_ps(v, low), _mm_cmple_ps(v, high)));
+      std::uint32_t hit = (in & 7) == 7;  // false for NaN
+      if constexpr (Masked) hit &= mask[j] != 0;
+      if constexpr (Mark) hits[j] = static_cast<std::uint8_t>(hit);
+      n += hit;
+    }
+    return n;
+  }
+#endif
+  const float lo0 = lo[0], lo1 = lo[1], lo2 = lo[2], hi0 = hi[0], hi1 = hi[1], hi2 = hi[2];
   for (int j = 0; j < width; ++j) {
     float v[3];
-    std::memcpy(v, pixels + static_cast<std::ptrdiff_t>(pixel_bytes) * j, sizeof v);
+    std::memcpy(v, pixels + static_cast<std::ptrdiff_t>(PixelBytes) * j, sizeof v);
     // false for NaN
-    std::uint32_t hit = (v[0] >= lo[0]) & (v[0] <= hi[0]) & (v[1] >= lo[1]) &
-                        (v[1] <= hi[1]) & (v[2] >= lo[2]) & (v[2] <= hi[2]);
+    std::uint32_t hit = (v[0] >= lo0) & (v[0] <= hi0) & (v[1] >= lo1) & (v[1] <= hi1) &
+                        (v[2] >= lo2) & (v[2] <= hi2);
     if constexpr (Masked) hit &= mask[j] != 0;
-    if (hits != nullptr) hits[j] = static_cast<std::uint8_t>(hit);
+    if constexpr (Mark) hits[j] = static_cast<std::uint8_t>(hit);
     n += hit;
   }
   return n;
 }
 
+template <int PixelBytes>
+std::int64_t count_row_float3_bytes(const std::uint8_t *pixels, const std::uint8_t *mask,
+                                    int width, const float lo[3], const float hi[3],
+                                    std::uint8_t *hits) {
+  if (hits != nullptr)
+    return mask != nullptr
+               ? count_row_float3_fixed<PixelBytes, true, true>(pixels, mask, width, lo, hi, hits)
+               : count_row_float3_fixed<PixelBytes, false, true>(pixels, mask, width, lo, hi, hits);
+  return mask != nullptr
+             ? count_row_float3_fixed<PixelBytes, true, false>(pixels, mask, width, lo, hi, hits)
+             : count_row_float3_fixed<PixelBytes, false, false>(pixels, mask, width, lo, hi, hits);
+}
+
+// Returns -1 for a pixel size the fixed loops do not take.
 std::int64_t count_row_float3(const std::uint8_t *pixels, const std::uint8_t *mask, int width,
                               int pixel_bytes, const double low[3], const double high[3],
                               std::uint8_t *hits) {
@@ -415,9 +453,9 @@ std::int64_t count_row_float3(const std::uint8_t *pixels, const std::uint8_t *ma
     lo[c] = float_at_or_above(low[c]);
     hi[c] = float_at_or_below(high[c]);
   }
-  return mask != nullptr
-             ? count_row_float3_masked<true>(pixels, mask, width, pixel_bytes, lo, hi, hits)
-             : count_row_float3_masked<false>(pixels, mask, width, pixel_bytes, lo, hi, hits);
+  if (pixel_bytes == 16) return count_row_float3_bytes<16>(pixels, mask, width, lo, hi, hits);
+  if (pixel_bytes == 12) return count_row_float3_bytes<12>(pixels, mask, width, lo, hi, hits);
+  return -1;
 }
 
 // Channels is the number of colour channels when it is fixed at compile
@@ -446,8 +484,10 @@ std::int64_t count_row_float(const std::uint8_t *pixels, const std::uint8_t *mas
     if (hits != nullptr) std::memset(hits, 0, static_cast<std::size_t>(width));
     return 0;
   }
-  if constexpr (T == FloatSample::Float && Channels == 3)
-    return count_row_float3(pixels, mask, width, pixel_bytes, low, high, hits);
+  if constexpr (T == FloatSample::Float && Channels == 3) {
+    const std::int64_t n = count_row_float3(pixels, mask, width, pixel_bytes, low, high, hits);
+    if (n >= 0) return n;
+  }
   std::int64_t n = 0;
   for (int j = 0; j < width; ++j) {
     if (hits != nullptr) hits[j] = 0;
