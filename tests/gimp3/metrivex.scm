@@ -108,11 +108,11 @@
     (list image block)))
 
 ; A rectangle selected in full over a layer of several strips of the count
-; (256 rows): 50 x 880 pixels of fg at (5, 7) of a 60x900 image all of fg,
-; then `change` applied to the selection in its middle rows (the count reads
-; the first and the last strip's selection before the rest), where only
-; GIMP's own account of the whole box can see it: a hole, one partly
-; selected pixel, a notch in one side.
+; (a row of GIMP's tiles each): 50 x 880 pixels of fg at (5, 7) of a 60x900
+; image all of fg, then `change` applied to the selection in its middle rows
+; (where, when the count asks GIMP about the box, it has read only the first
+; and the last strip's selection, and only GIMP's own account of the whole
+; box can see it): a hole, one partly selected pixel, a notch in one side.
 (define (tall-rectangle precision change)
   (lambda ()
     (let* ((m (new-image 60 900 RGB-IMAGE precision)) (image (car m)))
