@@ -78,6 +78,7 @@ harness_use_host() {
   esac
   if { [ "${GF_MAJOR:-}" = "$H_HOST" ] && [ -n "${GF_CONSOLE:-}" ]; } || gf_find "$H_HOST"; then
     H_GIMP_CONSOLE="$GF_CONSOLE" H_GIMP_GUI="${GF_GUI:-gimp-$GF_SERIES}" H_GIMP_SERIES="$GF_SERIES"
+    H_GIMP_VERSION="${GF_VERSION:-}"
   elif [ "$H_HOST" = 3 ]; then
     H_GIMP_CONSOLE=gimp-console-3 H_GIMP_GUI=gimp-3 H_GIMP_SERIES=3.0
   else

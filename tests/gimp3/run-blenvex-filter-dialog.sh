@@ -33,8 +33,15 @@ sample="$(cd "$here/../.." && pwd)/samples/sailboat.png"
 
 undo_profile "$plugin" "$raw_plugin"
 harness_gegl_module "$H_WORK/profile" "$module" || exit 1
+# A first start of a GIMP version greets with a window of its own, which
+# would take the keyboard; a profile that has seen this version, with the
+# greeting turned off, starts without it. (Destroying that window from here
+# while GIMP still used it made GIMP die of an X error now and then.)
+if [ -n "${H_GIMP_VERSION:-}" ]; then
+  printf '(config-version "%s")\n(show-welcome-dialog no)\n' "$H_GIMP_VERSION" \
+    >>"$H_WORK/profile/gimprc" || exit 1
+fi
 undo_gimp
-# A first start greets with a window of its own; it would take the keyboard.
 if welcome="$(harness_find_window '^Welcome to GIMP' 10)"; then
   xdotool windowclose "$welcome" 2>/dev/null
 fi
