@@ -71,9 +71,7 @@ std::uint64_t read_like_the_count(GimpImage *image, GimpDrawable *drawable, bool
   // GEGL's tile cache bounded as the count bounds it.
   guint64 cache_was = 0;
   g_object_get(gegl_config(), "tile-cache-size", &cache_was, nullptr);
-  g_object_set(gegl_config(), "tile-cache-size",
-               guint64{kCachedTileRows} * static_cast<guint64>(tile_rows) * (row_bytes + mask_row_bytes),
-               nullptr);
+  g_object_set(gegl_config(), "tile-cache-size", guint64{plan.cache_bytes}, nullptr);
   auto *pixels = static_cast<std::uint8_t *>(g_malloc(row_bytes * rows));
   auto *mask = mask_buffer != nullptr
                    ? static_cast<std::uint8_t *>(g_malloc(mask_row_bytes * rows))

@@ -444,7 +444,7 @@ std::int64_t count_row_float3_bytes(const std::uint8_t *pixels, const std::uint8
              : count_row_float3_fixed<PixelBytes, false, false>(pixels, mask, width, lo, hi, hits);
 }
 
-// Returns -1 for a pixel size the fixed loops do not take.
+// pixel_bytes is 12 or 16.
 std::int64_t count_row_float3(const std::uint8_t *pixels, const std::uint8_t *mask, int width,
                               int pixel_bytes, const double low[3], const double high[3],
                               std::uint8_t *hits) {
@@ -453,9 +453,8 @@ std::int64_t count_row_float3(const std::uint8_t *pixels, const std::uint8_t *ma
     lo[c] = float_at_or_above(low[c]);
     hi[c] = float_at_or_below(high[c]);
   }
-  if (pixel_bytes == 16) return count_row_float3_bytes<16>(pixels, mask, width, lo, hi, hits);
-  if (pixel_bytes == 12) return count_row_float3_bytes<12>(pixels, mask, width, lo, hi, hits);
-  return -1;
+  return pixel_bytes == 16 ? count_row_float3_bytes<16>(pixels, mask, width, lo, hi, hits)
+                           : count_row_float3_bytes<12>(pixels, mask, width, lo, hi, hits);
 }
 
 // Channels is the number of colour channels when it is fixed at compile
@@ -484,10 +483,9 @@ std::int64_t count_row_float(const std::uint8_t *pixels, const std::uint8_t *mas
     if (hits != nullptr) std::memset(hits, 0, static_cast<std::size_t>(width));
     return 0;
   }
-  if constexpr (T == FloatSample::Float && Channels == 3) {
-    const std::int64_t n = count_row_float3(pixels, mask, width, pixel_bytes, low, high, hits);
-    if (n >= 0) return n;
-  }
+  if constexpr (T == FloatSample::Float && Channels == 3)
+    if (pixel_bytes == 12 || pixel_bytes == 16)
+      return count_row_float3(pixels, mask, width, pixel_bytes, low, high, hits);
   std::int64_t n = 0;
   for (int j = 0; j < width; ++j) {
     if (hits != nullptr) hits[j] = 0;
@@ -596,6 +594,7 @@ TileStrips tile_strips(int y1, int y2, int tile_rows, std::size_t row_bytes,
   s.y1 = y1;
   s.y2 = y2;
   if (tile_rows < 1) tile_rows = 1;
+  s.cache_bytes = std::uint64_t{kCachedTileRows} * static_cast<std::uint64_t>(tile_rows) * row_bytes;
   int rows = tile_rows;
   while (rows > 1 && static_cast<std::size_t>(rows) * row_bytes > max_bytes) {
     do --rows;

@@ -141,6 +141,16 @@ void mask_row_selected(const void *mask, MaskValue type, int width,
 // for the integers, exactly 1.0 for the floating types. True for none.
 bool mask_values_full(const void *mask, MaskValue type, std::size_t count);
 
+// The memory a strip of a layer and its selection may take.
+constexpr std::size_t kStripMaxBytes = std::size_t{16} << 20;
+
+// How many rows of tiles a reader of the strips below lets the host library's
+// tile cache keep (GEGL's, in GIMP 3). Measured in GIMP 3.0.4 and 3.2.6 on
+// 4096x4096 layers in tiles of 128 rows: three to five tile rows read
+// fastest; two or six made the read of a float layer and its selection 1.3
+// to 1.5 times slower, and 8-bit and 16-bit ones 1.3 times.
+constexpr int kCachedTileRows = 4;
+
 // Strips of whole rows for reading rows y1 to y2 (y2 excluded) from a host
 // that keeps its pixels in tiles `tile_rows` high, their top edges at the
 // multiples of tile_rows. Each strip lies within one row of tiles: all of
@@ -150,22 +160,15 @@ bool mask_values_full(const void *mask, MaskValue type, std::size_t count);
 // unless memory demands it. (GIMP 3 hands a layer and its selection over
 // fastest this way: a tile row at a time, with kCachedTileRows, they took
 // about two thirds of the time of strips of 256 rows from y1 at 8 and 16
-// bits, and nine tenths in float, measured in 3.0.4 and 3.2.6.)
-// The memory a strip of a layer and its selection may take.
-constexpr std::size_t kStripMaxBytes = std::size_t{16} << 20;
-
-// How many rows of tiles a reader of such strips lets the host library's
-// tile cache keep (GEGL's, in GIMP 3). Measured in GIMP 3.0.4 and 3.2.6 on
-// 4096x4096 layers in tiles of 128 rows: three to five tile rows read
-// fastest; two or six made the read of a float layer and its selection 1.3
-// to 1.5 times slower, and 8-bit and 16-bit ones 1.3 times.
-constexpr int kCachedTileRows = 4;
-
+// bits, and in float about as long, measured in 3.0.4 and 3.2.6.) The
+// plan also gives the bound for the host library's tile cache while the
+// strips are read: kCachedTileRows rows of tiles.
 struct TileStrips {
   int y1 = 0, y2 = 0;
   int rows = 1;   // the rows of a whole strip: a divisor of tile_rows
   int base = 0;   // strip i ends where row base + (i + 1) * rows begins
   int count = 0;  // strips
+  std::uint64_t cache_bytes = 0;  // kCachedTileRows rows of tiles
 };
 TileStrips tile_strips(int y1, int y2, int tile_rows, std::size_t row_bytes,
                        std::size_t max_bytes);

@@ -186,14 +186,12 @@ std::int64_t count_matching_pixels(GimpImage *image, GimpDrawable *drawable, boo
   // which libgimp sizes from GIMP's own (often gigabytes): left so, every
   // tile read stays, the plug-in's memory grows with the bounds and each new
   // tile costs fresh pages (measured: a float layer read 1.7 times slower).
-  // Bounded to kCachedTileRows rows of tiles, the memory of the tiles read
-  // is reused, and a tile two strips share (where a tile row is too wide
+  // Bounded to kCachedTileRows rows of tiles (plan.cache_bytes), the
+  // memory of the tiles read is reused, and a tile two strips share (where a tile row is too wide
   // for one strip) is still there for the second.
   guint64 cache_was = 0;
   g_object_get(gegl_config(), "tile-cache-size", &cache_was, nullptr);
-  const guint64 cache_bytes =
-      guint64{kCachedTileRows} * static_cast<guint64>(tile_rows) * (row_bytes + mask_row_bytes);
-  g_object_set(gegl_config(), "tile-cache-size", cache_bytes, nullptr);
+  g_object_set(gegl_config(), "tile-cache-size", guint64{plan.cache_bytes}, nullptr);
 
   // Strips go top to bottom (position i reads strip strip_at(i) into set
   // i % sets), in the order of the image's tiles. Only when GIMP may be asked about

@@ -289,7 +289,7 @@ TEST_F(Area3, MovedAndSmallerLayersCountAsSeen) {
   }
 }
 
-// Strips: a tall layer read in strips of one tile row (GIMP's 64 rows, and
+// Strips: a tall layer read in strips of one tile row (GIMP's 128 rows, and
 // 256), and a wide one whose strips shrink to a part of a tile row to stay
 // within their memory; a pixel of the colour on each side of every strip
 // boundary, under a selection that covers them all, selected in full (GIMP
@@ -302,11 +302,11 @@ TEST_F(Area3, CountsAcrossStripBoundaries) {
     int width, height, tile_height;
     std::vector<int> rows;  // rows holding one pixel of the colour
   } cases[] = {
-      {"R'G'B'A u8", 5, 200, 64, {0, 63, 64, 127, 128, 191, 192, 199}},
+      {"R'G'B'A u8", 5, 400, 128, {0, 127, 128, 255, 256, 383, 384, 399}},
       {"R'G'B'A u8", 5, 900, 256, {0, 255, 256, 511, 512, 767, 768, 899}},
       // 40000 RGBA double pixels and their 8-bit selection are 1.32 MB a
-      // row: 8 rows a strip (an eighth of a tile row) within 16 MiB.
-      {"RGBA double", 40000, 32, 64, {0, 7, 8, 15, 16, 23, 24, 31}},
+      // row: 8 rows a strip (a sixteenth of a tile row) within 16 MiB.
+      {"RGBA double", 40000, 32, 128, {0, 7, 8, 15, 16, 23, 24, 31}},
   };
   for (const auto &c : cases)
     for (std::uint8_t middle : {255, 254}) {

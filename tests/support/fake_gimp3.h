@@ -38,8 +38,8 @@
 //   to a shadow buffer reach GIMP only when the buffer is flushed or
 //   released. On a locked drawable or a group it changes nothing and answers
 //   FALSE, as the host refuses it.
-// - gimp_tile_height answers State::tile_height, 64 (GIMP's) unless a test
-//   sets another.
+// - gimp_tile_height answers State::tile_height, 128 (what libgimp 3.0.4
+//   answers) unless a test sets another.
 // - gimp_drawable_mask_intersect and gimp_drawable_mask_bounds answer from
 //   the selection's bounding box, as the host does.
 // - Every libgimp call must come from the thread that called fake3::reset();
@@ -119,7 +119,7 @@ struct State {
   std::vector<Call> calls;
   std::thread::id host_thread;
   // What gimp_tile_height() answers: the height of the host's tiles.
-  int tile_height = 64;
+  int tile_height = 128;
   // For stand-ins of one plug-in only: values by key.
   std::map<std::string, std::vector<std::uint8_t>> extra;
 };
