@@ -12,6 +12,7 @@
 #include <libgimp/gimp.h>
 
 #include "area_measure/core/image_dpi.h"
+#include "intl/vex_intl.h"
 
 namespace {
 
@@ -138,7 +139,7 @@ void run_measure_dialog(RunState *state) {
     // Said on stderr, which GIMP passes on, so that a missing dialog has a
     // visible cause.
     const gchar *display = g_getenv("DISPLAY");
-    g_printerr("metrivex: cannot open the display \"%s\"; the dialog is not shown\n",
+    g_printerr(_("metrivex: cannot open the display \"%s\"; the dialog is not shown\n"),
                display != nullptr ? display : "");
     return;
   }
@@ -150,16 +151,16 @@ void run_measure_dialog(RunState *state) {
   g_signal_connect(dialog, "destroy", G_CALLBACK(on_dialog_destroy), nullptr);
 
   GtkWidget *refresh =
-      add_action_button(dialog, "Refresh", G_CALLBACK(on_refresh_clicked), state);
+      add_action_button(dialog, _("Refresh"), G_CALLBACK(on_refresh_clicked), state);
   gtk_widget_grab_default(refresh);
   gtk_widget_show(refresh);
 
   GtkWidget *close =
-      add_action_button(dialog, "Close", G_CALLBACK(on_close_clicked), nullptr);
+      add_action_button(dialog, _("Close"), G_CALLBACK(on_close_clicked), nullptr);
   gtk_widget_show(close);
 
   GtkWidget *content = gtk_dialog_get_content_area(GTK_DIALOG(dialog));
-  GtkWidget *frame = gtk_frame_new("Options");
+  GtkWidget *frame = gtk_frame_new(_("Options"));
   gtk_frame_set_shadow_type(GTK_FRAME(frame), GTK_SHADOW_ETCHED_IN);
   gtk_container_set_border_width(GTK_CONTAINER(frame), 10);
   gtk_box_pack_start(GTK_BOX(content), frame, TRUE, TRUE, 0);
@@ -170,14 +171,14 @@ void run_measure_dialog(RunState *state) {
   GtkWidget *options = new_table(3, 3, FALSE);
   gtk_container_add(GTK_CONTAINER(frame), options);
   gtk_widget_show(options);
-  state->dpi_entry = add_setting_row(options, 0, "DPI: ", state->settings.dpi,
+  state->dpi_entry = add_setting_row(options, 0, _("DPI: "), state->settings.dpi,
                                          G_CALLBACK(on_dpi_changed), state);
-  add_setting_row(options, 1, "Scale: 1:", state->settings.scale,
+  add_setting_row(options, 1, _("Scale: 1:"), state->settings.scale,
                   G_CALLBACK(on_scale_changed), state);
-  GtkWidget *from_button = gtk_button_new_with_label("From image");
+  GtkWidget *from_button = gtk_button_new_with_label(_("From image"));
   gtk_widget_set_tooltip_text(from_button,
-                              "Set DPI to the resolution stored in the image "
-                              "(Image > Print Size)");
+                              _("Set DPI to the resolution stored in the image "
+                                "(Image > Print Size)"));
   g_signal_connect(from_button, "clicked", G_CALLBACK(on_from_image_clicked), state);
   attach(options, from_button, 2, 3, 0, 1);
   state->dpi_note = gtk_label_new("");
@@ -188,13 +189,13 @@ void run_measure_dialog(RunState *state) {
   GtkWidget *readout_table = new_table(2, 3, TRUE);
   gtk_box_pack_start(GTK_BOX(content), readout_table, TRUE, TRUE, 0);
   gtk_widget_show(readout_table);
-  attach(readout_table, gtk_label_new("Area: "), 0, 1, 0, 1);
+  attach(readout_table, gtk_label_new(_("Area: ")), 0, 1, 0, 1);
   // Shown by the first update that has a text for it.
   state->readout = gtk_label_new("");
   gtk_table_attach(GTK_TABLE(readout_table), state->readout, 1, 3, 0, 1,
                    static_cast<GtkAttachOptions>(GTK_EXPAND | GTK_FILL),
                    static_cast<GtkAttachOptions>(GTK_EXPAND | GTK_FILL), 0, 0);
-  attach(readout_table, gtk_label_new("Regions: "), 0, 1, 1, 2);
+  attach(readout_table, gtk_label_new(_("Regions: ")), 0, 1, 1, 2);
   state->regions_readout = gtk_label_new("");
   attach(readout_table, state->regions_readout, 1, 3, 1, 2);
 

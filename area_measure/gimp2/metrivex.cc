@@ -14,6 +14,8 @@
 
 #include <libgimp/gimp.h>
 
+#include "intl/vex_intl.h"
+
 namespace {
 
 // The one run state of the process, shared with the dialog through the
@@ -70,12 +72,27 @@ std::int32_t current_area(const RunState &state) {
 }  // namespace
 
 void area_query(void) {
-  gimp_install_procedure("area", "Counts area of scanned image.", "Help..",
-                         "The metrivex and blenvex developers",
-                         "The metrivex and blenvex developers",
-                         "0.1 (for gimp 2.2)", "<Image>/Image/Count Area",
-                         "RGB*", GIMP_PLUGIN, G_N_ELEMENTS(kArgs),
-                         G_N_ELEMENTS(kReturns), kArgs, kReturns);
+  // GIMP translates the menu entry, the blurb and the help through the
+  // plug-in's domain, which must be registered before the procedure; it
+  // keeps the English texts in pluginrc and looks them up when it shows
+  // them. The whole menu path is the text looked up.
+  gchar *catalogs = vex_bind_program_catalogs();
+  gimp_plugin_domain_register(VEX_TEXT_DOMAIN, catalogs);
+  g_free(catalogs);
+  gimp_install_procedure(
+      "area", N_("Counts area of scanned image."),
+      N_("Counts the pixels of the foreground colour inside the selection and "
+         "turns the count into an area on the ground from the scan resolution "
+         "(dpi) and the map scale 1:scale: square millimetres up to 1:10, "
+         "square metres up to 1:100000, square kilometres above. Returns the "
+         "area truncated to an integer, or -1 when there is none (dpi 0, or an "
+         "area beyond 32 bits); an interactive run shows it in a dialog and "
+         "returns -1."),
+      "The metrivex and blenvex developers", "The metrivex and blenvex developers",
+      "0.1 (for gimp 2.2)",
+      // TRANSLATORS: keep "<Image>/Image/" as it is, translate the last part.
+      N_("<Image>/Image/Count Area"), "RGB*", GIMP_PLUGIN, G_N_ELEMENTS(kArgs),
+      G_N_ELEMENTS(kReturns), kArgs, kReturns);
 }
 
 void area_run(const char *name, int nparams, const GimpParam *param,
@@ -128,6 +145,7 @@ void area_run(const char *name, int nparams, const GimpParam *param,
 
   switch (run_mode) {
     case GIMP_RUN_INTERACTIVE:
+      g_free(vex_bind_program_catalogs());
       load_settings(&state.settings);
       run_measure_dialog(&state);
       save_settings(state.settings);

@@ -10,6 +10,8 @@
 
 #include <libgimp/gimpui.h>
 
+#include "intl/vex_intl.h"
+
 namespace {
 
 constexpr int kResponseRefresh = 1;
@@ -105,7 +107,7 @@ void run_measure_dialog(RunState *state) {
     // Said on stderr, which GIMP passes on, so that a missing dialog has a
     // visible cause.
     const gchar *display = g_getenv("DISPLAY");
-    g_printerr("metrivex: cannot open the display \"%s\"; the dialog is not shown\n",
+    g_printerr(_("metrivex: cannot open the display \"%s\"; the dialog is not shown\n"),
                display != nullptr ? display : "");
     return;
   }
@@ -113,30 +115,30 @@ void run_measure_dialog(RunState *state) {
 
   GtkWidget *dialog =
       gimp_dialog_new("Metrivex", "metrivex", nullptr, static_cast<GtkDialogFlags>(0), nullptr,
-                      nullptr, "Refresh", kResponseRefresh, "Close", GTK_RESPONSE_CLOSE, nullptr);
+                      nullptr, _("Refresh"), kResponseRefresh, _("Close"), GTK_RESPONSE_CLOSE, nullptr);
   gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_MOUSE);
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), kResponseRefresh);
 
   GtkWidget *content = gtk_dialog_get_content_area(GTK_DIALOG(dialog));
-  GtkWidget *frame = gtk_frame_new("Options");
+  GtkWidget *frame = gtk_frame_new(_("Options"));
   gtk_frame_set_shadow_type(GTK_FRAME(frame), GTK_SHADOW_ETCHED_IN);
   gtk_container_set_border_width(GTK_CONTAINER(frame), 10);
   gtk_box_pack_start(GTK_BOX(content), frame, TRUE, TRUE, 0);
 
   GtkWidget *options = new_grid(FALSE);
   gtk_container_add(GTK_CONTAINER(frame), options);
-  GtkWidget *dpi_entry = add_setting_row(options, 0, "DPI: ", state->settings.dpi,
+  GtkWidget *dpi_entry = add_setting_row(options, 0, _("DPI: "), state->settings.dpi,
                                          G_CALLBACK(on_dpi_changed), state);
-  add_setting_row(options, 1, "Scale: 1:", state->settings.scale, G_CALLBACK(on_scale_changed),
+  add_setting_row(options, 1, _("Scale: 1:"), state->settings.scale, G_CALLBACK(on_scale_changed),
                   state);
 
   // "From image" beside DPI, and under the rows the button's note, shown
   // only when it has one.
   state->dpi_entry = dpi_entry;
-  GtkWidget *from_button = gtk_button_new_with_label("From image");
+  GtkWidget *from_button = gtk_button_new_with_label(_("From image"));
   gtk_widget_set_tooltip_text(from_button,
-                              "Set DPI to the resolution stored in the image "
-                              "(Image > Print Size)");
+                              _("Set DPI to the resolution stored in the image "
+                                "(Image > Print Size)"));
   g_signal_connect(from_button, "clicked", G_CALLBACK(on_from_image_clicked), state);
   gtk_grid_attach(GTK_GRID(options), from_button, 2, 0, 1, 1);
   state->dpi_note = new_label("");
@@ -145,10 +147,10 @@ void run_measure_dialog(RunState *state) {
 
   GtkWidget *readout_grid = new_grid(TRUE);
   gtk_box_pack_start(GTK_BOX(content), readout_grid, TRUE, TRUE, 0);
-  gtk_grid_attach(GTK_GRID(readout_grid), new_label("Area: "), 0, 0, 1, 1);
+  gtk_grid_attach(GTK_GRID(readout_grid), new_label(_("Area: ")), 0, 0, 1, 1);
   state->readout = new_label("");
   gtk_grid_attach(GTK_GRID(readout_grid), state->readout, 1, 0, 2, 1);
-  gtk_grid_attach(GTK_GRID(readout_grid), new_label("Regions: "), 0, 1, 1, 1);
+  gtk_grid_attach(GTK_GRID(readout_grid), new_label(_("Regions: ")), 0, 1, 1, 1);
   state->regions_readout = new_label("");
   gtk_grid_attach(GTK_GRID(readout_grid), state->regions_readout, 1, 1, 2, 1);
 

@@ -6,6 +6,8 @@
 
 #include <climits>
 
+#include "intl/vex_intl.h"
+
 #define METRIVEX_TYPE (metrivex_get_type())
 G_DECLARE_FINAL_TYPE(Metrivex, metrivex, METRIVEX, PLUG_IN, GimpPlugIn)
 
@@ -29,34 +31,40 @@ GimpProcedure *metrivex_create_procedure(GimpPlugIn *plug_in, const gchar *name)
       plug_in, name, GIMP_PDB_PROC_TYPE_PLUGIN, area_run, nullptr, nullptr);
   gimp_procedure_set_image_types(procedure, "RGB*");
   gimp_procedure_set_sensitivity_mask(procedure, GIMP_PROCEDURE_SENSITIVE_DRAWABLE);
-  gimp_procedure_set_menu_label(procedure, "Count Area...");
+  gimp_procedure_set_menu_label(procedure, _("Count Area..."));
   gimp_procedure_add_menu_path(procedure, "<Image>/Image");
   gimp_procedure_set_documentation(
-      procedure, "Counts area of scanned image.",
-      "Counts the pixels of the foreground colour inside the selection and "
+      procedure, _("Counts area of scanned image."),
+      _("Counts the pixels of the foreground colour inside the selection and "
       "turns the count into an area on the ground from the scan resolution "
       "(dpi) and the map scale 1:scale: square millimetres up to 1:10, "
       "square metres up to 1:100000, square kilometres above. Returns the "
       "area truncated to an integer, or -1 when there is none (dpi 0, or an "
       "area beyond 32 bits); an interactive run shows it in a dialog and "
-      "returns -1.",
+      "returns -1."),
       name);
   gimp_procedure_set_attribution(procedure, "The metrivex and blenvex developers",
                                  "The metrivex and blenvex developers", "2026");
-  gimp_procedure_add_int_argument(procedure, "dpi", "DPI", "Dots per inch of image", 0,
+  gimp_procedure_add_int_argument(procedure, "dpi", _("DPI"), _("Dots per inch of image"), 0,
                                   INT_MAX, 300, G_PARAM_READWRITE);
-  gimp_procedure_add_int_argument(procedure, "scale", "Scale",
-                                  "Scale of image (N of the map scale 1:N)", 0, INT_MAX,
+  gimp_procedure_add_int_argument(procedure, "scale", _("Scale"),
+                                  _("Scale of image (N of the map scale 1:N)"), 0, INT_MAX,
                                   10000, G_PARAM_READWRITE);
-  gimp_procedure_add_int_return_value(procedure, "area", "Area",
-                                      "Counted area, or -1 when there is none", -1,
+  gimp_procedure_add_int_return_value(procedure, "area", _("Area"),
+                                      _("Counted area, or -1 when there is none"), -1,
                                       INT_MAX, -1, G_PARAM_READWRITE);
   return procedure;
 }
 
-// The plug-in's texts are not translated: no catalogue to look for.
-gboolean metrivex_set_i18n(GimpPlugIn *, const gchar *, gchar **, gchar **) {
-  return FALSE;
+// The catalogues of the project's one domain, in the locale/ folder beside
+// the program, where GIMP 3 looks for a plug-in's own; GIMP binds the
+// domain before it queries or runs the plug-in, which then translates its
+// texts itself (_()).
+gboolean metrivex_set_i18n(GimpPlugIn *, const gchar *, gchar **gettext_domain,
+                           gchar **catalog_dir) {
+  *gettext_domain = g_strdup(VEX_TEXT_DOMAIN);
+  *catalog_dir = g_strdup(VEX_PLUGIN_CATALOG_DIR);
+  return TRUE;
 }
 
 }  // namespace

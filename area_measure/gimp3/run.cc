@@ -13,6 +13,8 @@
 #include <cmath>
 #include <cstdarg>
 
+#include "intl/vex_intl.h"
+
 namespace {
 
 // The parasite's record: a version, then dpi and scale, each 32 bits,
@@ -96,14 +98,14 @@ GimpValueArray *area_run(GimpProcedure *procedure, GimpRunMode run_mode,
   while (drawables != nullptr && drawables[n_drawables] != nullptr) ++n_drawables;
   if (n_drawables != 1)
     return calling_error(procedure,
-                         "Procedure '%s' measures one drawable at a time; it was given %d.",
+                         _("Procedure '%s' measures one drawable at a time; it was given %d."),
                          name, n_drawables);
   GimpDrawable *drawable = drawables[0];
 
   // The selection of another image says nothing about this drawable.
   GimpImage *owner = gimp_item_get_image(as_item(drawable));
   if (image == nullptr || owner == nullptr || gimp_image_get_id(owner) != gimp_image_get_id(image))
-    return calling_error(procedure, "Procedure '%s': the drawable is not one of the image's.",
+    return calling_error(procedure, _("Procedure '%s': the drawable is not one of the image's."),
                          name);
 
   // Grey, indexed, channels and masks have no three colour channels to compare.
@@ -113,11 +115,11 @@ GimpValueArray *area_run(GimpProcedure *procedure, GimpRunMode run_mode,
   if (babl_format_is_palette(format) || colour_channels != 3) {
     gchar *item_name = gimp_item_get_name(as_item(drawable));
     GimpValueArray *refusal = calling_error(
-        procedure, "Procedure '%s' counts colours of RGB and RGBA layers only; '%s' is %s.",
+        procedure, _("Procedure '%s' counts colours of RGB and RGBA layers only; '%s' is %s."),
         name, item_name,
-        babl_format_is_palette(format) ? "indexed"
-        : colour_channels == 1         ? "a grey layer or a channel"
-                                       : "not RGB");
+        babl_format_is_palette(format) ? _("indexed")
+        : colour_channels == 1         ? _("a grey layer or a channel")
+                                       : _("not RGB"));
     g_free(item_name);
     return refusal;
   }

@@ -9,7 +9,18 @@
  * reads one pixel around each output pixel, and repeats the input's edge
  * pixels beyond its bounds, as the plug-in does at a layer's edges. Its
  * output covers exactly the input's bounds. It has no properties: blenvex
- * has no settings. */
+ * has no settings.
+ *
+ * Its texts are translated in the project's text domain, bound to the
+ * catalogues beside the module file when GEGL registers the module (so
+ * before any class is built), which is why this file has its own module
+ * entry points (GEGL_OP_BUNDLE). */
+
+#ifndef _GNU_SOURCE
+#define _GNU_SOURCE /* dladdr */
+#endif
+
+#include "intl/vex_intl.h"
 
 #ifdef GEGL_PROPERTIES
 
@@ -20,6 +31,9 @@
 #define GEGL_OP_AREA_FILTER
 #define GEGL_OP_NAME     vex_blenvex
 #define GEGL_OP_C_SOURCE blenvex_op.c
+#define GEGL_OP_BUNDLE
+
+#include <dlfcn.h>
 
 #include "gegl-op.h"
 #include "blenvex_op.h"
@@ -81,12 +95,32 @@ gegl_op_class_init (GeglOpClass *klass)
 
   gegl_operation_class_set_keys (operation_class,
     "name",            "vex:blenvex",
-    "title",           "Blenvex",
+    "title",           _("Blenvex"),
     "categories",      "enhance",
-    "description",     "Softens the stair-stepped edges of pixel art (Scale3x, averaged back to one pixel)",
+    "description",     _("Softens the stair-stepped edges of pixel art (Scale3x, averaged back to one pixel)"),
     "gimp:menu-path",  "<Image>/Filters/Enhance",
-    "gimp:menu-label", "Blenvex",
+    "gimp:menu-label", _("Blenvex"),
     NULL);
+}
+
+G_MODULE_EXPORT const GeglModuleInfo *
+gegl_module_query (GTypeModule *module)
+{
+  (void) module;
+  return &modinfo;
+}
+
+/* The catalogues are found beside the module file GEGL loaded, wherever
+ * it was installed (the user's GEGL folder, the system's, a test's). */
+G_MODULE_EXPORT gboolean
+gegl_module_register (GTypeModule *module)
+{
+  Dl_info info;
+
+  if (dladdr ((void *) gegl_module_register, &info) != 0)
+    g_free (vex_bind_catalogs_beside (info.dli_fname, VEX_GEGL_CATALOG_DIR));
+  gegl_op_vex_blenvex_register_type (module);
+  return TRUE;
 }
 
 #endif

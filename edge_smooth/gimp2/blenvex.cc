@@ -7,13 +7,12 @@
 // the interface this plug-in is written against.
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 
-#include <libintl.h>
-
 #include <cstring>
 
 #include <libgimp/gimp.h>
 
 #include "edge_smooth/gimp2/blenvex.h"
+#include "intl/vex_intl.h"
 
 namespace {
 
@@ -44,10 +43,23 @@ void blenvex_query(void) {
       {GIMP_PDB_IMAGE, text("image"), text("Input image")},
       {GIMP_PDB_DRAWABLE, text("drawable"), text("Input drawable")},
   };
-  gimp_install_procedure(kProcedureName, "Blurb - write me", "Help - write me",
-                         kAttribution, kAttribution, "2005",
-                         "<Image>/Filters/Enhance/_Blenvex...", "RGB*, GRAY*",
-                         GIMP_PLUGIN, G_N_ELEMENTS(args), 0, args, nullptr);
+  // GIMP translates the menu entry, the blurb and the help through the
+  // plug-in's domain, registered before the procedure; the whole menu path
+  // is the text it looks up.
+  gchar *catalogs = vex_bind_program_catalogs();
+  gimp_plugin_domain_register(VEX_TEXT_DOMAIN, catalogs);
+  g_free(catalogs);
+  gimp_install_procedure(
+      kProcedureName, N_("Soften the stair-stepped edges of pixel art"),
+      N_("Magnifies every pixel inside the selection bounds three times with the "
+         "Scale3x rules and averages the nine sub-pixels back into one. "
+         "Stair-stepped edges soften; flat areas, straight edges, one-pixel lines "
+         "and fully transparent pixels stay as they are. It has no settings."),
+      kAttribution, kAttribution, "2005",
+      // TRANSLATORS: keep "<Image>/Filters/Enhance/" as it is, translate the
+      // last part (the underscore marks the access key).
+      N_("<Image>/Filters/Enhance/_Blenvex..."), "RGB*, GRAY*", GIMP_PLUGIN,
+      G_N_ELEMENTS(args), 0, args, nullptr);
 }
 
 void blenvex_run(const char *name, int nparams, const GimpParam *param,
@@ -73,7 +85,8 @@ void blenvex_run(const char *name, int nparams, const GimpParam *param,
         std::strcmp(name, kProcedureName) == 0 &&
         (run_mode != GIMP_RUN_NONINTERACTIVE || nparams == 3);
     if (accepted) {
-      gimp_progress_init(gettext("Blenvexing..."));
+      g_free(vex_bind_program_catalogs());
+      gimp_progress_init(_("Blenvexing..."));
       gimp_tile_cache_ntiles(2 * (drawable->width / gimp_tile_width()) + 2);
       smooth_drawable(drawable);
       if (run_mode != GIMP_RUN_NONINTERACTIVE) gimp_displays_flush();

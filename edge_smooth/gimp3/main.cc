@@ -14,6 +14,7 @@
 #include <libgimp/gimp.h>
 
 #include "edge_smooth/gimp3/blenvex.h"
+#include "intl/vex_intl.h"
 
 namespace {
 
@@ -66,25 +67,29 @@ static GimpProcedure *blenvex_create_procedure(GimpPlugIn *plug_in, const gchar 
   gimp_procedure_set_sensitivity_mask(
       procedure, GIMP_PROCEDURE_SENSITIVE_DRAWABLE | GIMP_PROCEDURE_SENSITIVE_DRAWABLES);
   if (!querying || !operation_installed()) {
-    gimp_procedure_set_menu_label(procedure, "Blenvex");
+    gimp_procedure_set_menu_label(procedure, _("Blenvex"));
     gimp_procedure_add_menu_path(procedure, "<Image>/Filters/Enhance");
   }
   gimp_procedure_set_documentation(
-      procedure, "Soften the stair-stepped edges of pixel art",
-      "Magnifies every pixel inside the selection bounds three times with the "
+      procedure, _("Soften the stair-stepped edges of pixel art"),
+      _("Magnifies every pixel inside the selection bounds three times with the "
       "Scale3x rules and averages the nine sub-pixels back into one. Stair-stepped "
       "edges soften; flat areas, straight edges, one-pixel lines and fully "
       "transparent pixels stay as they are. Works in the drawable's own precision, "
-      "on every selected drawable, as one undo step. It has no settings.",
+      "on every selected drawable, as one undo step. It has no settings."),
       name);
   gimp_procedure_set_attribution(procedure, kAttribution, kAttribution, "2005");
   return procedure;
 }
 
-// Without a catalogue of its own the plug-in is not localised; saying so
-// keeps GIMP from warning about it for every procedure.
-static gboolean blenvex_set_i18n(GimpPlugIn *, const gchar *, gchar **, gchar **) {
-  return FALSE;
+// The catalogues of the project's one domain, in the locale/ folder beside
+// the program, where GIMP 3 looks for a plug-in's own; GIMP binds the
+// domain before it queries or runs the plug-in.
+static gboolean blenvex_set_i18n(GimpPlugIn *, const gchar *, gchar **gettext_domain,
+                                 gchar **catalog_dir) {
+  *gettext_domain = g_strdup(VEX_TEXT_DOMAIN);
+  *catalog_dir = g_strdup(VEX_PLUGIN_CATALOG_DIR);
+  return TRUE;
 }
 
 static void blenvex_class_init(BlenvexClass *klass) {

@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // blenvex's run logic in GIMP 3: what a call is refused for, and the pass
 // over every drawable handed over, inside one undo group.
-#include <libintl.h>
-
 #include <string>
 
 #include "edge_smooth/gimp3/blenvex.h"
+#include "intl/vex_intl.h"
 
 namespace {
 
@@ -28,18 +27,22 @@ std::string name_of(GimpDrawable *drawable) {
 // anything is touched.
 std::string refusal(GimpDrawable *drawable) {
   if (drawable == nullptr || !gimp_item_is_valid(item_of(drawable)))
-    return "Blenvex was handed a drawable that does not exist.";
+    return _("Blenvex was handed a drawable that does not exist.");
+  const char *format = nullptr;
   if (gimp_drawable_is_indexed(drawable))
-    return "Blenvex cannot smooth the indexed drawable \"" + name_of(drawable) +
-           "\": convert the image to RGB or grayscale first.";
-  if (gimp_item_is_group(item_of(drawable)))
-    return "Blenvex cannot smooth the layer group \"" + name_of(drawable) +
-           "\": pick the layers inside it.";
-  if (gimp_item_get_lock_content(item_of(drawable)))
-    return "Blenvex cannot smooth \"" + name_of(drawable) + "\": its pixels are locked.";
-  if (!blenvex_format_supported(gimp_drawable_get_format(drawable)))
-    return "Blenvex has no form for the pixel format of \"" + name_of(drawable) + "\".";
-  return std::string();
+    format = _("Blenvex cannot smooth the indexed drawable \"%s\": convert the image to RGB "
+               "or grayscale first.");
+  else if (gimp_item_is_group(item_of(drawable)))
+    format = _("Blenvex cannot smooth the layer group \"%s\": pick the layers inside it.");
+  else if (gimp_item_get_lock_content(item_of(drawable)))
+    format = _("Blenvex cannot smooth \"%s\": its pixels are locked.");
+  else if (!blenvex_format_supported(gimp_drawable_get_format(drawable)))
+    format = _("Blenvex has no form for the pixel format of \"%s\".");
+  if (format == nullptr) return std::string();
+  gchar *text = g_strdup_printf(format, name_of(drawable).c_str());
+  std::string why = text;
+  g_free(text);
+  return why;
 }
 
 }  // namespace
@@ -49,7 +52,7 @@ GimpPDBStatusType blenvex_run_drawables(GimpRunMode run_mode, GimpImage *image,
   int n = 0;
   while (drawables != nullptr && drawables[n] != nullptr) ++n;
   if (n == 0) {
-    g_set_error(error, blenvex_error_quark(), 0, "Blenvex needs at least one drawable.");
+    g_set_error(error, blenvex_error_quark(), 0, "%s", _("Blenvex needs at least one drawable."));
     return GIMP_PDB_CALLING_ERROR;
   }
   for (int k = 0; k < n; ++k) {
@@ -61,7 +64,7 @@ GimpPDBStatusType blenvex_run_drawables(GimpRunMode run_mode, GimpImage *image,
   }
 
   gimp_image_undo_group_start(image);
-  gimp_progress_init(gettext("Blenvexing..."));
+  gimp_progress_init(_("Blenvexing..."));
   const bool use_worker = g_get_num_processors() > 1;
   for (int k = 0; k < n; ++k)
     smooth_drawable(drawables[k], static_cast<double>(k) / n, static_cast<double>(k + 1) / n, 256,

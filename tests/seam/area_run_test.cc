@@ -142,7 +142,9 @@ TEST_F(AreaRun, RegistersTheProcedure) {
   const fake::Registration &r = fake::state().procedures[0];
   EXPECT_EQ(r.name, "area");
   EXPECT_EQ(r.blurb, "Counts area of scanned image.");
-  EXPECT_EQ(r.help, "Help..");
+  // A real help text for the Procedure Browser, not a placeholder.
+  EXPECT_EQ(r.help.rfind("Counts the pixels of the foreground colour inside the selection", 0), 0u)
+      << r.help;
   EXPECT_EQ(r.author, "The metrivex and blenvex developers");
   EXPECT_EQ(r.copyright, "The metrivex and blenvex developers");
   EXPECT_EQ(r.date, "0.1 (for gimp 2.2)");
@@ -169,7 +171,18 @@ TEST_F(AreaRun, RegistersTheProcedure) {
   EXPECT_EQ(r.return_vals[0].type, GIMP_PDB_INT32);
   EXPECT_EQ(r.return_vals[0].name, "area");
   EXPECT_EQ(r.return_vals[0].description, "Counted area");
-  EXPECT_EQ(fake::call_names(), std::vector<std::string>{"gimp_install_procedure"});
+  // The text domain is registered before the procedure, as GIMP 2.10 needs
+  // to translate its menu entry, with the catalogues beside the program.
+  EXPECT_EQ(fake::call_names(),
+            (std::vector<std::string>{"gimp_plugin_domain_register", "gimp_install_procedure"}));
+  ASSERT_EQ(fake::state().domains.size(), 1u);
+  EXPECT_EQ(fake::state().domains[0].first, "metrivex-blenvex");
+  const std::string &path = fake::state().domains[0].second;
+  gchar *program = g_file_read_link("/proc/self/exe", nullptr);
+  gchar *dir = g_path_get_dirname(program);
+  EXPECT_EQ(path, std::string(dir) + "/locale");
+  g_free(dir);
+  g_free(program);
 }
 
 // ---- non-interactive ---------------------------------------------------------

@@ -11,6 +11,7 @@ add_dual_test(blenvex_run_test
     ${PROJECT_SOURCE_DIR}/tests/seam/blenvex_run_test.cc
     ${PROJECT_SOURCE_DIR}/edge_smooth/gimp2/blenvex.cc
     ${PROJECT_SOURCE_DIR}/edge_smooth/gimp2/smooth_drawable.cc
+    ${VEX_INTL_SOURCES}
     ${PROJECT_SOURCE_DIR}/edge_smooth/core/pixel_rule.cc
     ${PROJECT_SOURCE_DIR}/tests/support/fake_gimp.cc
   LIBS fake_gimp_host)
@@ -22,6 +23,7 @@ add_executable(blenvex_run_test_tsan
   ${PROJECT_SOURCE_DIR}/edge_smooth/gimp2/blenvex.cc
   ${PROJECT_SOURCE_DIR}/edge_smooth/gimp2/smooth_drawable.cc
   ${PROJECT_SOURCE_DIR}/edge_smooth/core/pixel_rule.cc
+  ${VEX_INTL_SOURCES}
   ${PROJECT_SOURCE_DIR}/tests/support/fake_gimp.cc)
 target_include_directories(blenvex_run_test_tsan PRIVATE ${PROJECT_SOURCE_DIR})
 target_compile_options(blenvex_run_test_tsan PRIVATE -fsanitize=thread -O1 -g)

@@ -14,7 +14,8 @@ set(blenvex_gegl_sources
   ${PROJECT_SOURCE_DIR}/edge_smooth/gegl/blenvex_op.c
   ${PROJECT_SOURCE_DIR}/edge_smooth/gegl/blenvex_process.cc
   ${PROJECT_SOURCE_DIR}/edge_smooth/core/pixel_rule.cc
-  ${PROJECT_SOURCE_DIR}/edge_smooth/core/pixel_rule_deep.cc)
+  ${PROJECT_SOURCE_DIR}/edge_smooth/core/pixel_rule_deep.cc
+  ${VEX_INTL_SOURCES})
 
 foreach(variant plain asan tsan)
   if(variant STREQUAL "plain")

@@ -154,8 +154,9 @@ TEST_F(BlenvexTest, QueryRegistersTheProcedure) {
   ASSERT_EQ(fake::state().procedures.size(), 1u);
   const fake::Registration &r = fake::state().procedures[0];
   EXPECT_EQ(r.name, "gimp_plugin_blenvex");
-  EXPECT_EQ(r.blurb, "Blurb - write me");
-  EXPECT_EQ(r.help, "Help - write me");
+  // Real texts for the Procedure Browser, not placeholders.
+  EXPECT_EQ(r.blurb, "Soften the stair-stepped edges of pixel art");
+  EXPECT_EQ(r.help.rfind("Magnifies every pixel inside the selection bounds", 0), 0u) << r.help;
   EXPECT_EQ(r.author, "The metrivex and blenvex developers");
   EXPECT_EQ(r.copyright, r.author);
   EXPECT_EQ(r.date, "2005");
@@ -176,6 +177,15 @@ TEST_F(BlenvexTest, QueryRegistersTheProcedure) {
     EXPECT_EQ(r.params[i].name, want[i].name) << i;
     EXPECT_EQ(r.params[i].description, want[i].description) << i;
   }
+  // The text domain goes first: GIMP 2.10 translates the menu entry and
+  // the texts above through it.
+  ASSERT_EQ(fake::state().domains.size(), 1u);
+  EXPECT_EQ(fake::state().domains[0].first, "metrivex-blenvex");
+  EXPECT_EQ(fake::state().domains[0].second.substr(0, 1), "/");
+  const std::vector<std::string> calls = fake::call_names();
+  ASSERT_GE(calls.size(), 2u);
+  EXPECT_EQ(calls[0], "gimp_plugin_domain_register");
+  EXPECT_EQ(calls[1], "gimp_install_procedure");
 }
 
 // ---------------------------------------------------------------------------

@@ -236,6 +236,12 @@ gint gimp_main(const GimpPlugInInfo *info, gint argc, gchar *argv[]) {
   return 0;
 }
 
+gboolean gimp_plugin_domain_register(const gchar *domain_name, const gchar *domain_path) {
+  record("gimp_plugin_domain_register", {}, 0.0, str(domain_name));
+  state().domains.emplace_back(str(domain_name), str(domain_path));
+  return TRUE;
+}
+
 void gimp_install_procedure(const gchar *name, const gchar *blurb,
                             const gchar *help, const gchar *author,
                             const gchar *copyright, const gchar *date,

@@ -43,6 +43,7 @@
 
 #include <cstdint>
 #include <map>
+#include <utility>
 #include <string>
 #include <thread>
 #include <vector>
@@ -134,6 +135,8 @@ struct State {
 
   std::vector<Call> calls;
   std::vector<Registration> procedures;
+  // What gimp_plugin_domain_register was given, in order.
+  std::vector<std::pair<std::string, std::string>> domains;
   const GimpPlugInInfo *plug_in_info = nullptr;
 
   // gimp_drawable_get handles not yet detached.
