@@ -28,6 +28,13 @@ COMMAND_FOLDERS := bin libexec share share/man share/man/man1 \
 # uninstall targets remove such a set too.
 OLD_BATCH_FILES := batch/blenvex-files batch/metrivex-area batch/lib/vex-engine \
                    $(addprefix batch/lib/,$(notdir $(wildcard bin/lib/*.sh bin/lib/*.scm)))
+# The message catalogues installed beside each plug-in, below its prefix,
+# and beside the GEGL module, below its folder (po/LINGUAS, po/CMakeLists.txt).
+LINGUAS := $(shell sed -n 's/^\([A-Za-z_@]*\)$$/\1/p' po/LINGUAS 2>/dev/null)
+TEXT_DOMAIN := metrivex-blenvex
+CATALOG_FILES := $(foreach p,$(PLUGINS),$(foreach l,$(LINGUAS),plug-ins/$(p)/locale/$(l)/LC_MESSAGES/$(TEXT_DOMAIN).mo)) \
+                 --keep plug-ins
+GEGL_CATALOG_FILES = $(foreach l,$(LINGUAS),$(1)vex-blenvex-locale/$(l)/LC_MESSAGES/$(TEXT_DOMAIN).mo)
 # Where they go: PREFIX for all users, ~/.local (whose bin/ the user's
 # PATH holds on most desktops) for one.
 PREFIX     ?= /usr/local
@@ -107,8 +114,11 @@ GEGL_MODULE     := vex-blenvex.so
 # $XDG_DATA_HOME when set) for the user's (scripts/remove-plugins; a file
 # the Debian package owns is left to dpkg, with a word). They run first, so
 # that a refusal over the plug-ins still leaves no module behind.
-remove_gegl_system = scripts/remove-plugins "$(DESTDIR)$(patsubst %/,%,$(dir $(GEGL_SYSTEM_DIR)))" --files "$(notdir $(GEGL_SYSTEM_DIR))/$(GEGL_MODULE)"
-remove_gegl_user   = scripts/remove-plugins "$(DESTDIR)$(or $(XDG_DATA_HOME),$(HOME))" --files "$(if $(XDG_DATA_HOME),,.local/share/)gegl-0.4/plug-ins/$(GEGL_MODULE)"
+remove_gegl_system = scripts/remove-plugins "$(DESTDIR)$(patsubst %/,%,$(dir $(GEGL_SYSTEM_DIR)))" --files "$(notdir $(GEGL_SYSTEM_DIR))/$(GEGL_MODULE)" \
+                     $(call GEGL_CATALOG_FILES,$(notdir $(GEGL_SYSTEM_DIR))/)
+gegl_user_below    = $(if $(XDG_DATA_HOME),,.local/share/)gegl-0.4/plug-ins/
+remove_gegl_user   = scripts/remove-plugins "$(DESTDIR)$(or $(XDG_DATA_HOME),$(HOME))" --files "$(gegl_user_below)$(GEGL_MODULE)" \
+                     $(call GEGL_CATALOG_FILES,$(gegl_user_below))
 
 # Only the two plug-in programs, for the targets that install or package them
 # (CMake's plugin_programs: the host's blenvex and metrivex).
@@ -151,7 +161,7 @@ install-user: plugins
 uninstall: uninstall-allowed
 	@$(if $(GEGL_SYSTEM_DIR),$(call as_root,uninstall,removing the plug-ins from) $(remove_gegl_system))
 	@status=0; \
-	$(call as_root,uninstall,removing the plug-ins from) scripts/remove-plugins "$(DESTDIR)$(SYSTEM_PREFIX)" $(PLUGINS) --files $(OLD_BATCH_FILES) || status=1; \
+	$(call as_root,uninstall,removing the plug-ins from) scripts/remove-plugins "$(DESTDIR)$(SYSTEM_PREFIX)" $(PLUGINS) --files $(OLD_BATCH_FILES) $(CATALOG_FILES) || status=1; \
 	$(call as_root_commands,uninstall,removing the commands from) scripts/remove-plugins "$(DESTDIR)$(PREFIX)" \
 	  --files $(COMMAND_FILES) --keep $(COMMAND_FOLDERS) || status=1; \
 	exit $$status
@@ -162,9 +172,9 @@ uninstall-allowed:
 
 uninstall-user:
 	$(remove_gegl_user)
-	scripts/remove-plugins "$(DESTDIR)$(USER_PREFIX)" $(PLUGINS) --files $(OLD_BATCH_FILES); \
+	scripts/remove-plugins "$(DESTDIR)$(USER_PREFIX)" $(PLUGINS) --files $(OLD_BATCH_FILES) $(CATALOG_FILES); \
 	  status=$$?; scripts/remove-plugins "$(DESTDIR)$(USER_LOCAL)" --files $(COMMAND_FILES) || status=1; exit $$status
-	@scripts/other-profiles remove "$(DESTDIR)$(USER_PREFIX)" $(PLUGINS) --files $(OLD_BATCH_FILES)
+	@scripts/other-profiles remove "$(DESTDIR)$(USER_PREFIX)" $(PLUGINS) --files $(OLD_BATCH_FILES) $(CATALOG_FILES)
 
 # The Debian package for this release's GIMP,
 # $(BUILD)/metrivex-blenvex_<version>_<arch>.deb.

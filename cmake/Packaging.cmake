@@ -86,6 +86,8 @@ endif()
 if(TARGET vex-engine)
   add_dependencies(plugin_programs vex-engine)
 endif()
+# and the message catalogues installed beside them
+add_dependencies(plugin_programs catalogues)
 
 # What the Makefile's install targets need to know, read when they run.
 file(WRITE ${PROJECT_BINARY_DIR}/plugin-host.txt
@@ -111,6 +113,13 @@ foreach(target IN LISTS PLUGIN_PROGRAMS)
   install(DIRECTORY DESTINATION plug-ins/${plugin} DIRECTORY_PERMISSIONS ${PLUGIN_DIRECTORY_PERMISSIONS}
           COMPONENT plugins)
   install(TARGETS ${target} RUNTIME DESTINATION plug-ins/${plugin} COMPONENT plugins)
+  # Its message catalogues beside it, where GIMP 3 looks for a plug-in's
+  # own and where GIMP 2.10 is told they are (po/CMakeLists.txt builds them).
+  foreach(lang IN LISTS VEX_LINGUAS)
+    install(FILES ${PROJECT_BINARY_DIR}/locale/${lang}/LC_MESSAGES/${VEX_TEXT_DOMAIN}.mo
+            DESTINATION plug-ins/${plugin}/${VEX_PLUGIN_CATALOG_DIR}/${lang}/LC_MESSAGES
+            COMPONENT plugins)
+  endforeach()
   string(APPEND packaged_programs "$<TARGET_FILE:${target}>\n")
 endforeach()
 list(LENGTH PLUGIN_HOST_TARGETS packaged_count)

@@ -36,6 +36,11 @@ install(CODE "
 install(DIRECTORY DESTINATION "\${vex_gegl_module_dir}"
   DIRECTORY_PERMISSIONS ${PLUGIN_DIRECTORY_PERMISSIONS})
 install(TARGETS blenvex_gegl LIBRARY DESTINATION "\${vex_gegl_module_dir}")
+# Its message catalogues, in the folder beside it where it looks for them.
+foreach(lang IN LISTS VEX_LINGUAS)
+  install(FILES ${PROJECT_BINARY_DIR}/locale/${lang}/LC_MESSAGES/${VEX_TEXT_DOMAIN}.mo
+          DESTINATION "\${vex_gegl_module_dir}/${VEX_GEGL_CATALOG_DIR}/${lang}/LC_MESSAGES")
+endforeach()
 
 add_dependencies(plugin_programs blenvex_gegl)
 string(APPEND packaged_programs "$<TARGET_FILE:blenvex_gegl>\n")

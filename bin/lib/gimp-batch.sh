@@ -441,6 +441,12 @@ gb_make_profile() {
     # only when that changes, which matters for a profile that is kept.
     mkdir -p "$dir/plug-ins/$name" && cp -p -- "$p" "$dir/plug-ins/$name/$name" &&
       chmod 755 "$dir/plug-ins/$name/$name" || return 1
+    # Its message catalogues, which sit in locale/ beside the program (built
+    # or installed), go beside the copy: GIMP looks for them there.
+    if [ -d "$(dirname -- "$p")/locale" ]; then
+      rm -rf -- "$dir/plug-ins/$name/locale" &&
+        cp -pR -- "$(dirname -- "$p")/locale" "$dir/plug-ins/$name/locale" || return 1
+    fi
   done
   [ "$GB_GIMP_MAJOR" != 3 ] || gb__gimp3_plugin_path "$dir"
 }

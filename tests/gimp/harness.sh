@@ -167,6 +167,11 @@ harness_profile() {
     fi
     name="$(basename "$bin")"
     install -D -m 755 "$bin" "$dir/plug-ins/$name/$name" || return 1
+    # The message catalogues built beside the program, as an install puts
+    # them: plug-ins/NAME/locale/LANG/LC_MESSAGES/DOMAIN.mo.
+    if [ -d "$(dirname "$bin")/locale" ]; then
+      cp -R "$(dirname "$bin")/locale" "$dir/plug-ins/$name/" || return 1
+    fi
   done
 }
 
@@ -229,6 +234,8 @@ harness__host_env() {
 # runs in the C.UTF-8 locale: its messages, which the judge reads, stay
 # untranslated, and window titles reach X intact (in the plain C locale GTK
 # cannot give X a title with non-Latin-1 characters such as GIMP's dash).
+# A runner that tries a language sets H_LOCALE (de_DE.UTF-8) and
+# H_LANGUAGE (de) instead, for every GIMP it starts.
 # With H_BACKGROUND=1 (also through harness_batch) GIMP starts in the
 # background instead, in its own process group that cleanup ends; the call
 # sets H_BG_PID and returns 0 at once, and harness_wait_background LOG later
@@ -240,14 +247,14 @@ harness_gimp_console() {
   cmd=("$H_GIMP_CONSOLE" -i -d -f)
   [ "$H_HOST" = 3 ] && cmd+=(--quit --batch-interpreter plug-in-script-fu-eval)
   if [ "${H_BACKGROUND:-0}" = 1 ]; then
-    env "${env[@]}" LC_ALL=C.UTF-8 LANGUAGE= setsid timeout -k 10 "${H_TIMEOUT:-300}" \
+    env "${env[@]}" LC_ALL="${H_LOCALE:-C.UTF-8}" LANGUAGE="${H_LANGUAGE:-}" setsid timeout -k 10 "${H_TIMEOUT:-300}" \
       "${cmd[@]}" "$@" </dev/null >"$log" 2>&1 &
     H_BG_PID=$!
     H_BG_TIMEOUT="${H_TIMEOUT:-300}"
     harness_track "$H_BG_PID"
     return 0
   fi
-  env "${env[@]}" LC_ALL=C.UTF-8 LANGUAGE= timeout -k 10 "${H_TIMEOUT:-300}" \
+  env "${env[@]}" LC_ALL="${H_LOCALE:-C.UTF-8}" LANGUAGE="${H_LANGUAGE:-}" timeout -k 10 "${H_TIMEOUT:-300}" \
     "${cmd[@]}" "$@" </dev/null >"$log" 2>&1
   rc=$?
   [ "$rc" -eq 124 ] && echo "TIMEOUT after ${H_TIMEOUT:-300} s" >>"$log"
@@ -335,8 +342,13 @@ harness_judge() {
       [ -z "$critical" ] && critical="$line"
       continue
     fi
+    # In a language (H_LANGUAGE) GIMP translates the message's kind:
+    # "script-fu-Warnung: " in German.
     case "$line" in
       "script-fu-Warning: "*) body="${line#script-fu-Warning: }" ;;
+      script-fu-*": "*)
+        [ -n "${H_LANGUAGE:-}" ] && [[ "${line%%: *}" != *" "* ]] || continue
+        body="${line#*: }" ;;
       *) continue ;;
     esac
     case "$body" in
@@ -444,7 +456,7 @@ harness_gimp_gui() {
   local env=() extra=()
   harness__host_env "$profile"
   [ "$H_HOST" = 3 ] && extra=(--batch-interpreter plug-in-script-fu-eval)
-  env "${env[@]}" LC_ALL=C.UTF-8 LANGUAGE= \
+  env "${env[@]}" LC_ALL="${H_LOCALE:-C.UTF-8}" LANGUAGE="${H_LANGUAGE:-}" \
     setsid "$H_GIMP_GUI" --new-instance -d -f -s --console-messages "${extra[@]}" \
     -b "(plug-in-script-fu-server RUN-NONINTERACTIVE \"127.0.0.1\" $port \"$H_WORK/sf-server.log\")" \
     </dev/null >"$log" 2>&1 &
@@ -540,5 +552,9 @@ harness_gegl_module() {
       return 1
     fi
     install -D -m 644 "$mod" "$home/.local/share/gegl-0.4/plug-ins/$(basename "$mod")" || return 1
+    # The module's message catalogues, beside it as installed.
+    if [ -d "$(dirname "$mod")/vex-blenvex-locale" ]; then
+      cp -R "$(dirname "$mod")/vex-blenvex-locale" "$home/.local/share/gegl-0.4/plug-ins/" || return 1
+    fi
   done
 }

@@ -49,6 +49,7 @@
 (driver-cases '(("dialog-window-appeared" "step" "window")
                 ("readout-when-opened" "readout" "opened.png" 1000000 300 10000)
                 ("regions-when-opened" "regions" "opened.png" 1)
+                ("dialog-texts-in-the-language" "texts" "opened.png")
                 ("readout-after-typing-scale-1" "readout" "typed.png" 1000000 300 1)
                 ("close-button-ends-dialog" "step" "closed")))
 (saved-values-case "close-saves-typed-values" 300 1 "after the dialog")

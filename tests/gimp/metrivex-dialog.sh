@@ -12,8 +12,12 @@
 # presses Close. The batch reports what the calls returned and what
 # last-values runs compute, and the harness judges the screenshots and the
 # driver's steps.
-#   xvfb-run -a -s "-screen 0 1024x768x24 -noreset" metrivex-dialog.sh METRIVEX [SHOT.png]
+#   xvfb-run -a -s "-screen 0 1024x768x24 -noreset" metrivex-dialog.sh [--language LANG] METRIVEX [SHOT.png]
 # SHOT.png, when given, receives the screenshot of the dialog as it opened.
+# --language de (or ja) runs GIMP in that language (its locale, de_DE.UTF-8
+# or ja_JP.UTF-8, must be generated): the dialog's texts are then read back
+# in it, with tesseract's data for it, and the area with the language's
+# decimal separator; everything a script reads stays the same.
 # No window manager is needed: the window gets the keyboard with
 # windowfocus, and the keys go to the focused widget.
 set -uo pipefail
@@ -21,9 +25,32 @@ here="$(cd "$(dirname "$0")" && pwd)"
 # shellcheck source=harness.sh
 source "$here/harness.sh"
 
+language=en
+if [ "${1:-}" = --language ]; then
+  language="${2:-}"
+  shift 2 || shift
+fi
 if [ $# -lt 1 ] || [ $# -gt 2 ] || [ -z "${DISPLAY:-}" ]; then
-  echo "usage: xvfb-run -a -s \"-screen 0 1024x768x24 -noreset\" $0 METRIVEX [SHOT.png]" >&2
+  echo "usage: xvfb-run -a -s \"-screen 0 1024x768x24 -noreset\" $0 [--language LANG] METRIVEX [SHOT.png]" >&2
   exit 2
+fi
+# Per language: the locale, tesseract's data, the decimal separator the
+# readout shows, and the dialog's texts as the catalogue gives them (the
+# frame, the labels, the button beside DPI, the two buttons below).
+case "$language" in
+  en) locale="" ocr=eng point=. texts=(Options "DPI:" "Scale: 1:" "From image" "Area:" "Regions:" Refresh Close) ;;
+  de) locale=de_DE.UTF-8 ocr=deu point=, texts=(Einstellungen "DPI:" "Maßstab: 1:" "Aus dem Bild" "Fläche:" "Regionen:" Aktualisieren Schließen) ;;
+  # (tesseract reads the 数 of 領域数 in GIMP 3's theme as 雪 at times.)
+  ja) locale=ja_JP.UTF-8 ocr=jpn point=. texts=(オプション "DPI:" "縮尺: 1:" 画像から "面積:" "領域" 更新 閉じる) ;;
+  *) echo "$0: no texts for the language '$language' (en, de, ja)" >&2; exit 2 ;;
+esac
+area_label="${texts[4]%:}" regions_label="${texts[5]%:}"
+if [ -n "$locale" ]; then
+  locale -a 2>/dev/null | grep -qix "${locale/UTF-8/utf8}" ||
+    { echo "$0: the locale $locale is not generated (scripts/install-deps does it)" >&2; exit 1; }
+  tesseract --list-langs 2>/dev/null | grep -qx "$ocr" ||
+    { echo "$0: tesseract has no data for $ocr (scripts/install-deps installs it)" >&2; exit 1; }
+  export H_LOCALE="$locale" H_LANGUAGE="$language"
 fi
 plugin="$(readlink -f "$1")"
 shot="${2:-}"
@@ -42,10 +69,10 @@ harness_profile "$H_WORK/profile" "$plugin" || exit 1
 # The cases of the host's GIMP. GIMP 2.10's settings record is stored in the
 # machine's byte order, so its cases need to know it; GIMP 3.0's has its own.
 if [ "$H_HOST" = 3 ]; then
-  cases_dir="$(cd "$here/../gimp3" && pwd)" expect=14
+  cases_dir="$(cd "$here/../gimp3" && pwd)" expect=15
   case_files=("$here/lib.scm" "$here/metrivex-expected.scm")
 else
-  cases_dir="$here" expect=16
+  cases_dir="$here" expect=17
   if [ "$(printf '\001\000' | od -An -tu2 | tr -d ' ')" = 1 ]; then endian='#t'; else endian='#f'; fi
   echo "(define host-little-endian $endian)" >"$H_WORK/host.scm"
   case_files=("$here/lib.scm" "$H_WORK/host.scm" "$here/metrivex-expected.scm")
@@ -56,21 +83,28 @@ log="$H_WORK/gimp.log"
 
 # --- reading the readout back -------------------------------------------------
 
+# tesseract's text of screenshot FILE, kept in FILE.txt.
+text_of() {
+  [ -f "$1.txt" ] && { cat "$1.txt"; return 0; }
+  convert "$1" -colorspace Gray -resize 400% "$1.large.png" 2>/dev/null || return 0
+  tesseract "$1.large.png" - -l "$ocr" --psm 6 --dpi 300 2>/dev/null | tee "$1.txt"
+}
+
 # The area and unit the dialog shows in screenshot FILE, as "NUMBER UNIT"
 # (e.g. "716844.444 m"), or nothing. tesseract reads "^2" variously, so
-# only the digits and the unit before it are taken.
+# only the digits and the unit before it are taken. The number must have
+# the language's decimal separator, given here as a point.
 readout_of() {
-  convert "$1" -colorspace Gray -resize 400% "$1.large.png" 2>/dev/null || return 0
-  tesseract "$1.large.png" - --psm 6 --dpi 300 2>/dev/null | tee "$1.txt" |
-    grep -i 'area' | grep -oE '[0-9]+\.[0-9]{3} ?(km|mm|m)' | head -n 1 |
-    sed -E 's/^([0-9.]+) ?([a-z]+)$/\1 \2/'
+  rm -f "$1.txt"
+  text_of "$1" | tr -d ' ' | grep -iF "$area_label" |
+    grep -oE "[0-9]+[$point][0-9]{3}(km|mm|m)" | head -n 1 |
+    sed -E "s/^([0-9]+)[$point]([0-9]+)([a-z]+)\$/\1.\2 \3/"
 }
 
 # The region count the dialog shows in screenshot FILE, or nothing (read by
 # readout_of, which keeps tesseract's text in FILE.txt).
 regions_of() {
-  [ -f "$1.txt" ] || readout_of "$1" >/dev/null
-  grep -i 'regions' "$1.txt" | grep -oE '[0-9]+' | tail -n 1
+  text_of "$1" | tr -d ' ' | grep -iF "$regions_label" | grep -oE '[0-9]+' | tail -n 1
 }
 
 # The readout text for COUNT pixels at DPI and SCALE, worked out here:
@@ -110,6 +144,26 @@ check_readout() {
 
 # check_regions FILE N: the screenshot shows the region count N.
 check_regions() { shot_shows "$1" regions_of "$2" "the region count $2"; }
+
+# check_texts FILE: the screenshot shows each of the dialog's texts in the
+# run's language (spaces aside, which tesseract puts between Japanese
+# characters and drops after a colon). Read as a column of lines (page
+# segmentation 4), which also reads the buttons under the frame the
+# default one has.
+check_texts() {
+  local text want missing=()
+  [ -f "$1" ] || { echo "no screenshot $1: the dialog was not seen"; return 1; }
+  text_of "$1" >/dev/null
+  tesseract "$1.large.png" "$1.texts" -l "$ocr" --psm 4 --dpi 300 2>/dev/null
+  text="$(tr -d ' ' <"$1.texts.txt" | sed 's/：/:/g')"
+  for want in "${texts[@]}"; do
+    [[ $text == *"${want// /}"* ]] || missing+=("$want")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "the $language texts not read: ${missing[*]}; tesseract read:"
+  sed 's/^/  | /' "$1.texts.txt"
+  return 1
+}
 
 # check_step NAME: the driver noted "ok" for the step.
 check_step() {

@@ -20,3 +20,12 @@ add_test(NAME gimp_metrivex_dialog
           bash ${CMAKE_CURRENT_LIST_DIR}/metrivex-dialog.sh $<TARGET_FILE:metrivex>)
 set_tests_properties(gimp_metrivex_dialog PROPERTIES TIMEOUT 600 LABELS gimp
   RESOURCE_LOCK xvfb_display)
+# The same in GIMP set to German and to Japanese: the dialog's texts and the
+# readout's decimal separator in the language, what scripts get unchanged.
+foreach(language de ja)
+  add_test(NAME gimp_metrivex_dialog_${language}
+    COMMAND ${XVFB_RUN} bash ${CMAKE_CURRENT_LIST_DIR}/metrivex-dialog.sh --language ${language}
+            $<TARGET_FILE:metrivex>)
+  set_tests_properties(gimp_metrivex_dialog_${language} PROPERTIES TIMEOUT 600 LABELS gimp
+    RESOURCE_LOCK xvfb_display)
+endforeach()

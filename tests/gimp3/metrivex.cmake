@@ -17,4 +17,15 @@ if(HAVE_GIMP3)
             bash ${PROJECT_SOURCE_DIR}/tests/gimp/metrivex-dialog.sh $<TARGET_FILE:metrivex_gimp3>)
   set_tests_properties(gimp3_metrivex_dialog PROPERTIES TIMEOUT 600 LABELS gimp
     RESOURCE_LOCK xvfb_display)
+  # The same in GIMP 3 set to German and to Japanese: the dialog's texts
+  # and the readout's decimal separator in the language, what scripts get
+  # unchanged.
+  foreach(language de ja)
+    add_test(NAME gimp3_metrivex_dialog_${language}
+      COMMAND env H_GIMP_HOST=3 ${XVFB_RUN}
+              bash ${PROJECT_SOURCE_DIR}/tests/gimp/metrivex-dialog.sh --language ${language}
+              $<TARGET_FILE:metrivex_gimp3>)
+    set_tests_properties(gimp3_metrivex_dialog_${language} PROPERTIES TIMEOUT 600 LABELS gimp
+      RESOURCE_LOCK xvfb_display)
+  endforeach()
 endif()
