@@ -1,0 +1,25 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Both plug-ins' menu entries and Procedure Browser texts in the real GIMP
+# set to German and to Japanese (menu-labels.sh), in GIMP 2.10 and in GIMP 3
+# (3.0 or 3.2), whichever this machine has.
+foreach(language de ja)
+  if(HAVE_GIMP2)
+    add_test(NAME gimp_menu_labels_${language}
+      COMMAND env H_GIMP_HOST=2 bash ${CMAKE_CURRENT_LIST_DIR}/menu-labels.sh --language ${language}
+              $<TARGET_FILE:metrivex> $<TARGET_FILE:blenvex>)
+    set_tests_properties(gimp_menu_labels_${language} PROPERTIES TIMEOUT 300 LABELS gimp)
+  endif()
+  if(HAVE_GIMP3)
+    if(NOT TARGET proc_texts)
+      # The test plug-in that answers what GIMP 3 holds for a procedure.
+      add_executable(proc_texts ${PROJECT_SOURCE_DIR}/tests/gimp3/proc_texts_plugin.cc)
+      target_link_libraries(proc_texts PRIVATE PkgConfig::GIMP3)
+      set_target_properties(proc_texts PROPERTIES
+        RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/test-plugins-gimp3)
+    endif()
+    add_test(NAME gimp3_menu_labels_${language}
+      COMMAND env H_GIMP_HOST=3 bash ${CMAKE_CURRENT_LIST_DIR}/menu-labels.sh --language ${language}
+              $<TARGET_FILE:metrivex_gimp3> $<TARGET_FILE:blenvex_gimp3> $<TARGET_FILE:proc_texts>)
+    set_tests_properties(gimp3_menu_labels_${language} PROPERTIES TIMEOUT 300 LABELS gimp)
+  endif()
+endforeach()

@@ -1,0 +1,72 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A test-only GIMP 3 plug-in: "plug-in-test-proc-texts" answers the menu
+// label and the blurb that GIMP holds for the procedure NAME, as libgimp's
+// view of the PDB gives them (what GIMP's menus and Procedure Browser
+// show). Script-Fu has no call of its own for these in GIMP 3.0.
+#include <libgimp/gimp.h>
+
+namespace {
+
+constexpr char kProcedure[] = "plug-in-test-proc-texts";
+
+GimpValueArray *run(GimpProcedure *procedure, GimpProcedureConfig *config, gpointer) {
+  gchar *name = nullptr;
+  g_object_get(config, "name", &name, nullptr);
+  GimpProcedure *asked = gimp_pdb_lookup_procedure(gimp_get_pdb(), name);
+  g_free(name);
+  if (asked == nullptr)
+    return gimp_procedure_new_return_values(
+        procedure, GIMP_PDB_CALLING_ERROR,
+        g_error_new_literal(GIMP_PLUG_IN_ERROR, 0, "no such procedure"));
+  GimpValueArray *values = gimp_procedure_new_return_values(procedure, GIMP_PDB_SUCCESS, nullptr);
+  const gchar *label = gimp_procedure_get_menu_label(asked);
+  const gchar *blurb = gimp_procedure_get_blurb(asked);
+  GIMP_VALUES_SET_STRING(values, 1, label != nullptr ? label : "");
+  GIMP_VALUES_SET_STRING(values, 2, blurb != nullptr ? blurb : "");
+  return values;
+}
+
+}  // namespace
+
+extern "C" {
+
+#define PROC_TEXTS_TYPE (proc_texts_get_type())
+G_DECLARE_FINAL_TYPE(ProcTexts, proc_texts, PROC, TEXTS, GimpPlugIn)
+
+struct _ProcTexts {
+  GimpPlugIn parent_instance;
+};
+
+G_DEFINE_TYPE(ProcTexts, proc_texts, GIMP_TYPE_PLUG_IN)
+
+static GList *proc_texts_query_procedures(GimpPlugIn *) {
+  return g_list_append(nullptr, g_strdup(kProcedure));
+}
+
+static GimpProcedure *proc_texts_create_procedure(GimpPlugIn *plug_in, const gchar *name) {
+  GimpProcedure *p = gimp_procedure_new(plug_in, name, GIMP_PDB_PROC_TYPE_PLUGIN, run, nullptr, nullptr);
+  gimp_procedure_set_documentation(p, "Test only: a procedure's menu label and blurb", "Test only.",
+                                   name);
+  gimp_procedure_set_attribution(p, "The metrivex and blenvex developers",
+                                 "The metrivex and blenvex developers", "2027");
+  gimp_procedure_add_string_argument(p, "name", "Name", "The procedure", "", G_PARAM_READWRITE);
+  gimp_procedure_add_string_return_value(p, "menu-label", "Menu label", "Its menu label", "",
+                                         G_PARAM_READWRITE);
+  gimp_procedure_add_string_return_value(p, "blurb", "Blurb", "Its blurb", "", G_PARAM_READWRITE);
+  return p;
+}
+
+static gboolean proc_texts_set_i18n(GimpPlugIn *, const gchar *, gchar **, gchar **) { return FALSE; }
+
+static void proc_texts_class_init(ProcTextsClass *klass) {
+  GimpPlugInClass *c = GIMP_PLUG_IN_CLASS(klass);
+  c->query_procedures = proc_texts_query_procedures;
+  c->create_procedure = proc_texts_create_procedure;
+  c->set_i18n = proc_texts_set_i18n;
+}
+
+static void proc_texts_init(ProcTexts *) {}
+
+}  // extern "C"
+
+GIMP_MAIN(PROC_TEXTS_TYPE)
