@@ -44,7 +44,11 @@ if(DEFINED frontends_blenvex)
     add_test(NAME frontends_metrivex_area${suffix}
       COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/metrivex_area_test.sh $<TARGET_FILE_DIR:${frontends_metrivex}>
               $<TARGET_FILE:png_tool>)
+    # What scripts read, the same in German and Japanese as in C.
+    add_test(NAME frontends_languages${suffix}
+      COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/languages_test.sh $<TARGET_FILE_DIR:${frontends_blenvex}>)
     set_tests_properties(frontends_blenvex_files${suffix} frontends_metrivex_area${suffix}
+      frontends_languages${suffix}
       PROPERTIES TIMEOUT 900 LABELS ${labels}
       ENVIRONMENT "VEX_ENGINE=${engine};VEX_ENGINE_PROGRAM=$<TARGET_FILE:vex-engine>;MAP_FIXTURE=$<TARGET_FILE:map_fixture>")
   endforeach()

@@ -187,13 +187,14 @@ harness__scheme_string() {
 # Runs gimp-console in batch mode with the profile PROFILE, loading each
 # Scheme file in order inside one batch command (so that definitions carry
 # from one file to the next), then quitting. Before the files, `t-work-dir`
-# is defined as $H_WORK. Everything GIMP prints goes to LOG. Returns the exit
+# is defined as $H_WORK and `t-language` as the language GIMP runs in. Everything GIMP prints goes to LOG. Returns the exit
 # status of gimp-console, or 124 on timeout.
 harness_batch() {
   local profile="$1" log="$2"; shift 2
   local expr file q
   q="$(harness__scheme_string "$H_WORK")" || return 1
-  expr="(begin (define t-work-dir $q)"
+  # and t-language, the language GIMP runs in ("en" unless H_LANGUAGE).
+  expr="(begin (define t-work-dir $q) (define t-language \"${H_LANGUAGE:-en}\")"
   for file in "$@"; do
     q="$(harness__scheme_string "$file")" || return 1
     expr="$expr (load $q)"

@@ -11,6 +11,12 @@ endif()
 add_test(NAME gimp_metrivex_batch
   COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/metrivex.sh $<TARGET_FILE:metrivex>)
 set_tests_properties(gimp_metrivex_batch PROPERTIES TIMEOUT 600 LABELS gimp)
+# The same cases in GIMP set to German: what scripts get is the same in
+# every language.
+add_test(NAME gimp_metrivex_batch_de
+  COMMAND env H_LOCALE=de_DE.UTF-8 H_LANGUAGE=de
+          bash ${CMAKE_CURRENT_LIST_DIR}/metrivex.sh $<TARGET_FILE:metrivex>)
+set_tests_properties(gimp_metrivex_batch_de PROPERTIES TIMEOUT 600 LABELS gimp)
 
 # xvfb-run -a picks a free display by looking for lock files, which two runs
 # starting at the same moment can both find free; the lock keeps the runs

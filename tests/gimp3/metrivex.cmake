@@ -8,6 +8,12 @@ if(HAVE_GIMP3)
   add_test(NAME gimp3_metrivex_batch
     COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/metrivex.sh $<TARGET_FILE:metrivex_gimp3>)
   set_tests_properties(gimp3_metrivex_batch PROPERTIES TIMEOUT 600 LABELS gimp)
+  # The same cases in GIMP 3 set to German: what scripts get is the same in
+  # every language (the one message a case reads is in German).
+  add_test(NAME gimp3_metrivex_batch_de
+    COMMAND env H_LOCALE=de_DE.UTF-8 H_LANGUAGE=de
+            bash ${CMAKE_CURRENT_LIST_DIR}/metrivex.sh $<TARGET_FILE:metrivex_gimp3>)
+  set_tests_properties(gimp3_metrivex_batch_de PROPERTIES TIMEOUT 600 LABELS gimp)
 endif()
 
 if(HAVE_GIMP3)

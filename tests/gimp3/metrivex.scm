@@ -279,8 +279,12 @@
     (let ((message (t-expect-calling-error
                      (lambda () (area RUN-NONINTERACTIVE (car m) (vector (cadr m) second) 300 10000))
                      "area")))
-      (t-expect (t-contains? message "one drawable")
-                (string-append "the message does not say one drawable: " message)))))
+      ; in the language GIMP runs in
+      (let ((part (cond ((equal? t-language "de") "eine Zeichenebene")
+                        ((equal? t-language "ja") "1 つの描画対象")
+                        (else "one drawable"))))
+        (t-expect (t-contains? message part)
+                  (string-append "the message does not say " part ": " message))))))
 
 ; --- the run ------------------------------------------------------------------------
 
