@@ -60,6 +60,11 @@ if [ -n "$module" ]; then
   folders "${gegl#/}"
   expected+="-rw-r--r-- root/root .$module"$'\n'
 fi
+# The message catalogues beside each plug-in and beside the module.
+while read -r mode file; do
+  folders "$(dirname "${file#/}")"
+  expected+="-rw-r--r-- root/root .$file"$'\n'
+done < <(pk_catalog_files "$src" "$libdir/plug-ins" ${module:+"$gegl"})
 folders usr/share/doc/metrivex-blenvex
 doc=./usr/share/doc/metrivex-blenvex
 expected+="-rw-r--r-- root/root $doc/changelog.gz"$'\n'

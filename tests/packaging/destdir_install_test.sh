@@ -35,6 +35,7 @@ umask 022
 commands="$(pk_command_files "$src")"
 pk_expect_eq "$( (printf '%s\n' "755 $folder/blenvex/blenvex" "755 $folder/metrivex/metrivex"
                   sed "s| | /usr/local/|" <<<"$commands"
+                  pk_catalog_files "$src" "$folder" ${module:+"$gegl"}
                   [ -z "$module" ] || echo "644 $module") | sort -k2)" \
   "$(cd "$stage" && find . -not -type d -printf '%m %P\n' | sed 's| | /|' | sort -k2)" \
   "files staged by make install, and their modes"

@@ -124,6 +124,20 @@ pk_command_files() {
   } | sort -k2
 }
 
+# pk_catalog_files SOURCE_DIR PLUGIN_FOLDER [GEGL_DIR]: the message
+# catalogues installed beside each plug-in below PLUGIN_FOLDER (a
+# plug-ins folder) and, with GEGL_DIR, beside the GEGL module there, one
+# "644 PATH" per line, for each language of po/LINGUAS.
+pk_catalog_files() {
+  local lang p
+  for lang in $(grep -E '^[A-Za-z_@]+$' "$1/po/LINGUAS"); do
+    for p in blenvex metrivex; do
+      echo "644 $2/$p/locale/$lang/LC_MESSAGES/metrivex-blenvex.mo"
+    done
+    [ -z "${3:-}" ] || echo "644 $3/vex-blenvex-locale/$lang/LC_MESSAGES/metrivex-blenvex.mo"
+  done | sort -k2
+}
+
 # pk_command_folders: the folders of that set, one "755 PATH" per line.
 pk_command_folders() {
   printf '755 %s\n' bin libexec libexec/metrivex-blenvex share share/man share/man/man1 \

@@ -49,10 +49,11 @@ fill_profile() {
 commands="$(pk_command_files "$src")"
 
 # expect_installed PROFILE WHAT [LOCAL [DATA]]: the two programs are in
-# PROFILE, the commands' set below LOCAL (default ~/.local), with their
-# modes, and the GEGL module in DATA/gegl-0.4/plug-ins (DATA: the XDG data
-# folder, LOCAL/share by default), where the gegl tool, run as the user,
-# finds the operation.
+# PROFILE, with their message catalogues beside them, the commands' set
+# below LOCAL (default ~/.local), with their modes, and the GEGL module and
+# its catalogues in DATA/gegl-0.4/plug-ins (DATA: the XDG data folder,
+# LOCAL/share by default), where the gegl tool, run as the user, finds the
+# operation.
 expect_installed() {
   local profile="$1" what="$2" local="${3:-$HOME/.local}" p
   local data="${4:-$local/share}"
@@ -69,6 +70,12 @@ expect_installed() {
   done
   pk_expect_eq "$commands" "$(cd "$local" && find . -not -type d -not -path './share/gegl-0.4/*' -printf '%m %P\n' | sort -k2)" \
     "$what: the commands' files in $local, and their modes"
+  local gegl_dir=""
+  [ -z "$module" ] || gegl_dir="$data/gegl-0.4/plug-ins"
+  pk_expect_eq "$(pk_catalog_files "$src" "$profile/plug-ins" $gegl_dir)" \
+    "$(find "$profile/plug-ins/blenvex/locale" "$profile/plug-ins/metrivex/locale" \
+         ${gegl_dir:+"$gegl_dir/vex-blenvex-locale"} -type f -printf '%m %p\n' 2>/dev/null | sort -k2)" \
+    "$what: the message catalogues beside the plug-ins and the module, and their modes"
 }
 
 echo "# a profile GIMP has filled: only the two programs come and go"
@@ -81,7 +88,7 @@ expect_installed "$profile" "filled profile"
 pk_expect_eq "$(printf '%s\n' "$before" \
                  "755 d .config/GIMP/$gimp/plug-ins/blenvex" \
                  "755 d .config/GIMP/$gimp/plug-ins/metrivex" | sort -k3)" \
-  "$(pk_tree "$HOME" | grep -vE " f .config/GIMP/${gimp//./\\.}/plug-ins/(blenvex/blenvex|metrivex/metrivex) | .local/.")" \
+  "$(pk_tree "$HOME" | grep -vE " f .config/GIMP/${gimp//./\\.}/plug-ins/(blenvex/blenvex|metrivex/metrivex) | [df] .config/GIMP/${gimp//./\\.}/plug-ins/(blenvex|metrivex)/locale| .local/.")" \
   "filled profile: entries added besides the programs and ~/.local's"
 pk_expect "filled profile: install-user says that ~/.local/bin is not on PATH" \
   grep -q "note: $HOME/.local/bin is not on your PATH" "$PK_WORK/make.log"

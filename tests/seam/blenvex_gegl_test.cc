@@ -254,6 +254,20 @@ TEST(BlenvexGegl, IsRegisteredWithItsKeys) {
   EXPECT_EQ(n, 0u);
 }
 
+// The module binds its text domain, when GEGL registers it, to the folder of
+// catalogues beside its own file, wherever that was loaded from; unbound,
+// gettext would look in the system's folder.
+TEST(BlenvexGegl, BindsItsCataloguesBesideTheModule) {
+  ASSERT_TRUE(gegl_has_operation("vex:blenvex"));
+  const char *bound = bindtextdomain("metrivex-blenvex", nullptr);
+  ASSERT_NE(bound, nullptr);
+  gchar *got = g_canonicalize_filename(bound, nullptr);
+  gchar *want = g_canonicalize_filename(BLENVEX_GEGL_MODULE_DIR "/vex-blenvex-locale", nullptr);
+  EXPECT_STREQ(got, want);
+  g_free(got);
+  g_free(want);
+}
+
 // Every channel type in every layout, each TRC in turn, in the input's own
 // format, on an image that spans several tiles (GEGL's are 128x64) and
 // chunks, at an origin off zero.
