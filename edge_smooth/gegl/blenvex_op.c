@@ -110,6 +110,11 @@ gegl_module_query (GTypeModule *module)
   return &modinfo;
 }
 
+/* A byte of this module's own, whose address dladdr places in the
+ * module's file. (Not gegl_module_register: every GEGL module exports one,
+ * and a reference to it may resolve to another module's.) */
+static const char this_module = 0;
+
 /* The catalogues are found beside the module file GEGL loaded, wherever
  * it was installed (the user's GEGL folder, the system's, a test's). */
 G_MODULE_EXPORT gboolean
@@ -117,7 +122,7 @@ gegl_module_register (GTypeModule *module)
 {
   Dl_info info;
 
-  if (dladdr ((void *) gegl_module_register, &info) != 0)
+  if (dladdr (&this_module, &info) != 0)
     g_free (vex_bind_catalogs_beside (info.dli_fname, VEX_GEGL_CATALOG_DIR));
   gegl_op_vex_blenvex_register_type (module);
   return TRUE;

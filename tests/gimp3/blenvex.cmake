@@ -50,4 +50,15 @@ if(HAVE_GIMP3 AND TARGET blenvex_gegl)
             $<TARGET_FILE:blenvex3_check>)
   set_tests_properties(gimp3_blenvex_filter_dialog PROPERTIES TIMEOUT 600 LABELS gimp
     RESOURCE_LOCK xvfb_display)
+  # The same in GIMP 3 set to German and to Japanese: the menus walked in the
+  # language, the operation's description read back in it.
+  foreach(language de ja)
+    add_test(NAME gimp3_blenvex_filter_dialog_${language}
+      COMMAND ${XVFB_RUN_LARGE}
+              bash ${CMAKE_CURRENT_LIST_DIR}/run-blenvex-filter-dialog.sh --language ${language}
+              $<TARGET_FILE:blenvex_gegl> $<TARGET_FILE:blenvex_gimp3> $<TARGET_FILE:raw_pixels>
+              $<TARGET_FILE:blenvex3_check>)
+    set_tests_properties(gimp3_blenvex_filter_dialog_${language} PROPERTIES TIMEOUT 600 LABELS gimp
+      RESOURCE_LOCK xvfb_display)
+  endforeach()
 endif()

@@ -9,7 +9,11 @@
 # leaves one live filter vex:blenvex on the layer, whose own pixels stay as they were, while the
 # image as seen is what plug-in-blenvex makes of the image. With SHOT.png, the screen with the dialog open
 # is saved there (for the README, through scripts/readme-pictures).
-#   run-blenvex-filter-dialog.sh MODULE BLENVEX RAW_PIXELS BLENVEX3_CHECK [SHOT.png]
+# With --language de (or ja) GIMP runs in that language (its locale
+# generated): the menus are walked with its access keys, and the tooltip
+# GIMP shows over the entry, the operation's description, is read back in
+# the language.
+#   run-blenvex-filter-dialog.sh [--language LANG] MODULE BLENVEX RAW_PIXELS BLENVEX3_CHECK [SHOT.png]
 #   (DISPLAY set)
 set -uo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -19,6 +23,29 @@ source "$here/../gimp/harness.sh"
 # shellcheck source=../gimp/undo-lib.sh
 source "$here/../gimp/undo-lib.sh"
 
+language=en
+if [ "${1:-}" = --language ]; then
+  language="${2:-}"
+  shift 2 || shift
+fi
+# Per language: the locale, tesseract's data, the access key of Enhance
+# under Filters (Filters is alt+r in all three), a word of another entry
+# of Enhance that shows the submenu is drawn, a part of the operation's
+# description, and GIMP's name for an untitled image.
+case "$language" in
+  en) locale="" ocr=eng enhance=h other='Deinterlace|Despeckle|Sharpen' described="stair-stepped edges"
+      untitled=Untitled ;;
+  de) locale=de_DE.UTF-8 ocr=deu+eng enhance=v other='Deinterlace' described="treppenartigen Kanten"
+      untitled=Unbenannt ;;
+  ja) locale=ja_JP.UTF-8 ocr=jpn+eng enhance=h other='インターレース' described="階段状の輪郭"
+      untitled=名称未設定 ;;
+  *) echo "$0: no texts for the language '$language' (en, de, ja)" >&2; exit 2 ;;
+esac
+if [ -n "$locale" ]; then
+  locale -a 2>/dev/null | grep -qix "${locale/UTF-8/utf8}" ||
+    { echo "$0: the locale $locale is not generated (scripts/install-deps does it)" >&2; exit 1; }
+  export H_LOCALE="$locale" H_LANGUAGE="$language"
+fi
 if [ $# -lt 4 ] || [ $# -gt 5 ] || [ -z "${DISPLAY:-}" ]; then
   echo "usage: xvfb-run -a -s \"-screen 0 1280x900x24 -noreset\" $0 MODULE BLENVEX RAW_PIXELS BLENVEX3_CHECK [SHOT.png]" >&2
   exit 2
@@ -76,7 +103,7 @@ seen by-plugin.raw plugin
 
 # The window titles the image: "[Untitled]-1.0 (...)" in GIMP 3.0,
 # "[sailboat] (imported)-1.0 (...)" in 3.2.
-if ! window="$(harness_find_window '^\*?\[(Untitled|sailboat)\]' 20)"; then
+if ! window="$(harness_find_window "^\\*?\\[($untitled|sailboat)\\]" 20)"; then
   fail image-window "no image window appeared; windows: $(
     for w in $(xdotool search --onlyvisible --name . 2>/dev/null); do
       printf '[%s] ' "$(xdotool getwindowname "$w")"
@@ -98,16 +125,16 @@ sleep 1
 # read from the screen, again until they show (a busy machine draws late).
 xdotool key --clearmodifiers alt+r
 sleep 1
-xdotool key --clearmodifiers h
+xdotool key --clearmodifiers "$enhance"
 entries=""
 for _ in $(seq 1 15); do
   sleep 1
   import -window root menu.png 2>/dev/null
   convert menu.png -colorspace Gray -negate -resize 200% menu-large.png 2>/dev/null
-  tesseract menu-large.png menu --psm 11 tsv >/dev/null 2>&1
+  tesseract menu-large.png menu -l "$ocr" --psm 11 tsv >/dev/null 2>&1
   # Words "Blenvex" as "left top width height" in screen pixels.
   entries="$(awk -F'\t' '$12 ~ /^Blenvex(\.\.\.)?$/ { print int($7 / 2), int($8 / 2), int($9 / 2), int($10 / 2) }' menu.tsv)"
-  [ -n "$entries" ] && grep -q 'Deinterlace\|Despeckle\|Sharpen' menu.tsv && break
+  [ -n "$entries" ] && grep -qE "$other" menu.tsv && break
 done
 count="$(grep -c . <<<"$entries")"
 if [ "$count" -eq 1 ]; then
@@ -120,7 +147,24 @@ else
   finish
 fi
 read -r x y w h <<<"$entries"
-timeout 10 xdotool mousemove --sync $((x + w / 2)) $((y + h / 2)) click 1
+timeout 10 xdotool mousemove --sync $((x + w / 2)) $((y + h / 2))
+# The pointer rests on the entry: GIMP shows the operation's description
+# as its tooltip.
+tip=""
+for _ in $(seq 1 10); do
+  sleep 1
+  import -window root tip.png 2>/dev/null
+  convert tip.png -colorspace Gray -resize 200% tip-large.png 2>/dev/null
+  tesseract tip-large.png tip -l "$ocr" --psm 11 >/dev/null 2>&1
+  tip="$(tr -d ' \n' <tip.txt 2>/dev/null)"
+  [[ $tip == *"${described// /}"* ]] && break
+done
+if [[ $tip == *"${described// /}"* ]]; then
+  pass description-shown
+else
+  fail description-shown "no tooltip with \"$described\" over the entry; tesseract read: $(tr '\n' ' ' <tip.txt 2>/dev/null | cut -c1-400)"
+fi
+timeout 10 xdotool click 1
 
 if ! dialog="$(harness_find_window '^Blenvex( \(vex:blenvex\))?$' 20)"; then
   fail dialog-opens "no window titled Blenvex (vex:blenvex); windows: $(

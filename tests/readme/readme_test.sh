@@ -201,12 +201,15 @@ tree=""
 make_tree() {
   tree="$H_WORK/tree"
   mkdir -p "$tree/tests" "$tree/build/$plugdir" || return 1
-  cp -a "$src/Makefile" "$src/bin" "$src/scripts" "$src/samples" "$src/docs" "$tree/" &&
+  cp -a "$src/Makefile" "$src/bin" "$src/scripts" "$src/samples" "$src/docs" "$src/po" "$tree/" &&
     cp -a "$src/tests/gimp" "$src/tests/lib" "$tree/tests/" &&
     { [ ! -d "$src/tests/gimp3" ] || cp -a "$src/tests/gimp3" "$tree/tests/"; } &&
     install -m 755 "$build/$plugdir/blenvex" "$build/$plugdir/metrivex" "$tree/build/$plugdir/" &&
     install -D -m 755 "$build/batch_engine/vex-engine" "$tree/build/batch_engine/vex-engine" &&
-    install -D -m 644 "$build/gegl-0.4/plug-ins/vex-blenvex.so" "$tree/build/gegl-0.4/plug-ins/vex-blenvex.so" || return 1
+    install -D -m 644 "$build/gegl-0.4/plug-ins/vex-blenvex.so" "$tree/build/gegl-0.4/plug-ins/vex-blenvex.so" &&
+    # the message catalogues built beside them
+    cp -a "$build/$plugdir/locale" "$tree/build/$plugdir/" &&
+    cp -a "$build/gegl-0.4/plug-ins/vex-blenvex-locale" "$tree/build/gegl-0.4/plug-ins/" || return 1
   # The GIMP 3 filter dialog's picture is taken by its test, which saves and
   # compares exact pixels with these two.
   if [ "$H_HOST" = 3 ]; then
@@ -372,7 +375,10 @@ do_install_system() {
   run_ok "$1 (staged with DESTDIR)" "make -o plugins install BUILD='$build' DESTDIR='$stage'" || return
   check_eq "$1: the two programs in the host's folder, plug-ins/NAME/NAME" \
     "$(printf '%s\n' "$libdir/plug-ins/blenvex/blenvex" "$libdir/plug-ins/metrivex/metrivex")" \
-    "$(cd "$stage" && find . -type f -path "*/plug-ins/*" | sed 's/^\.//' | sort)"
+    "$(cd "$stage" && find . -type f -path "*/plug-ins/*" -not -path "*/locale/*" | sed 's/^\.//' | sort)"
+  check "$1: their German catalogues beside them, plug-ins/NAME/locale/de/LC_MESSAGES" \
+    test -f "$stage$libdir/plug-ins/blenvex/locale/de/LC_MESSAGES/metrivex-blenvex.mo" \
+      -a -f "$stage$libdir/plug-ins/metrivex/locale/de/LC_MESSAGES/metrivex-blenvex.mo"
   check "$1: the commands in /usr/local/bin, with their man pages, as the README says" \
     test -x "$stage/usr/local/bin/blenvex-files" -a -x "$stage/usr/local/bin/metrivex-area" \
       -a -f "$stage/usr/local/share/man/man1/blenvex-files.1" -a -f "$stage/usr/local/share/man/man1/metrivex-area.1"
