@@ -96,3 +96,14 @@ if(HAVE_GIMP2)
             $<TARGET_FILE_DIR:blenvex> $<TARGET_FILE:check16>)
   set_tests_properties(frontends_direct_vs_gimp PROPERTIES TIMEOUT 900 LABELS gimp)
 endif()
+
+# metrivex-area's colour tolerance, smallest region and units on the direct
+# engine, against a plain reference of the rule (tolerance_check).
+add_executable(tolerance_check ${CMAKE_CURRENT_LIST_DIR}/tolerance_check.cc)
+target_include_directories(tolerance_check PRIVATE ${PROJECT_SOURCE_DIR})
+target_link_libraries(tolerance_check PRIVATE test_png_io vex_engine_io)
+add_test(NAME frontends_metrivex_tolerance
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/metrivex_tolerance_test.sh
+          $<TARGET_FILE:png_tool> $<TARGET_FILE:map_fixture> $<TARGET_FILE:tolerance_check>)
+set_tests_properties(frontends_metrivex_tolerance PROPERTIES TIMEOUT 600 LABELS frontends
+  ENVIRONMENT "VEX_ENGINE_PROGRAM=$<TARGET_FILE:vex-engine>")
