@@ -7,6 +7,11 @@ add_executable(make_samples ${PROJECT_SOURCE_DIR}/samples/make_samples.cc
                             ${PROJECT_SOURCE_DIR}/tests/support/png_phys.cc)
 target_link_libraries(make_samples PRIVATE test_png_io)
 
+# The scan made from the map sample (samples/map-scan.jpg) and the benches'
+# large scans.
+add_executable(make_scan ${PROJECT_SOURCE_DIR}/samples/make_scan.cc)
+target_link_libraries(make_scan PRIVATE vex_engine_io)
+
 # Map fixtures with a stored resolution (PNG, TIFF, JPEG) for metrivex-area's
 # tests and benches; libvips comes with the engine's library.
 add_executable(map_fixture ${CMAKE_CURRENT_LIST_DIR}/map_fixture.cc

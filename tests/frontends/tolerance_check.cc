@@ -16,11 +16,16 @@
 //         pixels #rrggbb COUNT
 //       then each region kept, numbered per colour in raster order:
 //         region #rrggbb K PIXELS LEFT TOP WIDTH HEIGHT
+//   tolerance_check picture FILE T N OUT.png COLOUR...
+//       what `measure` counts, as a picture: each counted pixel in its
+//       colour, every other pixel a light grey of its own lightness, so
+//       that the drawing shows faintly behind what counts
 //
 // Every pixel's difference to every colour is worked out on its own, with
 // no memory of colours seen and no pruning, so the reference shares only
 // the colour difference itself (tested against the published pairs) with
 // what it checks.
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -71,6 +76,17 @@ int noise(int argc, char **argv) {
   return 0;
 }
 
+// A file's pixels given to the colours: the class of each pixel, 0 for
+// none, and the file's pixels as 8-bit RGB for the pictures.
+struct Classed {
+  int w = 0, h = 0;
+  std::vector<std::uint32_t> cells;
+  std::vector<std::uint8_t> rgb;
+};
+
+Classed classify(const char *file, double t, const std::vector<double> &srgb,
+                 const std::vector<Lab> &legend);
+
 int measure(int argc, char **argv) {
   if (argc < 6) fail("measure FILE T N COLOUR...");
   const double t = std::strtod(argv[3], nullptr);
@@ -88,42 +104,9 @@ int measure(int argc, char **argv) {
     legend.push_back(lab_from_srgb(r / 255.0, g / 255.0, b / 255.0));
   }
 
-  vips::VImage im = vips::VImage::new_from_file(argv[2], vips::VImage::option()->set("access", "sequential"));
-  if (im.bands() == 2 || im.bands() == 4) im = im.extract_band(0, vips::VImage::option()->set("n", im.bands() - 1));
-  const bool wide = im.format() == VIPS_FORMAT_USHORT;
-  if (!wide && im.format() != VIPS_FORMAT_UCHAR) fail("8 or 16 bits a sample only");
-  const int w = im.width(), h = im.height(), bands = im.bands();
-  std::size_t size = 0;
-  void *mem = im.write_to_memory(&size);
-  const double top = wide ? 65535.0 : 255.0;
-
-  std::vector<std::uint32_t> cells(static_cast<std::size_t>(w) * h, 0);
-  for (std::size_t i = 0; i < cells.size(); ++i) {
-    double v[3];
-    for (int c = 0; c < 3; ++c) {
-      const std::size_t at = i * bands + (bands >= 3 ? c : 0);
-      v[c] = (wide ? static_cast<const std::uint16_t *>(mem)[at] : static_cast<const std::uint8_t *>(mem)[at]) / top;
-    }
-    std::uint32_t best = 0;
-    double least = 0;
-    for (std::size_t k = 0; k < legend.size(); ++k) {
-      bool in;
-      double d = 0;
-      if (t == 0) {
-        in = v[0] == srgb[3 * k] && v[1] == srgb[3 * k + 1] && v[2] == srgb[3 * k + 2];
-      } else {
-        d = ciede2000(legend[k], lab_from_srgb(v[0], v[1], v[2]));
-        in = d <= t;
-      }
-      if (in && (best == 0 || d < least)) {
-        best = static_cast<std::uint32_t>(k + 1);
-        least = d;
-      }
-    }
-    cells[i] = best;
-  }
-  g_free(mem);
-
+  const Classed classed = classify(argv[2], t, srgb, legend);
+  const std::vector<std::uint32_t> &cells = classed.cells;
+  const int w = classed.w, h = classed.h;
   const std::vector<RegionStats> regions = flood_fill_regions(cells, w, h);
   std::vector<long long> pixels(legend.size(), 0);
   for (const RegionStats &r : regions)
@@ -155,11 +138,115 @@ int measure(int argc, char **argv) {
   return 0;
 }
 
+Classed classify(const char *file, double t, const std::vector<double> &srgb,
+                 const std::vector<Lab> &legend) {
+  vips::VImage im = vips::VImage::new_from_file(file, vips::VImage::option()->set("access", "sequential"));
+  if (im.bands() == 2 || im.bands() == 4) im = im.extract_band(0, vips::VImage::option()->set("n", im.bands() - 1));
+  const bool wide = im.format() == VIPS_FORMAT_USHORT;
+  if (!wide && im.format() != VIPS_FORMAT_UCHAR) fail("8 or 16 bits a sample only");
+  Classed out;
+  out.w = im.width();
+  out.h = im.height();
+  const int bands = im.bands();
+  std::size_t size = 0;
+  void *mem = im.write_to_memory(&size);
+  const double top = wide ? 65535.0 : 255.0;
+
+  out.cells.assign(static_cast<std::size_t>(out.w) * out.h, 0);
+  out.rgb.resize(out.cells.size() * 3);
+  for (std::size_t i = 0; i < out.cells.size(); ++i) {
+    double v[3];
+    for (int c = 0; c < 3; ++c) {
+      const std::size_t at = i * bands + (bands >= 3 ? c : 0);
+      v[c] = (wide ? static_cast<const std::uint16_t *>(mem)[at] : static_cast<const std::uint8_t *>(mem)[at]) / top;
+      out.rgb[3 * i + c] = static_cast<std::uint8_t>(std::lround(v[c] * 255));
+    }
+    std::uint32_t best = 0;
+    double least = 0;
+    for (std::size_t k = 0; k < legend.size(); ++k) {
+      bool in;
+      double d = 0;
+      if (t == 0) {
+        in = v[0] == srgb[3 * k] && v[1] == srgb[3 * k + 1] && v[2] == srgb[3 * k + 2];
+      } else {
+        d = ciede2000(legend[k], lab_from_srgb(v[0], v[1], v[2]));
+        in = d <= t;
+      }
+      if (in && (best == 0 || d < least)) {
+        best = static_cast<std::uint32_t>(k + 1);
+        least = d;
+      }
+    }
+    out.cells[i] = best;
+  }
+  g_free(mem);
+  return out;
+}
+
+int picture(int argc, char **argv) {
+  if (argc < 7) fail("picture FILE T N OUT.png COLOUR...");
+  const double t = std::strtod(argv[3], nullptr);
+  const long min = std::strtol(argv[4], nullptr, 10);
+  std::vector<double> srgb;
+  std::vector<Lab> legend;
+  std::vector<std::uint8_t> paint;
+  for (int i = 6; i < argc; ++i) {
+    unsigned r, g, b;
+    if (std::sscanf(argv[i], "%2x%2x%2x", &r, &g, &b) != 3) fail("a colour is rrggbb");
+    paint.insert(paint.end(), {static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(b)});
+    srgb.insert(srgb.end(), {r / 255.0, g / 255.0, b / 255.0});
+    legend.push_back(lab_from_srgb(r / 255.0, g / 255.0, b / 255.0));
+  }
+  const Classed c = classify(argv[2], t, srgb, legend);
+  // Each pixel's region size, by a flood fill of its own through the 8
+  // neighbours.
+  std::vector<std::int64_t> size_of(c.cells.size(), 0);
+  std::vector<std::size_t> members, stack;
+  for (std::size_t start = 0; start < c.cells.size(); ++start) {
+    if (c.cells[start] == 0 || size_of[start] != 0) continue;
+    members.clear();
+    stack.assign(1, start);
+    size_of[start] = -1;
+    while (!stack.empty()) {
+      const std::size_t at = stack.back();
+      stack.pop_back();
+      members.push_back(at);
+      const int x = static_cast<int>(at % c.w), y = static_cast<int>(at / c.w);
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+          const int nx = x + dx, ny = y + dy;
+          if (nx < 0 || ny < 0 || nx >= c.w || ny >= c.h) continue;
+          const std::size_t n = static_cast<std::size_t>(ny) * c.w + nx;
+          if (c.cells[n] != c.cells[start] || size_of[n] != 0) continue;
+          size_of[n] = -1;
+          stack.push_back(n);
+        }
+    }
+    for (std::size_t m : members) size_of[m] = static_cast<std::int64_t>(members.size());
+  }
+  png_io::Image out = png_io::make_image(c.w, c.h, 3);
+  for (std::size_t i = 0; i < c.cells.size(); ++i) {
+    std::uint8_t *p = out.pixels.data() + 3 * i;
+    if (c.cells[i] != 0 && size_of[i] >= min) {
+      std::memcpy(p, &paint[3 * (c.cells[i] - 1)], 3);
+    } else {
+      const double luma = 0.2126 * c.rgb[3 * i] + 0.7152 * c.rgb[3 * i + 1] + 0.0722 * c.rgb[3 * i + 2];
+      const auto grey = static_cast<std::uint8_t>(std::lround(255 - (255 - luma) * 0.3));
+      p[0] = p[1] = p[2] = grey;
+    }
+  }
+  std::string error;
+  if (!png_io::write_png(argv[5], out, &error)) fail(error);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
   if (VIPS_INIT(argv[0])) fail("libvips does not start");
   if (argc >= 2 && std::strcmp(argv[1], "noise") == 0) return noise(argc, argv);
   if (argc >= 2 && std::strcmp(argv[1], "measure") == 0) return measure(argc, argv);
-  fail("usage: tolerance_check noise IN.png OUT.png AMOUNT SEED | measure FILE T N COLOUR...");
+  if (argc >= 2 && std::strcmp(argv[1], "picture") == 0) return picture(argc, argv);
+  fail("usage: tolerance_check noise IN.png OUT.png AMOUNT SEED | measure FILE T N COLOUR... | "
+       "picture FILE T N OUT.png COLOUR...");
 }
