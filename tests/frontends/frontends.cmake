@@ -80,7 +80,8 @@ set_tests_properties(frontends_gimp_find PROPERTIES TIMEOUT 300 LABELS frontends
 
 add_test(NAME samples_reproducible
   COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/samples_test.sh
-          $<TARGET_FILE:make_samples> $<TARGET_FILE:png_tool>)
+          $<TARGET_FILE:make_samples> $<TARGET_FILE:png_tool>
+          $<TARGET_FILE:make_scan> $<TARGET_FILE:tolerance_check>)
 
 # The direct engine on its own, with no GIMP on the path; and against the
 # GIMP route in the real GIMP. check16 holds 16-bit results to the typed

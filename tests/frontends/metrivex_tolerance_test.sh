@@ -272,6 +272,20 @@ case_refusals() {
   expect_clean
 }
 
+# A file only GIMP reads fails with the three, and says why; the other
+# files are still measured.
+case_gimp_only_file() {
+  local opts
+  head -c 3000 /dev/urandom >"$in/old.bmp"
+  for opts in "--tolerance 5" "--min-region 4" "--unit ha"; do
+    # shellcheck disable=SC2086 # the options as words
+    fe_run "$fe" -q --dpi 254 --scale 10000 --colour ff0000 $opts "$in/old.bmp" "$in/noisy.png"
+    expect_status 1
+    expect_err_has "old.bmp: a .bmp file, which libvips cannot read; only GIMP reads it, which has no --tolerance, --min-region or --unit"
+    grep -q "^$in/noisy.png: " "$T_OUT" || t_bad "$opts: the PNG was not measured: $(cat "$T_OUT")"
+  done
+}
+
 # The engine itself refuses what the front-end would not hand it.
 case_engine_refusals() {
   local engine="${VEX_ENGINE_PROGRAM:?}" c
@@ -327,6 +341,7 @@ t_case "grey images with a tolerance" case_grey
 t_case "--unit in lines, CSV and regions at three scales" case_units
 t_case "tolerance 0 and smallest region 1 change nothing" case_defaults_change_nothing
 t_case "bad values and the GIMP route refused with exit 2" case_refusals
+t_case "a file only GIMP reads fails with them" case_gimp_only_file
 t_case "the engine refuses bad values too" case_engine_refusals
 t_case "--help, the man page and completion" case_help_and_completion
 t_finish

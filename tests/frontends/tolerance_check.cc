@@ -16,6 +16,9 @@
 //         pixels #rrggbb COUNT
 //       then each region kept, numbered per colour in raster order:
 //         region #rrggbb K PIXELS LEFT TOP WIDTH HEIGHT
+//   tolerance_check differ A B
+//       the largest and the mean difference of two images' samples, as
+//       libvips reads them (the same size and layout, 8 bits a sample)
 //   tolerance_check picture FILE T N OUT.png COLOUR...
 //       what `measure` counts, as a picture: each counted pixel in its
 //       colour, every other pixel a light grey of its own lightness, so
@@ -26,6 +29,7 @@
 // the colour difference itself (tested against the published pairs) with
 // what it checks.
 #include <cmath>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -183,6 +187,28 @@ Classed classify(const char *file, double t, const std::vector<double> &srgb,
   return out;
 }
 
+int differ(int argc, char **argv) {
+  if (argc != 4) fail("differ A B");
+  vips::VImage a = vips::VImage::new_from_file(argv[2]), b = vips::VImage::new_from_file(argv[3]);
+  if (a.width() != b.width() || a.height() != b.height() || a.bands() != b.bands() ||
+      a.format() != VIPS_FORMAT_UCHAR || b.format() != VIPS_FORMAT_UCHAR)
+    fail("the two images differ in size or layout");
+  std::size_t na = 0, nb = 0;
+  auto *pa = static_cast<std::uint8_t *>(a.write_to_memory(&na));
+  auto *pb = static_cast<std::uint8_t *>(b.write_to_memory(&nb));
+  int most = 0;
+  double sum = 0;
+  for (std::size_t i = 0; i < na && i < nb; ++i) {
+    const int d = std::abs(pa[i] - pb[i]);
+    most = std::max(most, d);
+    sum += d;
+  }
+  g_free(pa);
+  g_free(pb);
+  std::printf("%d %.4f\n", most, na > 0 ? sum / static_cast<double>(na) : 0.0);
+  return 0;
+}
+
 int picture(int argc, char **argv) {
   if (argc < 7) fail("picture FILE T N OUT.png COLOUR...");
   const double t = std::strtod(argv[3], nullptr);
@@ -247,6 +273,7 @@ int main(int argc, char **argv) {
   if (argc >= 2 && std::strcmp(argv[1], "noise") == 0) return noise(argc, argv);
   if (argc >= 2 && std::strcmp(argv[1], "measure") == 0) return measure(argc, argv);
   if (argc >= 2 && std::strcmp(argv[1], "picture") == 0) return picture(argc, argv);
+  if (argc >= 2 && std::strcmp(argv[1], "differ") == 0) return differ(argc, argv);
   fail("usage: tolerance_check noise IN.png OUT.png AMOUNT SEED | measure FILE T N COLOUR... | "
-       "picture FILE T N OUT.png COLOUR...");
+       "picture FILE T N OUT.png COLOUR... | differ A B");
 }
