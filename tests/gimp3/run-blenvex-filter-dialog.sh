@@ -154,7 +154,10 @@ tip=""
 for _ in $(seq 1 10); do
   sleep 1
   import -window root tip.png 2>/dev/null
-  convert tip.png -colorspace Gray -resize 200% tip-large.png 2>/dev/null
+  # Around the pointer, where the tooltip appears: less for tesseract to
+  # read than the whole screen.
+  convert tip.png -crop "900x260+$((x > 100 ? x - 100 : 0))+$((y > 30 ? y - 30 : 0))" +repage \
+    -colorspace Gray -resize 200% tip-large.png 2>/dev/null
   tesseract tip-large.png tip -l "$ocr" --psm 11 >/dev/null 2>&1
   tip="$(tr -d ' \n' <tip.txt 2>/dev/null)"
   [[ $tip == *"${described// /}"* ]] && break
