@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
 #include <limits>
+#include <string>
 
 namespace {
 
@@ -68,6 +70,30 @@ TEST(DpiFromImage, RuleAndNote) {
     }
     EXPECT_EQ(dpi_from_image_note(from), c.note);
   }
+}
+
+// The note shows the figures with the user's decimal separator, and trims
+// their trailing zeros after it just the same: in German "96,3", not
+// "96,300". (No catalogue is bound here, so the words stay English.)
+TEST(DpiFromImage, NoteFiguresInTheUsersNumbers) {
+  const std::string before = std::setlocale(LC_NUMERIC, nullptr);
+  if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr)
+    GTEST_SKIP() << "the locale de_DE.UTF-8 is not generated (scripts/install-deps does it)";
+  const struct {
+    double across, down;
+    const char *note;
+  } cases[] = {
+      {96.3, 96.3, "Image: 96,3 dpi, rounded to 96"},
+      {299.97, 299.97, "Image: 299,97 dpi, rounded to 300"},
+      {96.3, 96.31, "Image: 96,3 x 96,31 dpi, rounded to 96"},
+      {300, 300.05, "Image: 300 dpi across, 300,05 down; pixels not square, DPI unchanged"},
+      {0.4, 0.4, "Image: 0,4 dpi, no whole DPI; DPI unchanged"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.note);
+    EXPECT_EQ(dpi_from_image_note(dpi_from_resolution(c.across, c.down)), c.note);
+  }
+  std::setlocale(LC_NUMERIC, before.c_str());
 }
 
 }  // namespace
