@@ -37,7 +37,7 @@ case "$language" in
       untitled=Untitled ;;
   de) locale=de_DE.UTF-8 ocr=deu+eng enhance=v other='Deinterlace' described="treppenartigen Kanten"
       untitled=Unbenannt ;;
-  ja) locale=ja_JP.UTF-8 ocr=jpn+eng enhance=h other='インターレース' described="階段状の輪郭"
+  ja) locale=ja_JP.UTF-8 ocr=jpn+eng enhance=h other='インターレース' described="輪郭を滑らかに"
       untitled=名称未設定 ;;
   *) echo "$0: no texts for the language '$language' (en, de, ja)" >&2; exit 2 ;;
 esac
