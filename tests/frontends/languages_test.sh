@@ -50,10 +50,11 @@ run_all() {
 
 texts=(lines)
 [ "$VEX_ENGINE" = direct ] && texts+=(csv regions)
-# same_image A B: the same pixels, size and layout.
+# same_image A B: the same pixels, size and layout. (ImageMagick 7 prints
+# the count of differing pixels as "0 (0)", 6 as "0".)
 same_image() {
   [ "$(identify -format '%wx%h %[channels] %z' "$1" 2>&1)" = "$(identify -format '%wx%h %[channels] %z' "$2" 2>&1)" ] &&
-    [ "$(compare -metric AE "$1" "$2" null: 2>&1)" = 0 ]
+    [ "$(compare -metric AE "$1" "$2" null: 2>&1 | awk '{ print $1 }')" = 0 ]
 }
 
 LC_ALL=C LANGUAGE= run_all c

@@ -83,20 +83,28 @@ log="$H_WORK/gimp.log"
 
 # --- reading the readout back -------------------------------------------------
 
-# tesseract's text of screenshot FILE, kept in FILE.txt.
+# tesseract's text of screenshot FILE, read with its data for LANGUAGE
+# (default the run's), kept in FILE.txt (FILE.LANGUAGE.txt for another).
 text_of() {
-  [ -f "$1.txt" ] && { cat "$1.txt"; return 0; }
-  convert "$1" -colorspace Gray -resize 400% "$1.large.png" 2>/dev/null || return 0
-  tesseract "$1.large.png" - -l "$ocr" --psm 6 --dpi 300 2>/dev/null | tee "$1.txt"
+  local lang="${2:-$ocr}" kept="$1.txt"
+  [ "$lang" = "$ocr" ] || kept="$1.$lang.txt"
+  [ -f "$kept" ] && { cat "$kept"; return 0; }
+  [ -f "$1.large.png" ] || convert "$1" -colorspace Gray -resize 400% "$1.large.png" 2>/dev/null || return 0
+  tesseract "$1.large.png" - -l "$lang" --psm 6 --dpi 300 2>/dev/null | tee "$kept"
 }
 
 # The area and unit the dialog shows in screenshot FILE, as "NUMBER UNIT"
 # (e.g. "716844.444 m"), or nothing. tesseract reads "^2" variously, so
 # only the digits and the unit before it are taken. The number must have
-# the language's decimal separator, given here as a point.
+# the language's decimal separator, given here as a point. The figures are
+# read with the English data, which tells 5 from 9 in GIMP 3.2's theme
+# where the German data did not; the readout is the one line with a number
+# and a unit, so in another language its label is not looked for.
 readout_of() {
-  rm -f "$1.txt"
-  text_of "$1" | tr -d ' ' | grep -iF "$area_label" |
+  local label="$area_label"
+  [ "$language" = en ] || label=""
+  rm -f "$1.txt" "$1.eng.txt" "$1.large.png"
+  text_of "$1" eng | tr -d ' ' | grep -iF "$label" |
     grep -oE "[0-9]+[$point][0-9]{3}(km|mm|m)" | head -n 1 |
     sed -E "s/^([0-9]+)[$point]([0-9]+)([a-z]+)\$/\1.\2 \3/"
 }
@@ -104,7 +112,11 @@ readout_of() {
 # The region count the dialog shows in screenshot FILE, or nothing (read by
 # readout_of, which keeps tesseract's text in FILE.txt).
 regions_of() {
-  text_of "$1" | tr -d ' ' | grep -iF "$regions_label" | grep -oE '[0-9]+' | tail -n 1
+  # A label in Latin letters is read with the English data too, which
+  # reads the figures better; Japanese needs its own.
+  local lang=eng
+  [ "$language" = ja ] && lang="$ocr"
+  text_of "$1" "$lang" | tr -d ' ' | grep -iF "$regions_label" | grep -oE '[0-9]+' | tail -n 1
 }
 
 # The readout text for COUNT pixels at DPI and SCALE, worked out here:
@@ -130,7 +142,7 @@ shot_shows() {
   got="$("$2" "$1")"
   [ "$got" = "$3" ] && return 0
   echo "expected $4, read '${got:-nothing}'; tesseract read:"
-  sed 's/^/  | /' "$1.txt"
+  sed 's/^/  | /' "$1.txt" 2>/dev/null || sed 's/^/  | /' "$1.eng.txt"
   return 1
 }
 

@@ -35,7 +35,7 @@ fi
 case "$language" in
   en) locale="" ocr=eng enhance=h other='Deinterlace|Despeckle|Sharpen' described="stair-stepped edges"
       untitled=Untitled ;;
-  de) locale=de_DE.UTF-8 ocr=deu+eng enhance=v other='Deinterlace' described="treppenartigen Kanten"
+  de) locale=de_DE.UTF-8 ocr=deu+eng enhance=v other='Deinterlace' described="Kanten von Pixelgrafik"
       untitled=Unbenannt ;;
   ja) locale=ja_JP.UTF-8 ocr=jpn+eng enhance=h other='インターレース' described="輪郭を滑らかに"
       untitled=名称未設定 ;;
@@ -156,7 +156,7 @@ for _ in $(seq 1 10); do
   import -window root tip.png 2>/dev/null
   # Around the pointer, where the tooltip appears: less for tesseract to
   # read than the whole screen.
-  convert tip.png -crop "900x260+$((x > 100 ? x - 100 : 0))+$((y > 30 ? y - 30 : 0))" +repage \
+  convert tip.png -crop "1200x260+$((x > 400 ? x - 400 : 0))+$((y > 30 ? y - 30 : 0))" +repage \
     -colorspace Gray -resize 200% tip-large.png 2>/dev/null
   tesseract tip-large.png tip -l "$ocr" --psm 11 >/dev/null 2>&1
   tip="$(tr -d ' \n' <tip.txt 2>/dev/null)"
