@@ -175,6 +175,7 @@ GtkWidget *add_spin_row(GtkWidget *table, guint row, const char *label, double v
   attach(table, gtk_label_new(label), 0, 1, row, row + 1);
   GtkObject *adjustment = gtk_adjustment_new(value, lower, upper, step, step * 10, 0);
   GtkWidget *spin = gtk_spin_button_new(GTK_ADJUSTMENT(adjustment), step, digits);
+  gtk_entry_set_max_length(GTK_ENTRY(spin), 10);
   gtk_widget_set_usize(spin, 100, 0);
   g_signal_connect(spin, "changed", on_changed, state);
   attach(table, spin, 1, 2, row, row + 1);

@@ -149,6 +149,7 @@ GtkWidget *add_spin_row(GtkWidget *grid, int row, const char *label, double valu
   gtk_grid_attach(GTK_GRID(grid), new_label(label), 0, row, 1, 1);
   GtkAdjustment *adjustment = gtk_adjustment_new(value, lower, upper, step, step * 10, 0);
   GtkWidget *spin = gtk_spin_button_new(adjustment, step, digits);
+  gtk_entry_set_max_length(GTK_ENTRY(spin), 10);
   gtk_entry_set_width_chars(GTK_ENTRY(spin), 10);
   gtk_widget_set_size_request(spin, 100, -1);
   gtk_widget_set_hexpand(spin, TRUE);

@@ -17,3 +17,8 @@ add_dual_test(resolution_test
 # The DPI the dialog's "From image" button takes from an image's resolution.
 add_dual_test(image_dpi_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/image_dpi_test.cc ${AREA_MEASURE_CORE_SOURCES})
+
+# What the GIMP adapters keep of the tolerance rule (the record, the dialog's
+# entries) and the dialog's recount from its per-pixel keys.
+add_dual_test(tolerance_settings_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tolerance_settings_test.cc ${AREA_MEASURE_CORE_SOURCES})
