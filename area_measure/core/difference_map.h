@@ -9,9 +9,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
-#include "area_measure/core/regions.h"
+#include "area_measure/core/colour_rule.h"
 
 // The keys. A colour difference d > 0 is kept as ceil(d * kKeysPerUnit)
 // (at least 1), so that for a tolerance T on the dialog's grid of one
@@ -27,6 +28,10 @@ inline constexpr double kDifferenceMapMaxTolerance = (kKeyFar - 1) / kKeysPerUni
 // The key of a selected pixel that is not the colour by the exact rule and
 // lies `difference` (CIEDE2000) from it. NaN gives kKeyNone.
 std::uint16_t difference_key(double difference);
+
+// The largest key that counts for `tolerance`: kKeyExact for 0, and never
+// kKeyFar or kKeyNone.
+std::uint16_t difference_key_limit(double tolerance);
 
 struct DifferenceMap {
   std::int32_t width = 0, height = 0;
@@ -47,47 +52,33 @@ struct MapCount {
 MapCount difference_map_count(const DifferenceMap &map, double tolerance,
                               std::int32_t min_region);
 
-// A pixel's colour difference d counts for tolerance T when T > 0 and
-// d <= T; with T = 0 only the exact rule counts.
-inline bool within_tolerance(double difference, double tolerance) {
-  return tolerance > 0.0 && difference <= tolerance;
-}
-
-// The CIEDE2000 differences of 8-bit sRGB colours to one colour, each worked
-// out once: a scan holds far fewer colours than pixels. A direct-mapped
-// table of kMemoSlots colours, so its memory is bounded whatever the image.
-inline constexpr std::size_t kMemoSlots = std::size_t{1} << 16;
-struct DifferenceMemo8 {
-  std::uint8_t colour[3] = {0, 0, 0};
-  std::vector<std::uint32_t> tags;  // 0: empty, else the colour's 24 bits + 2^24
-  std::vector<double> differences;
+// The keys of colours to one colour, each worked out once (CIEDE2000 as
+// colour_rule.h has it): a scan holds far fewer colours than pixels.
+//
+// 8-bit sRGB colours: a key per 24-bit colour, 0 until worked out (32 MiB
+// from calloc, so that the pages of colours that never turn up are never
+// touched).
+struct KeyTableFree {
+  void operator()(std::uint16_t *p) const;
 };
-void difference_memo8_start(DifferenceMemo8 &memo, const std::uint8_t colour[3]);
-// The difference of the pixel whose first three bytes are `rgb`.
-double difference_memo8(DifferenceMemo8 &memo, const std::uint8_t *rgb);
-
-// The same for colours given as sRGB floats (the sRGB value of a deeper
-// layer's pixel, 0 to 1 in range), keyed by their exact bits.
-struct DifferenceMemoFloat {
-  double colour[3] = {0, 0, 0};
-  std::vector<std::uint32_t> tags;  // three words a slot; a slot is empty while
-  std::vector<bool> used;           // `used` says so
-  std::vector<double> differences;
+struct KeyMemo8 {
+  Lab colour;
+  std::unique_ptr<std::uint16_t, KeyTableFree> table;
 };
-void difference_memo_float_start(DifferenceMemoFloat &memo, const double colour[3]);
-// The difference of the colour whose three channels are `rgb`.
-double difference_memo_float(DifferenceMemoFloat &memo, const float *rgb);
+// False when the table's memory cannot be had.
+bool key_memo8_start(KeyMemo8 &memo, const std::uint8_t colour[3]);
+// The key of the pixel whose first three bytes are `rgb` (never kKeyExact:
+// the exact rule is the caller's).
+std::uint16_t key_memo8(KeyMemo8 &memo, const std::uint8_t *rgb);
 
-// The region labelling of the rule's rows, leaving out regions of fewer than
-// `min_region` pixels: rows of flags, one byte per pixel, non-zero for a
-// pixel that counts by colour. Finished regions are looked at and dropped
-// row by row, so its memory stays that of a row.
-struct RuleLabeller {
-  RegionLabeller labeller;
-  std::int32_t min_region = 1;
-  std::int64_t flagged = 0;  // pixels fed with a flag set
-  MapCount kept;             // regions of min_region pixels or more finished so far
+// Colours given as sRGB floats (the sRGB value of a deeper layer's pixel),
+// keyed by their exact bits in a direct-mapped table of kMemoSlots, so that
+// its memory is bounded whatever the image.
+inline constexpr std::size_t kMemoSlots = std::size_t{1} << 18;
+struct KeyMemoFloat {
+  Lab colour;
+  std::vector<std::uint32_t> tags;  // three words a slot
+  std::vector<std::uint16_t> keys;  // 0: the slot is empty
 };
-void rule_labeller_start(RuleLabeller &l, std::int32_t width, std::int32_t min_region);
-void rule_labeller_add(RuleLabeller &l, const std::uint8_t *flags);
-MapCount rule_labeller_finish(RuleLabeller &l);
+void key_memo_float_start(KeyMemoFloat &memo, const double colour[3]);
+std::uint16_t key_memo_float(KeyMemoFloat &memo, const float *rgb);

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "area_measure/core/colour_rule.h"
 #include "area_measure/core/regions.h"
 
 namespace {
@@ -87,56 +88,66 @@ PixelCount count_with_rule(GimpDrawable *drawable, std::int32_t image_id, int bp
   PixelCount out;
   if (mapped != nullptr) *mapped = false;
   if (drawable == nullptr || bpp < 3) return out;
-  // The exact rule without a map is the count of "area", with the regions.
-  if (rule.tolerance == 0.0 && rule.min_region <= 1 && map == nullptr) {
-    out.pixels = count_matching_pixels(drawable, image_id, bpp, &out.regions);
-    return out;
-  }
 
   GimpRGB foreground;
   gimp_context_get_foreground(&foreground);
   guchar fg[3] = {0, 0, 0};
   gimp_rgb_get_uchar(&foreground, &fg[0], &fg[1], &fg[2]);
-  DifferenceMemo8 memo;
-  difference_memo8_start(memo, fg);
+
+  // Scripts: the exact rule at tolerance 0, the core's rule above. The
+  // dialog: the exact rule, then for every other selected pixel its key,
+  // kept for the dialog's edits.
+  const bool keyed = map != nullptr;
+  KeyMemo8 memo;
+  if (keyed && !key_memo8_start(memo, fg)) return out;
+  ColourRule colour_rule;
+  const bool tolerant = !keyed && rule.tolerance > 0.0;
+  if (tolerant && !colour_rule_start8(colour_rule, fg, 1, rule.tolerance)) return out;
+  const std::uint16_t limit = difference_key_limit(rule.tolerance);
 
   gint x1 = 0, y1 = 0, x2 = 0, y2 = 0;
   gimp_drawable_mask_bounds(drawable->drawable_id, &x1, &y1, &x2, &y2);
-  const bool want_map =
-      map != nullptr && x2 > x1 && y2 > y1 && difference_map_start(*map, x2 - x1, y2 - y1);
-  if (mapped != nullptr) *mapped = want_map;
+  const bool keep_keys = keyed && x2 > x1 && y2 > y1 && difference_map_start(*map, x2 - x1, y2 - y1);
+  if (mapped != nullptr) *mapped = keep_keys;
 
-  RuleLabeller labeller;
+  RegionLabeller labeller;
   std::vector<std::uint8_t> hits;
+  std::vector<std::uint32_t> classes;
   std::vector<std::uint16_t> keys;
   int w = 0, h = 0;
   read_selected_rows(drawable, image_id, bpp, &w, &h,
                      [&](int y, const guchar *row, const guchar *mask_row) {
     if (y == 0) {
-      rule_labeller_start(labeller, w, rule.min_region);
+      region_labeller_start(labeller, w, RegionKeep::Count, rule.min_region, 1);
       hits.resize(w);
+      classes.resize(w);
       keys.resize(w);
     }
-    mark_row_matches(row, mask_row, w, bpp, fg[0], fg[1], fg[2], hits.data());
-    for (int x = 0; x < w; ++x) {
-      std::uint16_t key = kKeyNone;
-      if (hits[x]) {
-        key = kKeyExact;
-      } else if (mask_row == nullptr || mask_row[x] != 0) {
-        const double d = difference_memo8(memo, row + static_cast<std::ptrdiff_t>(bpp) * x);
-        hits[x] = within_tolerance(d, rule.tolerance);
-        key = difference_key(d);
-      }
-      keys[x] = key;
+    if (tolerant) {
+      colour_rule_classify_row8(colour_rule, row, mask_row, w, bpp, 3, classes.data(), nullptr);
+      colour_rule_flags(classes.data(), w, hits.data());
+    } else {
+      mark_row_matches(row, mask_row, w, bpp, fg[0], fg[1], fg[2], hits.data());
     }
-    rule_labeller_add(labeller, hits.data());
-    if (want_map)
-      std::copy(keys.begin(), keys.end(), map->keys.begin() + static_cast<std::ptrdiff_t>(w) * y);
+    if (keyed) {
+      for (int x = 0; x < w; ++x) {
+        std::uint16_t key = kKeyExact;
+        if (!hits[x])
+          key = mask_row == nullptr || mask_row[x] != 0
+                    ? key_memo8(memo, row + static_cast<std::ptrdiff_t>(bpp) * x)
+                    : kKeyNone;
+        keys[x] = key;
+        hits[x] = key <= limit;
+      }
+      if (keep_keys)
+        std::copy(keys.begin(), keys.end(), map->keys.begin() + static_cast<std::ptrdiff_t>(w) * y);
+    }
+    region_labeller_add_flags(labeller, hits.data());
   });
   if (w > 0) {
-    const MapCount c = rule_labeller_finish(labeller);
-    out.pixels = c.pixels;
-    out.regions = c.regions;
+    region_labeller_finish(labeller);
+    out.pixels = labeller.class_pixels[1];
+    out.regions = labeller.regions;
   }
   return out;
 }

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "tests/support/fake_gimp.h"
+#include "area_measure/core/colour_rule.h"
 #include "tests/support/fake_gimp_area.h"
 
 // ---- stand-ins for the dialog and the trace hook ----------------------------
@@ -819,6 +820,14 @@ class AreaRule : public AreaRun {
 
 }  // namespace
 
+// What the fixture's classes stand on.
+TEST(AreaRuleFixture, Colours) {
+  auto lab = [](const std::uint8_t *c) { return lab_from_srgb(c[0] / 255.0, c[1] / 255.0, c[2] / 255.0); };
+  const std::uint8_t fg[3] = {kR, kG, kB};
+  EXPECT_LT(ciede2000(lab(fg), lab(kNear)), 5.0);
+  EXPECT_GT(ciede2000(lab(fg), lab(kFar)), 50.0);
+}
+
 TEST_F(AreaRule, RegistersAProcedureForScripts) {
   area_query();
   ASSERT_EQ(fake::state().procedures.size(), 2u);
@@ -980,10 +989,10 @@ TEST_F(AreaRule, KeepsItsValuesForLastValuesAndTheDialog) {
   a.dpi = 600;
   a.scale = 250000;
   a.tolerance = 5.25;
-  a.min_region = 3;
+  a.min_region = 5;
   ASSERT_EQ(run_rule(a).status, GIMP_PDB_SUCCESS);
   EXPECT_EQ(fake::area::data("Area"), record_bytes(600, 250000));
-  EXPECT_EQ(fake::area::data("metrivex-area-tolerance"), rule_record(5.25, 3));
+  EXPECT_EQ(fake::area::data("metrivex-area-tolerance"), rule_record(5.25, 5));
 
   // A last-values run takes them, not its own arguments.
   fake::state().calls.clear();
@@ -994,7 +1003,7 @@ TEST_F(AreaRule, KeepsItsValuesForLastValuesAndTheDialog) {
   last.min_region = 1;
   const RuleResult r = run_rule(last);
   ASSERT_EQ(r.status, GIMP_PDB_SUCCESS);
-  EXPECT_EQ(r.pixels, 200);  // C (4) and D (1) below 3 pixels
+  EXPECT_EQ(r.pixels, 200);  // C (4) and D (1) below 5 pixels
   EXPECT_EQ(r.regions, 1);
   EXPECT_DOUBLE_EQ(r.area, 200 * 6.4516 / 360000 * 6.25);  // km^2
   EXPECT_FALSE(saved_anything());
@@ -1009,7 +1018,7 @@ TEST_F(AreaRule, KeepsItsValuesForLastValuesAndTheDialog) {
   };
   run(3, GIMP_RUN_INTERACTIVE);
   EXPECT_EQ(dialog_saw.rule.tolerance, 5.3);  // the dialog's one decimal
-  EXPECT_EQ(dialog_saw.rule.min_region, 3);
+  EXPECT_EQ(dialog_saw.rule.min_region, 5);
   EXPECT_EQ(dialog_saw.count, 200);
   EXPECT_EQ(dialog_saw.regions, 1);
   EXPECT_TRUE(dialog_saw.mapped);
