@@ -5,6 +5,7 @@
 // the dialog's per-pixel keys and the recount from them, against a plain
 // reference written here (each pixel's difference compared with the
 // tolerance directly, regions by a flood fill).
+#include "area_measure/core/colour_rule.h"
 #include "area_measure/core/difference_map.h"
 #include "area_measure/core/tolerance_settings.h"
 #include "tests/support/flood_fill.h"
@@ -264,6 +265,15 @@ TEST(DifferenceMap, EmptyMapCountsNothing) {
   EXPECT_EQ(got.regions, 0);
   EXPECT_FALSE(difference_map_start(map, -1, 5));
   EXPECT_TRUE(map.keys.empty());
+}
+
+// The colours tests/gimp/metrivex-rule-cases.scm builds its classes from:
+// one step in green is well within 5 of the counted colour, the magenta
+// well beyond 50.
+TEST(GimpCaseColours, LieWhereTheCasesSay) {
+  auto lab = [](int r, int g, int b) { return lab_from_srgb(r / 255.0, g / 255.0, b / 255.0); };
+  EXPECT_LT(ciede2000(lab(10, 200, 30), lab(10, 199, 30)), 5.0);
+  EXPECT_GT(ciede2000(lab(10, 200, 30), lab(200, 10, 230)), 50.0);
 }
 
 }  // namespace
