@@ -15,6 +15,7 @@
 
 (define fg '(200 40 90))       ; the colour that is counted
 (define other '(17 99 230))    ; everything else
+(define near-fg '(200 41 90))  ; one step from fg: within 5 of it
 
 ; Scripts are legacy plug-ins too: until Script-Fu asks for an image's
 ; precision, gimp-drawable-set-pixel and -get-pixel pass the selection (kept

@@ -22,6 +22,7 @@
 (define fg-close "rgb(50.2%,20%,30%)")
 (define fg-off "rgb(50.1%,20%,31%)")
 (define other "rgb(7%,39%,90%)")
+(define near-fg fg-off)  ; two 8-bit steps from fg: within 5 of it
 (define (with-alpha colour a)   ; "rgb(...)" -> "rgba(..., a)"
   (string-append "rgba" (substring colour 3 (- (string-length colour) 1)) "," a ")"))
 
