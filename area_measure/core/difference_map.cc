@@ -31,7 +31,9 @@ std::uint16_t difference_key_limit(double tolerance) {
 
 bool difference_map_start(DifferenceMap &map, std::int32_t width, std::int32_t height) {
   map = DifferenceMap();
-  if (width < 0 || height < 0) return false;
+  if (width < 0 || height < 0 ||
+      static_cast<std::int64_t>(width) * height > kMapMaxPixels)
+    return false;
   try {
     map.keys.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), kKeyNone);
   } catch (const std::bad_alloc &) {

@@ -38,8 +38,12 @@ struct DifferenceMap {
   std::vector<std::uint16_t> keys;  // row by row, width * height
 };
 
+// The most pixels a map keeps keys for: 8192 x 8192, 128 MiB of keys. A
+// larger layer's dialog counts from the host at each edit instead.
+inline constexpr std::int64_t kMapMaxPixels = std::int64_t{1} << 26;
+
 // Sizes the map for width x height pixels, all kKeyNone; false (and an empty
-// map) when the memory cannot be had.
+// map) when they are more than kMapMaxPixels or the memory cannot be had.
 bool difference_map_start(DifferenceMap &map, std::int32_t width, std::int32_t height);
 
 // The pixels that count for `tolerance` (0: only those of kKeyExact) and

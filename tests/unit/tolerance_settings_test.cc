@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -265,6 +266,43 @@ TEST(DifferenceMap, EmptyMapCountsNothing) {
   EXPECT_EQ(got.regions, 0);
   EXPECT_FALSE(difference_map_start(map, -1, 5));
   EXPECT_TRUE(map.keys.empty());
+  // Past the most pixels a map keeps: nothing is allocated.
+  EXPECT_FALSE(difference_map_start(map, 8192, 8193));
+  EXPECT_TRUE(map.keys.empty());
+  EXPECT_EQ(map.width, 0);
+}
+
+// The memos hand out each colour's key as worked out afresh, however the
+// colours come and however many share a slot.
+TEST(KeyMemos, GiveEachColoursOwnKey) {
+  const std::uint8_t fg8[3] = {200, 40, 90};
+  const double fg[3] = {200 / 255.0, 40 / 255.0, 90 / 255.0};
+  KeyMemo8 memo8;
+  ASSERT_TRUE(key_memo8_start(memo8, fg8));
+  KeyMemoFloat memo_float;
+  key_memo_float_start(memo_float, fg);
+  const Lab fg_lab = lab_from_srgb(fg[0], fg[1], fg[2]);
+  std::mt19937 rng(77);
+  // Far more colours than the float memo has slots, each met twice.
+  std::vector<std::array<std::uint8_t, 3>> colours(3 * kMemoSlots / 2);
+  for (auto &c : colours)
+    for (auto &v : c) v = static_cast<std::uint8_t>(rng());
+  for (int pass = 0; pass < 2; ++pass)
+    for (std::size_t i = 0; i < colours.size(); i += pass == 0 ? 1 : 97) {
+      const auto &c = colours[i];
+      const Lab lab = lab_from_srgb(c[0] / 255.0, c[1] / 255.0, c[2] / 255.0);
+      const std::uint16_t want = difference_key(ciede2000(lab, fg_lab));
+      ASSERT_EQ(key_memo8(memo8, c.data()), want) << i;
+      const float f[3] = {static_cast<float>(c[0] / 255.0), static_cast<float>(c[1] / 255.0),
+                          static_cast<float>(c[2] / 255.0)};
+      const std::uint16_t want_float = difference_key(ciede2000(lab_from_srgb(f[0], f[1], f[2]), fg_lab));
+      ASSERT_EQ(key_memo_float(memo_float, f), want_float) << i;
+    }
+  // The colour itself is 0 away: key 1 (the exact rule is the caller's),
+  // and a NaN channel is no colour.
+  EXPECT_EQ(key_memo8(memo8, fg8), 1);
+  const float nan[3] = {std::nanf(""), 0.5f, 0.5f};
+  EXPECT_EQ(key_memo_float(memo_float, nan), kKeyNone);
 }
 
 // The colours tests/gimp/metrivex-rule-cases.scm builds its classes from:
