@@ -8,8 +8,9 @@
 # (tesseract), types 1 into the scale entry, checks the readout follows, and
 # presses Close. The batch then opens the dialog a second time, on an image
 # with a stored resolution and several regions: the driver reads the region
-# count, presses "From image", reads the area at the image's resolution and
-# presses Close. The batch reports what the calls returned and what
+# count, presses "From image", reads the area at the image's resolution,
+# types a tolerance and then a smallest region, reading the area and the
+# region count after each, and presses Close. The batch reports what the calls returned and what
 # last-values runs compute, and the harness judges the screenshots and the
 # driver's steps.
 #   xvfb-run -a -s "-screen 0 1024x768x24 -noreset" metrivex-dialog.sh [--language LANG] METRIVEX [SHOT.png]
@@ -36,15 +37,20 @@ if [ $# -lt 1 ] || [ $# -gt 2 ] || [ -z "${DISPLAY:-}" ]; then
 fi
 # Per language: the locale, tesseract's data, the decimal separator the
 # readout shows, and the dialog's texts as the catalogue gives them (the
-# frame, the labels, the button beside DPI, the two buttons below).
+# frame, the labels, the button beside DPI, the two buttons below, the
+# tolerance's two labels); the area's and the regions' labels are the fifth
+# and sixth.
 case "$language" in
-  en) locale="" ocr=eng point=. texts=(Options "DPI:" "Scale: 1:" "From image" "Area:" "Regions:" Refresh Close) ;;
-  de) locale=de_DE.UTF-8 ocr=deu point=, texts=(Einstellungen "DPI:" "Maßstab: 1:" "Aus dem Bild" "Fläche:" "Regionen:" Aktualisieren Schließen) ;;
+  en) locale="" ocr=eng point=. texts=(Options "DPI:" "Scale: 1:" "From image" "Area:" "Regions:" Refresh Close
+        "Tolerance:" "Smallest region:") ;;
+  de) locale=de_DE.UTF-8 ocr=deu point=, texts=(Einstellungen "DPI:" "Maßstab: 1:" "Aus dem Bild" "Fläche:" "Regionen:"
+        Aktualisieren Schließen "Toleranz:" "Kleinste Region:") ;;
   # (tesseract reads the 数 of 領域数 in GIMP 3's theme as 雪 at times.)
-  ja) locale=ja_JP.UTF-8 ocr=jpn point=. texts=(オプション "DPI:" "縮尺: 1:" 画像から "面積:" "領域" 更新 閉じる) ;;
+  ja) locale=ja_JP.UTF-8 ocr=jpn point=. texts=(オプション "DPI:" "縮尺: 1:" 画像から "面積:" "領域" 更新 閉じる
+        "許容差:" "最小の領域:") ;;
   *) echo "$0: no texts for the language '$language' (en, de, ja)" >&2; exit 2 ;;
 esac
-area_label="${texts[4]%:}" regions_label="${texts[5]%:}"
+area_label="${texts[4]%:}"
 if [ -n "$locale" ]; then
   locale -a 2>/dev/null | grep -qix "${locale/UTF-8/utf8}" ||
     { echo "$0: the locale $locale is not generated (scripts/install-deps does it)" >&2; exit 1; }
@@ -69,10 +75,10 @@ harness_profile "$H_WORK/profile" "$plugin" || exit 1
 # The cases of the host's GIMP. GIMP 2.10's settings record is stored in the
 # machine's byte order, so its cases need to know it; GIMP 3.0's has its own.
 if [ "$H_HOST" = 3 ]; then
-  cases_dir="$(cd "$here/../gimp3" && pwd)" expect=15
+  cases_dir="$(cd "$here/../gimp3" && pwd)" expect=20
   case_files=("$here/lib.scm" "$here/metrivex-expected.scm")
 else
-  cases_dir="$here" expect=17
+  cases_dir="$here" expect=22
   if [ "$(printf '\001\000' | od -An -tu2 | tr -d ' ')" = 1 ]; then endian='#t'; else endian='#f'; fi
   echo "(define host-little-endian $endian)" >"$H_WORK/host.scm"
   case_files=("$here/lib.scm" "$H_WORK/host.scm" "$here/metrivex-expected.scm")
@@ -109,14 +115,13 @@ readout_of() {
     sed -E "s/^([0-9]+)[$point]([0-9]+)([a-z]+)\$/\1.\2 \3/"
 }
 
-# The region count the dialog shows in screenshot FILE, or nothing (read by
-# readout_of, which keeps tesseract's text in FILE.txt).
+# The region count the dialog shows in screenshot FILE, or nothing.
 regions_of() {
-  # A label in Latin letters is read with the English data too, which
-  # reads the figures better; Japanese needs its own.
-  local lang=eng
-  [ "$language" = ja ] && lang="$ocr"
-  text_of "$1" "$lang" | tr -d ' ' | grep -iF "$regions_label" | grep -oE '[0-9]+' | tail -n 1
+  # The line under the readout (the one line with a number and a unit),
+  # read with the English data like the readout: tesseract's Japanese data
+  # reads a lone 1 as "|", and "領域" is in two labels of the dialog.
+  text_of "$1" eng | tr -d ' ' | grep -A1 -E "[0-9]+[$point][0-9]{3}(km|mm|m)" | sed -n 2p |
+    grep -oE '[0-9]+' | tail -n 1
 }
 
 # The readout text for COUNT pixels at DPI and SCALE, worked out here:
@@ -258,8 +263,8 @@ if harness_poll 120 find_window && [ -n "$window" ]; then
   xdotool key --clearmodifiers Tab Tab ctrl+a
   xdotool type --delay 20 1
   harness_poll 10 capture typed.png "$opened"
-  # Tab past Refresh to Close and press it.
-  xdotool key --clearmodifiers Tab Tab
+  # Tab past Tolerance, Smallest region and Refresh to Close and press it.
+  xdotool key --clearmodifiers Tab Tab Tab Tab
   press_close closed "the window"
   # The second run: the regions image, opened with the values just closed.
   window=""
@@ -272,8 +277,18 @@ if harness_poll 120 find_window && [ -n "$window" ]; then
     sleep 0.2
     xdotool key --clearmodifiers space
     harness_poll 10 capture fromimage.png "$before"
-    # On past the scale entry and Refresh to Close.
-    xdotool key --clearmodifiers Tab Tab Tab
+    before="$shown"
+    # Past the scale entry to Tolerance: 5, and the readout follows.
+    xdotool key --clearmodifiers Tab Tab ctrl+a
+    xdotool type --delay 20 5
+    harness_poll 10 capture tolerance.png "$before"
+    before="$shown"
+    # On to Smallest region: 2.
+    xdotool key --clearmodifiers Tab ctrl+a
+    xdotool type --delay 20 2
+    harness_poll 10 capture smallest.png "$before"
+    # On past Refresh to Close.
+    xdotool key --clearmodifiers Tab Tab
     press_close closed2 "the second window"
   else
     missed_window window2 "second window" 60 "the second dialog"

@@ -8,4 +8,4 @@
 
 (define (saved-values-case name dpi scale what) #t)
 
-(t-plan 15)
+(t-plan 20)
