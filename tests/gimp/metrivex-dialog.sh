@@ -38,16 +38,17 @@ fi
 # Per language: the locale, tesseract's data, the decimal separator the
 # readout shows, and the dialog's texts as the catalogue gives them (the
 # frame, the labels, the button beside DPI, the two buttons below, the
-# tolerance's two labels); the area's and the regions' labels are the fifth
-# and sixth.
+# tolerance's two labels); in English the area's label is the fifth.
 case "$language" in
   en) locale="" ocr=eng point=. texts=(Options "DPI:" "Scale: 1:" "From image" "Area:" "Regions:" Refresh Close
         "Tolerance:" "Smallest region:") ;;
   de) locale=de_DE.UTF-8 ocr=deu point=, texts=(Einstellungen "DPI:" "Maßstab: 1:" "Aus dem Bild" "Fläche:" "Regionen:"
         Aktualisieren Schließen "Toleranz:" "Kleinste Region:") ;;
-  # (tesseract reads the 数 of 領域数 in GIMP 3's theme as 雪 at times.)
-  ja) locale=ja_JP.UTF-8 ocr=jpn point=. texts=(オプション "DPI:" "縮尺: 1:" 画像から "面積:" "領域" 更新 閉じる
-        "許容差:" "最小の領域:") ;;
+  # (In GIMP 3's theme tesseract's Japanese data reads the 数 of 領域数 as
+  # 雪 at times, 許容差 as 許寄差 and DPI as DPlI: those three, which the
+  # other languages check, are left out here.)
+  ja) locale=ja_JP.UTF-8 ocr=jpn point=. texts=(オプション "縮尺: 1:" 画像から "面積:" "領域" 更新 閉じる
+        "最小の領域:") ;;
   *) echo "$0: no texts for the language '$language' (en, de, ja)" >&2; exit 2 ;;
 esac
 area_label="${texts[4]%:}"

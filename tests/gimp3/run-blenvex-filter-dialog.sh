@@ -33,7 +33,7 @@ fi
 # of Enhance that shows the submenu is drawn, a part of the operation's
 # description, and GIMP's name for an untitled image.
 case "$language" in
-  en) locale="" ocr=eng enhance=h other='Deinterlace|Despeckle|Sharpen' described="stair-stepped edges"
+  en) locale="" ocr=eng enhance=h other='Deinterlace|Despeckle|Sharpen' described="averaged back to one"
       untitled=Untitled ;;
   de) locale=de_DE.UTF-8 ocr=deu+eng enhance=v other='Deinterlace' described="Kanten von Pixelgrafik"
       untitled=Unbenannt ;;
@@ -157,7 +157,7 @@ for _ in $(seq 1 10); do
   # Around the pointer, where the tooltip appears: less for tesseract to
   # read than the whole screen.
   convert tip.png -crop "1200x260+$((x > 400 ? x - 400 : 0))+$((y > 30 ? y - 30 : 0))" +repage \
-    -colorspace Gray -resize 200% tip-large.png 2>/dev/null
+    -colorspace Gray -negate -resize 200% tip-large.png 2>/dev/null
   tesseract tip-large.png tip -l "$ocr" --psm 11 >/dev/null 2>&1
   tip="$(tr -d ' \n' <tip.txt 2>/dev/null)"
   [[ $tip == *"${described// /}"* ]] && break
