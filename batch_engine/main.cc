@@ -571,7 +571,7 @@ int metrivex_area(int argc, char **argv) {
          {"dpi", required_argument, nullptr, kDpi},
          {"csv", no_argument, nullptr, kCsv},
          {"regions", no_argument, nullptr, kRegions}},
-        &c, metrivex_area_usage(g_say.prog, default_jobs(), kDefaultTimeout),
+        &c, metrivex_area_usage(g_say.prog, kDefaultTimeout),
         [&](int opt, const std::string &v) {
           switch (opt) {
             case kScale: scale = v; scale_given = true; break;
@@ -763,7 +763,7 @@ int blenvex_files(int argc, char **argv) {
   Common c;
   Smooth s;
   parse(argc, argv, ":o:j:qvh", {{"out", required_argument, nullptr, 'o'}}, &c,
-        blenvex_files_usage(g_say.prog, default_jobs(), kDefaultTimeout),
+        blenvex_files_usage(g_say.prog, kDefaultTimeout),
         [&](int opt, const std::string &v) {
           if (opt == 'o') s.out_dir = v;
         });

@@ -3,17 +3,8 @@
 
 namespace {
 
-// The text with @PROG@, @JOBS@ and @TIMEOUT@ filled in.
-std::string fill(std::string text, const std::string &prog, int jobs, const std::string &timeout) {
-  const std::pair<const char *, std::string> fields[] = {
-      {"@PROG@", prog}, {"@JOBS@", std::to_string(jobs)}, {"@TIMEOUT@", timeout}};
-  for (const auto &f : fields)
-    for (std::size_t at; (at = text.find(f.first)) != std::string::npos;)
-      text.replace(at, std::string(f.first).size(), f.second);
-  return text;
-}
 
-const char kMetrivexArea[] =
+const char kMetrivexAreaHead[] =
     "Usage: @PROG@ --scale N --colour '#rrggbb' [--dpi N] [OPTION]... FILE...\n"
     "Count the pixels of one or more exact colours on each image FILE (all of\n"
     "it, all visible layers, no selection) as the metrivex GIMP plug-in counts\n"
@@ -72,47 +63,12 @@ const char kMetrivexArea[] =
     "      --csv          print a CSV table: one row per file and colour\n"
     "      --regions      print a CSV table of the regions: one row per region\n"
     "  -j, --jobs N       measure N files side by side; with GIMP, run N GIMP\n"
-    "                     processes (default: the number of cores, here\n"
-    "                     @JOBS@)\n"
+    "                     processes (default: the number of cores)\n"
     "      --engine E     direct (the default) or gimp: every file through the\n"
     "                     metrivex GIMP plug-in in gimp-console, as before (needs\n"
-    "                     --dpi; no --csv or --regions)\n"
-    "      --plugins DIR  take the metrivex plug-in from DIR (the folder or its\n"
-    "                     metrivex/ sub-folder); without it: $GIMP_BATCH_PLUGINS,\n"
-    "                     else this source tree's build/plugins (build/plugins-gimp3\n"
-    "                     for GIMP 3), the user's GIMP plug-ins folder, then the\n"
-    "                     system's\n"
-    "      --timeout SECONDS\n"
-    "                     the time GIMP may take over one file, and to start\n"
-    "                     (default: @TIMEOUT@ s; 0: no limit); a GIMP that takes\n"
-    "                     longer is ended with all of its processes, that file\n"
-    "                     fails, and a fresh GIMP does the remaining files\n"
-    "  -q, --quiet        no \"k/N name\" progress lines nor closing summary on\n"
-    "                     stderr: only the failing files' own lines\n"
-    "  -v, --verbose      show which engine and plug-in are used, which files go\n"
-    "                     through GIMP and why, and what libvips and GIMP print\n"
-    "  -h, --help         show this help and exit\n"
-    "      --version      show the version and exit\n"
-    "  --                 end of options: every later argument is a FILE\n"
-    "\n"
-    "Progress lines \"k/N name\", errors and a closing\n"
-    "\"@PROG@: D done, F failed, T s\" go to stderr.\n"
-    "\n"
-    "Environment: VEX_ENGINE (direct or gimp, when --engine is not given),\n"
-    "GIMP_BATCH_PLUGINS (the folder searched for the plug-in when --plugins is\n"
-    "not given), GIMP_CONSOLE (the gimp-console program to run; GIMP 2.10 and\n"
-    "GIMP 3 both work, each with plug-ins built for it), TMPDIR (where the throw-away GIMP profiles go; they\n"
-    "are removed at the end).\n"
-    "\n"
-    "Exit status: 0 when every file was measured, 1 when any file failed (the\n"
-    "others are still measured) or the lines could not be written, 2 on a bad\n"
-    "option or when, for the GIMP route, GIMP or the plug-in cannot be found.\n"
-    "\n"
-    "Examples:\n"
-    "  @PROG@ --dpi 300 --scale 25000 --colour '#ff0000' sheets/*.png\n"
-    "  @PROG@ --scale 50000 --colour ff0000 --colour 0000ff --regions a.tif\n";
+    "                     --dpi; no --csv or --regions)\n";
 
-const char kBlenvexFiles[] =
+const char kBlenvexFilesHead[] =
     "Usage: @PROG@ [OPTION]... FILE...\n"
     "Smooth the stair-stepped edges of each image FILE with blenvex's pixel rule\n"
     "and write the result to the output folder under the same name, in the format\n"
@@ -133,11 +89,14 @@ const char kBlenvexFiles[] =
     "                     (default: ./smoothed)\n"
     "  -j, --jobs N       smooth N files side by side, or strips of one large\n"
     "                     file; with GIMP, run N GIMP processes (default: the\n"
-    "                     number of cores, here @JOBS@)\n"
+    "                     number of cores)\n"
     "      --engine E     direct (the default) or gimp: every file through the\n"
-    "                     blenvex GIMP plug-in in gimp-console, as before\n"
-    "      --plugins DIR  take the blenvex plug-in from DIR (the folder or its\n"
-    "                     blenvex/ sub-folder); without it: $GIMP_BATCH_PLUGINS,\n"
+    "                     blenvex GIMP plug-in in gimp-console, as before\n";
+
+// The options both commands have, and what follows them.
+const char kCommon[] =
+    "      --plugins DIR  take the @PLUGIN@ plug-in from DIR (the folder or its\n"
+    "                     @PLUGIN@/ sub-folder); without it: $GIMP_BATCH_PLUGINS,\n"
     "                     else this source tree's build/plugins (build/plugins-gimp3\n"
     "                     for GIMP 3), the user's GIMP plug-ins folder, then the\n"
     "                     system's\n"
@@ -154,14 +113,26 @@ const char kBlenvexFiles[] =
     "      --version      show the version and exit\n"
     "  --                 end of options: every later argument is a FILE\n"
     "\n"
-    "Progress lines \"k/N name\" and a closing \"@PROG@: D done, F failed, T s\"\n"
-    "go to stderr.\n"
+    "Progress lines \"k/N name\", the failing files' messages and a closing\n"
+    "\"@PROG@: D done, F failed, T s\" go to stderr.\n"
     "\n"
     "Environment: VEX_ENGINE (direct or gimp, when --engine is not given),\n"
     "GIMP_BATCH_PLUGINS (the folder searched for the plug-in when --plugins is\n"
     "not given), GIMP_CONSOLE (the gimp-console program to run; GIMP 2.10 and\n"
-    "GIMP 3 both work, each with plug-ins built for it), TMPDIR (where the throw-away GIMP profiles go; they\n"
-    "are removed at the end).\n"
+    "GIMP 3 both work, each with plug-ins built for it), TMPDIR (where the\n"
+    "throw-away GIMP profiles go; they are removed at the end).\n";
+
+const char kMetrivexAreaTail[] =
+    "\n"
+    "Exit status: 0 when every file was measured, 1 when any file failed (the\n"
+    "others are still measured) or the lines could not be written, 2 on a bad\n"
+    "option or when, for the GIMP route, GIMP or the plug-in cannot be found.\n"
+    "\n"
+    "Examples:\n"
+    "  @PROG@ --dpi 300 --scale 25000 --colour '#ff0000' sheets/*.png\n"
+    "  @PROG@ --scale 50000 --colour ff0000 --colour 0000ff --regions a.tif\n";
+
+const char kBlenvexFilesTail[] =
     "\n"
     "A result that cannot be written (a full disk, a folder that refuses it) fails\n"
     "with the output's name and the system's reason, and leaves nothing behind.\n"
@@ -174,12 +145,25 @@ const char kBlenvexFiles[] =
     "Example:\n"
     "  @PROG@ --out smooth/ sprites/*.png\n";
 
-}  // namespace
-
-std::string metrivex_area_usage(const std::string &prog, int jobs, const std::string &timeout) {
-  return fill(kMetrivexArea, prog, jobs, timeout);
+// A command's text, its own parts around the common one, with @PROG@,
+// @PLUGIN@ and @TIMEOUT@ filled in.
+std::string fill(const char *head, const char *tail, const std::string &prog, const char *plugin,
+                 const std::string &timeout) {
+  std::string text = std::string(head) + kCommon + tail;
+  const std::pair<const char *, std::string> fields[] = {
+      {"@PROG@", prog}, {"@PLUGIN@", plugin}, {"@TIMEOUT@", timeout}};
+  for (const auto &f : fields)
+    for (std::size_t at; (at = text.find(f.first)) != std::string::npos;)
+      text.replace(at, std::string(f.first).size(), f.second);
+  return text;
 }
 
-std::string blenvex_files_usage(const std::string &prog, int jobs, const std::string &timeout) {
-  return fill(kBlenvexFiles, prog, jobs, timeout);
+}  // namespace
+
+std::string metrivex_area_usage(const std::string &prog, const std::string &timeout) {
+  return fill(kMetrivexAreaHead, kMetrivexAreaTail, prog, "metrivex", timeout);
+}
+
+std::string blenvex_files_usage(const std::string &prog, const std::string &timeout) {
+  return fill(kBlenvexFilesHead, kBlenvexFilesTail, prog, "blenvex", timeout);
 }

@@ -5,7 +5,6 @@
 
 #include <string>
 
-// `prog` the name it was called by, `jobs` the default number of jobs
-// (this machine's cores), `timeout` the default --timeout.
-std::string metrivex_area_usage(const std::string &prog, int jobs, const std::string &timeout);
-std::string blenvex_files_usage(const std::string &prog, int jobs, const std::string &timeout);
+// `prog` the name it was called by, `timeout` the default --timeout.
+std::string metrivex_area_usage(const std::string &prog, const std::string &timeout);
+std::string blenvex_files_usage(const std::string &prog, const std::string &timeout);

@@ -84,7 +84,7 @@ if(PLUGIN_PROGRAMS)
   add_dependencies(plugin_programs ${PLUGIN_PROGRAMS})
 endif()
 if(TARGET vex-engine)
-  add_dependencies(plugin_programs vex-engine metrivex-area blenvex-files)
+  add_dependencies(plugin_programs vex-engine metrivex-area blenvex-files man_pages)
 endif()
 
 # What the Makefile's install targets need to know, read when they run.
@@ -153,8 +153,7 @@ if(TARGET vex-engine)
   install(TARGETS blenvex-files metrivex-area RUNTIME DESTINATION bin COMPONENT commands)
   install(FILES ${PROJECT_SOURCE_DIR}/bin/lib/gimp-find.sh DESTINATION ${COMMANDS_PRIVATE_DIR}
           COMPONENT commands)
-  install(FILES ${PROJECT_SOURCE_DIR}/man/blenvex-files.1 ${PROJECT_SOURCE_DIR}/man/metrivex-area.1
-          DESTINATION share/man/man1 COMPONENT commands)
+  install(FILES ${COMMAND_MAN_PAGES} DESTINATION share/man/man1 COMPONENT commands)
   install(FILES ${PROJECT_SOURCE_DIR}/completion/blenvex-files ${PROJECT_SOURCE_DIR}/completion/metrivex-area
           DESTINATION ${COMMANDS_COMPLETIONS_DIR} COMPONENT commands)
   string(APPEND packaged_programs "$<TARGET_FILE:metrivex-area>\n$<TARGET_FILE:blenvex-files>\n")

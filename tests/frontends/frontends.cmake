@@ -96,3 +96,7 @@ if(HAVE_GIMP2)
             $<TARGET_FILE_DIR:blenvex> $<TARGET_FILE:check16>)
   set_tests_properties(frontends_direct_vs_gimp PROPERTIES TIMEOUT 900 LABELS gimp)
 endif()
+
+# The commands' manual pages against their --help.
+add_test(NAME frontends_manual COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/manual_test.sh ${PROJECT_BINARY_DIR})
+set_tests_properties(frontends_manual PROPERTIES TIMEOUT 120 LABELS frontends)
