@@ -9,7 +9,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <regex>
 
 #include <glib.h>
 
@@ -216,20 +215,61 @@ bool host_message(const std::string &line, std::string *message) {
   return true;
 }
 
+namespace {
+
+// Whether `s` ends at `end` in " : N)" (the place Script-Fu gives, N a line
+// number); `colon` is then where " : " starts.
+bool place_ends_at(const std::string &s, std::size_t end, std::size_t *colon) {
+  if (end == 0 || s[end - 1] != ')') return false;
+  std::size_t i = end - 1;
+  while (i > 0 && g_ascii_isdigit(s[i - 1])) --i;
+  if (i == end - 1 || i < 3 || s.compare(i - 3, 3, " : ") != 0) return false;
+  *colon = i - 3;
+  return true;
+}
+
+// "Procedure execution of NAME failed" at the start of `why`; `rest` is
+// what follows it.
+bool procedure_failed(const std::string &why, std::string *rest) {
+  const std::string head = "Procedure execution of ";
+  if (why.compare(0, head.size(), head) != 0) return false;
+  const std::size_t name_end = why.find(' ', head.size());
+  if (name_end == std::string::npos || name_end == head.size()) return false;
+  const std::string failed = " failed";
+  if (why.compare(name_end, failed.size(), failed) != 0) return false;
+  *rest = why.substr(name_end + failed.size());
+  return true;
+}
+
+}  // namespace
+
 std::string plain_reason(std::string why, const std::string &host) {
-  static const std::regex place_first(R"(^\(.* : [0-9]+\) (.*)$)");
-  static const std::regex place_last(R"(^(.*[^ ]) *\(.* : [0-9]+\) *$)");
-  static const std::regex failed_with(
-      R"(^Procedure execution of [^ ]+ failed( on invalid input arguments)?: (.*)$)");
-  static const std::regex failed(R"(^Procedure execution of [^ ]+ failed)");
-  std::smatch m;
-  if (std::regex_match(why, m, place_first)) why = m[1];
+  std::size_t colon;
+  // GIMP 2.10 puts the place first: "(FILE : N) REASON".
+  if (!why.empty() && why[0] == '(')
+    for (std::size_t i = why.size(); i-- > 1;)
+      if (why.compare(i - 1, 2, ") ") == 0 && place_ends_at(why, i, &colon)) {
+        why.erase(0, i + 1);
+        break;
+      }
   if (why.rfind("Error: ", 0) == 0) why.erase(0, 7);
-  // GIMP 3 puts the place at the end.
-  if (std::regex_match(why, m, place_last)) why = m[1];
-  if (std::regex_match(why, m, failed_with))
-    why = m[2];
-  else if (std::regex_search(why, failed) && !host.empty())
-    why = host;
+  // GIMP 3 puts it at the end: "REASON (FILE : N)".
+  std::size_t end = why.find_last_not_of(' ');
+  if (end != std::string::npos && place_ends_at(why, end + 1, &colon)) {
+    const std::size_t open = why.rfind('(', colon);
+    if (open != std::string::npos) {
+      const std::size_t kept = why.find_last_not_of(' ', open == 0 ? std::string::npos : open - 1);
+      if (open > 0 && kept != std::string::npos) why.erase(kept + 1);
+    }
+  }
+  std::string rest;
+  if (procedure_failed(why, &rest)) {
+    const std::string invalid = " on invalid input arguments";
+    if (rest.compare(0, invalid.size(), invalid) == 0) rest.erase(0, invalid.size());
+    if (rest.compare(0, 2, ": ") == 0)
+      why = rest.substr(2);
+    else if (!host.empty())
+      why = host;
+  }
   return why.empty() ? "no reason given" : why;
 }
