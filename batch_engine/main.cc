@@ -30,6 +30,7 @@
 #include <glib.h>
 
 #include "area_measure/core/area_core.h"
+#include "area_measure/core/colour_rule.h"
 #include "batch_engine/gimp_host.h"
 #include "batch_engine/image_io.h"
 #include "batch_engine/measure.h"
@@ -261,7 +262,10 @@ int default_jobs() {
   return static_cast<int>(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)));
 }
 
-enum Opt { kEngine = 1000, kPlugins, kTimeout, kVersion, kScale, kColour, kDpi, kCsv, kRegions };
+enum Opt {
+  kEngine = 1000, kPlugins, kTimeout, kVersion, kScale, kColour, kDpi, kCsv, kRegions, kTolerance,
+  kMinRegion, kUnit
+};
 
 // Reads the command line with `own` (the command's options) and the common
 // ones; `own_arg` takes the command's own options.
@@ -354,6 +358,17 @@ std::string input_problem(const std::string &f) {
   if (!S_ISREG(st.st_mode)) return "not a regular file";
   if (access(f.c_str(), R_OK) != 0) return "cannot be read (permission denied)";
   return "";
+}
+
+// A number as --tolerance takes it: digits with a decimal point or not, in
+// plain decimal.
+bool plain_decimal(const std::string &text) {
+  const std::size_t dot = text.find('.');
+  const std::string whole = text.substr(0, dot);
+  const std::string frac = dot == std::string::npos ? "" : text.substr(dot + 1);
+  const bool digits = whole.find_first_not_of("0123456789") == std::string::npos &&
+                      frac.find_first_not_of("0123456789") == std::string::npos;
+  return digits && (!whole.empty() || !frac.empty());
 }
 
 std::string absolute(const std::string &path) {
@@ -459,8 +474,10 @@ struct Area {
   int dpi = 0, scale = 0;  // dpi 0: each file's stored resolution
   std::vector<Rgb> colours;
   std::vector<std::string> hexes;
+  MeasureRule rule;                   // --tolerance, --min-region
+  AreaUnit area_unit = AreaUnit::ByScale;  // --unit
   std::string table = "text";  // text, csv or regions
-  std::string unit;
+  std::string unit;            // as the lines name it
 };
 
 // The text lines of one file: "NAME: AREA UNIT", or with several colours
@@ -494,7 +511,7 @@ Outcome measure_file(const Area &a, const std::string &path, const std::string &
     dpi = {snap_resolution(stored.dpi_x), snap_resolution(stored.dpi_y)};
   }
   std::vector<ColourMeasure> measures;
-  if (!measure_colours(image, a.colours, a.table == "regions", &measures, &why)) {
+  if (!measure_colours(image, a.colours, a.table == "regions", a.rule, &measures, &why)) {
     o.stage = "load";
     o.why = one_line(why);
     return o;
@@ -502,11 +519,14 @@ Outcome measure_file(const Area &a, const std::string &path, const std::string &
   o.kind = Outcome::Kind::kOk;
   if (a.table == "text") {
     std::vector<std::string> areas;
-    for (const ColourMeasure &m : measures)
-      areas.push_back(std::to_string(area_result(area_in_units_xy(dpi.x, dpi.y, a.scale, m.pixels))));
+    for (const ColourMeasure &m : measures) {
+      const double area = area_in_unit(dpi.x, dpi.y, a.scale, m.pixels, a.area_unit);
+      areas.push_back(a.area_unit == AreaUnit::ByScale ? std::to_string(area_result(area))
+                                                       : format_area(area, a.area_unit));
+    }
     o.text = area_lines(a, name, areas);
   } else {
-    o.text = csv_rows(name, a.colours, measures, dpi, a.scale, a.table == "regions");
+    o.text = csv_rows(name, a.colours, measures, dpi, a.scale, a.table == "regions", a.area_unit);
   }
   return o;
 }
@@ -530,17 +550,19 @@ void area_done(const Area &a, int k, const Outcome &o) {
   const std::string &name = g_run.names[static_cast<std::size_t>(k)];
   std::string stage = o.stage, why = o.why;
   std::vector<std::string> areas;
-  if (o.kind == Outcome::Kind::kOk && a.table != "text") {
+  bool measured = o.kind == Outcome::Kind::kOk;
+  // The direct route's rows (a table, which may have none) or lines; GIMP's
+  // areas, one per colour.
+  if (measured && (a.table != "text" || o.text.find('\n') != std::string::npos)) {
     g_run.out[static_cast<std::size_t>(k)] = o.text;
-  } else if (o.kind == Outcome::Kind::kOk && o.text.find('\n') != std::string::npos) {
-    g_run.out[static_cast<std::size_t>(k)] = o.text;
-  } else if (o.kind == Outcome::Kind::kOk && split_areas(o.text, a.hexes.size(), &areas)) {
+  } else if (measured && split_areas(o.text, a.hexes.size(), &areas)) {
     g_run.out[static_cast<std::size_t>(k)] = area_lines(a, name, areas);
-  } else if (o.kind == Outcome::Kind::kOk) {
+  } else if (measured) {
+    measured = false;
     stage = "measure";
     why = "the plug-in returned '" + o.text + "', not an area";
   }
-  if (!g_run.out[static_cast<std::size_t>(k)].empty()) {
+  if (measured) {
     ++g_run.done;
   } else {
     if (stage == "load")
@@ -561,14 +583,18 @@ void area_done(const Area &a, int k, const Outcome &o) {
 int metrivex_area(int argc, char **argv) {
   Common c;
   Area a;
-  std::string dpi, scale;
+  std::string dpi, scale, tolerance = "0", min_region = "1", unit;
   std::vector<std::string> colours;
+  bool unit_given = false;
   bool dpi_given = false, scale_given = false;
   parse(argc, argv, ":j:qvh",
         {{"scale", required_argument, nullptr, kScale},
          {"colour", required_argument, nullptr, kColour},
          {"color", required_argument, nullptr, kColour},
          {"dpi", required_argument, nullptr, kDpi},
+         {"tolerance", required_argument, nullptr, kTolerance},
+         {"min-region", required_argument, nullptr, kMinRegion},
+         {"unit", required_argument, nullptr, kUnit},
          {"csv", no_argument, nullptr, kCsv},
          {"regions", no_argument, nullptr, kRegions}},
         &c, metrivex_area_usage(g_say.prog, kDefaultTimeout),
@@ -577,6 +603,9 @@ int metrivex_area(int argc, char **argv) {
             case kScale: scale = v; scale_given = true; break;
             case kColour: colours.push_back(v); break;
             case kDpi: dpi = v; dpi_given = true; break;
+            case kTolerance: tolerance = v; break;
+            case kMinRegion: min_region = v; break;
+            case kUnit: unit = v; unit_given = true; break;
             case kCsv: if (a.table != "regions") a.table = "csv"; break;
             case kRegions: a.table = "regions"; break;
           }
@@ -588,6 +617,13 @@ int metrivex_area(int argc, char **argv) {
     usage_error("--dpi needs a whole number of dots per inch, 1 or more, not '" + dpi + "'");
   if ((a.scale = count_value(scale)) == 0)
     usage_error("--scale needs the whole number N of the scale 1:N, 1 or more, not '" + scale + "'");
+  if (!plain_decimal(tolerance))
+    usage_error("--tolerance needs a number, 0 or more (the largest CIEDE2000 difference from a colour that still counts), not '" + tolerance + "'");
+  a.rule.tolerance = g_ascii_strtod(tolerance.c_str(), nullptr);
+  if ((a.rule.min_region = count_value(min_region)) == 0)
+    usage_error("--min-region needs a whole number of pixels, 1 or more, not '" + min_region + "'");
+  // Whether anything beyond the plain count is asked for.
+  const bool beyond = a.rule.tolerance > 0 || a.rule.min_region != 1 || unit_given;
   for (const std::string &colour : colours) {
     const std::string hex = colour[0] == '#' ? colour.substr(1) : colour;
     if (hex.size() != 6 || hex.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
@@ -601,7 +637,6 @@ int metrivex_area(int argc, char **argv) {
   }
   check_common(&c);
   check_jobs(c);
-  a.unit = std::string(area_unit_suffix(a.scale)) + "^2";
   const bool gimp = gimp_route(c);
   // GIMP's "area" returns a whole area: no pixel count for the CSV, no
   // regions, and it cannot tell a resolution the file stores from its
@@ -610,6 +645,13 @@ int metrivex_area(int argc, char **argv) {
     usage_error("--csv and --regions need the pixel counts, which only the direct engine gives: leave out --engine gimp");
   if (gimp && a.dpi == 0)
     usage_error("--engine gimp needs --dpi: only the direct engine reads the resolution a file stores");
+  if (gimp && beyond)
+    usage_error("--tolerance, --min-region and --unit are the direct engine's: leave out --engine gimp");
+  if (unit_given && !parse_area_unit(unit.c_str(), &a.area_unit))
+    usage_error("--unit needs one of mm2, m2, ha, km2 or acre, not '" + unit + "'");
+  if (a.rule.tolerance > 0 && a.colours.size() > static_cast<std::size_t>(kRuleMaxColours))
+    usage_error("--tolerance takes at most " + std::to_string(kRuleMaxColours) + " colours");
+  a.unit = area_unit_label(a.area_unit, a.scale);
   Pool pool;
   init_pool(&pool, c, "metrivex-area");
   if (gimp) find_gimp(&pool, "metrivex", c, false);
@@ -659,7 +701,9 @@ int metrivex_area(int argc, char **argv) {
     run_direct(pool, all);
     // What GIMP cannot do for the files the engine leaves to it.
     std::string lack;
-    if (a.table != "text")
+    if (beyond)
+      lack = "which has no --tolerance, --min-region or --unit";
+    else if (a.table != "text")
       lack = "which gives no pixel counts for --csv or --regions";
     else if (a.dpi == 0)
       lack = "which cannot tell the resolution the file stores: give --dpi";
