@@ -31,3 +31,8 @@ add_dual_test(gimp_host_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/gimp_host_test.cc ${PROJECT_SOURCE_DIR}/batch_engine/gimp_host.cc
           ${PROJECT_BINARY_DIR}/batch_engine/scripts.cc
   LIBS PkgConfig::GIMP_HOST_GLIB)
+
+# What the GIMP adapters keep of the tolerance rule (the record, the dialog's
+# entries) and the dialog's recount from its per-pixel keys.
+add_dual_test(tolerance_settings_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tolerance_settings_test.cc ${AREA_MEASURE_CORE_SOURCES})
