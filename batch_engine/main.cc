@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -430,6 +431,25 @@ void start_direct(const char *argv0, int jobs, int files) {
   if (g_say.verbose) msg("using the direct engine (libvips " + std::string(vips_version_string()) + ")");
 }
 
+// The run's jobs, 0 .. n-1, each with its output to come. An outcome that
+// leaves a job to the GIMP route is kept in `gimp_why` (the reason, by
+// job); every other goes to `finish`.
+std::vector<int> start_jobs(std::size_t n, Pool *pool, std::map<int, std::string> *gimp_why,
+                            std::function<void(int, const Outcome &)> finish) {
+  g_run.total = static_cast<int>(n);
+  g_run.out.assign(n, "");
+  g_run.over.assign(n, false);
+  pool->done = [gimp_why, finish](int k, const Outcome &o) {
+    if (o.kind == Outcome::Kind::kGimp)
+      (*gimp_why)[k] = o.why;
+    else
+      finish(k, o);
+  };
+  std::vector<int> all;
+  for (int k = 0; k < g_run.total; ++k) all.push_back(k);
+  return all;
+}
+
 void run_direct(const Pool &pool, const std::vector<int> &jobs) {
   std::string why;
   if (!pool_run_direct(pool, jobs, &why)) {
@@ -466,6 +486,18 @@ bool not_direct(const Opened &image, Outcome *o) {
   }
   o->why = one_line(image.reason);
   return true;
+}
+
+// What a file's failure at a stage both commands have means: `verb`, what
+// the command does to a file (measure, smooth). The stages of time-outs
+// and stopped GIMPs carry their whole reason.
+std::string stage_reason(const std::string &stage, const std::string &why, const std::string &verb) {
+  if (stage == "load") return "cannot open it as an image: " + why;
+  if (stage == "refuse")
+    return why + ", which the direct engine does not " + verb + "; --engine gimp " + verb +
+           "s it at 8 bits per channel";
+  if (stage == "prepare") return "cannot merge its layers: " + why;
+  return why;
 }
 
 // --- metrivex-area -----------------------------------------------------------
@@ -565,16 +597,12 @@ void area_done(const Area &a, int k, const Outcome &o) {
   if (measured) {
     ++g_run.done;
   } else {
-    if (stage == "load")
-      why = "cannot open it as an image: " + why;
-    else if (stage == "resolution")
+    if (stage == "resolution")
       why = "the file stores no resolution (" + why + "): give --dpi";
-    else if (stage == "refuse")
-      why += ", which the direct engine does not measure; --engine gimp measures it at 8 bits per channel";
-    else if (stage == "prepare")
-      why = "cannot merge its layers: " + why;
     else if (stage == "measure")
       why = "the area procedure failed on it: " + why;
+    else
+      why = stage_reason(stage, why, "measure");
     file_error(name, why);
   }
   job_over(k);
@@ -667,22 +695,12 @@ int metrivex_area(int argc, char **argv) {
     paths.push_back(absolute(f));
     g_run.names.push_back(f);
   }
-  g_run.total = static_cast<int>(paths.size());
-  g_run.out.assign(paths.size(), "");
-  g_run.over.assign(paths.size(), false);
   if (a.table == "csv") print(kCsvHeader);
   if (a.table == "regions") print(kRegionsHeader);
-
-  std::vector<int> all, for_gimp;
-  for (int k = 0; k < g_run.total; ++k) all.push_back(k);
   std::map<int, std::string> gimp_why;
-  pool.done = [&](int k, const Outcome &o) {
-    if (o.kind == Outcome::Kind::kGimp) {
-      gimp_why[k] = o.why;
-      return;
-    }
-    area_done(a, k, o);
-  };
+  const std::vector<int> all =
+      start_jobs(paths.size(), &pool, &gimp_why, [&](int k, const Outcome &o) { area_done(a, k, o); });
+  std::vector<int> for_gimp;
   pool.expression = [&](int k) {
     std::string list = "(list";
     for (const Rgb &rgb : a.colours)
@@ -787,18 +805,14 @@ void smooth_done(const Smooth &s, int k, const Outcome &o) {
       stage = "write";
     }
   }
-  if (stage == "load")
-    why = "cannot open it as an image: " + why;
-  else if (stage == "refuse")
-    why += ", which the direct engine does not smooth; --engine gimp smooths it at 8 bits per channel";
-  else if (stage == "prepare")
-    why = "cannot merge its layers: " + why;
-  else if (stage == "smooth")
+  if (stage == "smooth")
     why = "blenvex failed on it: " + why;
   else if (stage == "save")
     why = "cannot save it as ." + extension(s.dest[i]) + ": " + why;
   else if (stage == "write")
     why = "cannot write " + show(s.out_dir + "/" + base_name(s.dest[i])) + ": " + why;
+  else
+    why = stage_reason(stage, why, "smooth");
   file_error(g_run.names[i], why);
   job_over(k);
 }
@@ -869,22 +883,12 @@ int blenvex_files(int argc, char **argv) {
     s.dest.push_back(dest);
     g_run.names.push_back(f);
   }
-  g_run.total = static_cast<int>(s.in.size());
-  g_run.out.assign(s.in.size(), "");
-  g_run.over.assign(s.in.size(), false);
   s.by_gimp.assign(s.in.size(), gimp);
   s.temp.assign(s.in.size(), "");
-
-  std::vector<int> all, for_gimp;
-  for (int k = 0; k < g_run.total; ++k) all.push_back(k);
   std::map<int, std::string> gimp_why;
-  pool.done = [&](int k, const Outcome &o) {
-    if (o.kind == Outcome::Kind::kGimp) {
-      gimp_why[k] = o.why;
-      return;
-    }
-    smooth_done(s, k, o);
-  };
+  const std::vector<int> all =
+      start_jobs(s.in.size(), &pool, &gimp_why, [&](int k, const Outcome &o) { smooth_done(s, k, o); });
+  std::vector<int> for_gimp;
   pool.expression = [&](int k) {
     const std::size_t i = static_cast<std::size_t>(k);
     s.temp[i] = pool.scratch + "/out/" + std::to_string(k) + "." + extension(s.dest[i]);
