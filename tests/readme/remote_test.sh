@@ -65,7 +65,9 @@ free_port() {
 
 tl_isolate "$W"
 mkdir -p "$HOME"
-if ! make -C "$src" -s install-user BUILD="$build" >"$W/install.log" 2>&1; then
+# -o plugins: installs what the build has made, and builds nothing while
+# other tests use the build.
+if ! make -C "$src" -s -o plugins install-user BUILD="$build" >"$W/install.log" 2>&1; then
   tl_fail "make install-user" "$(tail -n 5 "$W/install.log" | tr '\n' '|')"
   tl_finish
 fi
