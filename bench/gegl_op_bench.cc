@@ -73,7 +73,7 @@ void run(benchmark::State &state, const char *format_name, bool noise, bool rule
   for (auto _ : state) {
     const GeglRectangle roi = tile(k++);
     if (rule) {
-      benchmark::DoNotOptimize(blenvex_op_process(in, out, &roi, 0, format));
+      benchmark::DoNotOptimize(blenvex_op_process(in, out, &roi, 0, format, GEGL_ABYSS_CLAMP));
     } else {
       // The null operation: the same read and write, in one strip.
       std::vector<std::uint8_t> src(padded_row_bytes(roi.width, bpp) * (roi.height + 2));
