@@ -3,7 +3,7 @@
 // (bin/blenvex-files, bin/metrivex-area). It runs blenvex's and metrivex's
 // own cores on images read and written with libvips, without GIMP.
 //
-//   vex-engine smooth [--jobs N]                          < IN\0OUT\0 ...
+//   vex-engine smooth [--jobs N] [--tile]                 < IN\0OUT\0 ...
 //   vex-engine area --colour RRGGBB [--colour RRGGBB]... --scale N [--dpi N]
 //                   [--table text|csv|regions --rows DIR] [--jobs N] < IN\0NAME\0 ...
 //   vex-engine prepare DIR       makes the output folder DIR if missing,
@@ -70,6 +70,7 @@ constexpr int kMaxThreadsPerFile = 4;
 
 struct Options {
   bool smooth = false;
+  Edges edges;  // smooth --tile: wrapped round on both axes
   int jobs = 1;
   int dpi = 0, scale = 0;  // dpi 0: each file's stored resolution
   std::vector<Rgb> colours;
@@ -135,7 +136,7 @@ std::string do_job(const Options &opt, int k, const std::string &in, const std::
   std::string stage, why;
   if (opt.smooth) {
     if (!can_write(out, &why)) return "gimp " + id + " " + one_line(why);
-    if (!smooth_to_file(image, out, &stage, &why))
+    if (!smooth_to_file(image, out, opt.edges, &stage, &why))
       return "error " + id + " " + stage + " " + one_line(why);
     return "ok " + id;
   }
@@ -257,7 +258,7 @@ bool spawn(Worker *w, const Options &opt, const std::vector<std::string> &in,
 [[noreturn]] void usage_error(const char *what) {
   std::fprintf(stderr, "vex-engine: %s\n", what);
   std::fprintf(stderr,
-               "usage: vex-engine smooth [--jobs N] < IN\\0OUT\\0...\n"
+               "usage: vex-engine smooth [--jobs N] [--tile] < IN\\0OUT\\0...\n"
                "       vex-engine area --colour RRGGBB... --scale N [--dpi N]\n"
                "                       [--table text|csv|regions --rows DIR] [--jobs N] < IN\\0NAME\\0...\n");
   std::exit(2);
@@ -282,6 +283,10 @@ Options parse(int argc, char **argv) {
   bool colour = false;
   for (int i = 2; i < argc; ++i) {
     const std::string a = argv[i];
+    if (a == "--tile" && o.smooth) {
+      o.edges = Edges{EdgeMode::kWrap, EdgeMode::kWrap};
+      continue;
+    }
     if (i + 1 >= argc) usage_error("an option lacks its value");
     const char *v = argv[++i];
     if (a == "--jobs") {
