@@ -121,7 +121,11 @@
     ("sel-u16-rgb-moved"       PRECISION-U16-LINEAR    "art-61x43-rgb"  (13 -6) (rect 20 0 35 25) 20 3)
     ("sel-float-rgba-ellipse"  PRECISION-FLOAT-LINEAR  "noise-300x211-rgba" #f (ellipse 40 20 200 150) 5000 5)
     ("sel-u8-ya-past-layer"    PRECISION-U8-NON-LINEAR "art-61x43-ya"   (20 10) (rect 50 30 60 40) 10 1)
-    ("sel-u8-rgb-noise-tiles"  PRECISION-U8-NON-LINEAR "noise-300x211-rgb" #f (rect 70 33 150 140) 5000 50)))
+    ("sel-u8-rgb-noise-tiles"  PRECISION-U8-NON-LINEAR "noise-300x211-rgb" #f (rect 70 33 150 140) 5000 50)
+    ; With edges "wrap" the filter still sees only the box, whose own edges
+    ; then wrap onto each other (the layer's, past the box, never count).
+    ("sel-wrap-u8-rgba-rect"   PRECISION-U8-NON-LINEAR "noise-61x43-rgba" #f (rect 11 7 30 20) 100 10 wrap)
+    ("sel-wrap-u16-y-left-edge" PRECISION-U16-LINEAR   "noise-61x43-y"    #f (rect 0 5 17 30) 100 5 wrap)))
 
 (define (select image sel)
   (let ((args (cons image (cons CHANNEL-OP-REPLACE (cdr sel)))))
@@ -135,6 +139,7 @@
   (let* ((name (list-ref c 0)) (precision (eval (list-ref c 1))) (input (list-ref c 2))
          (offsets (list-ref c 3)) (sel (list-ref c 4))
          (min-changed (list-ref c 5)) (box-differs (list-ref c 6))
+         (wrap (> (length c) 7))
          (made (make-image-of precision input)) (image (car made)) (layer (cadr made))
          (before (string-append name "-before.raw")) (after (string-append name "-after.raw"))
          (mask (string-append name "-mask.raw")))
@@ -145,9 +150,14 @@
       (t-expect-equal 1 (car bounds) "fixture: the selection meets the layer")
       (raw-save image layer before)
       (raw-save image (car (gimp-image-get-selection image)) mask)
-      (t-expect-ok (lambda () (merge-filter layer)) "merging vex:blenvex")
+      (if wrap
+          (t-expect-ok (lambda ()
+                         (gimp-drawable-merge-new-filter layer "vex:blenvex" "Blenvex" LAYER-MODE-REPLACE 1.0
+                                                         "edges" "wrap"))
+                       "merging vex:blenvex with edges wrap")
+          (t-expect-ok (lambda () (merge-filter layer)) "merging vex:blenvex"))
       (raw-save image layer after)
-      (t-defer "box" before after mask (car at) (cadr at)
+      (t-defer (if wrap "box_wrapped" "box") before after mask (car at) (cadr at)
                (list-ref bounds 1) (list-ref bounds 2) (list-ref bounds 3) (list-ref bounds 4)
                min-changed box-differs))))
 

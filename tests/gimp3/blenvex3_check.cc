@@ -15,10 +15,11 @@
 //       copies of BEFORE smoothed by the plain rule, and that must differ
 //       from BEFORE smoothed alone (the fixture shows the wrap)
 //   blenvex3_check box BEFORE.raw AFTER.raw MASK.raw OX OY X1 Y1 X2 Y2
-//                      [--min-changed N] [--box-differs N]
+//                      [--min-changed N] [--box-differs N] [--wrap]
 //       a filter run inside a selection as GIMP runs one: AFTER must be
 //       the plain rule applied to BEFORE's box X1..X2, Y1..Y2 alone, its
-//       edge pixels repeated beyond it on all four sides, taken where the
+//       edge pixels repeated beyond it on all four sides (with --wrap: the
+//       box as a tile, the middle of nine copies of it), taken where the
 //       selection MASK (in image coordinates; the layer sits at OX, OY)
 //       is full and BEFORE where it is empty. --box-differs N asks that the
 //       box's clamped edges change at least N pixels against the rule with
@@ -47,7 +48,7 @@ int usage() {
                "usage: blenvex3_check make art|noise|flat W H ENCODING OUT.raw\n"
                "       blenvex3_check compare BEFORE.raw AFTER.raw X1 Y1 X2 Y2 [--min-changed N] [--wrap]\n"
                "       blenvex3_check box BEFORE.raw AFTER.raw MASK.raw OX OY X1 Y1 X2 Y2 [--min-changed N]"
-               " [--box-differs N]\n"
+               " [--box-differs N] [--wrap]\n"
                "       blenvex3_check same A.raw B.raw\n");
   return 2;
 }
@@ -230,10 +231,12 @@ int box(int argc, char **argv) {
   int b[4];
   for (int k = 0; k < 4; ++k) b[k] = std::atoi(argv[7 + k]);
   long min_changed = 0, min_differs = 0;
+  bool wrap = false;
   for (int k = 11; k < argc; ++k) {
     const std::string opt = argv[k];
     if (opt == "--min-changed" && k + 1 < argc) min_changed = std::atol(argv[++k]);
     else if (opt == "--box-differs" && k + 1 < argc) min_differs = std::atol(argv[++k]);
+    else if (opt == "--wrap") wrap = true;
     else return usage();
   }
   raw::Image before, after, mask;
@@ -259,7 +262,7 @@ int box(int argc, char **argv) {
     crop.bytes.insert(crop.bytes.end(), row, row + static_cast<std::size_t>(crop.width) * bpp);
   }
   const int whole_crop[4] = {0, 0, crop.width, crop.height};
-  const std::vector<unsigned char> boxed = expected(crop, fb, whole_crop);
+  const std::vector<unsigned char> boxed = wrap ? expected_tiled(crop, fb) : expected(crop, fb, whole_crop);
   // The same pixels with the layer's real neighbours, for --box-differs.
   const int whole[4] = {0, 0, w, h};
   const std::vector<unsigned char> real = expected(before, fb, whole);

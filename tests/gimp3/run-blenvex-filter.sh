@@ -43,6 +43,11 @@ check_box() {
   [ $# -eq 11 ] || return 2
   "$checker" box "$1" "$2" "$3" "$4" "$5" "$6" "$7" "$8" "$9" --min-changed "${10}" --box-differs "${11}"
 }
+# CHECK NAME box_wrapped ...: the same, with the box smoothed as a tile.
+check_box_wrapped() {
+  [ $# -eq 11 ] || return 2
+  "$checker" box "$1" "$2" "$3" "$4" "$5" "$6" "$7" "$8" "$9" --min-changed "${10}" --box-differs "${11}" --wrap
+}
 # CHECK NAME tiled BEFORE AFTER W H MIN: merged with edges "wrap", the
 # layer is the middle of nine copies of BEFORE smoothed by the plain rule.
 check_tiled() {
@@ -85,7 +90,7 @@ check_discarded() {
 
 harness_batch "$H_WORK/profile" "$H_WORK/gimp.log" "$here/../gimp/lib.scm" "$here/blenvex-lib.scm" "$cases"
 status=$?
-harness_judge "$H_WORK/gimp.log" --status "$status" --plugin blenvex --plugin raw_pixels --expect 73
+harness_judge "$H_WORK/gimp.log" --status "$status" --plugin blenvex --plugin raw_pixels --expect 75
 verdict=$?
 
 live="$(grep -oE '\("live-[a-z0-9-]+"' "$cases" | tr -d '("' | tr '\n' ' ')"
