@@ -121,8 +121,15 @@ void link_row(RegionLabeller &l) {
     const std::uint32_t root = find_root(l.parent, run.label);
     if (l.mark[root] == stamp) continue;  // continued, or closed already
     l.mark[root] = stamp;
-    ++l.regions;
-    if (l.keep == RegionKeep::Keep) l.finished.push_back(l.open[root]);
+    const RegionStats &done = l.open[root];
+    if (done.pixels >= l.min_pixels) {
+      ++l.regions;
+      if (done.class_id < l.class_pixels.size()) {
+        l.class_pixels[done.class_id] += done.pixels;
+        ++l.class_regions[done.class_id];
+      }
+      if (l.keep == RegionKeep::Keep) l.finished.push_back(done);
+    }
     l.free_labels.push_back(root);
   }
   // A joined label is reached by nothing once every run holds its root.
@@ -222,10 +229,14 @@ std::int64_t region_labeller_row_limit(std::int32_t width) {
   return std::min(by_x, by_y);
 }
 
-void region_labeller_start(RegionLabeller &l, std::int32_t width, RegionKeep keep) {
+void region_labeller_start(RegionLabeller &l, std::int32_t width, RegionKeep keep,
+                           std::int64_t min_pixels, std::uint32_t classes) {
   l = RegionLabeller{};
   l.width = std::max<std::int32_t>(width, 0);
   l.keep = keep;
+  l.min_pixels = std::max<std::int64_t>(min_pixels, 1);
+  l.class_pixels.assign(std::size_t{classes} + 1, 0);
+  l.class_regions.assign(std::size_t{classes} + 1, 0);
   l.max_rows = region_labeller_row_limit(l.width);
 }
 

@@ -54,13 +54,22 @@ struct RegionRun {
 struct RegionLabeller {
   std::int32_t width = 0;
   std::int64_t rows = 0;     // rows fed so far
-  std::int64_t regions = 0;  // regions finished so far; all of them once
-                             // region_labeller_finish has run
+  std::int64_t regions = 0;  // regions of min_pixels or more finished so
+                             // far; all of them once region_labeller_finish
+                             // has run
   RegionKeep keep = RegionKeep::Count;
+  // The smallest region that counts: a finished region of fewer pixels is
+  // left out of `regions`, `finished` and the totals below, as if its
+  // pixels had not been counted.
+  std::int64_t min_pixels = 1;
   // The finished regions (with RegionKeep::Keep), in the order they finish;
   // region_labeller_finish sorts them into raster order of their first
   // pixel, which numbers them 1, 2, ... as a reader finds them.
   std::vector<RegionStats> finished;
+  // Per class id k, from 1 up to the `classes` given at the start: the
+  // pixels of its regions that count and their number (index 0 unused).
+  // Classes above that are labelled but not totalled.
+  std::vector<std::int64_t> class_pixels, class_regions;
   bool overflowed = false;  // a row was refused as one too many for the sums
   bool closed = false;      // region_labeller_finish has run
 
@@ -75,9 +84,11 @@ struct RegionLabeller {
 };
 
 // Starts a labelling of rows `width` pixels wide (0 or more), dropping any
-// earlier state.
+// earlier state. Regions of fewer than `min_pixels` pixels (below 1 taken
+// as 1) are dropped; classes 1 to `classes` are totalled.
 void region_labeller_start(RegionLabeller &labeller, std::int32_t width,
-                           RegionKeep keep = RegionKeep::Keep);
+                           RegionKeep keep = RegionKeep::Keep, std::int64_t min_pixels = 1,
+                           std::uint32_t classes = 1);
 
 // Feeds the next row, `width` class ids: 0 for a pixel not counted, k for a
 // pixel of class k (colour k, so that several colours are labelled in one

@@ -17,3 +17,9 @@ add_dual_test(resolution_test
 # The DPI the dialog's "From image" button takes from an image's resolution.
 add_dual_test(image_dpi_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/image_dpi_test.cc ${AREA_MEASURE_CORE_SOURCES})
+
+# The colour tolerance: CIEDE2000 against the published pairs (a copy of
+# the table in data/), sRGB to CIELAB, and the nearest-colour rule.
+add_dual_test(colour_rule_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/colour_rule_test.cc ${AREA_MEASURE_CORE_SOURCES}
+  DEFINES CIEDE2000_PAIRS="${CMAKE_CURRENT_LIST_DIR}/data/ciede2000-sharma-2005.csv")

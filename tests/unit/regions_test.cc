@@ -415,4 +415,70 @@ TEST(MarkRowMatches, FloatFlagsFollowTheTolerance) {
   EXPECT_EQ(std::vector<std::uint8_t>(hits, hits + 5), (std::vector<std::uint8_t>(5, 0)));
 }
 
+// ---- the smallest region -------------------------------------------------------
+
+// With a smallest size, the regions are the flood fill's of at least that
+// many pixels, and each class's totals are their pixels and their number;
+// counting only gives the same totals.
+TEST(SmallestRegion, RegionsAndTotalsEqualTheFilteredFloodFill) {
+  std::mt19937 rng(2027);
+  std::uniform_int_distribution<int> size(1, 40);
+  for (int trial = 0; trial < 300; ++trial) {
+    const int w = size(rng), h = size(rng);
+    const int classes = 1 + trial % 3;
+    const Grid g = random_grid(rng, w, h, classes, 25 + (trial * 11) % 60);
+    const std::int64_t min = std::vector<std::int64_t>{0, 1, 2, 3, 5, 20}[static_cast<std::size_t>(trial % 6)];
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h) + ", smallest " + std::to_string(min) +
+                 ", trial " + std::to_string(trial));
+    std::vector<RegionStats> want;
+    std::vector<std::int64_t> pixels(static_cast<std::size_t>(classes) + 1, 0), regions(pixels);
+    for (const RegionStats &r : flood_fill(g)) {
+      if (r.pixels < min) continue;
+      want.push_back(r);
+      pixels[r.class_id] += r.pixels;
+      ++regions[r.class_id];
+    }
+    RegionLabeller kept, counted;
+    region_labeller_start(kept, g.width, RegionKeep::Keep, min, static_cast<std::uint32_t>(classes));
+    region_labeller_start(counted, g.width, RegionKeep::Count, min, static_cast<std::uint32_t>(classes));
+    for (int y = 0; y < g.height; ++y) {
+      region_labeller_add_classes(kept, g.cells.data() + static_cast<std::size_t>(y) * g.width);
+      region_labeller_add_classes(counted, g.cells.data() + static_cast<std::size_t>(y) * g.width);
+    }
+    region_labeller_finish(kept);
+    region_labeller_finish(counted);
+    expect_same(kept.finished, want);
+    EXPECT_EQ(kept.regions, static_cast<std::int64_t>(want.size()));
+    EXPECT_EQ(kept.class_pixels, pixels);
+    EXPECT_EQ(kept.class_regions, regions);
+    EXPECT_EQ(counted.class_pixels, pixels);
+    EXPECT_EQ(counted.class_regions, regions);
+    EXPECT_EQ(counted.regions, kept.regions);
+    EXPECT_TRUE(counted.finished.empty());
+    if (HasFailure()) return;
+  }
+}
+
+TEST(SmallestRegion, SpecksLeftOutByHand) {
+  // Class 1: a 4-pixel L, a 2-pixel pair and a lone dot; class 2: a 3-pixel
+  // bar touching the L and the pair at corners, which stays apart from them.
+  const Grid g = grid_from({"1....11", "1.222..", "11....1"});
+  struct Case {
+    std::int64_t min;
+    std::int64_t regions, pixels1, pixels2;
+  } const cases[] = {{1, 4, 7, 3}, {2, 3, 6, 3}, {3, 2, 4, 3}, {4, 1, 4, 0}, {5, 0, 0, 0}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE("smallest " + std::to_string(c.min));
+    RegionLabeller l;
+    region_labeller_start(l, g.width, RegionKeep::Keep, c.min, 2);
+    for (int y = 0; y < g.height; ++y)
+      region_labeller_add_classes(l, g.cells.data() + static_cast<std::size_t>(y) * g.width);
+    region_labeller_finish(l);
+    EXPECT_EQ(l.regions, c.regions);
+    EXPECT_EQ(static_cast<std::int64_t>(l.finished.size()), c.regions);
+    EXPECT_EQ(l.class_pixels[1], c.pixels1);
+    EXPECT_EQ(l.class_pixels[2], c.pixels2);
+  }
+}
+
 }  // namespace
