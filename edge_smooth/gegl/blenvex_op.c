@@ -10,7 +10,9 @@
  * sees, as its property "edges" says, the input's edge pixels repeated (as
  * the plug-in does at a layer's edges) or the pixels of the opposite edge
  * (for a tile that repeats: GEGL's loop abyss). Its output covers exactly
- * the input's bounds. */
+ * the input's bounds. With a selection GIMP hands it only the selection's
+ * bounding box, unless the filter dialog's input is set to the entire
+ * layer. */
 
 /* The translatable strings go through the module's own text domain. */
 #ifndef GETTEXT_PACKAGE
@@ -107,6 +109,10 @@ gegl_op_class_init (GeglOpClass *klass)
     "name",            "vex:blenvex",
     "title",           "Blenvex",
     "categories",      "enhance",
+    /* The result depends on where the input's edges are: GIMP's filter
+     * dialog then offers, with a selection, the entire layer as input, so
+     * that the edges wrapped round are the layer's, not the selection's. */
+    "position-dependent", "true",
     "description",     "Softens the stair-stepped edges of pixel art (Scale3x, averaged back to one pixel)",
     "gimp:menu-path",  "<Image>/Filters/Enhance",
     "gimp:menu-label", "Blenvex",

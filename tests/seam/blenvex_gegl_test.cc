@@ -289,6 +289,8 @@ TEST(BlenvexGegl, IsRegisteredWithItsKeys) {
   EXPECT_STREQ(gegl_operation_get_key("vex:blenvex", "title"), "Blenvex");
   EXPECT_STREQ(gegl_operation_get_key("vex:blenvex", "gimp:menu-path"), "<Image>/Filters/Enhance");
   EXPECT_STREQ(gegl_operation_get_key("vex:blenvex", "gimp:menu-label"), "Blenvex");
+  // GIMP's dialog offers the entire layer as input only to such operations.
+  EXPECT_STREQ(gegl_operation_get_key("vex:blenvex", "position-dependent"), "true");
   // One property, edges: repeat (the default) or wrap, by those nicks.
   guint n = 0;
   GParamSpec **props = gegl_operation_list_properties("vex:blenvex", &n);
