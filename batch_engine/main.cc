@@ -5,7 +5,11 @@
 //
 //   vex-engine smooth [--jobs N] [--tile]                 < IN\0OUT\0 ...
 //   vex-engine area --colour RRGGBB [--colour RRGGBB]... --scale N [--dpi N]
+//                   [--tolerance T] [--min-region N] [--unit U]
 //                   [--table text|csv|regions --rows DIR] [--jobs N] < IN\0NAME\0 ...
+//   vex-engine unit --scale N [--unit U]
+//                                prints the unit the areas are given in, as
+//                                the lines and tables name it (m^2, ha, ...)
 //   vex-engine prepare DIR       makes the output folder DIR if missing,
 //                                checks that it can be written into, and
 //                                removes stale temporary files of ours in it
@@ -22,7 +26,8 @@
 // file name holds can confuse the reader:
 //   ok K              smoothed and written       (smooth)
 //   ok K AREA...      the area "area" returns, one per --colour (area,
-//                     --table text)
+//                     --table text); with --unit, the area in that unit
+//                     with four decimals
 //   ok K              the file's CSV rows are in DIR/K (area, --table csv
 //                     or regions; NAME is the file's name in them)
 //   error K STAGE WHY the job failed: STAGE is load, refuse (samples the
@@ -51,6 +56,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -59,6 +65,7 @@
 #include <vector>
 
 #include "area_measure/core/area_core.h"
+#include "area_measure/core/colour_rule.h"
 #include "batch_engine/image_io.h"
 #include "batch_engine/measure.h"
 #include "batch_engine/output_file.h"
@@ -71,9 +78,12 @@ constexpr int kMaxThreadsPerFile = 4;
 struct Options {
   bool smooth = false;
   Edges edges;  // smooth --tile: wrapped round on both axes
+  bool unit_only = false;  // the mode `unit`
   int jobs = 1;
   int dpi = 0, scale = 0;  // dpi 0: each file's stored resolution
   std::vector<Rgb> colours;
+  MeasureRule rule;                     // --tolerance, --min-region
+  AreaUnit unit = AreaUnit::ByScale;    // --unit
   std::string table = "text";  // text, csv or regions
   std::string rows_dir;        // where csv and regions rows go
 };
@@ -103,15 +113,19 @@ std::string measure_job(const Options &opt, const std::string &id, const Opened 
   }
   const bool regions = opt.table == "regions";
   std::vector<ColourMeasure> measures;
-  if (!measure_colours(image, opt.colours, regions, &measures, &why))
+  if (!measure_colours(image, opt.colours, regions, opt.rule, &measures, &why))
     return "error " + id + " load " + one_line(why);
   if (opt.table == "text") {
     std::string line = "ok " + id;
-    for (const ColourMeasure &m : measures)
-      line += " " + std::to_string(area_result(area_in_units_xy(dpi.x, dpi.y, opt.scale, m.pixels)));
+    for (const ColourMeasure &m : measures) {
+      const double area = area_in_unit(dpi.x, dpi.y, opt.scale, m.pixels, opt.unit);
+      line += " " + (opt.unit == AreaUnit::ByScale ? std::to_string(area_result(area))
+                                                   : format_area(area, opt.unit));
+    }
     return line;
   }
-  const std::string rows = csv_rows(name, opt.colours, measures, dpi, opt.scale, regions);
+  const std::string rows =
+      csv_rows(name, opt.colours, measures, dpi, opt.scale, regions, opt.unit);
   const std::string file = opt.rows_dir + "/" + id;
   std::FILE *f = std::fopen(file.c_str(), "w");
   bool written = f != nullptr && std::fwrite(rows.data(), 1, rows.size(), f) == rows.size();
@@ -260,7 +274,9 @@ bool spawn(Worker *w, const Options &opt, const std::vector<std::string> &in,
   std::fprintf(stderr,
                "usage: vex-engine smooth [--jobs N] [--tile] < IN\\0OUT\\0...\n"
                "       vex-engine area --colour RRGGBB... --scale N [--dpi N]\n"
-               "                       [--table text|csv|regions --rows DIR] [--jobs N] < IN\\0NAME\\0...\n");
+               "                       [--tolerance T] [--min-region N] [--unit U]\n"
+               "                       [--table text|csv|regions --rows DIR] [--jobs N] < IN\\0NAME\\0...\n"
+               "       vex-engine unit --scale N [--unit U]\n");
   std::exit(2);
 }
 
@@ -278,8 +294,10 @@ Options parse(int argc, char **argv) {
   const std::string mode = argv[1];
   if (mode == "smooth")
     o.smooth = true;
+  else if (mode == "unit")
+    o.unit_only = true;
   else if (mode != "area")
-    usage_error("the mode is smooth or area");
+    usage_error("the mode is smooth, area or unit");
   bool colour = false;
   for (int i = 2; i < argc; ++i) {
     const std::string a = argv[i];
@@ -303,6 +321,17 @@ Options parse(int argc, char **argv) {
       o.colours.push_back({static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
                            static_cast<std::uint8_t>(b)});
       colour = true;
+    } else if (a == "--tolerance" && !o.smooth && !o.unit_only) {
+      char *end = nullptr;
+      errno = 0;
+      const double t = std::strtod(v, &end);
+      if (errno || end == v || *end || !(t >= 0) || !std::isfinite(t))
+        usage_error("--tolerance needs a number, 0 or more");
+      o.rule.tolerance = t;
+    } else if (a == "--min-region" && !o.smooth && !o.unit_only) {
+      o.rule.min_region = parse_count(v, "--min-region needs a whole number, 1 or more");
+    } else if (a == "--unit" && !o.smooth) {
+      if (!parse_area_unit(v, &o.unit)) usage_error("--unit is mm2, m2, ha, km2 or acre");
     } else if (a == "--table" && !o.smooth) {
       o.table = v;
       if (o.table != "text" && o.table != "csv" && o.table != "regions")
@@ -313,8 +342,14 @@ Options parse(int argc, char **argv) {
       usage_error("unknown option");
     }
   }
+  if (o.unit_only) {
+    if (o.scale == 0) usage_error("unit needs --scale");
+    return o;
+  }
   if (!o.smooth && (!colour || o.scale == 0))
     usage_error("area needs --colour and --scale");
+  if (o.rule.tolerance > 0 && o.colours.size() > static_cast<std::size_t>(kRuleMaxColours))
+    usage_error("--tolerance takes at most 254 colours");
   if (!o.smooth && o.table != "text" && o.rows_dir.empty())
     usage_error("--table csv and regions need --rows");
   return o;
@@ -360,6 +395,10 @@ int main(int argc, char **argv) {
     return 1;
   }
   const Options opt = parse(argc, argv);
+  if (opt.unit_only) {
+    std::printf("%s\n", area_unit_label(opt.unit, opt.scale).c_str());
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+  }
   const std::vector<std::string> fields = read_fields();
   // Pairs: input and output (smooth), input and the name to print (area).
   std::vector<std::string> in, out;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // metrivex-area's measuring in the direct engine: see measure.h. The
-// conversion to an area and its three decimals are the core's, as the
-// dialog shows them.
+// conversion to an area, its units and the colour tolerance are the core's;
+// the three decimals are the dialog's.
 #include "batch_engine/measure.h"
 
 #include <algorithm>
@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "area_measure/core/area_core.h"
+#include "area_measure/core/colour_rule.h"
 
 const char kCsvHeader[] = "file,colour,dpi,scale,pixels,area,unit\n";
 const char kRegionsHeader[] =
@@ -58,7 +59,8 @@ std::string colour_name(const Rgb &c) {
 }
 
 bool measure_colours(const Opened &in, const std::vector<Rgb> &colours, bool regions,
-                     std::vector<ColourMeasure> *out, std::string *why) {
+                     const MeasureRule &rule, std::vector<ColourMeasure> *out,
+                     std::string *why) {
   if (in.type != ChannelType::kU8 && in.type != ChannelType::kU16) {
     *why = "samples of more than 16 bits";
     return false;
@@ -68,22 +70,27 @@ bool measure_colours(const Opened &in, const std::vector<Rgb> &colours, bool reg
   const int sample = wide ? 2 : 1;
   const int channels = bands >= 3 ? 3 : 1;
   const int colour_bytes = channels * sample;
+  const bool tolerant = rule.tolerance > 0;
+  const bool drop_small = rule.min_region > 1;
+  const bool label = regions || drop_small;
 
   // The distinct colours a pixel of this image can have, in the image's own
   // format (16-bit: v * 257, as GIMP converts the foreground colour); a grey
-  // image has only greys. Class k + 1 is distinct colour k.
-  std::vector<std::uint8_t> targets;
+  // image has only greys, but with a tolerance a grey can be near any
+  // colour. Class k + 1 is distinct colour k.
+  std::vector<std::uint8_t> targets, rgb;
   std::vector<int> class_of(colours.size(), 0);  // 0: cannot occur here
   std::vector<Rgb> distinct;
   for (std::size_t i = 0; i < colours.size(); ++i) {
     const Rgb &c = colours[i];
-    if (channels == 1 && !(c[0] == c[1] && c[1] == c[2])) continue;
+    if (!tolerant && channels == 1 && !(c[0] == c[1] && c[1] == c[2])) continue;
     const auto seen = std::find(distinct.begin(), distinct.end(), c);
     if (seen != distinct.end()) {
       class_of[i] = static_cast<int>(seen - distinct.begin()) + 1;
       continue;
     }
     distinct.push_back(c);
+    rgb.insert(rgb.end(), c.begin(), c.end());
     class_of[i] = static_cast<int>(distinct.size());
     for (int ch = 0; ch < channels; ++ch) {
       if (wide) {
@@ -97,17 +104,24 @@ bool measure_colours(const Opened &in, const std::vector<Rgb> &colours, bool reg
     }
   }
   const int n = static_cast<int>(distinct.size());
+  ColourRule colour_rule;
+  if (tolerant && n > 0 && !colour_rule_start8(colour_rule, rgb.data(), n, rule.tolerance)) {
+    *why = "the tolerance or the number of colours is out of range";
+    return false;
+  }
 
   std::vector<std::int64_t> counts(static_cast<std::size_t>(n), 0);
   std::vector<std::uint32_t> classes;
   std::vector<std::uint8_t> flags;
   RegionLabeller labeller;
-  const bool single = n == 1;
-  if (regions) {
-    region_labeller_start(labeller, width, RegionKeep::Keep);
+  // One exact colour is matched as flags, all else sorted into classes.
+  const bool single = n == 1 && !tolerant;
+  if (label) {
+    region_labeller_start(labeller, width, regions ? RegionKeep::Keep : RegionKeep::Count,
+                          rule.min_region, static_cast<std::uint32_t>(n));
     if (single) flags.resize(static_cast<std::size_t>(width));
   }
-  if (n > 1) classes.resize(static_cast<std::size_t>(width));
+  if (!single) classes.resize(static_cast<std::size_t>(width));
 
   // Strips as count_colour reads them: about a megabyte, at most 64 rows.
   const int strip = std::max(
@@ -121,7 +135,16 @@ bool measure_colours(const Opened &in, const std::vector<Rgb> &colours, bool reg
         const std::uint8_t *p = region.addr(0, y);
         if (n == 0) {
           continue;  // no colour this image can hold: nothing counts
-        } else if (single && regions) {
+        } else if (tolerant) {
+          if (wide)
+            colour_rule_classify_row16(colour_rule, reinterpret_cast<const std::uint16_t *>(p),
+                                       nullptr, width, in.pixel_bytes / 2, channels,
+                                       classes.data(), counts.data());
+          else
+            colour_rule_classify_row8(colour_rule, p, nullptr, width, in.pixel_bytes, channels,
+                                      classes.data(), counts.data());
+          if (label) region_labeller_add_classes(labeller, classes.data());
+        } else if (single && label) {
           counts[0] += mark_row_matches_format(p, nullptr, width, in.pixel_bytes, colour_bytes,
                                                targets.data(), flags.data());
           region_labeller_add_flags(labeller, flags.data());
@@ -131,7 +154,7 @@ bool measure_colours(const Opened &in, const std::vector<Rgb> &colours, bool reg
         } else {
           classify_row_colours(p, width, in.pixel_bytes, colour_bytes, targets.data(), n,
                                classes.data(), counts.data());
-          if (regions) region_labeller_add_classes(labeller, classes.data());
+          if (label) region_labeller_add_classes(labeller, classes.data());
         }
       }
     }
@@ -140,12 +163,16 @@ bool measure_colours(const Opened &in, const std::vector<Rgb> &colours, bool reg
     return false;
   }
   if (input_damaged(in, why)) return false;
-  if (regions) {
+  if (label) {
     if (labeller.overflowed) {
       *why = "too many rows for the region sums";
       return false;
     }
     region_labeller_finish(labeller);
+    // Without the regions too small to count: their sizes are the totals.
+    if (drop_small)
+      for (int k = 0; k < n; ++k)
+        counts[static_cast<std::size_t>(k)] = labeller.class_pixels[static_cast<std::size_t>(k) + 1];
   }
 
   out->assign(colours.size(), ColourMeasure{});
@@ -166,15 +193,19 @@ bool measure_colours(const Opened &in, const std::vector<Rgb> &colours, bool reg
   return true;
 }
 
+std::string format_area(double area, AreaUnit unit) {
+  return printed(unit == AreaUnit::ByScale ? "%.3f" : "%.4f", area);
+}
+
 std::string csv_rows(const std::string &name, const std::vector<Rgb> &colours,
                      const std::vector<ColourMeasure> &measures, const Resolution &dpi,
-                     std::int32_t scale, bool regions) {
+                     std::int32_t scale, bool regions, AreaUnit area_unit) {
   const std::string file = csv_field(name);
-  const std::string unit = std::string(area_unit_suffix(scale)) + "^2";
+  const std::string unit = area_unit_label(area_unit, scale);
   const std::string dpi_column = format_dpi(dpi);
   const std::string scale_column = std::to_string(scale);
   auto area = [&](std::int64_t pixels) {
-    return printed("%.3f", area_in_units_xy(dpi.x, dpi.y, scale, pixels));
+    return format_area(area_in_unit(dpi.x, dpi.y, scale, pixels, area_unit), area_unit);
   };
   std::string rows;
   for (std::size_t i = 0; i < colours.size(); ++i) {

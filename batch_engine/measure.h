@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "area_measure/core/area_core.h"
 #include "area_measure/core/regions.h"
 #include "batch_engine/image_io.h"
 
@@ -21,13 +22,26 @@ struct ColourMeasure {
   std::vector<RegionStats> regions;  // with regions asked for: in raster order
 };
 
+// Which pixels count, beyond the colours themselves.
+struct MeasureRule {
+  // 0: a pixel counts for a colour when it is exactly that colour. Above 0:
+  // for the nearest colour within this CIEDE2000 difference
+  // (area_measure/core/colour_rule.h).
+  double tolerance = 0;
+  // Regions of a colour (its pixels joined through their 8 neighbours) of
+  // fewer pixels than this do not count at all.
+  std::int64_t min_region = 1;
+};
+
 // Reads `in` once, top to bottom in strips, and counts for each of
 // `colours` (in that order; a colour given twice is counted once and
-// reported twice) the pixels of exactly that colour, as count_colour does
-// for one; with `regions`, also labels them. A grey image holds only greys.
-// `why` says what went wrong when it returns false.
+// reported twice) the pixels that are that colour's under `rule`, as
+// count_colour does for one exact colour; with `regions`, also labels
+// them. With tolerance 0 a grey image holds only greys. `why` says what
+// went wrong when it returns false.
 bool measure_colours(const Opened &in, const std::vector<Rgb> &colours, bool regions,
-                     std::vector<ColourMeasure> *out, std::string *why);
+                     const MeasureRule &rule, std::vector<ColourMeasure> *out,
+                     std::string *why);
 
 // The resolution a measurement uses, in dots per inch, across and down.
 struct Resolution {
@@ -44,11 +58,17 @@ std::string csv_field(const std::string &text);
 // "#rrggbb", lower case.
 std::string colour_name(const Rgb &c);
 
+// An area as the CSV rows and, with a unit asked for, the text lines give
+// it: three decimals in the unit the scale picks (as the Metrivex dialog
+// shows it), four in a unit asked for.
+std::string format_area(double area, AreaUnit unit);
+
 // The CSV rows for one file (without the header): one per colour, or one
-// per region of each colour with `regions`. `name` is the file as given.
+// per region of each colour with `regions`, the areas in `unit`. `name` is
+// the file as given.
 std::string csv_rows(const std::string &name, const std::vector<Rgb> &colours,
                      const std::vector<ColourMeasure> &measures, const Resolution &dpi,
-                     std::int32_t scale, bool regions);
+                     std::int32_t scale, bool regions, AreaUnit unit);
 
 // The two headers.
 extern const char kCsvHeader[];

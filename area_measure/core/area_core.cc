@@ -58,6 +58,64 @@ const char *area_unit_suffix(std::int32_t scale) {
   return "km";
 }
 
+bool parse_area_unit(const char *text, AreaUnit *unit) {
+  static const struct {
+    const char *name;
+    AreaUnit unit;
+  } kNames[] = {{"mm2", AreaUnit::SquareMillimetre}, {"m2", AreaUnit::SquareMetre},
+                {"ha", AreaUnit::Hectare},           {"km2", AreaUnit::SquareKilometre},
+                {"acre", AreaUnit::Acre}};
+  if (text == nullptr) return false;
+  for (const auto &n : kNames)
+    if (std::strcmp(text, n.name) == 0) {
+      *unit = n.unit;
+      return true;
+    }
+  return false;
+}
+
+std::string area_unit_label(AreaUnit unit, std::int32_t scale) {
+  switch (unit) {
+    case AreaUnit::ByScale:
+      break;
+    case AreaUnit::SquareMillimetre:
+      return "mm^2";
+    case AreaUnit::SquareMetre:
+      return "m^2";
+    case AreaUnit::Hectare:
+      return "ha";
+    case AreaUnit::SquareKilometre:
+      return "km^2";
+    case AreaUnit::Acre:
+      return "acre";
+  }
+  return std::string(area_unit_suffix(scale)) + "^2";
+}
+
+double area_in_unit(double dpi_x, double dpi_y, std::int32_t scale, std::int64_t count,
+                    AreaUnit unit) {
+  if (unit == AreaUnit::ByScale) return area_in_units_xy(dpi_x, dpi_y, scale, count);
+  // 1 cm on paper is scale / 100 m on the ground.
+  const double paper_cm2 =
+      static_cast<double>(count) / ((dpi_x / kCentimetresPerInch) * (dpi_y / kCentimetresPerInch));
+  const double m = static_cast<double>(scale) / kCentimetresPerMetre;
+  const double m2 = paper_cm2 * m * m;
+  switch (unit) {
+    case AreaUnit::SquareMillimetre:
+      return m2 * 1e6;
+    case AreaUnit::Hectare:
+      return m2 / kSquareMetresPerHectare;
+    case AreaUnit::SquareKilometre:
+      return m2 / 1e6;
+    case AreaUnit::Acre:
+      return m2 / kSquareMetresPerAcre;
+    case AreaUnit::ByScale:
+    case AreaUnit::SquareMetre:
+      break;
+  }
+  return m2;
+}
+
 std::optional<std::string> format_area_readout(const AreaSettings &settings,
                                                std::int64_t count) {
   if (settings.dpi == 0 || settings.scale == 0) return std::nullopt;

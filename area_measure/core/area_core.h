@@ -51,6 +51,26 @@ double snap_resolution(double dpi);
 // "mm", "m" or "km", on the same thresholds as area_in_units.
 const char *area_unit_suffix(std::int32_t scale);
 
+// The unit an area is given in: the one the scale picks (area_unit_suffix),
+// or one asked for.
+enum class AreaUnit { ByScale, SquareMillimetre, SquareMetre, Hectare, SquareKilometre, Acre };
+
+// Square metres in a hectare and in an (international) acre.
+inline constexpr double kSquareMetresPerHectare = 10000;
+inline constexpr double kSquareMetresPerAcre = 4046.8564224;
+
+// Reads a unit's name as a command line gives it: "mm2", "m2", "ha", "km2"
+// or "acre". False, and *unit untouched, for anything else.
+bool parse_area_unit(const char *text, AreaUnit *unit);
+
+// The unit as output names it: "mm^2", "m^2", "ha", "km^2" or "acre"; for
+// ByScale, area_unit_suffix(scale) followed by "^2".
+std::string area_unit_label(AreaUnit unit, std::int32_t scale);
+
+// area_in_units_xy in `unit`; for ByScale exactly area_in_units_xy.
+double area_in_unit(double dpi_x, double dpi_y, std::int32_t scale, std::int64_t count,
+                    AreaUnit unit);
+
 // The dialog's readout, "%.3f %s^2" of the area and its unit, or nothing when
 // dpi or scale is 0 (the readout then keeps its previous text).
 std::optional<std::string> format_area_readout(const AreaSettings &settings,

@@ -59,6 +59,18 @@ double pow7(double v) {
   return v3 * v3 * v;
 }
 
+constexpr double k25To7 = 6103515625.0;  // 25^7
+
+// The length of (a, b): CIELAB's values are far from where std::hypot's
+// care for overflow matters, and the plain root is several times faster.
+double chroma(double a, double b) { return std::sqrt(a * a + b * b); }
+
+// CIEDE2000's lightness weight S_L at the mean lightness l.
+double weight_l(double l) {
+  const double l50 = (l - 50) * (l - 50);
+  return 1 + 0.015 * l50 / std::sqrt(20 + l50);
+}
+
 // The largest S_L a pair of lightnesses from 0 to 100 can give (at a mean
 // of 0 or 100), a little over: CIEDE2000 is at least |dL| / S_L, since
 // its chroma and hue terms together are never negative (|R_T| < 2), so a
@@ -119,6 +131,7 @@ std::uint32_t class_of(const ColourRule &rule, double r, double g, double b, con
   for (int k = 0; k < rule.n_colours; ++k) {
     const Lab &c = rule.lab[static_cast<std::size_t>(k)];
     if (prune && c.l >= 0 && c.l <= 100 && std::fabs(c.l - lab.l) > kMaxSl * best) continue;
+    if (ciede2000_floor(c, lab) > best) continue;
     const double d = ciede2000(c, lab);
     // At most T for the first within it; strictly nearer for a later one,
     // so that a tie goes to the colour given first.
@@ -220,12 +233,11 @@ Lab lab_from_srgb(double r, double g, double b) {
 }
 
 double ciede2000(const Lab &x, const Lab &y) {
-  constexpr double k25To7 = 6103515625.0;  // 25^7
-  const double c1 = std::hypot(x.a, x.b), c2 = std::hypot(y.a, y.b);
+  const double c1 = chroma(x.a, x.b), c2 = chroma(y.a, y.b);
   const double c_mean7 = pow7((c1 + c2) / 2);
   const double g = 0.5 * (1 - std::sqrt(c_mean7 / (c_mean7 + k25To7)));
   const double a1 = (1 + g) * x.a, a2 = (1 + g) * y.a;
-  const double c1p = std::hypot(a1, x.b), c2p = std::hypot(a2, y.b);
+  const double c1p = chroma(a1, x.b), c2p = chroma(a2, y.b);
   const double h1p = hue(a1, x.b), h2p = hue(a2, y.b);
   const bool achromatic = c1p * c2p == 0;
 
@@ -254,14 +266,32 @@ double ciede2000(const Lab &x, const Lab &y) {
   const double d_theta = 30 * std::exp(-((h_mean - 275) / 25) * ((h_mean - 275) / 25));
   const double c_mean_7 = pow7(c_mean);
   const double rc = 2 * std::sqrt(c_mean_7 / (c_mean_7 + k25To7));
-  const double l50 = (l_mean - 50) * (l_mean - 50);
-  const double sl = 1 + 0.015 * l50 / std::sqrt(20 + l50);
+  const double sl = weight_l(l_mean);
   const double sc = 1 + 0.045 * c_mean;
   const double sh = 1 + 0.015 * c_mean * t;
   const double rt = -std::sin(radians(2 * d_theta)) * rc;
 
   const double tl = dl / sl, tc = dc / sc, th = d_hue / sh;
   return std::sqrt(std::max(0.0, tl * tl + tc * tc + th * th + rt * tc * th));
+}
+
+double ciede2000_floor(const Lab &x, const Lab &y) {
+  const double c1 = chroma(x.a, x.b), c2 = chroma(y.a, y.b);
+  const double c_mean7 = pow7((c1 + c2) / 2);
+  const double g = 0.5 * (1 - std::sqrt(c_mean7 / (c_mean7 + k25To7)));
+  // The two colours' distance in the a'b' plane is sqrt(dC'^2 + dH'^2).
+  const double da = (1 + g) * (x.a - y.a), db = x.b - y.b;
+  const double c_mean = (chroma((1 + g) * x.a, x.b) + chroma((1 + g) * y.a, y.b)) / 2;
+  const double c_mean_7 = pow7(c_mean);
+  const double rc = 2 * std::sqrt(c_mean_7 / (c_mean_7 + k25To7));
+  // |R_T| is at most sin(60 degrees) R_C, and t^2 + u^2 + R_T t u is at
+  // least (1 - |R_T| / 2) (t^2 + u^2).
+  const double keep = 1 - 0.86602540378443865 * rc / 2;
+  // S_H = 1 + 0.015 C' T with T below 1.93 never exceeds S_C.
+  const double s = 1 + 0.045 * c_mean;
+  const double tl = (y.l - x.l) / weight_l((x.l + y.l) / 2);
+  // A little under, so that rounding never lifts it above the difference.
+  return std::sqrt(tl * tl + keep * (da * da + db * db) / (s * s)) * (1 - 1e-9);
 }
 
 bool colour_rule_start(ColourRule &rule, const double *srgb, int n, double tolerance) {

@@ -41,6 +41,13 @@ Lab lab_from_srgb(double r, double g, double b);
 // The CIEDE2000 difference between two colours, kL = kC = kH = 1.
 double ciede2000(const Lab &x, const Lab &y);
 
+// A lower bound of ciede2000(x, y) that needs no trigonometry: the
+// lightness term as it is, the chroma and hue terms together by the
+// colours' distance in CIEDE2000's a'b' plane over the larger of their
+// weights, less what the rotation term can take away. The rule skips the
+// legend colours whose bound already exceeds the difference it has.
+double ciede2000_floor(const Lab &x, const Lab &y);
+
 // The most legend colours a rule takes.
 constexpr int kRuleMaxColours = 254;
 

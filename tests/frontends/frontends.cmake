@@ -7,6 +7,11 @@ add_executable(make_samples ${PROJECT_SOURCE_DIR}/samples/make_samples.cc
                             ${PROJECT_SOURCE_DIR}/tests/support/png_phys.cc)
 target_link_libraries(make_samples PRIVATE test_png_io)
 
+# The scan made from the map sample (samples/map-scan.jpg) and the benches'
+# large scans.
+add_executable(make_scan ${PROJECT_SOURCE_DIR}/samples/make_scan.cc)
+target_link_libraries(make_scan PRIVATE vex_engine_io)
+
 # Map fixtures with a stored resolution (PNG, TIFF, JPEG) for metrivex-area's
 # tests and benches; libvips comes with the engine's library.
 add_executable(map_fixture ${CMAKE_CURRENT_LIST_DIR}/map_fixture.cc
@@ -75,7 +80,8 @@ set_tests_properties(frontends_gimp_find PROPERTIES TIMEOUT 300 LABELS frontends
 
 add_test(NAME samples_reproducible
   COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/samples_test.sh
-          $<TARGET_FILE:make_samples> $<TARGET_FILE:png_tool>)
+          $<TARGET_FILE:make_samples> $<TARGET_FILE:png_tool>
+          $<TARGET_FILE:make_scan> $<TARGET_FILE:tolerance_check>)
 
 # The direct engine on its own, with no GIMP on the path; and against the
 # GIMP route in the real GIMP. check16 holds 16-bit results to the typed
@@ -96,3 +102,14 @@ if(HAVE_GIMP2)
             $<TARGET_FILE_DIR:blenvex> $<TARGET_FILE:check16>)
   set_tests_properties(frontends_direct_vs_gimp PROPERTIES TIMEOUT 900 LABELS gimp)
 endif()
+
+# metrivex-area's colour tolerance, smallest region and units on the direct
+# engine, against a plain reference of the rule (tolerance_check).
+add_executable(tolerance_check ${CMAKE_CURRENT_LIST_DIR}/tolerance_check.cc)
+target_include_directories(tolerance_check PRIVATE ${PROJECT_SOURCE_DIR})
+target_link_libraries(tolerance_check PRIVATE test_png_io vex_engine_io)
+add_test(NAME frontends_metrivex_tolerance
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/metrivex_tolerance_test.sh
+          $<TARGET_FILE:png_tool> $<TARGET_FILE:map_fixture> $<TARGET_FILE:tolerance_check>)
+set_tests_properties(frontends_metrivex_tolerance PROPERTIES TIMEOUT 600 LABELS frontends
+  ENVIRONMENT "VEX_ENGINE_PROGRAM=$<TARGET_FILE:vex-engine>")

@@ -121,3 +121,7 @@ endif()
 # metrivex's region labelling against a flood fill.
 add_fuzz_target(regions
   SOURCES ${FUZZ_DIR}/regions_fuzz.cc ${AREA_MEASURE_CORE_SOURCES})
+# The colour tolerance's rows against the plain nearest-colour rule, and
+# the smallest region over its classes.
+add_fuzz_target(colour_rule
+  SOURCES ${FUZZ_DIR}/colour_rule_fuzz.cc ${AREA_MEASURE_CORE_SOURCES})

@@ -1,14 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target: metrivex's region labelling against a plain flood fill. The
 // input's first byte gives the width (1 to 64), the second the number of
-// classes (1 to 4) and how rows are fed (class ids, or 0/1 flags when there
-// is one class), the rest one pixel a byte, row after row (a partial last
-// row is dropped; at most 64 rows): the byte modulo classes + 1 is the
+// classes (1 to 4, bits 0-1), how rows are fed (bit 2: class ids, or 0/1
+// flags when there is one class) and the smallest region that counts (bits
+// 3-5: 1 to 8 pixels), the rest one pixel a byte, row after row (a partial
+// last row is dropped; at most 64 rows): the byte modulo classes + 1 is the
 // pixel's class, 0 for none. Checked for every input:
-// - the labeller's regions are the flood fill's, in the same order (the
-//   raster order of their first pixels), with the same class, pixel count,
-//   first pixel, bounding box and coordinate sums;
-// - counting only gives the same number of regions and keeps none;
+// - the labeller's regions are the flood fill's of at least the smallest
+//   size, in the same order (the raster order of their first pixels), with
+//   the same class, pixel count, first pixel, bounding box and coordinate
+//   sums;
+// - each class's totals are the pixels and the number of those regions;
+// - counting only gives the same number of regions and totals and keeps
+//   none;
 // - the centres are the sums' means plus one half.
 #include <algorithm>
 #include <cstdint>
@@ -25,17 +29,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   const int w = data[0] % 64 + 1;
   const int classes = (data[1] & 3) + 1;
   const bool flags = classes == 1 && (data[1] & 4) != 0;
+  const std::int64_t min = ((data[1] >> 3) & 7) + 1;
   const std::size_t pixels = size - 2;
   const int h = static_cast<int>(std::min<std::size_t>(pixels / static_cast<std::size_t>(w), 64));
   std::vector<std::uint32_t> cells(static_cast<std::size_t>(w) * h);
   for (std::size_t i = 0; i < cells.size(); ++i)
     cells[i] = data[2 + i] % static_cast<unsigned>(classes + 1);
 
-  const std::vector<RegionStats> want = flood_fill_regions(cells, w, h);
+  std::vector<RegionStats> want;
+  std::vector<std::int64_t> pixels_of(static_cast<std::size_t>(classes) + 1, 0), regions_of(pixels_of);
+  for (const RegionStats &r : flood_fill_regions(cells, w, h)) {
+    if (r.pixels < min) continue;
+    want.push_back(r);
+    pixels_of[r.class_id] += r.pixels;
+    ++regions_of[r.class_id];
+  }
 
   RegionLabeller kept, counted;
-  region_labeller_start(kept, w, RegionKeep::Keep);
-  region_labeller_start(counted, w, RegionKeep::Count);
+  const auto n_classes = static_cast<std::uint32_t>(classes);
+  region_labeller_start(kept, w, RegionKeep::Keep, min, n_classes);
+  region_labeller_start(counted, w, RegionKeep::Count, min, n_classes);
   std::vector<std::uint8_t> row(static_cast<std::size_t>(w));
   for (int y = 0; y < h; ++y) {
     const std::uint32_t *classes_row = cells.data() + static_cast<std::size_t>(y) * w;
@@ -58,6 +71,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   FUZZ_CHECK(counted.regions == kept.regions && counted.finished.empty(),
              "counting only: %lld regions, %zu kept", static_cast<long long>(counted.regions),
              counted.finished.size());
+  for (int k = 1; k <= classes; ++k) {
+    const auto at = static_cast<std::size_t>(k);
+    FUZZ_CHECK(kept.class_pixels[at] == pixels_of[at] && kept.class_regions[at] == regions_of[at] &&
+                   counted.class_pixels[at] == pixels_of[at] &&
+                   counted.class_regions[at] == regions_of[at],
+               "class %d: %lld px in %lld regions (counting only %lld in %lld), expected %lld in %lld",
+               k, static_cast<long long>(kept.class_pixels[at]),
+               static_cast<long long>(kept.class_regions[at]),
+               static_cast<long long>(counted.class_pixels[at]),
+               static_cast<long long>(counted.class_regions[at]),
+               static_cast<long long>(pixels_of[at]), static_cast<long long>(regions_of[at]));
+  }
   for (std::size_t i = 0; i < want.size(); ++i) {
     const RegionStats &g = kept.finished[i], &e = want[i];
     FUZZ_CHECK(g.class_id == e.class_id && g.pixels == e.pixels && g.first == e.first &&

@@ -93,6 +93,8 @@ smooth_one      commands  bin/blenvex-files --out smoothed samples/sailboat.png
 smooth_many     commands  bin/blenvex-files -j 2 --out smoothed samples/*.png
 measure         commands  bin/metrivex-area --dpi 150 --scale 50000 --colour '#ff0000' samples/map-sheet.png
 regions         commands  bin/metrivex-area --scale 50000 --colour '#ff0000' --colour '#0000ff' --regions samples/map-sheet.png
+scan            commands  bin/metrivex-area --scale 50000 --colour '#ff0000' --colour '#0000ff' samples/map-scan.jpg
+scan            commands  bin/metrivex-area --scale 50000 --colour '#ff0000' --colour '#0000ff' --tolerance 20 --min-region 20 --unit ha samples/map-scan.jpg
 help            commands  bin/blenvex-files --help
 help            commands  bin/metrivex-area --help
 many_list       commands  find sheets -name '*.png' | sort >list.txt
@@ -208,6 +210,7 @@ make_tree() {
     { [ ! -d "$src/tests/gimp3" ] || cp -a "$src/tests/gimp3" "$tree/tests/"; } &&
     install -m 755 "$build/$plugdir/blenvex" "$build/$plugdir/metrivex" "$tree/build/$plugdir/" &&
     install -D -m 755 "$build/batch_engine/vex-engine" "$tree/build/batch_engine/vex-engine" &&
+    install -D -m 755 "$build/tests/tolerance_check" "$tree/build/tests/tolerance_check" &&
     install -D -m 644 "$build/gegl-0.4/plug-ins/vex-blenvex.so" "$tree/build/gegl-0.4/plug-ins/vex-blenvex.so" || return 1
   # The GIMP 3 filter dialog's picture is taken by its test, which saves and
   # compares exact pixels with these two.
@@ -579,6 +582,37 @@ do_regions() {
   check_eq "$1: the sheet's stated dpi is the one it stores" 150 "$(sheet_value dpi)"
 }
 
+# The scan sample measured: what the README shows, and each colour's area
+# from the tests' plain reference of the rule (tolerance_check) on the
+# same file, at the stored 150 dpi and 1:50000; the painted sheet's areas
+# the README gives beside them, from its stated pixel counts.
+do_scan() {
+  run_ok "$1" "$1" || return
+  check_eq "$1: prints what the README shows" "${readme_output[$1]:-}" "$(out)"$'\n'
+  local t=0 n=1 unit="" want="" colour pixels
+  if [[ $1 == *--tolerance* ]]; then
+    t="$(sed 's/.*--tolerance \([^ ]*\).*/\1/' <<<"$1")"
+    n="$(sed 's/.*--min-region \([^ ]*\).*/\1/' <<<"$1")"
+    unit=ha
+  fi
+  "$build/tests/tolerance_check" measure "$src/samples/map-scan.jpg" "$t" "$n" ff0000 0000ff >"$H_WORK/ref" ||
+    { fail "$1: the reference did not run"; return; }
+  while read -r _ colour pixels; do
+    want+="samples/map-scan.jpg $colour: $(awk -v c="$pixels" -v u="$unit" 'BEGIN {
+      m2 = c / ((150 / 2.54) * (150 / 2.54)) * 500 * 500
+      if (u == "ha") printf "%.4f ha", m2 / 10000; else printf "%d m^2", int(m2) }')"$'\n'
+  done < <(grep '^pixels ' "$H_WORK/ref")
+  check_eq "$1: the areas are those of the reference's pixels" "$want" "$(out)"$'\n'
+  if [ "$unit" = ha ]; then
+    local sheet
+    sheet="$(awk -v r="$(sheet_value pixels)" -v b="$(sheet_value pixels2)" 'BEGIN {
+      f = (2.54 / 150) * (2.54 / 150) * 500 * 500 / 10000
+      printf "The painted sheet holds %.4f ha of red and %.4f ha of blue.", r * f, b * f }')"
+    check "$1: the README gives the painted sheet's areas ($sheet)" \
+      grep -qF "$sheet" <(tr '\n' ' ' <"$readme" | tr -s ' ')
+  fi
+}
+
 declare -A help_text=()
 do_help() {
   local prog="${1%% *}"
@@ -654,6 +688,8 @@ do_pictures() {
     "$(pixels_differing "$committed" "$fresh")"
   check_eq "$1: the committed tile picture shows what blenvex does now" 0 \
     "$(pixels_differing "$src/docs/blenvex-tile.png" "$tree/docs/blenvex-tile.png")"
+  check_eq "$1: the committed picture of what a tolerance counts is the reference's now" 0 \
+    "$(pixels_differing "$src/docs/metrivex-scan-counted.png" "$tree/docs/metrivex-scan-counted.png")"
   local size w h dialog=metrivex-dialog.png
   [ "$H_HOST" = 3 ] && dialog=metrivex-dialog-gimp3.png
   size="$(size_of "$tree/docs/$dialog")"

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
+#include <string>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -91,6 +93,48 @@ int integer_digits(const std::string &text, const std::string &unit) {
   for (std::size_t i = 0; i < number.size(); ++i)
     if (i != point && (number[i] < '0' || number[i] > '9')) return -1;
   return static_cast<int>(point);
+}
+
+// A unit asked for: at 254 dpi a pixel is 0.01 cm across, so at 1:10000
+// (1 cm is 100 m) it covers 1 m^2, at 1:10 (1 cm is 10 cm) 1 mm^2, and at
+// 1:1000000 (1 cm is 10 km) 1 ha.
+TEST(AreaUnits, NamesLabelsAndConversions) {
+  struct UnitCase {
+    const char *name;
+    AreaUnit unit;
+    const char *label;
+    std::int32_t scale;
+    std::int64_t count;
+    double area;
+  } const cases[] = {
+      {"m2", AreaUnit::SquareMetre, "m^2", 10000, 12345, 12345},
+      {"mm2", AreaUnit::SquareMillimetre, "mm^2", 10000, 3, 3e6},
+      {"ha", AreaUnit::Hectare, "ha", 10000, 12345, 1.2345},
+      {"km2", AreaUnit::SquareKilometre, "km^2", 10000, 2500000, 2.5},
+      {"acre", AreaUnit::Acre, "acre", 10000, 4046856, 4046856 / 4046.8564224},
+      {"m2", AreaUnit::SquareMetre, "m^2", 10, 100, 1e-4},
+      {"mm2", AreaUnit::SquareMillimetre, "mm^2", 10, 7, 7},
+      {"ha", AreaUnit::Hectare, "ha", 1000000, 3, 3},
+  };
+  for (const UnitCase &c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " at 1:" + std::to_string(c.scale));
+    AreaUnit u = AreaUnit::ByScale;
+    ASSERT_TRUE(parse_area_unit(c.name, &u));
+    EXPECT_EQ(u, c.unit);
+    EXPECT_EQ(area_unit_label(u, c.scale), c.label);
+    EXPECT_NEAR(area_in_unit(254, 254, c.scale, c.count, u), c.area, 1e-9 * std::max(1.0, c.area));
+  }
+  for (const char *bad : std::initializer_list<const char *>{"", "M2", "m^2", "hectare", "acres", "km", "ha ", nullptr}) {
+    AreaUnit u = AreaUnit::Acre;
+    EXPECT_FALSE(parse_area_unit(bad, &u)) << (bad ? bad : "null");
+    EXPECT_EQ(u, AreaUnit::Acre);
+  }
+  // By the scale: exactly today's area and the suffix's unit.
+  for (const std::int32_t scale : {1, 10, 11, 50000, 100000, 100001, 250000}) {
+    EXPECT_EQ(area_unit_label(AreaUnit::ByScale, scale), std::string(area_unit_suffix(scale)) + "^2");
+    EXPECT_EQ(area_in_unit(150, 300, scale, 98765, AreaUnit::ByScale),
+              area_in_units_xy(150, 300, scale, 98765));
+  }
 }
 
 TEST(AreaConversion, VeryLargeAreaFormatsWhole) {

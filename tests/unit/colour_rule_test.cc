@@ -91,6 +91,28 @@ TEST(Ciede2000, ZeroForOneColourAndGreysByLightnessAlone) {
   EXPECT_NEAR(ciede2000(g3, g4), 20.0 / sl, 1e-12);
 }
 
+// The bound the rule skips colours by is never above the difference: on the
+// published pairs, and on random pairs from greys to the most saturated,
+// near and far, blue hues (where the rotation term acts) included.
+TEST(Ciede2000, TheFloorIsNeverAboveTheDifference) {
+  for (const Pair &p : sharma_pairs()) {
+    EXPECT_LE(ciede2000_floor(p.x, p.y), ciede2000(p.x, p.y)) << "pair " << p.number;
+    EXPECT_GT(ciede2000_floor(p.x, p.y), 0.1 * ciede2000(p.x, p.y)) << "pair " << p.number;
+  }
+  std::mt19937 rng(2000);
+  std::uniform_real_distribution<double> l(0, 100), ab(-128, 128), near(-3, 3);
+  std::uniform_int_distribution<int> kind(0, 3);
+  for (int i = 0; i < 200000; ++i) {
+    Lab x{l(rng), ab(rng), ab(rng)};
+    if (kind(rng) == 0) x.a = x.b = 0;
+    Lab y = kind(rng) == 0 ? Lab{x.l + near(rng), x.a + near(rng), x.b + near(rng)} : Lab{l(rng), ab(rng), ab(rng)};
+    if (kind(rng) == 0) y.a = y.b = 0;
+    const double d = ciede2000(x, y), f = ciede2000_floor(x, y);
+    ASSERT_LE(f, d) << x.l << "," << x.a << "," << x.b << " to " << y.l << "," << y.a << "," << y.b;
+    ASSERT_GE(f, 0);
+  }
+}
+
 // ---- sRGB to CIELAB ------------------------------------------------------------
 
 // The definitions, written out again: the transfer curve, the matrix's
