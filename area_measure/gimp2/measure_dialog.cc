@@ -1,15 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // metrivex's measurement dialog: the resolution and scale for editing (with
-// a button that takes the resolution from the image), the area and the
-// number of separate regions it lies in as a live readout, Refresh to count
-// again and Close. Its handlers share the run's RunState, which they are
-// given as user data.
+// a button that takes the resolution from the image), the colour tolerance
+// and the smallest region, the area and the number of separate regions it
+// lies in as a live readout, Refresh to count again and Close. Its handlers
+// share the run's RunState, which they are given as user data. An edit of
+// the tolerance or the smallest region counts again from the keys the last
+// count kept (RunState::map), without the host.
 #include "area_measure/gimp2/metrivex.h"
 
+#include <climits>
 #include <cmath>
 
 #include <gtk/gtk.h>
 #include <libgimp/gimp.h>
+#include <libintl.h>
 
 #include "area_measure/core/image_dpi.h"
 
@@ -32,12 +36,50 @@ void update_regions(RunState *state) {
   gtk_label_set_text(GTK_LABEL(state->regions_readout), text);
 }
 
+// Counts from the host under the rule as it stands, keeping the keys.
+void count_from_host(RunState *state) {
+  const PixelCount counted = count_with_rule(state->drawable, state->image_id, state->bpp,
+                                             state->rule, &state->map, &state->mapped);
+  state->count = counted.pixels;
+  state->regions = counted.regions;
+}
+
 void on_refresh_clicked(GtkButton *, gpointer data) {
   auto *state = static_cast<RunState *>(data);
-  state->count =
-      count_matching_pixels(state->drawable, state->image_id, state->bpp, &state->regions);
+  count_from_host(state);
   update_regions(state);
   update_readout(state);
+}
+
+// After an edit of the rule: the count again, from the keys when the last
+// count could keep them.
+void rule_changed(RunState *state) {
+  if (state->mapped) {
+    const MapCount counted =
+        difference_map_count(state->map, state->rule.tolerance, state->rule.min_region);
+    state->count = counted.pixels;
+    state->regions = counted.regions;
+  } else {
+    count_from_host(state);
+  }
+  update_regions(state);
+  update_readout(state);
+}
+
+void on_tolerance_changed(GtkEditable *editable, gpointer data) {
+  auto *state = static_cast<RunState *>(data);
+  const double tolerance = parse_tolerance_entry(gtk_entry_get_text(GTK_ENTRY(editable)));
+  if (tolerance == state->rule.tolerance) return;
+  state->rule.tolerance = tolerance;
+  rule_changed(state);
+}
+
+void on_min_region_changed(GtkEditable *editable, gpointer data) {
+  auto *state = static_cast<RunState *>(data);
+  const std::int32_t min_region = parse_min_region_entry(gtk_entry_get_text(GTK_ENTRY(editable)));
+  if (min_region == state->rule.min_region) return;
+  state->rule.min_region = min_region;
+  rule_changed(state);
 }
 
 // Puts the image's resolution into the DPI entry, whose own handler then
@@ -124,6 +166,22 @@ GtkWidget *add_setting_row(GtkWidget *table, guint row, const char *label,
   return entry;
 }
 
+// One labelled spin button of the options table (0 decimals for whole
+// numbers), bound through `on_changed` to each edit of its text, which is
+// connected only once the initial value is in.
+GtkWidget *add_spin_row(GtkWidget *table, guint row, const char *label, double value,
+                        double lower, double upper, double step, guint digits,
+                        GCallback on_changed, RunState *state) {
+  attach(table, gtk_label_new(label), 0, 1, row, row + 1);
+  GtkObject *adjustment = gtk_adjustment_new(value, lower, upper, step, step * 10, 0);
+  GtkWidget *spin = gtk_spin_button_new(GTK_ADJUSTMENT(adjustment), step, digits);
+  gtk_entry_set_max_length(GTK_ENTRY(spin), 10);
+  gtk_widget_set_usize(spin, 100, 0);
+  g_signal_connect(spin, "changed", on_changed, state);
+  attach(table, spin, 1, 2, row, row + 1);
+  return spin;
+}
+
 }  // namespace
 
 void run_measure_dialog(RunState *state) {
@@ -166,8 +224,9 @@ void run_measure_dialog(RunState *state) {
   gtk_widget_show(frame);
 
   // DPI and Scale with their entries, the "From image" button beside DPI,
-  // and under them the button's note, shown only when it has one.
-  GtkWidget *options = new_table(3, 3, FALSE);
+  // Tolerance and Smallest region, and under them the button's note, shown
+  // only when it has one.
+  GtkWidget *options = new_table(5, 3, FALSE);
   gtk_container_add(GTK_CONTAINER(frame), options);
   gtk_widget_show(options);
   state->dpi_entry = add_setting_row(options, 0, "DPI: ", state->settings.dpi,
@@ -180,8 +239,20 @@ void run_measure_dialog(RunState *state) {
                               "(Image > Print Size)");
   g_signal_connect(from_button, "clicked", G_CALLBACK(on_from_image_clicked), state);
   attach(options, from_button, 2, 3, 0, 1);
+  state->tolerance_entry =
+      add_spin_row(options, 2, gettext("Tolerance: "), state->rule.tolerance, 0.0,
+                   kDialogToleranceMax, 0.1, 1, G_CALLBACK(on_tolerance_changed), state);
+  gtk_widget_set_tooltip_text(state->tolerance_entry,
+                              gettext("The largest CIEDE2000 colour difference to the "
+                                      "foreground colour that counts; 0 counts the exact "
+                                      "colour only"));
+  state->min_region_entry =
+      add_spin_row(options, 3, gettext("Smallest region: "), state->rule.min_region, 1.0,
+                   INT_MAX, 1.0, 0, G_CALLBACK(on_min_region_changed), state);
+  gtk_widget_set_tooltip_text(state->min_region_entry,
+                              gettext("Regions of fewer pixels than this do not count"));
   state->dpi_note = gtk_label_new("");
-  gtk_table_attach(GTK_TABLE(options), state->dpi_note, 0, 3, 2, 3,
+  gtk_table_attach(GTK_TABLE(options), state->dpi_note, 0, 3, 4, 5,
                    static_cast<GtkAttachOptions>(GTK_EXPAND | GTK_FILL),
                    static_cast<GtkAttachOptions>(GTK_EXPAND | GTK_FILL), 0, 0);
 

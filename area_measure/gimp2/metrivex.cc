@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// metrivex's face to the host: registration of "area", the settings record
-// kept under "Area", and the run procedure that counts, then by run mode
-// opens the dialog or returns the area as an integer.
+// metrivex's face to the host: registration of "area" and of the scripts'
+// procedure kAreaRuleProcedure, the settings record kept under "Area" and
+// the tolerance record beside it, and the run procedure that counts, then
+// by run mode opens the dialog or returns the results.
 
 // gimp_drawable_get and gimp_drawable_detach are libgimp's deprecated 2.x
 // calls, which this plug-in is written against.
@@ -10,9 +11,12 @@
 #include "area_measure/gimp2/metrivex.h"
 
 #include <cinttypes>
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 #include <libgimp/gimp.h>
+#include <libintl.h>
 
 namespace {
 
@@ -20,8 +24,10 @@ namespace {
 // pointer run_measure_dialog is given.
 RunState run_state;
 
-// The host reads these after the run procedure has returned.
-GimpParam return_values[2];
+// The host reads these after the run procedure has returned: status and
+// area for "area"; status, area, pixels and regions for kAreaRuleProcedure,
+// or status and message for its refusals.
+GimpParam return_values[4];
 
 // Tables for gimp_install_procedure, which takes writable strings.
 gchar kArgRunMode[] = "run_mode";
@@ -49,6 +55,43 @@ GimpParamDef kReturns[] = {
     {GIMP_PDB_INT32, kRetArea, kRetAreaDesc},
 };
 
+// kAreaRuleProcedure's arguments and results, in GIMP 2.10's own naming.
+gchar kRuleRunMode[] = "run-mode";
+gchar kRuleRunModeDesc[] = "The run mode { RUN-INTERACTIVE (0), RUN-NONINTERACTIVE (1), "
+                           "RUN-WITH-LAST-VALS (2) }";
+gchar kRuleImageDesc[] = "The image";
+gchar kRuleDrawableDesc[] = "The RGB or RGBA layer to count in";
+gchar kRuleDpiDesc[] = "Resolution of the scan in dots per inch (1 or more)";
+gchar kRuleScaleDesc[] = "N of the map scale 1:N (1 or more)";
+gchar kRuleTolerance[] = "tolerance";
+gchar kRuleToleranceDesc[] = "Largest CIEDE2000 colour difference to the foreground colour "
+                             "that counts (0 or more; 0: the exact colour only)";
+gchar kRuleMinRegion[] = "min-region";
+gchar kRuleMinRegionDesc[] = "Smallest region that counts, in pixels (1 or more): pixels of "
+                             "smaller 8-connected regions do not count";
+gchar kRuleAreaDesc[] = "The area in the unit the scale gives (mm^2 up to 1:10, m^2 up to "
+                        "1:100000, km^2 above), not rounded";
+gchar kRulePixels[] = "pixels";
+gchar kRulePixelsDesc[] = "The number of pixels that count, or -1 beyond 32 bits";
+gchar kRuleRegions[] = "regions";
+gchar kRuleRegionsDesc[] = "The number of regions they lie in, or -1 beyond 32 bits";
+
+GimpParamDef kRuleArgs[] = {
+    {GIMP_PDB_INT32, kRuleRunMode, kRuleRunModeDesc},
+    {GIMP_PDB_IMAGE, kArgImage, kRuleImageDesc},
+    {GIMP_PDB_DRAWABLE, kArgDrawable, kRuleDrawableDesc},
+    {GIMP_PDB_INT32, kArgDpi, kRuleDpiDesc},
+    {GIMP_PDB_INT32, kArgScale, kRuleScaleDesc},
+    {GIMP_PDB_FLOAT, kRuleTolerance, kRuleToleranceDesc},
+    {GIMP_PDB_INT32, kRuleMinRegion, kRuleMinRegionDesc},
+};
+
+GimpParamDef kRuleReturns[] = {
+    {GIMP_PDB_FLOAT, kRetArea, kRuleAreaDesc},
+    {GIMP_PDB_INT32, kRulePixels, kRulePixelsDesc},
+    {GIMP_PDB_INT32, kRuleRegions, kRuleRegionsDesc},
+};
+
 // The data store is shared by every plug-in and script, so a record of
 // another length under the same key is someone else's: keep the defaults
 // rather than copy it into an 8-byte record.
@@ -62,9 +105,111 @@ void save_settings(const AreaSettings &settings) {
   gimp_procedural_db_set_data(kSettingsKey, &settings, kSettingsBytes);
 }
 
+// The tolerance record of its own key; one of another length or version is
+// someone else's, and the defaults stay.
+void load_rule(ToleranceSettings *rule) {
+  if (gimp_procedural_db_get_data_size(kToleranceKey) != static_cast<gint>(kToleranceRecordBytes))
+    return;
+  std::uint8_t record[kToleranceRecordBytes];
+  gimp_procedural_db_get_data(kToleranceKey, record);
+  decode_tolerance_record(record, sizeof record, rule);
+}
+
+void save_rule(const ToleranceSettings &rule) {
+  std::uint8_t record[kToleranceRecordBytes];
+  encode_tolerance_record(rule, record);
+  gimp_procedural_db_set_data(kToleranceKey, record, kToleranceRecordBytes);
+}
+
 std::int32_t current_area(const RunState &state) {
   return area_result(
       area_in_units(state.settings.dpi, state.settings.scale, state.count));
+}
+
+// A count as a 32-bit result: -1 when it does not fit.
+gint32 count_result(std::int64_t n) {
+  return n <= std::numeric_limits<gint32>::max() ? static_cast<gint32>(n) : -1;
+}
+
+// Ends a call of kAreaRuleProcedure with a calling error and the message
+// GIMP shows for it (a string after the status).
+void refuse_rule_call(int *nreturn_vals, const char *message) {
+  static gchar text[256];
+  g_strlcpy(text, message, sizeof text);
+  return_values[0].data.d_status = GIMP_PDB_CALLING_ERROR;
+  return_values[1].type = GIMP_PDB_STRING;
+  return_values[1].data.d_string = text;
+  *nreturn_vals = 2;
+}
+
+// kAreaRuleProcedure: the arguments checked before anything is counted or
+// kept, the count under the rule, the three results; a successful call with
+// its own values keeps them for the next last-values call and the dialog.
+void rule_run(const GimpParam *param, int nparams, int *nreturn_vals) {
+  return_values[1].type = GIMP_PDB_FLOAT;
+  return_values[1].data.d_float = -1.0;
+  return_values[2].type = GIMP_PDB_INT32;
+  return_values[2].data.d_int32 = -1;
+  return_values[3].type = GIMP_PDB_INT32;
+  return_values[3].data.d_int32 = -1;
+  *nreturn_vals = 4;
+
+  RunState &state = run_state;
+  if (nparams < 3) {
+    refuse_rule_call(nreturn_vals, gettext("The procedure takes seven arguments."));
+    return;
+  }
+  const gint32 run_mode = param[0].data.d_int32;
+  const gint32 drawable_id = param[2].data.d_drawable;
+  if (!gimp_item_is_valid(drawable_id) || !gimp_item_is_drawable(drawable_id) ||
+      gimp_item_get_image(drawable_id) != param[1].data.d_image) {
+    refuse_rule_call(nreturn_vals, gettext("The drawable is not a layer of the image."));
+    return;
+  }
+  if (gimp_drawable_bpp(drawable_id) < 3) {
+    refuse_rule_call(nreturn_vals, gettext("Only RGB and RGBA layers can be measured."));
+    return;
+  }
+  if (run_mode == GIMP_RUN_WITH_LAST_VALS) {
+    load_settings(&state.settings);
+    load_rule(&state.rule);
+  } else {
+    if (nparams != 7) {
+      refuse_rule_call(nreturn_vals, gettext("The procedure takes seven arguments."));
+      return;
+    }
+    state.settings.dpi = param[3].data.d_int32;
+    state.settings.scale = param[4].data.d_int32;
+    const double tolerance = param[5].data.d_float;
+    const gint32 min_region = param[6].data.d_int32;
+    if (state.settings.dpi < 1 || state.settings.scale < 1) {
+      refuse_rule_call(nreturn_vals, gettext("DPI and scale must be 1 or more."));
+      return;
+    }
+    if (!tolerance_settings_valid(tolerance, min_region)) {
+      refuse_rule_call(nreturn_vals, gettext("The tolerance must be a number of 0 or more and "
+                                             "the smallest region 1 pixel or more."));
+      return;
+    }
+    state.rule.tolerance = tolerance;
+    state.rule.min_region = min_region;
+  }
+
+  state.bpp = gimp_drawable_bpp(drawable_id);
+  state.image_id = param[1].data.d_image;
+  state.drawable = gimp_drawable_get(drawable_id);
+  const PixelCount counted = count_with_rule(state.drawable, state.image_id, state.bpp, state.rule);
+  gimp_drawable_detach(state.drawable);
+  state.drawable = nullptr;
+
+  return_values[1].data.d_float =
+      area_in_units(state.settings.dpi, state.settings.scale, counted.pixels);
+  return_values[2].data.d_int32 = count_result(counted.pixels);
+  return_values[3].data.d_int32 = count_result(counted.regions);
+  if (run_mode != GIMP_RUN_WITH_LAST_VALS) {
+    save_settings(state.settings);
+    save_rule(state.rule);
+  }
 }
 
 }  // namespace
@@ -76,12 +221,23 @@ void area_query(void) {
                          "0.1 (for gimp 2.2)", "<Image>/Image/Count Area",
                          "RGB*", GIMP_PLUGIN, G_N_ELEMENTS(kArgs),
                          G_N_ELEMENTS(kReturns), kArgs, kReturns);
+  gimp_install_procedure(
+      kAreaRuleProcedure,
+      "Measures the area of the foreground colour, within a colour tolerance",
+      "Counts the pixels inside the selection (the whole layer when nothing is "
+      "selected) whose CIEDE2000 colour difference to the foreground colour is at "
+      "most the tolerance (with tolerance 0: exactly the foreground colour, as "
+      "\"area\" counts), leaves out the pixels of 8-connected regions smaller than "
+      "min-region, and returns their area on the ground for the scan's dpi and the "
+      "map scale 1:scale, unrounded, with the pixel count and the number of regions. "
+      "A run with last values uses those of the last successful run.",
+      "The metrivex and blenvex developers", "The metrivex and blenvex developers", "2027",
+      nullptr, "RGB*", GIMP_PLUGIN, G_N_ELEMENTS(kRuleArgs), G_N_ELEMENTS(kRuleReturns),
+      kRuleArgs, kRuleReturns);
 }
 
 void area_run(const char *name, int nparams, const GimpParam *param,
               int *nreturn_vals, GimpParam **return_vals) {
-  (void)name;  // one procedure: the name says nothing new
-
   return_values[0].type = GIMP_PDB_STATUS;
   return_values[0].data.d_status = GIMP_PDB_SUCCESS;
   return_values[1].type = GIMP_PDB_INT32;
@@ -94,6 +250,11 @@ void area_run(const char *name, int nparams, const GimpParam *param,
   // process the same.
   RunState &state = run_state;
   state = RunState();
+
+  if (name != nullptr && std::strcmp(name, kAreaRuleProcedure) == 0) {
+    rule_run(param, nparams, nreturn_vals);
+    return;
+  }
 
   if (nparams < 3) {
     return_values[0].data.d_status = GIMP_PDB_CALLING_ERROR;
@@ -120,10 +281,20 @@ void area_run(const char *name, int nparams, const GimpParam *param,
   state.drawable = gimp_drawable_get(drawable_id);
   state.image_id = param[1].data.d_image;
 
-  // Only the dialog shows the region count: scripts skip the labelling.
-  state.count = count_matching_pixels(
-      state.drawable, state.image_id, state.bpp,
-      run_mode == GIMP_RUN_INTERACTIVE ? &state.regions : nullptr);
+  // Only the dialog shows the region count and follows the tolerance rule:
+  // scripts of "area" count exactly and skip the labelling.
+  if (run_mode == GIMP_RUN_INTERACTIVE) {
+    load_rule(&state.rule);
+    // The dialog's tolerance has one decimal and goes to 100: a script's
+    // finer or larger one is shown and used as the dialog has it.
+    state.rule.tolerance = dialog_tolerance(state.rule.tolerance);
+    const PixelCount counted = count_with_rule(state.drawable, state.image_id, state.bpp,
+                                               state.rule, &state.map, &state.mapped);
+    state.count = counted.pixels;
+    state.regions = counted.regions;
+  } else {
+    state.count = count_matching_pixels(state.drawable, state.image_id, state.bpp);
+  }
   area_trace("pixels: %" PRId64 "\n", state.count);
 
   switch (run_mode) {
@@ -131,6 +302,7 @@ void area_run(const char *name, int nparams, const GimpParam *param,
       load_settings(&state.settings);
       run_measure_dialog(&state);
       save_settings(state.settings);
+      save_rule(state.rule);
       break;
     case GIMP_RUN_NONINTERACTIVE:
       if (nparams != 5) {
@@ -156,4 +328,8 @@ void area_run(const char *name, int nparams, const GimpParam *param,
   state.regions_readout = nullptr;
   state.dpi_entry = nullptr;
   state.dpi_note = nullptr;
+  state.tolerance_entry = nullptr;
+  state.min_region_entry = nullptr;
+  state.map = DifferenceMap();
+  state.mapped = false;
 }

@@ -5,6 +5,8 @@
 #pragma once
 
 #include "area_measure/core/area_core.h"
+#include "area_measure/core/difference_map.h"
+#include "area_measure/core/tolerance_settings.h"
 
 // The handles kept in RunState, declared the way libgimp and GTK+ declare
 // them so this header stays free of their headers.
@@ -24,12 +26,26 @@ struct RunState {
   GtkWidget *dpi_entry = nullptr;    // the DPI entry "From image" fills in
   GtkWidget *dpi_note = nullptr;     // and the line saying what it did
   AreaSettings settings;             // as loaded, given or edited
+  ToleranceSettings rule;            // the tolerance and smallest region, likewise
+  // The dialog's keys of the last count, from which an edit of the rule
+  // counts again without the host; unused (and empty) when they did not fit
+  // in memory, and then each such edit counts from the host.
+  DifferenceMap map;
+  bool mapped = false;
+  GtkWidget *tolerance_entry = nullptr;   // the dialog's Tolerance entry
+  GtkWidget *min_region_entry = nullptr;  // and its Smallest region entry
 };
 
 // ---- Host side --------------------------------------------------------------
 
+// The procedure for scripts that counts under the tolerance rule and returns
+// the area unrounded, the pixel count and the region count.
+inline constexpr char kAreaRuleProcedure[] = "plug-in-metrivex-area";
+
 // The plug-in's query and run procedures (metrivex.cc), in the shapes
-// GimpPlugInInfo takes; main.cc hands them to gimp_main.
+// GimpPlugInInfo takes; main.cc hands them to gimp_main. The run procedure
+// serves both procedures the query installs, "area" and, for scripts,
+// kAreaRuleProcedure.
 void area_query(void);
 void area_run(const char *name, int nparams, const GimpParam *param,
               int *nreturn_vals, GimpParam **return_vals);
@@ -42,6 +58,23 @@ void area_run(const char *name, int nparams, const GimpParam *param,
 std::int64_t count_matching_pixels(GimpDrawable *drawable,
                                    std::int32_t image_id, int bpp,
                                    std::int64_t *regions = nullptr);
+
+// What a count under the tolerance rule finds.
+struct PixelCount {
+  std::int64_t pixels = 0;   // the pixels that count
+  std::int64_t regions = 0;  // the separate regions they lie in (8-connected)
+};
+
+// The pixels of the drawable inside the image's selection that count under
+// `rule`: with tolerance 0 those of exactly the foreground colour (the
+// count of count_matching_pixels), with more those whose CIEDE2000
+// difference to it is at most the tolerance; then the regions smaller
+// than the rule's smallest region left out. With `map`, the same pass also
+// keeps every pixel's key there (false in *mapped when it did not fit).
+// count_pixels.cc.
+PixelCount count_with_rule(GimpDrawable *drawable, std::int32_t image_id, int bpp,
+                           const ToleranceSettings &rule, DifferenceMap *map = nullptr,
+                           bool *mapped = nullptr);
 
 // Builds the measurement dialog from `state`, runs the GTK main loop and
 // returns when the user closes it; the edited values are then in

@@ -33,8 +33,11 @@
 #include "area_measure/gimp3/metrivex.h"
 
 #include <algorithm>
+#include <cstring>
 #include <thread>
+#include <vector>
 
+#include "area_measure/core/colour_rule.h"
 #include "area_measure/core/regions.h"
 
 namespace {
@@ -315,4 +318,180 @@ std::int64_t count_matching_pixels(GimpImage *image, GimpDrawable *drawable, boo
   g_object_unref(buffer);
   if (mask_buffer != nullptr) g_object_unref(mask_buffer);
   return count;
+}
+
+// ---- the count under the tolerance rule ------------------------------------
+//
+// Strips as above, on this thread alone: each strip is read in the
+// drawable's own format (for the exact rule, as count_matching_pixels has
+// it) and, for the colour difference, turned into sRGB by babl: "R'G'B' u8"
+// for an 8-bit layer of a non-linear encoding (in the sRGB space its bytes
+// are the same, so it counts as the batch command counts the same pixels),
+// "R'G'B' float" for any other. Scripts get the exact rule at tolerance 0
+// and the core's rule above; the dialog gets the exact rule and the keys of
+// every other selected pixel (difference_map.h).
+
+namespace {
+
+// An 8-bit layer whose colour is stored with a non-linear (sRGB) curve.
+bool non_linear_u8(const Babl *format) {
+  if (babl_format_get_type(format, 0) != babl_type("u8")) return false;
+  const Babl *model = babl_format_get_model(format);
+  return babl_model_is(model, "R'G'B'") || babl_model_is(model, "R'G'B'A") ||
+         babl_model_is(model, "R~G~B~") || babl_model_is(model, "R~G~B~A");
+}
+
+}  // namespace
+
+PixelCount count_with_rule(GimpImage *image, GimpDrawable *drawable,
+                           const ToleranceSettings &rule, DifferenceMap *map, bool *mapped) {
+  PixelCount out;
+  if (mapped != nullptr) *mapped = false;
+  gint x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  const bool has_selection = gimp_drawable_mask_bounds(drawable, &x1, &y1, &x2, &y2);
+  const int w = x2 - x1;
+  const int h = y2 - y1;
+  if (w <= 0 || h <= 0) return out;
+
+  const Babl *format = gimp_drawable_get_format(drawable);
+  const int pixel_bytes = babl_format_get_bytes_per_pixel(format);
+  const int components = babl_format_get_n_components(format);
+  const int colour_channels = components - (babl_format_has_alpha(format) ? 1 : 0);
+  if (components <= 0 || colour_channels != 3) return out;
+  const int colour_bytes = pixel_bytes / components * colour_channels;
+  FloatSample float_type = FloatSample::Float;
+  const bool floating = float_sample_of(format, &float_type);
+
+  const bool keyed = map != nullptr;
+  const bool tolerant = !keyed && rule.tolerance > 0.0;
+  const bool need_srgb = keyed || tolerant;
+  const bool as_bytes = non_linear_u8(format);
+  const Babl *srgb = babl_format(as_bytes ? "R'G'B' u8" : "R'G'B' float");
+  const int srgb_bytes = need_srgb ? (as_bytes ? 3 : 12) : 0;
+  const Babl *to_srgb = need_srgb ? babl_fish(format, srgb) : nullptr;
+
+  // The foreground colour in the drawable's own format (the exact rule) and
+  // in sRGB (the difference): for an 8-bit layer its 8-bit value, as the
+  // batch command takes a colour.
+  std::uint8_t target[64] = {};
+  if (pixel_bytes > static_cast<int>(sizeof target)) return out;
+  GeglColor *foreground = gimp_context_get_foreground();
+  gegl_color_get_pixel(foreground, format, target);
+  std::uint8_t fg8[3] = {0, 0, 0};
+  double fg_srgb[3] = {0, 0, 0};
+  gegl_color_get_pixel(foreground, babl_format("R'G'B' u8"), fg8);
+  gegl_color_get_pixel(foreground, babl_format("R'G'B' double"), fg_srgb);
+  g_object_unref(foreground);
+  KeyMemo8 memo8;
+  KeyMemoFloat memo_float;
+  ColourRule colour_rule;
+  if (keyed && as_bytes && !key_memo8_start(memo8, fg8)) return out;
+  if (keyed && !as_bytes) key_memo_float_start(memo_float, fg_srgb);
+  if (tolerant && !(as_bytes ? colour_rule_start8(colour_rule, fg8, 1, rule.tolerance)
+                             : colour_rule_start(colour_rule, fg_srgb, 1, rule.tolerance)))
+    return out;
+  const std::uint16_t limit = difference_key_limit(rule.tolerance);
+
+  GeglBuffer *mask_buffer = nullptr;
+  MaskRead mask_read = {nullptr, MaskValue::U8, 0};
+  gint offset_x = 0, offset_y = 0;
+  if (has_selection) {
+    auto *selection = reinterpret_cast<GimpDrawable *>(gimp_image_get_selection(image));
+    mask_buffer = gimp_drawable_get_buffer(selection);
+    mask_read = mask_read_for(gimp_drawable_get_format(selection));
+    gimp_drawable_get_offsets(drawable, &offset_x, &offset_y);
+  }
+  GeglBuffer *buffer = gimp_drawable_get_buffer(drawable);
+
+  const bool keep_keys = keyed && difference_map_start(*map, w, h);
+  if (mapped != nullptr) *mapped = keep_keys;
+
+  const gsize row_bytes = static_cast<gsize>(w) * pixel_bytes;
+  const gsize mask_row_bytes = static_cast<gsize>(w) * mask_read.bytes;
+  const gsize srgb_row_bytes = static_cast<gsize>(w) * srgb_bytes;
+  const TileStrips plan = tile_strips(y1, y2, static_cast<int>(gimp_tile_height()),
+                                      row_bytes + mask_row_bytes + srgb_row_bytes, kStripMaxBytes);
+  auto *pixels = static_cast<std::uint8_t *>(g_malloc(row_bytes * plan.rows));
+  auto *colours = need_srgb ? static_cast<std::uint8_t *>(g_malloc(srgb_row_bytes * plan.rows))
+                            : nullptr;
+  auto *mask = mask_buffer != nullptr
+                   ? static_cast<std::uint8_t *>(g_malloc(mask_row_bytes * plan.rows))
+                   : nullptr;
+  std::vector<std::uint8_t> selected(mask_buffer != nullptr ? w : 0);
+  std::vector<std::uint8_t> hits(w);
+  std::vector<std::uint32_t> classes(tolerant ? w : 0);
+  std::vector<std::uint16_t> keys(keyed ? w : 0);
+
+  guint64 cache_was = 0;
+  g_object_get(gegl_config(), "tile-cache-size", &cache_was, nullptr);
+  g_object_set(gegl_config(), "tile-cache-size", guint64{plan.cache_bytes}, nullptr);
+
+  RegionLabeller labeller;
+  region_labeller_start(labeller, w, RegionKeep::Count, rule.min_region, 1);
+  for (int i = 0; i < plan.count; ++i) {
+    const int top = tile_strip_top(plan, i);
+    const int rows = tile_strip_rows(plan, i);
+    const GeglRectangle strip = {x1, top, w, rows};
+    gegl_buffer_get(buffer, &strip, 1.0, format, pixels, GEGL_AUTO_ROWSTRIDE, GEGL_ABYSS_NONE);
+    if (to_srgb != nullptr) babl_process(to_srgb, pixels, colours, static_cast<long>(w) * rows);
+    if (mask != nullptr) {
+      const GeglRectangle mask_strip = {x1 + offset_x, top + offset_y, w, rows};
+      gegl_buffer_get(mask_buffer, &mask_strip, 1.0, mask_read.format, mask, GEGL_AUTO_ROWSTRIDE,
+                      GEGL_ABYSS_NONE);
+    }
+    for (int r = 0; r < rows; ++r) {
+      const std::uint8_t *row = pixels + row_bytes * r;
+      const std::uint8_t *row_colours = need_srgb ? colours + srgb_row_bytes * r : nullptr;
+      const std::uint8_t *row_mask = nullptr;
+      if (mask != nullptr) {
+        mask_row_selected(mask + mask_row_bytes * r, mask_read.type, w, selected.data());
+        row_mask = selected.data();
+      }
+      if (tolerant) {
+        if (as_bytes)
+          colour_rule_classify_row8(colour_rule, row_colours, row_mask, w, 3, 3, classes.data(),
+                                    nullptr);
+        else
+          colour_rule_classify_row_float(colour_rule,
+                                         reinterpret_cast<const float *>(row_colours), row_mask,
+                                         w, 3, 3, classes.data(), nullptr);
+        colour_rule_flags(classes.data(), w, hits.data());
+      } else if (floating) {
+        mark_row_matches_float(row, row_mask, w, pixel_bytes, colour_channels, float_type, target,
+                               hits.data());
+      } else {
+        mark_row_matches_format(row, row_mask, w, pixel_bytes, colour_bytes, target, hits.data());
+      }
+      if (keyed) {
+        for (int x = 0; x < w; ++x) {
+          std::uint16_t key = kKeyExact;
+          if (!hits[x]) {
+            const std::uint8_t *c = row_colours + static_cast<std::ptrdiff_t>(srgb_bytes) * x;
+            float channels[3] = {0, 0, 0};
+            if (!as_bytes) std::memcpy(channels, c, sizeof channels);
+            key = row_mask != nullptr && row_mask[x] == 0 ? kKeyNone
+                  : as_bytes                              ? key_memo8(memo8, c)
+                                                          : key_memo_float(memo_float, channels);
+          }
+          keys[x] = key;
+          hits[x] = key <= limit;
+        }
+        if (keep_keys)
+          std::copy(keys.begin(), keys.end(),
+                    map->keys.begin() + static_cast<std::ptrdiff_t>(w) * (top - y1 + r));
+      }
+      region_labeller_add_flags(labeller, hits.data());
+    }
+  }
+  region_labeller_finish(labeller);
+  out.pixels = labeller.class_pixels[1];
+  out.regions = labeller.regions;
+
+  g_object_set(gegl_config(), "tile-cache-size", cache_was, nullptr);
+  g_free(mask);
+  g_free(colours);
+  g_free(pixels);
+  g_object_unref(buffer);
+  if (mask_buffer != nullptr) g_object_unref(mask_buffer);
+  return out;
 }

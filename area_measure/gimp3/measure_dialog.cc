@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // metrivex's measurement dialog in GIMP 3 (GTK 3): the resolution and scale
 // for editing (with a button that takes the resolution from the image), the
+// colour tolerance and the smallest region (an edit of either counts again
+// from the keys the last count kept, RunState::map, without the host), the
 // area and the number of separate regions it lies in as a live readout,
 // Refresh to count again with the selection and foreground colour as they
 // stand, and Close. Built from
@@ -8,7 +10,10 @@
 // handlers share the run's RunState, which they are given as user data.
 #include "area_measure/gimp3/metrivex.h"
 
+#include <climits>
+
 #include <libgimp/gimpui.h>
+#include <libintl.h>
 
 namespace {
 
@@ -50,6 +55,45 @@ void on_from_image_clicked(GtkButton *, gpointer data) {
 void entry_changed(GtkEditable *editable, std::int32_t *field, RunState *state) {
   *field = parse_entry_value(gtk_entry_get_text(GTK_ENTRY(editable)));
   update_readout(state);
+}
+
+// Counts from the host under the rule as it stands, keeping the keys.
+void count_from_host(RunState *state) {
+  const PixelCount counted =
+      count_with_rule(state->image, state->drawable, state->rule, &state->map, &state->mapped);
+  state->count = counted.pixels;
+  state->regions = counted.regions;
+}
+
+// After an edit of the rule: the count again, from the keys when the last
+// count could keep them.
+void rule_changed(RunState *state) {
+  if (state->mapped) {
+    const MapCount counted =
+        difference_map_count(state->map, state->rule.tolerance, state->rule.min_region);
+    state->count = counted.pixels;
+    state->regions = counted.regions;
+  } else {
+    count_from_host(state);
+  }
+  update_regions(state);
+  update_readout(state);
+}
+
+void on_tolerance_changed(GtkEditable *editable, gpointer data) {
+  auto *state = static_cast<RunState *>(data);
+  const double tolerance = parse_tolerance_entry(gtk_entry_get_text(GTK_ENTRY(editable)));
+  if (tolerance == state->rule.tolerance) return;
+  state->rule.tolerance = tolerance;
+  rule_changed(state);
+}
+
+void on_min_region_changed(GtkEditable *editable, gpointer data) {
+  auto *state = static_cast<RunState *>(data);
+  const std::int32_t min_region = parse_min_region_entry(gtk_entry_get_text(GTK_ENTRY(editable)));
+  if (min_region == state->rule.min_region) return;
+  state->rule.min_region = min_region;
+  rule_changed(state);
 }
 
 void on_dpi_changed(GtkEditable *editable, gpointer data) {
@@ -96,6 +140,24 @@ GtkWidget *add_setting_row(GtkWidget *grid, int row, const char *label, std::int
   return entry;
 }
 
+// One labelled spin button of the options grid (0 decimals for whole
+// numbers), bound through `on_changed` to each edit of its text, which is
+// connected only once the initial value is in.
+GtkWidget *add_spin_row(GtkWidget *grid, int row, const char *label, double value, double lower,
+                        double upper, double step, guint digits, GCallback on_changed,
+                        RunState *state) {
+  gtk_grid_attach(GTK_GRID(grid), new_label(label), 0, row, 1, 1);
+  GtkAdjustment *adjustment = gtk_adjustment_new(value, lower, upper, step, step * 10, 0);
+  GtkWidget *spin = gtk_spin_button_new(adjustment, step, digits);
+  gtk_entry_set_max_length(GTK_ENTRY(spin), 10);
+  gtk_entry_set_width_chars(GTK_ENTRY(spin), 10);
+  gtk_widget_set_size_request(spin, 100, -1);
+  gtk_widget_set_hexpand(spin, TRUE);
+  g_signal_connect(spin, "changed", on_changed, state);
+  gtk_grid_attach(GTK_GRID(grid), spin, 1, row, 1, 1);
+  return spin;
+}
+
 }  // namespace
 
 void run_measure_dialog(RunState *state) {
@@ -139,9 +201,21 @@ void run_measure_dialog(RunState *state) {
                               "(Image > Print Size)");
   g_signal_connect(from_button, "clicked", G_CALLBACK(on_from_image_clicked), state);
   gtk_grid_attach(GTK_GRID(options), from_button, 2, 0, 1, 1);
+  state->tolerance_entry =
+      add_spin_row(options, 2, gettext("Tolerance: "), state->rule.tolerance, 0.0,
+                   kDialogToleranceMax, 0.1, 1, G_CALLBACK(on_tolerance_changed), state);
+  gtk_widget_set_tooltip_text(state->tolerance_entry,
+                              gettext("The largest CIEDE2000 colour difference to the "
+                                      "foreground colour that counts; 0 counts the exact "
+                                      "colour only"));
+  state->min_region_entry =
+      add_spin_row(options, 3, gettext("Smallest region: "), state->rule.min_region, 1.0,
+                   INT_MAX, 1.0, 0, G_CALLBACK(on_min_region_changed), state);
+  gtk_widget_set_tooltip_text(state->min_region_entry,
+                              gettext("Regions of fewer pixels than this do not count"));
   state->dpi_note = new_label("");
   gtk_widget_set_no_show_all(state->dpi_note, TRUE);
-  gtk_grid_attach(GTK_GRID(options), state->dpi_note, 0, 2, 3, 1);
+  gtk_grid_attach(GTK_GRID(options), state->dpi_note, 0, 4, 3, 1);
 
   GtkWidget *readout_grid = new_grid(TRUE);
   gtk_box_pack_start(GTK_BOX(content), readout_grid, TRUE, TRUE, 0);
@@ -160,7 +234,7 @@ void run_measure_dialog(RunState *state) {
   // Refresh counts again and keeps the dialog open; Close, Escape and the
   // window's close button end it.
   while (gimp_dialog_run(GIMP_DIALOG(dialog)) == kResponseRefresh) {
-    state->count = count_matching_pixels(state->image, state->drawable, true, &state->regions);
+    count_from_host(state);
     update_regions(state);
     update_readout(state);
   }
@@ -169,4 +243,6 @@ void run_measure_dialog(RunState *state) {
   state->regions_readout = nullptr;
   state->dpi_entry = nullptr;
   state->dpi_note = nullptr;
+  state->tolerance_entry = nullptr;
+  state->min_region_entry = nullptr;
 }

@@ -8,7 +8,9 @@
 #pragma once
 
 #include "area_measure/core/area_core.h"
+#include "area_measure/core/difference_map.h"
 #include "area_measure/core/image_dpi.h"
+#include "area_measure/core/tolerance_settings.h"
 
 #include <libgimp/gimp.h>
 
@@ -27,7 +29,19 @@ struct RunState {
   GtkWidget *dpi_entry = nullptr;    // the DPI entry "From image" fills in
   GtkWidget *dpi_note = nullptr;     // and the line saying what it did
   AreaSettings settings;             // as loaded, given or edited
+  ToleranceSettings rule;            // the tolerance and smallest region, likewise
+  // The dialog's keys of the last count, from which an edit of the rule
+  // counts again without the host; unused (and empty) when they did not fit
+  // in memory, and then each such edit counts from the host.
+  DifferenceMap map;
+  bool mapped = false;
+  GtkWidget *tolerance_entry = nullptr;   // the dialog's Tolerance entry
+  GtkWidget *min_region_entry = nullptr;  // and its Smallest region entry
 };
+
+// The procedure for scripts that counts under the tolerance rule and returns
+// the area unrounded, the pixel count and the region count.
+inline constexpr char kAreaRuleProcedure[] = "plug-in-metrivex-area";
 
 // Name of the global parasite that keeps dpi and scale between runs and,
 // being persistent, between sessions of GIMP. run.cc.
@@ -38,6 +52,17 @@ inline constexpr char kSettingsParasite[] = "metrivex-area-settings";
 GimpValueArray *area_run(GimpProcedure *procedure, GimpRunMode run_mode,
                          GimpImage *image, GimpDrawable **drawables,
                          GimpProcedureConfig *config, gpointer run_data);
+
+// The run function of kAreaRuleProcedure. run.cc.
+GimpValueArray *area_rule_run(GimpProcedure *procedure, GimpRunMode run_mode,
+                              GimpImage *image, GimpDrawable **drawables,
+                              GimpProcedureConfig *config, gpointer run_data);
+
+// The tolerance and smallest region of the last successful run (the
+// defaults when GIMP holds none that this plug-in can read), kept in the
+// global parasite kToleranceKey. run.cc.
+ToleranceSettings load_rule(void);
+void save_rule(const ToleranceSettings &rule);
 
 // The DPI the dialog's "From image" button takes from the image's stored
 // resolution (dpi_from_resolution's rule; a resolution GIMP cannot give is
@@ -59,6 +84,24 @@ void save_settings(const AreaSettings &settings);
 // dialog shows them, scripts do not ask. count_pixels.cc.
 std::int64_t count_matching_pixels(GimpImage *image, GimpDrawable *drawable,
                                    bool use_worker = true, std::int64_t *regions = nullptr);
+
+// What a count under the tolerance rule finds.
+struct PixelCount {
+  std::int64_t pixels = 0;   // the pixels that count
+  std::int64_t regions = 0;  // the separate regions they lie in (8-connected)
+};
+
+// The pixels of `drawable` inside the image's selection that count under
+// `rule`: with tolerance 0 those count_matching_pixels counts (the exact
+// rule, in the drawable's own format), with more those whose CIEDE2000
+// difference to the foreground colour is at most the tolerance, the colours
+// taken as sRGB (8-bit sRGB layers as their bytes are, the others through
+// their sRGB value); then the regions smaller than the rule's smallest
+// region left out. With `map`, the same pass also keeps every pixel's key
+// there (false in *mapped when it did not fit). count_pixels.cc.
+PixelCount count_with_rule(GimpImage *image, GimpDrawable *drawable,
+                           const ToleranceSettings &rule, DifferenceMap *map = nullptr,
+                           bool *mapped = nullptr);
 
 // Whether count_matching_pixels, finding the first and last strip of the
 // selection selected in full, asks GIMP whether the selection's whole box is

@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// metrivex's run function in GIMP 3: checks what it was handed, counts, then
-// by run mode opens the dialog or returns the area as an integer; and the
-// settings of the last successful run, kept in a persistent global parasite.
+// metrivex's run functions in GIMP 3: "area" checks what it was handed,
+// counts, then by run mode opens the dialog or returns the area as an
+// integer; kAreaRuleProcedure checks its arguments too, counts under the
+// tolerance rule and returns the area unrounded, the pixel count and the
+// region count. And the settings of the last successful run, kept in
+// persistent global parasites: dpi and scale in one, the tolerance and the
+// smallest region in another.
 //
 // GIMP 3 keeps "last values" of its own, but only from interactive runs: a
 // last-values run after a script's call would get the script's values from
@@ -12,6 +16,9 @@
 
 #include <cmath>
 #include <cstdarg>
+#include <limits>
+
+#include <libintl.h>
 
 namespace {
 
@@ -53,6 +60,48 @@ std::int32_t current_area(const RunState &state) {
   return area_result(area_in_units(state.settings.dpi, state.settings.scale, state.count));
 }
 
+// What "area" and kAreaRuleProcedure refuse alike: anything but one RGB or
+// RGBA drawable of the image. Null when the drawables can be measured.
+GimpValueArray *refuse_drawables(GimpProcedure *procedure, GimpImage *image,
+                                 GimpDrawable **drawables) {
+  const char *name = gimp_procedure_get_name(procedure);
+  int n_drawables = 0;
+  while (drawables != nullptr && drawables[n_drawables] != nullptr) ++n_drawables;
+  if (n_drawables != 1)
+    return calling_error(procedure,
+                         "Procedure '%s' measures one drawable at a time; it was given %d.",
+                         name, n_drawables);
+  GimpDrawable *drawable = drawables[0];
+
+  // The selection of another image says nothing about this drawable.
+  GimpImage *owner = gimp_item_get_image(as_item(drawable));
+  if (image == nullptr || owner == nullptr || gimp_image_get_id(owner) != gimp_image_get_id(image))
+    return calling_error(procedure, "Procedure '%s': the drawable is not one of the image's.",
+                         name);
+
+  // Grey, indexed, channels and masks have no three colour channels to compare.
+  const Babl *format = gimp_drawable_get_format(drawable);
+  const int components = babl_format_get_n_components(format);
+  const int colour_channels = components - (babl_format_has_alpha(format) ? 1 : 0);
+  if (babl_format_is_palette(format) || colour_channels != 3) {
+    gchar *item_name = gimp_item_get_name(as_item(drawable));
+    GimpValueArray *refusal = calling_error(
+        procedure, "Procedure '%s' counts colours of RGB and RGBA layers only; '%s' is %s.",
+        name, item_name,
+        babl_format_is_palette(format) ? "indexed"
+        : colour_channels == 1         ? "a grey layer or a channel"
+                                       : "not RGB");
+    g_free(item_name);
+    return refusal;
+  }
+  return nullptr;
+}
+
+// A count as a 32-bit result: -1 when it does not fit.
+gint count_result(std::int64_t n) {
+  return n <= std::numeric_limits<gint>::max() ? static_cast<gint>(n) : -1;
+}
+
 }  // namespace
 
 DpiFromImage dpi_of_image(GimpImage *image) {
@@ -91,43 +140,26 @@ void save_settings(const AreaSettings &settings) {
 GimpValueArray *area_run(GimpProcedure *procedure, GimpRunMode run_mode,
                          GimpImage *image, GimpDrawable **drawables,
                          GimpProcedureConfig *config, gpointer) {
-  const char *name = gimp_procedure_get_name(procedure);
-  int n_drawables = 0;
-  while (drawables != nullptr && drawables[n_drawables] != nullptr) ++n_drawables;
-  if (n_drawables != 1)
-    return calling_error(procedure,
-                         "Procedure '%s' measures one drawable at a time; it was given %d.",
-                         name, n_drawables);
+  if (GimpValueArray *refusal = refuse_drawables(procedure, image, drawables)) return refusal;
   GimpDrawable *drawable = drawables[0];
-
-  // The selection of another image says nothing about this drawable.
-  GimpImage *owner = gimp_item_get_image(as_item(drawable));
-  if (image == nullptr || owner == nullptr || gimp_image_get_id(owner) != gimp_image_get_id(image))
-    return calling_error(procedure, "Procedure '%s': the drawable is not one of the image's.",
-                         name);
-
-  // Grey, indexed, channels and masks have no three colour channels to compare.
-  const Babl *format = gimp_drawable_get_format(drawable);
-  const int components = babl_format_get_n_components(format);
-  const int colour_channels = components - (babl_format_has_alpha(format) ? 1 : 0);
-  if (babl_format_is_palette(format) || colour_channels != 3) {
-    gchar *item_name = gimp_item_get_name(as_item(drawable));
-    GimpValueArray *refusal = calling_error(
-        procedure, "Procedure '%s' counts colours of RGB and RGBA layers only; '%s' is %s.",
-        name, item_name,
-        babl_format_is_palette(format) ? "indexed"
-        : colour_channels == 1         ? "a grey layer or a channel"
-                                       : "not RGB");
-    g_free(item_name);
-    return refusal;
-  }
 
   RunState state;
   state.image = image;
   state.drawable = drawable;
-  // Only the dialog shows the region count: scripts skip the labelling.
-  state.count = count_matching_pixels(
-      image, drawable, true, run_mode == GIMP_RUN_INTERACTIVE ? &state.regions : nullptr);
+  // Only the dialog shows the region count and follows the tolerance rule:
+  // scripts of "area" count exactly and skip the labelling.
+  if (run_mode == GIMP_RUN_INTERACTIVE) {
+    // The dialog's tolerance has one decimal and goes to 100: a script's
+    // finer or larger one is shown and used as the dialog has it.
+    state.rule = load_rule();
+    state.rule.tolerance = dialog_tolerance(state.rule.tolerance);
+    const PixelCount counted = count_with_rule(image, drawable, state.rule, &state.map,
+                                               &state.mapped);
+    state.count = counted.pixels;
+    state.regions = counted.regions;
+  } else {
+    state.count = count_matching_pixels(image, drawable, true);
+  }
 
   GimpValueArray *values = gimp_procedure_new_return_values(procedure, GIMP_PDB_SUCCESS, nullptr);
   std::int32_t area = -1;
@@ -136,6 +168,7 @@ GimpValueArray *area_run(GimpProcedure *procedure, GimpRunMode run_mode,
       state.settings = load_settings();
       run_measure_dialog(&state);
       save_settings(state.settings);
+      save_rule(state.rule);
       break;
     case GIMP_RUN_NONINTERACTIVE: {
       gint dpi = 0, scale = 0;
@@ -154,5 +187,72 @@ GimpValueArray *area_run(GimpProcedure *procedure, GimpRunMode run_mode,
       break;
   }
   GIMP_VALUES_SET_INT(values, 1, area);
+  return values;
+}
+
+ToleranceSettings load_rule(void) {
+  ToleranceSettings rule;
+  GimpParasite *parasite = gimp_get_parasite(kToleranceKey);
+  if (parasite == nullptr) return rule;
+  guint32 size = 0;
+  const auto *data = static_cast<const std::uint8_t *>(gimp_parasite_get_data(parasite, &size));
+  // Anything but a record of this version leaves the defaults.
+  decode_tolerance_record(data, size, &rule);
+  gimp_parasite_free(parasite);
+  return rule;
+}
+
+void save_rule(const ToleranceSettings &rule) {
+  std::uint8_t record[kToleranceRecordBytes];
+  encode_tolerance_record(rule, record);
+  GimpParasite *parasite =
+      gimp_parasite_new(kToleranceKey, GIMP_PARASITE_PERSISTENT, kToleranceRecordBytes, record);
+  gimp_attach_parasite(parasite);
+  gimp_parasite_free(parasite);
+}
+
+GimpValueArray *area_rule_run(GimpProcedure *procedure, GimpRunMode run_mode,
+                              GimpImage *image, GimpDrawable **drawables,
+                              GimpProcedureConfig *config, gpointer) {
+  if (GimpValueArray *refusal = refuse_drawables(procedure, image, drawables)) return refusal;
+  GimpDrawable *drawable = drawables[0];
+  const char *name = gimp_procedure_get_name(procedure);
+
+  // A script's values, checked before anything is counted or kept (GIMP
+  // holds the arguments to their declared ranges; a NaN gets through); a
+  // last-values run takes those of the last successful run.
+  AreaSettings settings;
+  ToleranceSettings rule;
+  if (run_mode == GIMP_RUN_WITH_LAST_VALS) {
+    settings = load_settings();
+    rule = load_rule();
+  } else {
+    gint dpi = 0, scale = 0, min_region = 0;
+    gdouble tolerance = 0.0;
+    g_object_get(config, "dpi", &dpi, "scale", &scale, "tolerance", &tolerance, "min-region",
+                 &min_region, nullptr);
+    if (dpi < 1 || scale < 1)
+      return calling_error(procedure, gettext("Procedure '%s': dpi and scale must be 1 or more."),
+                           name);
+    if (!tolerance_settings_valid(tolerance, min_region))
+      return calling_error(procedure,
+                           gettext("Procedure '%s': the tolerance must be a number of 0 or more "
+                                   "and min-region 1 or more."),
+                           name);
+    settings.dpi = dpi;
+    settings.scale = scale;
+    rule.tolerance = tolerance;
+    rule.min_region = min_region;
+  }
+
+  const PixelCount counted = count_with_rule(image, drawable, rule);
+  GimpValueArray *values = gimp_procedure_new_return_values(procedure, GIMP_PDB_SUCCESS, nullptr);
+  GIMP_VALUES_SET_DOUBLE(values, 1, area_in_units(settings.dpi, settings.scale, counted.pixels));
+  GIMP_VALUES_SET_INT(values, 2, count_result(counted.pixels));
+  GIMP_VALUES_SET_INT(values, 3, count_result(counted.regions));
+  if (run_mode != GIMP_RUN_WITH_LAST_VALS) {
+    save_settings(settings);
+    save_rule(rule);
+  }
   return values;
 }

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // metrivex's measurement dialog, built in this process with the real GTK+ 2
-// on a virtual screen. The pixel count (and the region count it gives) is a
-// stand-in the test sets; the libgimp calls the dialog makes, gimp_gtkrc and
+// on a virtual screen. The count under the tolerance rule (the pixels, the
+// regions and the per-pixel keys it keeps for the dialog) is a stand-in the
+// test sets; the libgimp calls the dialog makes, gimp_gtkrc and
 // gimp_image_get_resolution, come from the stand-ins. Each
 // test runs the dialog's own main loop and acts on it from timeout callbacks
 // inside that loop, one step per callback, through the calls a user's edits
@@ -28,29 +29,39 @@ namespace {
 
 struct CountStandIn {
   std::int64_t answer = 0;
-  std::int64_t regions = 0;  // given to a caller that asks
+  std::int64_t regions = 0;
   int calls = 0;
-  int calls_asking_regions = 0;
+  int calls_keeping_keys = 0;  // with a map to fill
   GimpDrawable *drawable = nullptr;
   std::int32_t image_id = 0;
   int bpp = 0;
+  ToleranceSettings rule;  // the rule of the last call
+  // The keys the count gives the dialog; with `fits` false it says they did
+  // not fit in memory.
+  DifferenceMap keys;
+  bool fits = true;
 };
 
 CountStandIn counter;
 
 }  // namespace
 
-std::int64_t count_matching_pixels(GimpDrawable *drawable, std::int32_t image_id,
-                                   int bpp, std::int64_t *regions) {
+PixelCount count_with_rule(GimpDrawable *drawable, std::int32_t image_id, int bpp,
+                           const ToleranceSettings &rule, DifferenceMap *map, bool *mapped) {
   ++counter.calls;
-  if (regions != nullptr) {
-    ++counter.calls_asking_regions;
-    *regions = counter.regions;
-  }
   counter.drawable = drawable;
   counter.image_id = image_id;
   counter.bpp = bpp;
-  return counter.answer;
+  counter.rule = rule;
+  if (map != nullptr) {
+    ++counter.calls_keeping_keys;
+    *map = counter.fits ? counter.keys : DifferenceMap();
+    if (mapped != nullptr) *mapped = counter.fits;
+  }
+  PixelCount c;
+  c.pixels = counter.answer;
+  c.regions = counter.regions;
+  return c;
 }
 
 namespace {
@@ -62,6 +73,7 @@ struct Widgets {
   GtkWidget *refresh = nullptr, *close = nullptr;
   GtkWidget *frame = nullptr, *options = nullptr;
   GtkWidget *dpi_entry = nullptr, *scale_entry = nullptr;
+  GtkWidget *tolerance_entry = nullptr, *min_region_entry = nullptr;
   GtkWidget *from_image = nullptr, *note = nullptr;
   GtkWidget *readout_table = nullptr, *readout = nullptr, *regions = nullptr;
 };
@@ -108,8 +120,10 @@ Widgets find_widgets(const RunState &state) {
   if (w.options != nullptr && GTK_IS_TABLE(w.options)) {
     w.dpi_entry = cell(w.options, 1, 2, 0, 1);
     w.scale_entry = cell(w.options, 1, 2, 1, 2);
+    w.tolerance_entry = cell(w.options, 1, 2, 2, 3);
+    w.min_region_entry = cell(w.options, 1, 2, 3, 4);
     w.from_image = cell(w.options, 2, 3, 0, 1);
-    w.note = cell(w.options, 0, 3, 2, 3);
+    w.note = cell(w.options, 0, 3, 4, 5);
   }
   if (w.readout_table != nullptr) w.regions = cell(w.readout_table, 1, 3, 1, 2);
   return w;
@@ -305,7 +319,7 @@ TEST_F(MeasureDialog, WidgetTreeAndSettings) {
                        };
                        ASSERT_NE(w.options, nullptr);
                        ASSERT_TRUE(GTK_IS_TABLE(w.options));
-                       for (const TableCase &t : {TableCase{w.options, 3, 3, FALSE},
+                       for (const TableCase &t : {TableCase{w.options, 5, 3, FALSE},
                                                   TableCase{w.readout_table, 2, 3, TRUE}}) {
                          guint rows, columns, row_spacing, column_spacing;
                          gboolean homogeneous;
@@ -335,11 +349,15 @@ TEST_F(MeasureDialog, WidgetTreeAndSettings) {
                            {w.options, 2, 3, 0, 1, "From image", true},
                            {w.options, 0, 1, 1, 2, "Scale: 1:"},
                            {w.options, 1, 2, 1, 2, nullptr},
+                           {w.options, 0, 1, 2, 3, "Tolerance: "},
+                           {w.options, 1, 2, 2, 3, nullptr},
+                           {w.options, 0, 1, 3, 4, "Smallest region: "},
+                           {w.options, 1, 2, 3, 4, nullptr},
                            {w.readout_table, 0, 1, 0, 1, "Area: "},
                            {w.readout_table, 0, 1, 1, 2, "Regions: "},
                        };
                        // Those, the button's note and the two readouts.
-                       EXPECT_EQ(children(w.options).size(), 6u);
+                       EXPECT_EQ(children(w.options).size(), 10u);
                        EXPECT_EQ(children(w.readout_table).size(), 4u);
                        for (const CellCase &c : cells) {
                          SCOPED_TRACE("cell " + std::to_string(c.left) + "-" +
@@ -394,6 +412,21 @@ TEST_F(MeasureDialog, WidgetTreeAndSettings) {
                        // 1,000,000 pixels, no count taken by the dialog itself.
                        EXPECT_EQ(entry_text(w.dpi_entry), "300");
                        EXPECT_EQ(entry_text(w.scale_entry), "10000");
+                       // The rule's two fields: spin buttons of one decimal
+                       // from 0 to 100, and of whole pixels from 1.
+                       ASSERT_TRUE(GTK_IS_SPIN_BUTTON(w.tolerance_entry));
+                       ASSERT_TRUE(GTK_IS_SPIN_BUTTON(w.min_region_entry));
+                       EXPECT_EQ(entry_text(w.tolerance_entry), "0.0");
+                       EXPECT_EQ(entry_text(w.min_region_entry), "1");
+                       EXPECT_EQ(gtk_spin_button_get_digits(GTK_SPIN_BUTTON(w.tolerance_entry)), 1u);
+                       EXPECT_EQ(gtk_spin_button_get_digits(GTK_SPIN_BUTTON(w.min_region_entry)), 0u);
+                       double lower = -1, upper = -1;
+                       gtk_spin_button_get_range(GTK_SPIN_BUTTON(w.tolerance_entry), &lower, &upper);
+                       EXPECT_EQ(lower, 0.0);
+                       EXPECT_EQ(upper, 100.0);
+                       gtk_spin_button_get_range(GTK_SPIN_BUTTON(w.min_region_entry), &lower, &upper);
+                       EXPECT_EQ(lower, 1.0);
+                       EXPECT_EQ(upper, 2147483647.0);
                        EXPECT_EQ(label_text(w.readout), "716844.444 m^2");
                        EXPECT_TRUE(gtk_widget_get_visible(w.readout));
                        EXPECT_EQ(label_text(w.regions), "3");
@@ -489,8 +522,8 @@ TEST_F(MeasureDialog, RefreshCountsAgain) {
                        counter.regions = 4;
                        gtk_button_clicked(GTK_BUTTON(w.refresh));
                        EXPECT_EQ(counter.calls, 1);
-                       // One pass gives both: the same call, asked for regions.
-                       EXPECT_EQ(counter.calls_asking_regions, 1);
+                       // One pass gives both, and keeps the keys.
+                       EXPECT_EQ(counter.calls_keeping_keys, 1);
                        EXPECT_EQ(counter.drawable, state.drawable);
                        EXPECT_EQ(counter.image_id, 7);
                        EXPECT_EQ(counter.bpp, 4);
@@ -528,6 +561,171 @@ TEST_F(MeasureDialog, NoAreaAtFirstLeavesTheReadoutHiddenUntilThereIsOne) {
                        EXPECT_EQ(state.settings.dpi, 300);
                        EXPECT_EQ(label_text(w.readout), "716844.444 m^2");
                        EXPECT_TRUE(gtk_widget_get_visible(w.readout));
+                     },
+                     kClickClose});
+}
+
+// ---- the tolerance and the smallest region -------------------------------------
+//
+// The keys the stand-in count hands the dialog: a 6x3 picture of keys, one
+// letter a pixel, 16 pixels in all:
+//   'e' exactly the colour (kKeyExact), '1' at difference 1.0, '5' at 5.0,
+//   'x' farther than any tolerance, '.' not selected.
+// By construction: at tolerance 0 the e's count (3 pixels, 2 regions: the
+// pair at the top left, the one at the right); at 1.0 the 1's join them
+// (7 pixels: e e 1 1 in the top row and the 1 under them one region, the
+// right e and its 1 another); at 5.0 the 5's too (11 pixels, 2 regions:
+// the left group has 9 and the right 2). With smallest region 3 at 5.0 the
+// right group of 2 drops: 9 pixels, 1 region.
+DifferenceMap keys_from(const std::vector<std::string> &rows) {
+  DifferenceMap map;
+  difference_map_start(map, static_cast<std::int32_t>(rows[0].size()),
+                       static_cast<std::int32_t>(rows.size()));
+  std::size_t i = 0;
+  for (const std::string &row : rows)
+    for (char c : row)
+      map.keys[i++] = c == 'e'   ? kKeyExact
+                      : c == '1' ? difference_key(1.0)
+                      : c == '5' ? difference_key(5.0)
+                      : c == 'x' ? kKeyFar
+                                 : kKeyNone;
+  return map;
+}
+
+const std::vector<std::string> kKeyPicture = {
+    "ee11xe",
+    "x15x.1",
+    "555xxx",
+};
+
+// 1,000,000 pixels at 300 dpi and 1:10000 are 716844.444 m^2: a pixel is
+// 0.716844444 m^2, so n pixels are n times that.
+std::string readout_of(std::int64_t pixels) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.3f m^2", pixels * (2.54 * 2.54 / 90000.0) * 10000.0);
+  return text;
+}
+
+TEST_F(MeasureDialog, ToleranceAndSmallestRegionRecountFromTheKeys) {
+  counter.keys = keys_from(kKeyPicture);
+  state.count = 3;
+  state.regions = 2;
+  state.map = counter.keys;
+  state.mapped = true;
+  run_dialog(state, {[&](const Widgets &w) {
+                       EXPECT_EQ(label_text(w.readout), readout_of(3));
+                       EXPECT_EQ(label_text(w.regions), "2");
+                       // Each edit gives the new count at once, from the keys.
+                       const struct {
+                         GtkWidget *entry;
+                         const char *text;
+                         std::int64_t pixels, regions;
+                       } edits[] = {
+                           {w.tolerance_entry, "1", 7, 2},
+                           {w.tolerance_entry, "5", 11, 2},
+                           {w.tolerance_entry, "4.9", 7, 2},
+                           {w.tolerance_entry, "5,0", 11, 2},
+                           {w.min_region_entry, "3", 9, 1},
+                           {w.min_region_entry, "10", 0, 0},
+                           {w.min_region_entry, "9", 9, 1},
+                           {w.tolerance_entry, "0", 0, 0},
+                           {w.min_region_entry, "1", 3, 2},
+                       };
+                       for (const auto &e : edits) {
+                         SCOPED_TRACE(e.text);
+                         clear(e.entry);
+                         type_into(e.entry, e.text);
+                         EXPECT_EQ(state.count, e.pixels);
+                         EXPECT_EQ(state.regions, e.regions);
+                         EXPECT_EQ(label_text(w.readout), readout_of(e.pixels));
+                         EXPECT_EQ(label_text(w.regions), std::to_string(e.regions));
+                       }
+                       EXPECT_EQ(counter.calls, 0);  // the host was not asked
+                       clear(w.tolerance_entry);
+                       type_into(w.tolerance_entry, "2.5");
+                       clear(w.min_region_entry);
+                       type_into(w.min_region_entry, "4");
+                     },
+                     kClickClose});
+  // What the run procedure then keeps.
+  EXPECT_EQ(state.rule.tolerance, 2.5);
+  EXPECT_EQ(state.rule.min_region, 4);
+}
+
+TEST_F(MeasureDialog, RuleFieldsStartFromTheKeptValuesAndRefreshCountsUnderThem) {
+  state.rule = ToleranceSettings{12.5, 20};
+  counter.keys = keys_from(kKeyPicture);
+  run_dialog(state, {[&](const Widgets &w) {
+                       EXPECT_EQ(entry_text(w.tolerance_entry), "12.5");
+                       EXPECT_EQ(entry_text(w.min_region_entry), "20");
+                       EXPECT_EQ(state.rule.tolerance, 12.5);  // no handler ran
+                       EXPECT_EQ(state.rule.min_region, 20);
+                       counter.answer = 5;
+                       counter.regions = 1;
+                       gtk_button_clicked(GTK_BUTTON(w.refresh));
+                       EXPECT_EQ(counter.calls, 1);
+                       EXPECT_EQ(counter.rule.tolerance, 12.5);
+                       EXPECT_EQ(counter.rule.min_region, 20);
+                       EXPECT_EQ(label_text(w.readout), readout_of(5));
+                       // The keys Refresh kept serve the next edit: at 5.0
+                       // and 20 pixels nothing is left.
+                       clear(w.tolerance_entry);
+                       type_into(w.tolerance_entry, "5");
+                       EXPECT_EQ(counter.calls, 1);
+                       EXPECT_EQ(label_text(w.readout), readout_of(0));
+                       EXPECT_EQ(label_text(w.regions), "0");
+                     },
+                     kClickClose});
+}
+
+TEST_F(MeasureDialog, WithoutKeysAnEditCountsFromTheHost) {
+  counter.fits = false;
+  run_dialog(state, {[&](const Widgets &w) {
+                       counter.answer = 2000000;
+                       counter.regions = 8;
+                       clear(w.tolerance_entry);
+                       type_into(w.tolerance_entry, "3.5");
+                       EXPECT_EQ(counter.calls, 1);
+                       EXPECT_EQ(counter.rule.tolerance, 3.5);
+                       EXPECT_EQ(label_text(w.readout), "1433688.889 m^2");
+                       EXPECT_EQ(label_text(w.regions), "8");
+                       clear(w.min_region_entry);
+                       type_into(w.min_region_entry, "7");
+                       EXPECT_EQ(counter.calls, 2);
+                       EXPECT_EQ(counter.rule.min_region, 7);
+                       // Text that leaves the value as it was counts nothing.
+                       type_into(w.min_region_entry, "px");
+                       EXPECT_EQ(counter.calls, 2);
+                     },
+                     kClickClose});
+}
+
+TEST_F(MeasureDialog, RuleFieldsHoldTheirRanges) {
+  counter.keys = keys_from(kKeyPicture);
+  state.map = counter.keys;
+  state.mapped = true;
+  run_dialog(state, {[&](const Widgets &w) {
+                       const struct {
+                         GtkWidget *entry;
+                         const char *text;
+                         double tolerance;
+                         std::int32_t min_region;
+                       } cases[] = {
+                           {w.tolerance_entry, "250", 100.0, 1},
+                           {w.tolerance_entry, "-4", 0.0, 1},
+                           {w.tolerance_entry, "2.25", 2.3, 1},
+                           {w.tolerance_entry, "abc", 0.0, 1},
+                           {w.min_region_entry, "0", 0.0, 1},
+                           {w.min_region_entry, "12px", 0.0, 12},
+                           {w.min_region_entry, "-3", 0.0, 1},
+                       };
+                       for (const auto &c : cases) {
+                         SCOPED_TRACE(c.text);
+                         clear(c.entry);
+                         type_chars(c.entry, c.text);
+                         EXPECT_DOUBLE_EQ(state.rule.tolerance, c.tolerance);
+                         EXPECT_EQ(state.rule.min_region, c.min_region);
+                       }
                      },
                      kClickClose});
 }

@@ -53,6 +53,8 @@ add_fuzz_target(entry_parse
   SOURCES ${FUZZ_DIR}/entry_parse_fuzz.cc ${AREA_MEASURE_CORE_SOURCES})
 add_fuzz_target(readout
   SOURCES ${FUZZ_DIR}/readout_fuzz.cc ${AREA_MEASURE_CORE_SOURCES})
+add_fuzz_target(tolerance_settings
+  SOURCES ${FUZZ_DIR}/tolerance_settings_fuzz.cc ${AREA_MEASURE_CORE_SOURCES})
 
 # The pixel rule once for each code path, as the unit tests build it: as
 # built (AVX2 where the processor has it), SSE2 only, and without SIMD.

@@ -17,6 +17,8 @@
 ;
 ; What differs between the hosts comes from the host's metrivex-lib.scm
 ; (area-call, plain-image, make-million!) and metrivex-dialog.scm:
+;   (near-fg)                    a colour within 5 of fg, one or two 8-bit steps
+;   (rule-call ...)              plug-in-metrivex-area's call
 ;   (saved-values-case name dpi scale what)  a case that the dialog's Close
 ;                                stored dpi and scale, where the host's
 ;                                store can be read back from Script-Fu
@@ -62,10 +64,15 @@
 ; blocks of 40x30 at (10, 10), 50x20 at (100, 50) and 20x20 at (200, 120);
 ; two 10x10 blocks at (250, 10) and (260, 20), one region through their
 ; touching corners; eight single pixels at y 180, x 100, 102, ... 114; one
-; stray pixel at (5, 190). Its resolution is what a PNG stores for 600 dpi
-; (23622 pixels per metre, 599.9988 dpi), which "From image" takes as 600.
-; At scale 1 the area is 2809 x (2.54 / dpi)^2 x 100 mm^2: 20.136 at 300
-; dpi, 5.034 at 600.
+; stray pixel at (5, 190). Beside them a block of 20x10 at (150, 120) of
+; near-fg, a colour within 5 of the counted one (metrivex-lib.scm), which
+; counts only with a tolerance. Its resolution is what a PNG stores for 600
+; dpi (23622 pixels per metre, 599.9988 dpi), which "From image" takes as
+; 600. At scale 1 the area is 2809 x (2.54 / dpi)^2 x 100 mm^2: 20.136 at
+; 300 dpi, 5.034 at 600. After "From image" the driver types 5 into
+; Tolerance (the near block counts: 3009 pixels, 14 regions), then 2 into
+; Smallest region (the nine single pixels drop: 3000 pixels, 5 regions),
+; and Close keeps both.
 
 (define regions-image #f)
 (define regions-layer #f)
@@ -76,6 +83,7 @@
             '((10 10 40 30) (100 50 50 20) (200 120 20 20) (250 10 10 10) (260 20 10 10)
               (100 180 1 1) (102 180 1 1) (104 180 1 1) (106 180 1 1)
               (108 180 1 1) (110 180 1 1) (112 180 1 1) (114 180 1 1) (5 190 1 1)))
+  (fill-block! regions-image regions-layer 150 120 20 10 near-fg)
   (gimp-image-set-resolution regions-image 599.9988 599.9988)
   (gimp-context-set-foreground fg))
 
@@ -84,8 +92,18 @@
                 ("regions-of-the-map" "regions" "regions.png" 13)
                 ("readout-before-from-image" "readout" "regions.png" 2809 300 1)
                 ("readout-after-from-image" "readout" "fromimage.png" 2809 600 1)
+                ("readout-after-tolerance-5" "readout" "tolerance.png" 3009 600 1)
+                ("regions-after-tolerance-5" "regions" "tolerance.png" 14)
+                ("readout-after-smallest-region-2" "readout" "smallest.png" 3000 600 1)
+                ("regions-after-smallest-region-2" "regions" "smallest.png" 5)
                 ("second-close-button-ends-dialog" "step" "closed2")))
 (saved-values-case "close-after-from-image-saves-the-image-dpi" 600 1 "after the second dialog")
 (last-values-case "last-values-after-from-image-use-the-image-dpi" regions-image regions-layer
                   600 1 2809)
+; The rule the dialog closed with is plug-in-metrivex-area's last values.
+(t-case "rule-last-values-after-dialog-use-its-tolerance-and-smallest-region"
+        (lambda ()
+          (let ((got (rule-call RUN-WITH-LAST-VALS regions-image regions-layer 1 1 0.0 1)))
+            (t-expect-equal 3000 (cadr got) "pixels")
+            (t-expect-equal 5 (caddr got) "regions"))))
 (gimp-image-delete regions-image)

@@ -11,4 +11,4 @@
   (t-case name (lambda () (expect-record (record-bytes dpi scale)
                                          (string-append "record " what)))))
 
-(t-plan 16)
+(t-plan 21)

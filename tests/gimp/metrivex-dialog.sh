@@ -8,8 +8,9 @@
 # (tesseract), types 1 into the scale entry, checks the readout follows, and
 # presses Close. The batch then opens the dialog a second time, on an image
 # with a stored resolution and several regions: the driver reads the region
-# count, presses "From image", reads the area at the image's resolution and
-# presses Close. The batch reports what the calls returned and what
+# count, presses "From image", reads the area at the image's resolution,
+# types a tolerance and then a smallest region, reading the area and the
+# region count after each, and presses Close. The batch reports what the calls returned and what
 # last-values runs compute, and the harness judges the screenshots and the
 # driver's steps.
 #   xvfb-run -a -s "-screen 0 1024x768x24 -noreset" metrivex-dialog.sh METRIVEX [SHOT.png]
@@ -42,10 +43,10 @@ harness_profile "$H_WORK/profile" "$plugin" || exit 1
 # The cases of the host's GIMP. GIMP 2.10's settings record is stored in the
 # machine's byte order, so its cases need to know it; GIMP 3.0's has its own.
 if [ "$H_HOST" = 3 ]; then
-  cases_dir="$(cd "$here/../gimp3" && pwd)" expect=14
+  cases_dir="$(cd "$here/../gimp3" && pwd)" expect=19
   case_files=("$here/lib.scm" "$here/metrivex-expected.scm")
 else
-  cases_dir="$here" expect=16
+  cases_dir="$here" expect=21
   if [ "$(printf '\001\000' | od -An -tu2 | tr -d ' ')" = 1 ]; then endian='#t'; else endian='#f'; fi
   echo "(define host-little-endian $endian)" >"$H_WORK/host.scm"
   case_files=("$here/lib.scm" "$H_WORK/host.scm" "$here/metrivex-expected.scm")
@@ -192,8 +193,8 @@ if harness_poll 120 find_window && [ -n "$window" ]; then
   xdotool key --clearmodifiers Tab Tab ctrl+a
   xdotool type --delay 20 1
   harness_poll 10 capture typed.png "$opened"
-  # Tab past Refresh to Close and press it.
-  xdotool key --clearmodifiers Tab Tab
+  # Tab past Tolerance, Smallest region and Refresh to Close and press it.
+  xdotool key --clearmodifiers Tab Tab Tab Tab
   press_close closed "the window"
   # The second run: the regions image, opened with the values just closed.
   window=""
@@ -206,8 +207,18 @@ if harness_poll 120 find_window && [ -n "$window" ]; then
     sleep 0.2
     xdotool key --clearmodifiers space
     harness_poll 10 capture fromimage.png "$before"
-    # On past the scale entry and Refresh to Close.
-    xdotool key --clearmodifiers Tab Tab Tab
+    before="$shown"
+    # Past the scale entry to Tolerance: 5, and the readout follows.
+    xdotool key --clearmodifiers Tab Tab ctrl+a
+    xdotool type --delay 20 5
+    harness_poll 10 capture tolerance.png "$before"
+    before="$shown"
+    # On to Smallest region: 2.
+    xdotool key --clearmodifiers Tab ctrl+a
+    xdotool type --delay 20 2
+    harness_poll 10 capture smallest.png "$before"
+    # On past Refresh to Close.
+    xdotool key --clearmodifiers Tab Tab
     press_close closed2 "the second window"
   else
     missed_window window2 "second window" 60 "the second dialog"

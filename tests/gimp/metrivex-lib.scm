@@ -15,6 +15,7 @@
 
 (define fg '(200 40 90))       ; the colour that is counted
 (define other '(17 99 230))    ; everything else
+(define near-fg '(200 41 90))  ; one step from fg: within 5 of it
 
 ; Scripts are legacy plug-ins too: until Script-Fu asks for an image's
 ; precision, gimp-drawable-set-pixel and -get-pixel pass the selection (kept
@@ -115,3 +116,23 @@
 
 (define (expect-record byte-list what)
   (t-expect-equal (list (length byte-list) (list->vector byte-list)) (stored-record) what))
+
+; --- plug-in-metrivex-area (metrivex-rule-cases.scm) -------------------------------
+
+; (plug-in-metrivex-area ...) answers (area pixels regions); any failure
+; fails the case.
+(define (rule-call-raw mode image drawable dpi scale tolerance min-region)
+  (plug-in-metrivex-area mode image drawable dpi scale tolerance min-region))
+(define (rule-call mode image drawable dpi scale tolerance min-region)
+  (t-expect-ok (lambda () (rule-call-raw mode image drawable dpi scale tolerance min-region))
+               "plug-in-metrivex-area"))
+
+; A bad argument: the plug-in's calling error.
+(define (rule-expect-refusal thunk) (t-expect-calling-error thunk "plug-in-metrivex-area"))
+
+; An image of w x h, 8 bits a channel or, for 'u16, converted to 16 (which
+; this GIMP hands the plug-in in 8 bits).
+(define (rule-image w h depth)
+  (let ((m (new-image w h RGB-IMAGE #f)))
+    (if (eq? depth 'u16) (gimp-image-convert-precision (car m) PRECISION-U16-GAMMA))
+    m))

@@ -12,6 +12,11 @@ add_test(NAME gimp_metrivex_batch
   COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/metrivex.sh $<TARGET_FILE:metrivex>)
 set_tests_properties(gimp_metrivex_batch PROPERTIES TIMEOUT 600 LABELS gimp)
 
+# plug-in-metrivex-area, the count under the tolerance rule.
+add_test(NAME gimp_metrivex_rule
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/metrivex-rule.sh $<TARGET_FILE:metrivex>)
+set_tests_properties(gimp_metrivex_rule PROPERTIES TIMEOUT 600 LABELS gimp)
+
 # xvfb-run -a picks a free display by looking for lock files, which two runs
 # starting at the same moment can both find free; the lock keeps the runs
 # that take it from starting together.

@@ -8,4 +8,4 @@
 
 (define (saved-values-case name dpi scale what) #t)
 
-(t-plan 14)
+(t-plan 19)

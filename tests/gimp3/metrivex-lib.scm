@@ -22,6 +22,7 @@
 (define fg-close "rgb(50.2%,20%,30%)")
 (define fg-off "rgb(50.1%,20%,31%)")
 (define other "rgb(7%,39%,90%)")
+(define near-fg fg-off)  ; two 8-bit steps from fg: within 5 of it
 (define (with-alpha colour a)   ; "rgb(...)" -> "rgba(..., a)"
   (string-append "rgba" (substring colour 3 (- (string-length colour) 1)) "," a ")"))
 
@@ -130,3 +131,25 @@
 ; a 0 byte can be placed from here.
 (define (store-parasite! data)
   (gimp-attach-parasite (list settings-parasite 1 data)))  ; 1: persistent
+
+; --- plug-in-metrivex-area (tests/gimp/metrivex-rule-cases.scm) ----------------------
+
+; (plug-in-metrivex-area mode image #(drawable) ...) answers (area pixels
+; regions); any failure fails the case.
+(define (rule-call-raw mode image drawable dpi scale tolerance min-region)
+  (plug-in-metrivex-area mode image (vector drawable) dpi scale tolerance min-region))
+(define (rule-call mode image drawable dpi scale tolerance min-region)
+  (t-expect-ok (lambda () (rule-call-raw mode image drawable dpi scale tolerance min-region))
+               "plug-in-metrivex-area"))
+
+; A bad argument: outside the range the procedure declares for it, which
+; Script-Fu holds the call to before it reaches GIMP (other callers get
+; GIMP's calling error for it, and the plug-in checks again).
+(define (rule-expect-refusal thunk)
+  (let ((message (t-expect-error thunk "plug-in-metrivex-area")))
+    (t-expect (or (t-contains? message "out of range") (t-contains? message "invalid input arguments"))
+              (string-append "expected a refusal of the argument, got: " message))))
+
+; An image of w x h, 8 or ('u16) 16 bits a channel, non-linear.
+(define (rule-image w h depth)
+  (new-image w h RGB-IMAGE (if (eq? depth 'u16) PRECISION-U16-NON-LINEAR PRECISION-U8-NON-LINEAR)))

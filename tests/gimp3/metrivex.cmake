@@ -11,6 +11,14 @@ if(HAVE_GIMP3)
 endif()
 
 if(HAVE_GIMP3)
+  # plug-in-metrivex-area, the count under the tolerance rule.
+  add_test(NAME gimp3_metrivex_rule
+    COMMAND env H_GIMP_HOST=3 bash ${PROJECT_SOURCE_DIR}/tests/gimp/metrivex-rule.sh
+            $<TARGET_FILE:metrivex_gimp3>)
+  set_tests_properties(gimp3_metrivex_rule PROPERTIES TIMEOUT 600 LABELS gimp)
+endif()
+
+if(HAVE_GIMP3)
   # The lock keeps runs that pick a virtual display from starting together.
   add_test(NAME gimp3_metrivex_dialog
     COMMAND env H_GIMP_HOST=3 ${XVFB_RUN}

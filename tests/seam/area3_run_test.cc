@@ -7,9 +7,12 @@
 // mode. The dialog is a stand-in that hands the test the run's state.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -17,6 +20,7 @@
 #include "area_measure/gimp3/metrivex.h"
 #include "tests/support/fake_gimp3.h"
 #include "tests/support/fake_gimp3_area.h"
+#include "tests/support/flood_fill.h"
 
 namespace {
 
@@ -333,7 +337,9 @@ TEST_F(Area3, CountsAcrossStripBoundaries) {
         EXPECT_EQ(count_matching_pixels(fake3::image_handle(image.id), d.as_drawable(), worker),
                   expected);
       }
-      EXPECT_EQ(fake3::count("gimp_drawable_histogram"), 3);
+      // The two counts of scripts ask; the dialog's, which keeps a key for
+      // every pixel, reads the whole selection and asks nothing.
+      EXPECT_EQ(fake3::count("gimp_drawable_histogram"), 2);
     }
 }
 
@@ -500,7 +506,11 @@ TEST_F(Area3, AsksGimpOnlyWhenTheLayerCoversMostOfTheBox) {
     for (int k = 0; k < c.layer_width * 900; ++k) pixels.insert(pixels.end(), fg.begin(), fg.end());
     fake3::write_pixels(d, pixels);
     fake3::select_rect(image, 0, 0, 64, 900);
+    // The dialog's count, which keeps a key for every pixel, asks nothing.
     EXPECT_EQ(count_seen(image, d), c.layer_width * 900);
+    EXPECT_EQ(fake3::count("gimp_drawable_histogram"), 0);
+    EXPECT_EQ(count_matching_pixels(fake3::image_handle(image.id), d.as_drawable()),
+              c.layer_width * 900);
     EXPECT_EQ(fake3::count("gimp_drawable_histogram"), c.asked);
   }
 }
@@ -821,3 +831,310 @@ TEST_F(Area3, DpiOfImageAsksGimpForTheImagesResolution) {
 }
 
 }  // namespace
+
+// ---- plug-in-metrivex-area: the count under the tolerance rule -------------------
+
+namespace {
+
+fake3area::RuleResult run_rule(GimpRunMode mode, fake3::Image &image, const std::vector<gint32> &ids,
+                               int dpi = 300, int scale = 10000, double tolerance = 0,
+                               int min_region = 1) {
+  return fake3area::take_rule(area_rule_run(fake3area::rule_procedure(), mode,
+                                            fake3::image_handle(image.id), fake3::drawable_list(ids),
+                                            fake3area::rule_config(dpi, scale, tolerance, min_region),
+                                            nullptr));
+}
+
+// The tolerance record, written out by hand: version 1, the tolerance as an
+// IEEE double, the smallest region, little-endian.
+std::vector<std::uint8_t> rule_record(double tolerance, std::int32_t min_region) {
+  std::vector<std::uint8_t> bytes(16, 0);
+  std::uint64_t bits;
+  std::memcpy(&bits, &tolerance, 8);
+  bytes[0] = 1;
+  for (int i = 0; i < 8; ++i) bytes[4 + i] = static_cast<std::uint8_t>(bits >> (8 * i));
+  for (int i = 0; i < 4; ++i)
+    bytes[12 + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(min_region) >> (8 * i));
+  return bytes;
+}
+
+// Colours by construction: kNearColour differs from the counted colour by
+// 0.004 in green (a CIEDE2000 difference far below 5), kOtherColour, a
+// blue, by far more than 20 (RuleFixtureColours holds them to that).
+const double kNearColour[4] = {0.501, 0.204, 0.3, 1.0};
+
+// A 60x40 layer in `format` of kOtherColour with: A, 10x10 of the colour at
+// (2, 2); B, 10x10 of kNearColour at (12, 2), beside A; C, 2x2 of
+// kNearColour at (40, 20); D, one pixel of the colour at (50, 30).
+fake3::Drawable &rule_layer(fake3::Image &image, const char *format) {
+  fake3::Drawable &d = fake3::add_layer(image, 60, 40, format);
+  const auto fg = colour_in(d.format, kForeground);
+  const auto near = colour_in(d.format, kNearColour);
+  const auto other = colour_in(d.format, kOtherColour);
+  std::vector<std::uint8_t> pixels;
+  for (int k = 0; k < 60 * 40; ++k) pixels.insert(pixels.end(), other.begin(), other.end());
+  auto paint = [&](int x0, int y0, int w, int h, const std::vector<std::uint8_t> &c) {
+    for (int y = y0; y < y0 + h; ++y)
+      for (int x = x0; x < x0 + w; ++x) put(pixels, d, x, y, c);
+  };
+  paint(2, 2, 10, 10, fg);
+  paint(12, 2, 10, 10, near);
+  paint(40, 20, 2, 2, near);
+  paint(50, 30, 1, 1, fg);
+  fake3::write_pixels(d, pixels);
+  return d;
+}
+
+const char *const kRuleFormats[] = {"R'G'B'A u8", "R'G'B' u8",  "RGB u8",    "R'G'B' u16",
+                                    "RGBA u16",   "RGBA half",  "R'G'B'A float", "RGB double"};
+
+}  // namespace
+
+// What the fixture's classes stand on.
+TEST(RuleFixture, RuleFixtureColours) {
+  auto lab = [](const double *c) { return lab_from_srgb(c[0], c[1], c[2]); };
+  EXPECT_LT(ciede2000(lab(kForeground), lab(kNearColour)), 5.0);
+  EXPECT_GT(ciede2000(lab(kForeground), lab(kOtherColour)), 20.0);
+}
+
+// The classes of the fixture are known by construction, in every format:
+// A and D are the colour, B and C within 5 of it, the rest beyond 20.
+TEST_F(Area3, RuleCountsUnderTheToleranceInEveryFormat) {
+  const struct {
+    const char *what;
+    double tolerance;
+    int min_region;
+    int select_x2;  // > 0: the selection x 0..select_x2, y 0..40
+    int pixels, regions;
+  } cases[] = {
+      {"exact: A and D", 0, 1, 0, 101, 2},
+      {"tolerance 5: A and B one region, C, D", 5, 1, 0, 205, 3},
+      {"tolerance 20: the same", 20, 1, 0, 205, 3},
+      {"a lone pixel dropped", 5, 2, 0, 204, 2},
+      {"C dropped too", 5, 5, 0, 200, 1},
+      {"nothing that large", 5, 201, 0, 0, 0},
+      {"exact, the smallest region drops D", 0, 2, 0, 100, 1},
+      {"selection: A alone", 0, 1, 30, 100, 1},
+      {"selection: A and B", 5, 1, 30, 200, 1},
+      {"selection cuts B", 5, 1, 17, 150, 1},
+  };
+  for (const char *format : kRuleFormats) {
+    fake3area::reset();
+    fake3area::set_foreground("R'G'B'A double", kForeground);
+    fake3::Image &image = fake3::add_image(60, 40);
+    fake3::Drawable &d = rule_layer(image, format);
+    for (const auto &c : cases) {
+      SCOPED_TRACE(std::string(format) + ": " + c.what);
+      fake3::select_rect(image, 0, 0, 60, 40, 0);
+      if (c.select_x2 > 0) fake3::select_rect(image, 0, 0, c.select_x2, 40, 255);
+      const fake3area::RuleResult r =
+          run_rule(GIMP_RUN_NONINTERACTIVE, image, {d.id}, 150, 50000, c.tolerance, c.min_region);
+      ASSERT_EQ(r.status, GIMP_PDB_SUCCESS) << r.error;
+      ASSERT_TRUE(r.has_results);
+      EXPECT_EQ(r.pixels, c.pixels);
+      EXPECT_EQ(r.regions, c.regions);
+      // Not truncated: n pixels of 2.54 / 150 cm on paper, 500 m a cm.
+      const double side = 2.54 / 150 * 500;
+      EXPECT_DOUBLE_EQ(r.area, c.pixels * side * side);
+    }
+  }
+}
+
+// At tolerance 0 the pixels are those "area" counts, bit for bit in the
+// layer's own precision: the colour next to the foreground that is the same
+// in 8 bits counts in an 8-bit layer and not in a 16-bit one.
+TEST_F(Area3, RuleAtToleranceZeroIsTheExactRule) {
+  for (const char *format : {"R'G'B' u8", "R'G'B'A u16", "RGBA float"}) {
+    SCOPED_TRACE(format);
+    fake3area::reset();
+    fake3area::set_foreground("R'G'B'A double", kForeground);
+    fake3::Image &image = fake3::add_image(20, 10);
+    fake3::Drawable &d = fake3::add_layer(image, 20, 10, format);
+    const auto fg = colour_in(d.format, kForeground);
+    const auto close = colour_in(d.format, kCloseColour);
+    std::vector<std::uint8_t> pixels;
+    for (int k = 0; k < 200; ++k) {
+      const auto &c = k % 2 ? fg : close;
+      pixels.insert(pixels.end(), c.begin(), c.end());
+    }
+    fake3::write_pixels(d, pixels);
+    const bool eight_bit = babl_format_get_bytes_per_pixel(d.format) <= 4;
+    const fake3area::Result exact = run(GIMP_RUN_NONINTERACTIVE, image, {d.id}, 300, 100000);
+    const fake3area::RuleResult r = run_rule(GIMP_RUN_NONINTERACTIVE, image, {d.id}, 300, 100000);
+    ASSERT_EQ(r.status, GIMP_PDB_SUCCESS);
+    EXPECT_EQ(r.pixels, eight_bit ? 200 : 100);
+    // Above 8 bits the colour lies in the odd columns alone: ten lines.
+    EXPECT_EQ(r.regions, eight_bit ? 1 : 10);
+    EXPECT_EQ(exact.area, static_cast<int>(r.area));
+  }
+}
+
+// In an 8-bit layer the rule sees the layer's bytes, as the batch command
+// does: the same classes as the core's 8-bit rule on the same pixels (the
+// foreground's 8-bit value among them), and regions as a flood fill finds
+// them. In a 16-bit layer it sees each sample's sRGB value, v / 65535, and
+// the foreground's own.
+TEST_F(Area3, RuleSeesAnEightBitLayersBytesAndADeeperLayersSrgbValue) {
+  std::mt19937 rng(99);
+  for (const char *format : {"R'G'B'A u8", "R'G'B' u16"}) {
+    SCOPED_TRACE(format);
+    fake3area::reset();
+    fake3area::set_foreground("R'G'B'A double", kForeground);
+    const int w = 70, h = 50;
+    fake3::Image &image = fake3::add_image(w, h);
+    fake3::Drawable &d = fake3::add_layer(image, w, h, format);
+    const bool eight_bit = babl_format_get_type(d.format, 0) == babl_type("u8");
+    const int channels = babl_format_get_n_components(d.format);
+    const double max = eight_bit ? 255.0 : 65535.0;
+    // The foreground as the layer holds it, and pixels scattered around it.
+    const auto fg = colour_in(babl_format(eight_bit ? "R'G'B' u8" : "R'G'B' u16"), kForeground);
+    std::vector<std::uint8_t> pixels;
+    std::vector<std::array<double, 3>> srgb;
+    std::uniform_int_distribution<int> step(eight_bit ? -6 : -1500, eight_bit ? 6 : 1500);
+    for (int k = 0; k < w * h; ++k) {
+      std::array<double, 3> v{};
+      std::uint8_t p[8] = {};
+      for (int c = 0; c < 3; ++c) {
+        int base = 0;
+        if (eight_bit) base = fg[c];
+        else { std::uint16_t s; std::memcpy(&s, &fg[2 * c], 2); base = s; }
+        const int value = std::clamp(base + step(rng), 0, static_cast<int>(max));
+        v[c] = value / max;
+        if (eight_bit) p[c] = static_cast<std::uint8_t>(value);
+        else { const auto s = static_cast<std::uint16_t>(value); std::memcpy(&p[2 * c], &s, 2); }
+      }
+      if (channels == 4) p[3] = 255;
+      pixels.insert(pixels.end(), p, p + babl_format_get_bytes_per_pixel(d.format));
+      srgb.push_back(v);
+    }
+    fake3::write_pixels(d, pixels);
+    const double tolerance = 2.0;
+    ColourRule reference;
+    if (eight_bit) {
+      const std::uint8_t fg8[3] = {fg[0], fg[1], fg[2]};
+      ASSERT_TRUE(colour_rule_start8(reference, fg8, 1, tolerance));
+    } else {
+      ASSERT_TRUE(colour_rule_start(reference, kForeground, 1, tolerance));
+    }
+    std::vector<std::uint32_t> cells(static_cast<std::size_t>(w) * h);
+    for (std::size_t k = 0; k < cells.size(); ++k)
+      cells[k] = colour_rule_class(reference, srgb[k][0], srgb[k][1], srgb[k][2]) != 0;
+    std::int64_t want_pixels = 0;
+    const std::vector<RegionStats> regions = flood_fill_regions(cells, w, h);
+    for (const RegionStats &r : regions) want_pixels += r.pixels;
+    ASSERT_GT(want_pixels, 100) << "fixture: too few pixels within the tolerance";
+    ASSERT_LT(want_pixels, w * h - 100) << "fixture: too few pixels beyond it";
+    const fake3area::RuleResult r =
+        run_rule(GIMP_RUN_NONINTERACTIVE, image, {d.id}, 300, 10000, tolerance, 1);
+    ASSERT_EQ(r.status, GIMP_PDB_SUCCESS);
+    EXPECT_EQ(r.pixels, want_pixels);
+    EXPECT_EQ(r.regions, static_cast<int>(regions.size()));
+  }
+}
+
+TEST_F(Area3, RuleRefusesBadArgumentsChangingNothing) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const struct {
+    const char *what;
+    int dpi, scale;
+    double tolerance;
+    int min_region;
+  } cases[] = {
+      {"dpi 0", 0, 10000, 0, 1},           {"dpi negative", -300, 10000, 0, 1},
+      {"scale 0", 300, 0, 0, 1},           {"tolerance negative", 300, 10000, -0.5, 1},
+      {"tolerance NaN", 300, 10000, std::nan(""), 1},
+      {"tolerance infinite", 300, 10000, inf, 1},
+      {"smallest region 0", 300, 10000, 2, 0}, {"smallest region negative", 300, 10000, 2, -4},
+  };
+  for (const auto &c : cases)
+    for (GimpRunMode mode : {GIMP_RUN_NONINTERACTIVE, GIMP_RUN_INTERACTIVE}) {
+      SCOPED_TRACE(c.what);
+      fake3area::reset();
+      fake3::Image &image = fake3::add_image(60, 40);
+      fake3::Drawable &d = rule_layer(image, "R'G'B' u8");
+      const fake3area::RuleResult r =
+          run_rule(mode, image, {d.id}, c.dpi, c.scale, c.tolerance, c.min_region);
+      EXPECT_EQ(r.status, GIMP_PDB_CALLING_ERROR);
+      EXPECT_FALSE(r.error.empty());
+      EXPECT_EQ(fake3::count("gimp_drawable_get_buffer"), 0);
+      EXPECT_EQ(fake3::count("gimp_attach_parasite"), 0);
+    }
+  // The drawables "area" refuses, refused alike.
+  fake3area::reset();
+  fake3::Image &image = fake3::add_image(4, 4);
+  const std::vector<std::vector<gint32>> drawables = {
+      {}, {fake3::add_layer(image, 4, 4, "R'G'B' u8").id, fake3::add_layer(image, 4, 4, "R'G'B' u8").id},
+      {fake3::add_layer(image, 4, 4, "Y' u8").id}, {image.selection_id}};
+  for (const auto &ids : drawables) {
+    SCOPED_TRACE(ids.size());
+    const fake3area::RuleResult r = run_rule(GIMP_RUN_NONINTERACTIVE, image, ids);
+    EXPECT_EQ(r.status, GIMP_PDB_CALLING_ERROR);
+    EXPECT_FALSE(r.error.empty());
+  }
+  EXPECT_EQ(fake3::count("gimp_drawable_get_buffer"), 0);
+  EXPECT_EQ(fake3::count("gimp_attach_parasite"), 0);
+}
+
+TEST_F(Area3, RuleKeepsItsValuesForLastValuesAndTheDialog) {
+  fake3::Image &image = fake3::add_image(60, 40);
+  fake3::Drawable &d = rule_layer(image, "R'G'B' u16");
+  ASSERT_EQ(run_rule(GIMP_RUN_NONINTERACTIVE, image, {d.id}, 600, 250000, 5.25, 5).status,
+            GIMP_PDB_SUCCESS);
+  EXPECT_EQ(fake3area::parasites()[kSettingsParasite].data, record_of(1, 600, 250000));
+  const fake3area::Parasite &kept = fake3area::parasites()["metrivex-area-tolerance"];
+  EXPECT_EQ(kept.data, rule_record(5.25, 5));
+  EXPECT_EQ(kept.flags & GIMP_PARASITE_PERSISTENT, static_cast<guint32>(GIMP_PARASITE_PERSISTENT));
+
+  // Last values: those, not the call's own.
+  const int attached = fake3::count("gimp_attach_parasite");
+  const fake3area::RuleResult r = run_rule(GIMP_RUN_WITH_LAST_VALS, image, {d.id}, 1, 1, 0, 1);
+  ASSERT_EQ(r.status, GIMP_PDB_SUCCESS);
+  EXPECT_EQ(r.pixels, 200);  // A and B; C (4) and D (1) below 5 pixels
+  EXPECT_EQ(r.regions, 1);
+  EXPECT_DOUBLE_EQ(r.area, 200 * 6.4516 / 360000 * 6.25);  // km^2
+  EXPECT_EQ(fake3::count("gimp_attach_parasite"), attached);
+
+  // The dialog of "area" opens with them (its tolerance to one decimal),
+  // with the keys of its count, and what it leaves is kept.
+  fake3area::on_dialog = [](RunState *state) {
+    EXPECT_EQ(state->rule.tolerance, 5.3);
+    EXPECT_EQ(state->rule.min_region, 5);
+    EXPECT_EQ(state->count, 200);
+    EXPECT_EQ(state->regions, 1);
+    EXPECT_TRUE(state->mapped);
+    EXPECT_EQ(state->map.width, 60);
+    // The keys recount as the host counts, at other values too.
+    for (double t : {0.0, 5.0, 20.0})
+      for (int n : {1, 2, 5, 201}) {
+        SCOPED_TRACE(testing::Message() << t << " " << n);
+        const PixelCount host = count_with_rule(state->image, state->drawable, {t, n});
+        const MapCount keys = difference_map_count(state->map, t, n);
+        EXPECT_EQ(keys.pixels, host.pixels);
+        EXPECT_EQ(keys.regions, host.regions);
+      }
+    state->rule = ToleranceSettings{1.5, 40};
+  };
+  EXPECT_EQ(run(GIMP_RUN_INTERACTIVE, image, {d.id}).status, GIMP_PDB_SUCCESS);
+  EXPECT_EQ(fake3area::parasites()["metrivex-area-tolerance"].data, rule_record(1.5, 40));
+  // "area" itself counts as before, whatever the rule kept.
+  EXPECT_EQ(run(GIMP_RUN_NONINTERACTIVE, image, {d.id}, 300, 100000).area,
+            static_cast<int>(101 * 6.4516 / 90000 * 1e6));
+}
+
+TEST_F(Area3, RuleForeignRecordsLeaveTheDefaults) {
+  fake3::Image &image = fake3::add_image(60, 40);
+  fake3::Drawable &d = rule_layer(image, "R'G'B' u8");
+  std::vector<std::uint8_t> version2 = rule_record(5.0, 1);
+  version2[0] = 2;
+  const std::vector<std::vector<std::uint8_t>> foreign = {
+      {}, {1, 2, 3}, version2, rule_record(-5.0, 1), rule_record(5.0, 0),
+      std::vector<std::uint8_t>(17, 0)};
+  for (const auto &data : foreign) {
+    SCOPED_TRACE(data.size());
+    fake3area::parasites()["metrivex-area-tolerance"] = {GIMP_PARASITE_PERSISTENT, data};
+    const fake3area::RuleResult r = run_rule(GIMP_RUN_WITH_LAST_VALS, image, {d.id}, 300, 10000, 50);
+    EXPECT_EQ(r.status, GIMP_PDB_SUCCESS);
+    EXPECT_EQ(r.pixels, 101);  // tolerance 0, smallest region 1
+    EXPECT_EQ(fake3area::parasites()["metrivex-area-tolerance"].data, data);
+  }
+}

@@ -13,12 +13,15 @@
 
 #include <cstdarg>
 #include <cstring>
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "tests/support/fake_gimp.h"
+#include "area_measure/core/colour_rule.h"
 #include "tests/support/fake_gimp_area.h"
 
 // ---- stand-ins for the dialog and the trace hook ----------------------------
@@ -138,7 +141,7 @@ class AreaRun : public ::testing::Test {
 
 TEST_F(AreaRun, RegistersTheProcedure) {
   area_query();
-  ASSERT_EQ(fake::state().procedures.size(), 1u);
+  ASSERT_EQ(fake::state().procedures.size(), 2u);  // and kAreaRuleProcedure, below
   const fake::Registration &r = fake::state().procedures[0];
   EXPECT_EQ(r.name, "area");
   EXPECT_EQ(r.blurb, "Counts area of scanned image.");
@@ -169,7 +172,8 @@ TEST_F(AreaRun, RegistersTheProcedure) {
   EXPECT_EQ(r.return_vals[0].type, GIMP_PDB_INT32);
   EXPECT_EQ(r.return_vals[0].name, "area");
   EXPECT_EQ(r.return_vals[0].description, "Counted area");
-  EXPECT_EQ(fake::call_names(), std::vector<std::string>{"gimp_install_procedure"});
+  EXPECT_EQ(fake::call_names(),
+            (std::vector<std::string>{"gimp_install_procedure", "gimp_install_procedure"}));
 }
 
 // ---- non-interactive ---------------------------------------------------------
@@ -696,3 +700,374 @@ TEST_F(AreaRegions, MovedLayerSelectedWhereItLies) {
 }
 
 }  // namespace
+
+// ---- plug-in-metrivex-area: the count under the tolerance rule -------------------
+
+namespace {
+
+struct RuleResult {
+  GimpPDBStatusType status = GIMP_PDB_EXECUTION_ERROR;
+  int nreturn = 0;
+  double area = -2;
+  std::int32_t pixels = -2, regions = -2;
+  std::string message;  // a refusal's
+};
+
+struct RuleArgs {
+  gint32 mode = GIMP_RUN_NONINTERACTIVE;
+  gint32 drawable = kLayer;
+  gint32 dpi = 300, scale = 10000;
+  gdouble tolerance = 0;
+  gint32 min_region = 1;
+  gint32 image = kImage;
+  int n = 7;
+};
+
+RuleResult run_rule(const RuleArgs &a) {
+  GimpParam params[8];
+  params[0].type = GIMP_PDB_INT32;
+  params[0].data.d_int32 = a.mode;
+  params[1].type = GIMP_PDB_IMAGE;
+  params[1].data.d_image = a.image;
+  params[2].type = GIMP_PDB_DRAWABLE;
+  params[2].data.d_drawable = a.drawable;
+  params[3].type = GIMP_PDB_INT32;
+  params[3].data.d_int32 = a.dpi;
+  params[4].type = GIMP_PDB_INT32;
+  params[4].data.d_int32 = a.scale;
+  params[5].type = GIMP_PDB_FLOAT;
+  params[5].data.d_float = a.tolerance;
+  params[6].type = GIMP_PDB_INT32;
+  params[6].data.d_int32 = a.min_region;
+  params[7].type = GIMP_PDB_INT32;
+  params[7].data.d_int32 = 0;
+  int nreturn = -1;
+  GimpParam *values = nullptr;
+  area_run(kAreaRuleProcedure, a.n, params, &nreturn, &values);
+  RuleResult r;
+  r.nreturn = nreturn;
+  if (values == nullptr || nreturn < 1) {
+    ADD_FAILURE() << "return values not set";
+    return r;
+  }
+  EXPECT_EQ(values[0].type, GIMP_PDB_STATUS);
+  r.status = values[0].data.d_status;
+  if (r.status == GIMP_PDB_SUCCESS) {
+    EXPECT_EQ(nreturn, 4);
+    EXPECT_EQ(values[1].type, GIMP_PDB_FLOAT);
+    EXPECT_EQ(values[2].type, GIMP_PDB_INT32);
+    EXPECT_EQ(values[3].type, GIMP_PDB_INT32);
+    r.area = values[1].data.d_float;
+    r.pixels = values[2].data.d_int32;
+    r.regions = values[3].data.d_int32;
+  } else if (nreturn == 2 && values[1].type == GIMP_PDB_STRING) {
+    r.message = values[1].data.d_string != nullptr ? values[1].data.d_string : "";
+  }
+  return r;
+}
+
+// The tolerance record, written out by hand: version 1, the tolerance as an
+// IEEE double, the smallest region, little-endian.
+std::vector<std::uint8_t> rule_record(double tolerance, std::int32_t min_region) {
+  std::vector<std::uint8_t> bytes(16, 0);
+  std::uint64_t bits;
+  std::memcpy(&bits, &tolerance, 8);
+  bytes[0] = 1;
+  for (int i = 0; i < 8; ++i) bytes[4 + i] = static_cast<std::uint8_t>(bits >> (8 * i));
+  for (int i = 0; i < 4; ++i)
+    bytes[12 + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(min_region) >> (8 * i));
+  return bytes;
+}
+
+// n pixels at dpi and 1:scale in square metres (11 <= scale <= 100000): a
+// pixel is 2.54 / dpi cm across, a cm on the map scale / 100 m.
+double square_metres(std::int64_t n, double dpi, double scale) {
+  const double side_m = 2.54 / dpi * scale / 100.0;
+  return static_cast<double>(n) * side_m * side_m;
+}
+
+// Colours by construction: kNear is one 8-bit step from the counted colour
+// (10, 200, 30) in green, a CIEDE2000 difference far below 5; kFar is a
+// magenta, a difference far above 50.
+constexpr std::uint8_t kNear[3] = {kR, kG - 1, kB};
+constexpr std::uint8_t kFar[3] = {200, 10, 230};
+
+class AreaRule : public AreaRun {
+ protected:
+  // A 60x40 RGBA layer of kFar with: A, 10x10 of the colour at (2, 2); B,
+  // 10x10 of kNear at (12, 2), beside A; C, 2x2 of kNear at (40, 20); D, one
+  // pixel of the colour at (50, 30). Alpha varies and plays no part.
+  void SetUp() override {
+    AreaRun::SetUp();
+    fake::reset();
+    fake::area::set_foreground(kR, kG, kB);
+    fake::area::add_selection(kImage, kSelection, 60, 40);
+    fake::FakeDrawable &layer = fake::add_drawable(kLayer, 60, 40, GIMP_RGBA_IMAGE);
+    auto paint = [&](int x0, int y0, int w, int h, const std::uint8_t *c) {
+      for (int y = y0; y < y0 + h; ++y)
+        for (int x = x0; x < x0 + w; ++x) std::memcpy(layer.pixel(x, y), c, 3);
+    };
+    const std::uint8_t fg[3] = {kR, kG, kB};
+    paint(0, 0, 60, 40, kFar);
+    paint(2, 2, 10, 10, fg);
+    paint(12, 2, 10, 10, kNear);
+    paint(40, 20, 2, 2, kNear);
+    paint(50, 30, 1, 1, fg);
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 60; ++x) layer.pixel(x, y)[3] = static_cast<std::uint8_t>(x * 4 + y);
+  }
+};
+
+}  // namespace
+
+// What the fixture's classes stand on.
+TEST(AreaRuleFixture, Colours) {
+  auto lab = [](const std::uint8_t *c) { return lab_from_srgb(c[0] / 255.0, c[1] / 255.0, c[2] / 255.0); };
+  const std::uint8_t fg[3] = {kR, kG, kB};
+  EXPECT_LT(ciede2000(lab(fg), lab(kNear)), 5.0);
+  EXPECT_GT(ciede2000(lab(fg), lab(kFar)), 50.0);
+}
+
+TEST_F(AreaRule, RegistersAProcedureForScripts) {
+  area_query();
+  ASSERT_EQ(fake::state().procedures.size(), 2u);
+  const fake::Registration &r = fake::state().procedures[1];
+  EXPECT_EQ(r.name, "plug-in-metrivex-area");
+  EXPECT_EQ(r.menu_label, "");  // for scripts: no menu entry
+  EXPECT_EQ(r.image_types, "RGB*");
+  EXPECT_EQ(r.type, GIMP_PLUGIN);
+  EXPECT_FALSE(r.blurb.empty());
+  EXPECT_GT(r.help.size(), r.blurb.size());
+  const struct {
+    GimpPDBArgType type;
+    const char *name;
+  } params[] = {{GIMP_PDB_INT32, "run-mode"}, {GIMP_PDB_IMAGE, "image"},
+                {GIMP_PDB_DRAWABLE, "drawable"}, {GIMP_PDB_INT32, "dpi"},
+                {GIMP_PDB_INT32, "scale"}, {GIMP_PDB_FLOAT, "tolerance"},
+                {GIMP_PDB_INT32, "min-region"}},
+    returns[] = {{GIMP_PDB_FLOAT, "area"}, {GIMP_PDB_INT32, "pixels"},
+                 {GIMP_PDB_INT32, "regions"}};
+  ASSERT_EQ(r.params.size(), 7u);
+  for (int i = 0; i < 7; ++i) {
+    SCOPED_TRACE(params[i].name);
+    EXPECT_EQ(r.params[i].type, params[i].type);
+    EXPECT_EQ(r.params[i].name, params[i].name);
+    EXPECT_FALSE(r.params[i].description.empty());
+  }
+  ASSERT_EQ(r.return_vals.size(), 3u);
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(returns[i].name);
+    EXPECT_EQ(r.return_vals[i].type, returns[i].type);
+    EXPECT_EQ(r.return_vals[i].name, returns[i].name);
+    EXPECT_FALSE(r.return_vals[i].description.empty());
+  }
+}
+
+// The classes of the fixture are known by construction: A and D are the
+// colour, B and C within 5 of it, the rest beyond 50.
+TEST_F(AreaRule, CountsUnderTheRuleAndReturnsAllThreeResults) {
+  const struct {
+    const char *what;
+    double tolerance;
+    std::int32_t min_region;
+    int select_x2;  // > 0: the selection x 0..select_x2, y 0..40
+    std::int32_t pixels, regions;
+  } cases[] = {
+      {"exact: A and D", 0, 1, 0, 101, 2},
+      {"tolerance 5: A and B one region, C, D", 5, 1, 0, 205, 3},
+      {"tolerance 50: the same", 50, 1, 0, 205, 3},
+      {"a lone pixel dropped", 5, 2, 0, 204, 2},
+      {"C dropped too", 5, 5, 0, 200, 1},
+      {"A and B exactly at the smallest region", 5, 200, 0, 200, 1},
+      {"nothing that large", 5, 201, 0, 0, 0},
+      {"exact, the smallest region drops D", 0, 2, 0, 100, 1},
+      {"selection: A alone", 0, 1, 30, 100, 1},
+      {"selection: A and B", 5, 1, 30, 200, 1},
+      {"selection cuts B", 5, 1, 17, 150, 1},
+      {"selection cuts B below the smallest region", 5, 151, 17, 0, 0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    fake::area::select_rect(kImage, 0, 0, 60, 40, 0);
+    if (c.select_x2 > 0) fake::area::select_rect(kImage, 0, 0, c.select_x2, 40, 255);
+    fake::state().calls.clear();
+    RuleArgs a;
+    a.tolerance = c.tolerance;
+    a.min_region = c.min_region;
+    a.dpi = 150;
+    a.scale = 50000;
+    const RuleResult r = run_rule(a);
+    ASSERT_EQ(r.status, GIMP_PDB_SUCCESS);
+    EXPECT_EQ(r.pixels, c.pixels);
+    EXPECT_EQ(r.regions, c.regions);
+    EXPECT_DOUBLE_EQ(r.area, square_metres(c.pixels, 150, 50000));  // not truncated
+    EXPECT_EQ(fake::count("gimp_pixel_rgn_get_row"), c.select_x2 > 0 ? 80 : 40);
+    EXPECT_TRUE(fake::state().live_handles.empty());
+  }
+}
+
+// With tolerance 0 and no smallest region the pixels are those "area"
+// counts, whatever the layer: the million-pixel fixture of AreaRun too.
+TEST_F(AreaRun, RuleAtToleranceZeroCountsWhatAreaCounts) {
+  const Result exact = run(5, GIMP_RUN_NONINTERACTIVE, kLayer, 300, 10000);
+  const RuleResult r = run_rule(RuleArgs{});
+  ASSERT_EQ(r.status, GIMP_PDB_SUCCESS);
+  EXPECT_EQ(r.pixels, 1000000);
+  EXPECT_EQ(r.regions, 1);
+  EXPECT_EQ(exact.area, 716844);
+  EXPECT_EQ(static_cast<std::int32_t>(r.area), exact.area);
+  EXPECT_NEAR(r.area, 716844.444, 0.0005);  // 6451600/9 m^2 exactly
+}
+
+TEST_F(AreaRule, UnitFollowsTheScaleAndTheAreaIsNotRounded) {
+  const struct {
+    gint32 scale;
+    double area;
+  } cases[] = {
+      // 101 pixels at 300 dpi: 101 x 6.4516 / 90000 cm^2 on paper.
+      {1, 101 * 6.4516 / 90000 * 100},          // mm^2
+      {10000, 101 * 6.4516 / 90000 * 1e4},      // m^2
+      {250000, 101 * 6.4516 / 90000 * 6.25},    // km^2: (250000 / 100000)^2
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.scale);
+    RuleArgs a;
+    a.scale = c.scale;
+    const RuleResult r = run_rule(a);
+    ASSERT_EQ(r.status, GIMP_PDB_SUCCESS);
+    EXPECT_DOUBLE_EQ(r.area, c.area);
+  }
+}
+
+TEST_F(AreaRule, BadArgumentsAreCallingErrorsThatChangeNothing) {
+  fake::area::set_data("Area", record_bytes(123, 4567));
+  fake::area::set_data("metrivex-area-tolerance", rule_record(3.5, 9));
+  fake::FakeDrawable &grey = fake::add_drawable(61, 60, 40, GIMP_GRAY_IMAGE);
+  (void)grey;
+  const double inf = std::numeric_limits<double>::infinity();
+  const struct {
+    const char *what;
+    RuleArgs args;
+  } cases[] = {
+      {"dpi 0", [] { RuleArgs a; a.dpi = 0; return a; }()},
+      {"dpi negative", [] { RuleArgs a; a.dpi = -300; return a; }()},
+      {"scale 0", [] { RuleArgs a; a.scale = 0; return a; }()},
+      {"scale negative", [] { RuleArgs a; a.scale = -1; return a; }()},
+      {"tolerance negative", [] { RuleArgs a; a.tolerance = -0.5; return a; }()},
+      {"tolerance NaN", [] { RuleArgs a; a.tolerance = std::nan(""); return a; }()},
+      {"tolerance infinite", [inf] { RuleArgs a; a.tolerance = inf; return a; }()},
+      {"smallest region 0", [] { RuleArgs a; a.min_region = 0; return a; }()},
+      {"smallest region negative", [] { RuleArgs a; a.min_region = -20; return a; }()},
+      {"six arguments", [] { RuleArgs a; a.n = 6; return a; }()},
+      {"eight arguments", [] { RuleArgs a; a.n = 8; return a; }()},
+      {"five arguments", [] { RuleArgs a; a.n = 5; return a; }()},
+      {"two arguments", [] { RuleArgs a; a.n = 2; return a; }()},
+      {"drawable -1", [] { RuleArgs a; a.drawable = -1; return a; }()},
+      {"drawable of another image", [] { RuleArgs a; a.image = kImage + 1; return a; }()},
+      {"grey layer", [] { RuleArgs a; a.drawable = 61; return a; }()},
+      {"the selection channel", [] { RuleArgs a; a.drawable = kSelection; return a; }()},
+      {"interactive, scale 0", [] { RuleArgs a; a.mode = GIMP_RUN_INTERACTIVE; a.scale = 0; return a; }()},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    fake::state().calls.clear();
+    const RuleResult r = run_rule(c.args);
+    EXPECT_EQ(r.status, GIMP_PDB_CALLING_ERROR);
+    EXPECT_FALSE(r.message.empty()) << "no message for the caller";
+    EXPECT_FALSE(saved_anything());
+    EXPECT_EQ(fake::count("gimp_pixel_rgn_get_row"), 0);
+    EXPECT_EQ(fake::count("gimp_drawable_get"), 0);
+    EXPECT_TRUE(fake::state().live_handles.empty());
+  }
+  EXPECT_EQ(fake::area::data("Area"), record_bytes(123, 4567));
+  EXPECT_EQ(fake::area::data("metrivex-area-tolerance"), rule_record(3.5, 9));
+  EXPECT_EQ(dialog_runs, 0);
+}
+
+TEST_F(AreaRule, KeepsItsValuesForLastValuesAndTheDialog) {
+  RuleArgs a;
+  a.dpi = 600;
+  a.scale = 250000;
+  a.tolerance = 5.25;
+  a.min_region = 5;
+  ASSERT_EQ(run_rule(a).status, GIMP_PDB_SUCCESS);
+  EXPECT_EQ(fake::area::data("Area"), record_bytes(600, 250000));
+  EXPECT_EQ(fake::area::data("metrivex-area-tolerance"), rule_record(5.25, 5));
+
+  // A last-values run takes them, not its own arguments.
+  fake::state().calls.clear();
+  RuleArgs last;
+  last.mode = GIMP_RUN_WITH_LAST_VALS;
+  last.dpi = 1;
+  last.scale = 1;
+  last.min_region = 1;
+  const RuleResult r = run_rule(last);
+  ASSERT_EQ(r.status, GIMP_PDB_SUCCESS);
+  EXPECT_EQ(r.pixels, 200);  // C (4) and D (1) below 5 pixels
+  EXPECT_EQ(r.regions, 1);
+  EXPECT_DOUBLE_EQ(r.area, 200 * 6.4516 / 360000 * 6.25);  // km^2
+  EXPECT_FALSE(saved_anything());
+  // So does a last-values call with only the three standard arguments.
+  last.n = 3;
+  EXPECT_EQ(run_rule(last).pixels, 200);
+
+  // The dialog of "area" opens with them, and keeps what it leaves.
+  dialog_action = [](RunState *state) {
+    state->rule.tolerance = 1.5;
+    state->rule.min_region = 40;
+  };
+  run(3, GIMP_RUN_INTERACTIVE);
+  EXPECT_EQ(dialog_saw.rule.tolerance, 5.3);  // the dialog's one decimal
+  EXPECT_EQ(dialog_saw.rule.min_region, 5);
+  EXPECT_EQ(dialog_saw.count, 200);
+  EXPECT_EQ(dialog_saw.regions, 1);
+  EXPECT_TRUE(dialog_saw.mapped);
+  EXPECT_EQ(dialog_saw.map.width, 60);
+  EXPECT_EQ(dialog_saw.map.height, 40);
+  EXPECT_EQ(fake::area::data("metrivex-area-tolerance"), rule_record(1.5, 40));
+  // "area" itself counts as before, whatever the rule kept.
+  EXPECT_EQ(run(5, GIMP_RUN_NONINTERACTIVE, kLayer, 300, 100000).area,
+            static_cast<std::int32_t>(101 * 6.4516 / 90000 * 1e6));
+  EXPECT_EQ(run(3, GIMP_RUN_WITH_LAST_VALS).area,
+            static_cast<std::int32_t>(101 * 6.4516 / 90000 * 1e6));
+}
+
+TEST_F(AreaRule, ForeignToleranceRecordsLeaveTheDefaults) {
+  store_settings(300, 10000);
+  std::vector<std::uint8_t> version2 = rule_record(5.0, 1);
+  version2[0] = 2;
+  const std::vector<std::vector<std::uint8_t>> records = {
+      {}, {1, 2, 3}, version2, rule_record(-5.0, 1), rule_record(5.0, 0),
+      std::vector<std::uint8_t>(17, 0)};
+  for (const auto &bytes : records) {
+    SCOPED_TRACE(bytes.size());
+    fake::area::set_data("metrivex-area-tolerance", bytes);
+    RuleArgs last;
+    last.mode = GIMP_RUN_WITH_LAST_VALS;
+    last.tolerance = 50;
+    const RuleResult r = run_rule(last);
+    EXPECT_EQ(r.status, GIMP_PDB_SUCCESS);
+    EXPECT_EQ(r.pixels, 101);  // tolerance 0, smallest region 1
+    EXPECT_EQ(fake::area::data("metrivex-area-tolerance"), bytes);
+  }
+}
+
+// The dialog's keys are those of the count: each selected pixel's key says
+// how far it lies, the rest are not selected.
+TEST_F(AreaRule, TheDialogsKeysRecountAsTheHostCounts) {
+  fake::area::select_rect(kImage, 0, 0, 45, 40, 255);
+  run(3, GIMP_RUN_INTERACTIVE);
+  ASSERT_TRUE(dialog_saw.mapped);
+  ASSERT_EQ(dialog_saw.map.width, 45);
+  for (double t : {0.0, 5.0, 50.0})
+    for (std::int32_t n : {1, 4, 5, 200, 201}) {
+      SCOPED_TRACE(testing::Message() << t << " " << n);
+      RuleArgs a;
+      a.tolerance = t;
+      a.min_region = n;
+      const RuleResult host = run_rule(a);
+      const MapCount keys = difference_map_count(dialog_saw.map, t, n);
+      EXPECT_EQ(keys.pixels, host.pixels);
+      EXPECT_EQ(keys.regions, host.regions);
+    }
+}

@@ -22,6 +22,20 @@ struct FakeAreaConfigClass {
 
 G_DEFINE_TYPE(FakeAreaConfig, fake_area_config, G_TYPE_OBJECT)
 
+// kAreaRuleProcedure's config: dpi, scale, tolerance and min-region.
+struct FakeRuleConfig {
+  GObject parent_instance;
+  int dpi;
+  int scale;
+  double tolerance;
+  int min_region;
+};
+struct FakeRuleConfigClass {
+  GObjectClass parent_class;
+};
+
+G_DEFINE_TYPE(FakeRuleConfig, fake_rule_config, G_TYPE_OBJECT)
+
 namespace {
 
 enum { kPropDpi = 1, kPropScale };
@@ -36,9 +50,32 @@ void config_get(GObject *object, guint id, GValue *value, GParamSpec *) {
   g_value_set_int(value, id == kPropDpi ? c->dpi : c->scale);
 }
 
+enum { kRuleDpi = 1, kRuleScale, kRuleTolerance, kRuleMinRegion };
+
+void rule_config_set(GObject *object, guint id, const GValue *value, GParamSpec *) {
+  auto *c = reinterpret_cast<FakeRuleConfig *>(object);
+  switch (id) {
+    case kRuleDpi: c->dpi = g_value_get_int(value); break;
+    case kRuleScale: c->scale = g_value_get_int(value); break;
+    case kRuleTolerance: c->tolerance = g_value_get_double(value); break;
+    default: c->min_region = g_value_get_int(value); break;
+  }
+}
+
+void rule_config_get(GObject *object, guint id, GValue *value, GParamSpec *) {
+  auto *c = reinterpret_cast<FakeRuleConfig *>(object);
+  switch (id) {
+    case kRuleDpi: g_value_set_int(value, c->dpi); break;
+    case kRuleScale: g_value_set_int(value, c->scale); break;
+    case kRuleTolerance: g_value_set_double(value, c->tolerance); break;
+    default: g_value_set_int(value, c->min_region); break;
+  }
+}
+
 GeglColor *foreground = nullptr;
 std::vector<GObject *> configs;
 int procedure_token = 0;
+int rule_procedure_token = 0;
 
 }  // namespace
 
@@ -58,6 +95,34 @@ static void fake_area_config_class_init(FakeAreaConfigClass *klass) {
 static void fake_area_config_init(FakeAreaConfig *c) {
   c->dpi = 300;
   c->scale = 10000;
+}
+
+static void fake_rule_config_class_init(FakeRuleConfigClass *klass) {
+  GObjectClass *object_class = G_OBJECT_CLASS(klass);
+  object_class->set_property = rule_config_set;
+  object_class->get_property = rule_config_get;
+  // Wider than the ranges the procedure declares, so that the run
+  // function's own checks can be handed what GIMP would refuse.
+  g_object_class_install_property(object_class, kRuleDpi,
+                                  g_param_spec_int("dpi", "DPI", "", G_MININT, G_MAXINT, 300,
+                                                   G_PARAM_READWRITE));
+  g_object_class_install_property(object_class, kRuleScale,
+                                  g_param_spec_int("scale", "Scale", "", G_MININT, G_MAXINT, 10000,
+                                                   G_PARAM_READWRITE));
+  g_object_class_install_property(
+      object_class, kRuleTolerance,
+      g_param_spec_double("tolerance", "Tolerance", "", -G_MAXDOUBLE, G_MAXDOUBLE, 0,
+                          G_PARAM_READWRITE));
+  g_object_class_install_property(object_class, kRuleMinRegion,
+                                  g_param_spec_int("min-region", "Smallest region", "", G_MININT,
+                                                   G_MAXINT, 1, G_PARAM_READWRITE));
+}
+
+static void fake_rule_config_init(FakeRuleConfig *c) {
+  c->dpi = 300;
+  c->scale = 10000;
+  c->tolerance = 0;
+  c->min_region = 1;
 }
 
 namespace fake3area {
@@ -93,6 +158,43 @@ std::map<gint32, std::pair<double, double>> &resolutions() {
 }
 
 GimpProcedure *procedure() { return reinterpret_cast<GimpProcedure *>(&procedure_token); }
+
+GimpProcedure *rule_procedure() {
+  return reinterpret_cast<GimpProcedure *>(&rule_procedure_token);
+}
+
+GimpProcedureConfig *rule_config(int dpi, int scale, double tolerance, int min_region) {
+  GObject *c = static_cast<GObject *>(g_object_new(fake_rule_config_get_type(), "dpi", dpi,
+                                                   "scale", scale, nullptr));
+  // g_object_new would clamp nothing, but a NaN is easier set on its own.
+  reinterpret_cast<FakeRuleConfig *>(c)->tolerance = tolerance;
+  reinterpret_cast<FakeRuleConfig *>(c)->min_region = min_region;
+  configs.push_back(c);
+  return reinterpret_cast<GimpProcedureConfig *>(c);
+}
+
+RuleResult take_rule(GimpValueArray *values) {
+  RuleResult r;
+  if (values == nullptr) {
+    ADD_FAILURE() << "the run function returned no values";
+    return r;
+  }
+  const int n = gimp_value_array_length(values);
+  if (n >= 1) r.status = static_cast<GimpPDBStatusType>(g_value_get_enum(gimp_value_array_index(values, 0)));
+  if (n == 4 && G_VALUE_HOLDS_DOUBLE(gimp_value_array_index(values, 1)) &&
+      G_VALUE_HOLDS_INT(gimp_value_array_index(values, 2)) &&
+      G_VALUE_HOLDS_INT(gimp_value_array_index(values, 3))) {
+    r.has_results = true;
+    r.area = g_value_get_double(gimp_value_array_index(values, 1));
+    r.pixels = g_value_get_int(gimp_value_array_index(values, 2));
+    r.regions = g_value_get_int(gimp_value_array_index(values, 3));
+  } else if (n >= 2 && G_VALUE_HOLDS_STRING(gimp_value_array_index(values, 1)) &&
+             g_value_get_string(gimp_value_array_index(values, 1)) != nullptr) {
+    r.error = g_value_get_string(gimp_value_array_index(values, 1));
+  }
+  gimp_value_array_unref(values);
+  return r;
+}
 
 GimpProcedureConfig *config(int dpi, int scale) {
   GObject *c = static_cast<GObject *>(
@@ -130,6 +232,7 @@ using fake3::record;
 
 const gchar *gimp_procedure_get_name(GimpProcedure *procedure) {
   record("gimp_procedure_get_name");
+  if (procedure == fake3area::rule_procedure()) return kAreaRuleProcedure;
   EXPECT_EQ(procedure, fake3area::procedure());
   return "area";
 }
@@ -137,8 +240,8 @@ const gchar *gimp_procedure_get_name(GimpProcedure *procedure) {
 // As libgimp builds them: the status, then on success a slot for every
 // declared return value (the area, -1 until set), on an error with a GError
 // its message; the GError is taken over.
-GimpValueArray *gimp_procedure_new_return_values(GimpProcedure *, GimpPDBStatusType status,
-                                                 GError *error) {
+GimpValueArray *gimp_procedure_new_return_values(GimpProcedure *procedure,
+                                                 GimpPDBStatusType status, GError *error) {
   record("gimp_procedure_new_return_values", 0, {static_cast<long long>(status)}, 0.0,
          error ? error->message : "");
   GimpValueArray *values = gimp_value_array_new(2);
@@ -147,7 +250,19 @@ GimpValueArray *gimp_procedure_new_return_values(GimpProcedure *, GimpPDBStatusT
   g_value_set_enum(&v, status);
   gimp_value_array_append(values, &v);
   g_value_unset(&v);
-  if (status == GIMP_PDB_SUCCESS) {
+  if (status == GIMP_PDB_SUCCESS && procedure == fake3area::rule_procedure()) {
+    // The area, the pixels and the regions, at their declared defaults.
+    g_value_init(&v, G_TYPE_DOUBLE);
+    g_value_set_double(&v, 0.0);
+    gimp_value_array_append(values, &v);
+    g_value_unset(&v);
+    for (int k = 0; k < 2; ++k) {
+      g_value_init(&v, G_TYPE_INT);
+      g_value_set_int(&v, -1);
+      gimp_value_array_append(values, &v);
+      g_value_unset(&v);
+    }
+  } else if (status == GIMP_PDB_SUCCESS) {
     g_value_init(&v, G_TYPE_INT);
     g_value_set_int(&v, -1);
     gimp_value_array_append(values, &v);
@@ -283,6 +398,7 @@ gboolean gimp_drawable_histogram(GimpDrawable *drawable, GimpHistogramChannel ch
 // ---- the dialog -------------------------------------------------------------------
 
 void run_measure_dialog(RunState *state) {
-  record("run_measure_dialog", 0, {state->settings.dpi, state->settings.scale});
+  record("run_measure_dialog", 0, {state->settings.dpi, state->settings.scale,
+                                   state->rule.min_region}, state->rule.tolerance);
   if (fake3area::on_dialog) fake3area::on_dialog(state);
 }

@@ -2,8 +2,9 @@
 // Stand-ins for the libgimp 3 calls only metrivex's GIMP 3 adapter makes, on
 // top of the shared ones in fake_gimp3.h: the context's foreground colour
 // (a real GeglColor), global parasites (real GimpParasite records of
-// libgimpbase, kept by name), the image's resolution, the procedure's name and return values (a real
-// GimpValueArray), a procedure config holding "dpi" and "scale", and a
+// libgimpbase, kept by name), the image's resolution, the procedures' names and return values (a real
+// GimpValueArray), procedure configs holding "dpi" and "scale" (and, for
+// kAreaRuleProcedure, "tolerance" and "min-region"), and a
 // stand-in for the dialog (run_measure_dialog) that hands the run's state to
 // the test. Every stand-in records itself in fake3's call log.
 #pragma once
@@ -49,6 +50,21 @@ std::map<std::string, Parasite> &parasites();
 // with the given dpi and scale.
 GimpProcedure *procedure();
 GimpProcedureConfig *config(int dpi, int scale);
+
+// The same for kAreaRuleProcedure: its procedure (whose return values are
+// the area, a double, and two ints) and a config holding its four values.
+GimpProcedure *rule_procedure();
+GimpProcedureConfig *rule_config(int dpi, int scale, double tolerance, int min_region);
+
+// A run of kAreaRuleProcedure's return values, read (and released).
+struct RuleResult {
+  GimpPDBStatusType status = GIMP_PDB_EXECUTION_ERROR;
+  bool has_results = false;  // the three slots after the status hold a double and two ints
+  double area = 0;
+  int pixels = 0, regions = 0;
+  std::string error;
+};
+RuleResult take_rule(GimpValueArray *values);
 
 // A run's return values, read (and released).
 struct Result {

@@ -23,3 +23,8 @@ add_dual_test(image_dpi_test
 add_dual_test(colour_rule_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/colour_rule_test.cc ${AREA_MEASURE_CORE_SOURCES}
   DEFINES CIEDE2000_PAIRS="${CMAKE_CURRENT_LIST_DIR}/data/ciede2000-sharma-2005.csv")
+
+# What the GIMP adapters keep of the tolerance rule (the record, the dialog's
+# entries) and the dialog's recount from its per-pixel keys.
+add_dual_test(tolerance_settings_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tolerance_settings_test.cc ${AREA_MEASURE_CORE_SOURCES})
