@@ -17,17 +17,23 @@ layout_file      = $(shell sed -n 's/^$(1)=//p' $(BUILD)/commands-layout.txt 2>/
 COMMANDS_PRIVATE := $(or $(call layout_file,private),libexec/metrivex-blenvex)
 COMMANDS_COMPLETIONS := $(or $(call layout_file,completions),share/bash-completion/completions)
 COMMANDS := blenvex-files metrivex-area
+# The commands are compiled programs; the private folder holds the GIMP
+# finder they share with the rest of the tree. An earlier install also put
+# the engine and a shell and Scheme library there (EARLIER_PRIVATE), which
+# the uninstall targets remove as well.
+EARLIER_PRIVATE := vex-engine gimp-batch.sh direct-batch.sh gimp-batch.scm gimp2-calls.scm \
+                   gimp3-calls.scm metrivex-area.scm blenvex-files.scm
 COMMAND_FILES := $(addprefix bin/,$(COMMANDS)) $(addprefix share/man/man1/,$(addsuffix .1,$(COMMANDS))) \
-                 $(addprefix $(COMMANDS_COMPLETIONS)/,$(COMMANDS)) $(COMMANDS_PRIVATE)/vex-engine \
-                 $(addprefix $(COMMANDS_PRIVATE)/,$(notdir $(wildcard bin/lib/*.sh bin/lib/*.scm)))
+                 $(addprefix $(COMMANDS_COMPLETIONS)/,$(COMMANDS)) $(COMMANDS_PRIVATE)/gimp-find.sh \
+                 $(addprefix $(COMMANDS_PRIVATE)/,$(EARLIER_PRIVATE))
 # The folders a system uninstall leaves in place, empty or not: only the
 # package's private folder is its own.
 COMMAND_FOLDERS := bin libexec share share/man share/man/man1 \
                    $(COMMANDS_COMPLETIONS) $(patsubst %/,%,$(dir $(COMMANDS_COMPLETIONS)))
 # Earlier installs put the front-ends beside the plug-ins, in batch/: the
 # uninstall targets remove such a set too.
-OLD_BATCH_FILES := batch/blenvex-files batch/metrivex-area batch/lib/vex-engine \
-                   $(addprefix batch/lib/,$(notdir $(wildcard bin/lib/*.sh bin/lib/*.scm)))
+OLD_BATCH_FILES := batch/blenvex-files batch/metrivex-area batch/lib/gimp-find.sh \
+                   $(addprefix batch/lib/,$(EARLIER_PRIVATE))
 # Where they go: PREFIX for all users, ~/.local (whose bin/ the user's
 # PATH holds on most desktops) for one.
 PREFIX     ?= /usr/local

@@ -1,96 +1,474 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// vex-engine: the compiled half of the batch front-ends' direct route
-// (bin/blenvex-files, bin/metrivex-area). It runs blenvex's and metrivex's
-// own cores on images read and written with libvips, without GIMP.
+// metrivex-area and blenvex-files: one program under two names (the name
+// it is installed under says which command it is). Each reads its options,
+// checks every file, and runs the files through the pool (pool.h): by
+// default on the direct route, metrivex's and blenvex's own cores on images
+// read and written with libvips, and through the plug-ins in gimp-console
+// for files libvips cannot read (XCF) or with --engine gimp. Results are
+// printed in the order the files were given, progress "k/N name" and
+// messages go to stderr, from here.
 //
-//   vex-engine smooth [--jobs N] [--tile]                 < IN\0OUT\0 ...
-//   vex-engine area --colour RRGGBB [--colour RRGGBB]... --scale N [--dpi N]
-//                   [--tolerance T] [--min-region N] [--unit U]
-//                   [--table text|csv|regions --rows DIR] [--jobs N] < IN\0NAME\0 ...
-//   vex-engine unit --scale N [--unit U]
-//                                prints the unit the areas are given in, as
-//                                the lines and tables name it (m^2, ha, ...)
-//   vex-engine prepare DIR       makes the output folder DIR if missing,
-//                                checks that it can be written into, and
-//                                removes stale temporary files of ours in it
-//   vex-engine place SRC DEST    copies SRC (a result GIMP saved) to DEST,
-//                                whole or not at all
-//   vex-engine --version         the project's version
-// prepare and place print the system's reason on standard output and exit
-// 1 when they fail.
-//
-// The front-end has already checked the options, the names and that no
-// output lands on an input; it hands over the list of jobs on standard input,
-// NUL-separated, and reads one line per job on standard output, in the order
-// the jobs finish. Lines name a job only by its index (from 0), so nothing a
-// file name holds can confuse the reader:
-//   ok K              smoothed and written       (smooth)
-//   ok K AREA...      the area "area" returns, one per --colour (area,
-//                     --table text); with --unit, the area in that unit
-//                     with four decimals
-//   ok K              the file's CSV rows are in DIR/K (area, --table csv
-//                     or regions; NAME is the file's name in them)
-//   error K STAGE WHY the job failed: STAGE is load, refuse (samples the
-//                     engine does not work on), write (the output could not
-//                     be written; WHY is the system's reason), save, or
-//                     resolution (no --dpi, and the file stores no resolution)
-//   gimp K WHY        a file for the GIMP route (XCF, ...): nothing was done
-//
-// Work is spread over processes, not threads: one worker process per file
-// being done, each with its own libvips state (its error buffer then speaks
-// of its one file), forked from this process after libvips has started but
-// before it has run anything. With fewer
-// files than jobs, each worker gets several libvips threads (up to 4), so
-// one large file is computed in strips side by side. A worker that dies takes only its
-// file with it: that file fails and a new worker carries on.
-//
-// Exit status: 0 after every job was answered (whatever the answers), 2 on a
-// bad command line, 130/143 when interrupted; a temporary output being
-// written at that moment is removed.
+// Run from the source tree, bin/NAME starts it with VEX_COMMAND (the
+// command), VEX_NAME (the name it was called by) and VEX_TREE (the tree,
+// whose build holds the plug-ins) set.
 #include <errno.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
+#include <getopt.h>
+#include <sched.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cmath>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <iterator>
+#include <functional>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
+#include <glib.h>
+
 #include "area_measure/core/area_core.h"
 #include "area_measure/core/colour_rule.h"
+#include "batch_engine/gimp_host.h"
 #include "batch_engine/image_io.h"
 #include "batch_engine/measure.h"
 #include "batch_engine/output_file.h"
+#include "batch_engine/pool.h"
 #include "batch_engine/resolution.h"
+#include "batch_engine/usage.h"
 
 namespace {
 
 constexpr int kMaxThreadsPerFile = 4;
+constexpr const char *kDefaultTimeout = "300";
 
-struct Options {
-  bool smooth = false;
-  Edges edges;  // smooth --tile: wrapped round on both axes
-  bool unit_only = false;  // the mode `unit`
-  int jobs = 1;
-  int dpi = 0, scale = 0;  // dpi 0: each file's stored resolution
-  std::vector<Rgb> colours;
-  MeasureRule rule;                     // --tolerance, --min-region
-  AreaUnit unit = AreaUnit::ByScale;    // --unit
-  std::string table = "text";  // text, csv or regions
-  std::string rows_dir;        // where csv and regions rows go
+// --- messages and output ---------------------------------------------------
+
+struct Say {
+  std::string prog;
+  bool progress = true;  // -q turns it off
+  bool verbose = false;
+  bool tty = false;
+  bool open = false;     // a progress line is on the terminal without its newline
+  std::string stdout_error;
+} g_say;
+
+// A name as it may be shown on one line: control characters become "?".
+std::string show(const std::string &name) {
+  std::string s = name;
+  for (char &c : s)
+    if ((c >= 0 && c < 0x20) || c == 0x7f) c = '?';
+  return s;
+}
+
+void close_progress() {
+  if (g_say.open) {
+    std::fputs("\r\033[K", stderr);
+    g_say.open = false;
+  }
+}
+
+void msg(const std::string &text) {
+  close_progress();
+  std::fprintf(stderr, "%s: %s\n", g_say.prog.c_str(), text.c_str());
+}
+
+[[noreturn]] void usage_error(const std::string &text) {
+  msg(text);
+  std::fprintf(stderr, "Try '%s --help' for more information.\n", g_say.prog.c_str());
+  std::exit(2);
+}
+
+[[noreturn]] void fatal(const std::string &text) {
+  msg(text);
+  std::exit(2);
+}
+
+// The finder's lines: its own reasons under the command's name, the
+// folders it lists as they are.
+[[noreturn]] void fatal_lines(const std::string &lines) {
+  std::size_t start = 0;
+  for (std::size_t nl; start < lines.size(); start = nl + 1) {
+    nl = lines.find('\n', start);
+    if (nl == std::string::npos) nl = lines.size();
+    const std::string line = lines.substr(start, nl - start);
+    if (line.rfind("  ", 0) == 0)
+      std::fprintf(stderr, "%s\n", line.c_str());
+    else
+      msg(line);
+  }
+  std::exit(2);
+}
+
+// `text` on standard output. When that cannot be written (a full disk, a
+// closed pipe), stderr says so once, with the system's reason; the run then
+// fails.
+void print(const std::string &text) {
+  if (!g_say.stdout_error.empty()) return;
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = write(1, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      g_say.stdout_error = n < 0 ? std::strerror(errno) : "write error";
+      msg("cannot write standard output: " + g_say.stdout_error);
+      return;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+// --- the run's state ---------------------------------------------------------
+
+struct Run {
+  long long t0 = g_get_monotonic_time();
+  int failed = 0, done = 0;
+  int total = 0, finished = 0;  // jobs, and how many are over (for progress)
+  std::vector<std::string> names;  // each job's file, as given
+  std::vector<std::string> out;    // each job's output, once known
+  std::vector<bool> over;
+  std::size_t next_out = 0;
+  std::string scratch;
+} g_run;
+
+void file_error(const std::string &name, const std::string &why) {
+  msg(show(name) + ": " + why);
+  ++g_run.failed;
+}
+
+// Job `k` is over: shown as progress, and the outputs that are now due, in
+// the order the files were given, printed.
+void job_over(int k) {
+  g_run.over[static_cast<std::size_t>(k)] = true;
+  ++g_run.finished;
+  if (g_say.progress && g_run.total > 1) {
+    close_progress();
+    std::fprintf(stderr, g_say.tty ? "\r\033[K%d/%d %s" : "%d/%d %s\n", g_run.finished, g_run.total,
+                 show(g_run.names[static_cast<std::size_t>(k)]).c_str());
+    g_say.open = g_say.tty;
+  }
+  std::string due;
+  while (g_run.next_out < g_run.over.size() && g_run.over[g_run.next_out])
+    due += g_run.out[g_run.next_out++];
+  if (!due.empty()) {
+    close_progress();
+    print(due);
+  }
+}
+
+void remove_tree(const std::string &path) {
+  GDir *dir = g_dir_open(path.c_str(), 0, nullptr);
+  if (dir != nullptr) {
+    while (const gchar *name = g_dir_read_name(dir)) {
+      const std::string child = path + "/" + name;
+      struct stat st;
+      if (lstat(child.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        remove_tree(child);
+      else
+        unlink(child.c_str());
+    }
+    g_dir_close(dir);
+  }
+  rmdir(path.c_str());
+}
+
+void end_run() {
+  if (!g_run.scratch.empty()) remove_tree(g_run.scratch);
+  g_run.scratch.clear();
+  close_progress();
+}
+
+// After a signal: everything is ended and cleaned up, then the command ends
+// by the same signal.
+void stop_if_signalled() {
+  const int sig = pool_stopped();
+  if (sig == 0) return;
+  end_run();
+  signal(sig, SIG_DFL);
+  raise(sig);
+  std::exit(128 + sig);
+}
+
+// The scratch folder of the GIMP route: profiles, scripts, GIMP's outputs.
+const std::string &scratch() {
+  if (!g_run.scratch.empty()) return g_run.scratch;
+  const char *env = std::getenv("TMPDIR");
+  std::string base = env != nullptr && *env != '\0' ? env : "/tmp";
+  // Script-Fu is handed paths inside this folder; keep them plain.
+  if (!g_utf8_validate(base.data(), static_cast<gssize>(base.size()), nullptr)) base = "/tmp";
+  std::string tmpl = base + "/" + g_say.prog + ".XXXXXX";
+  if (mkdtemp(&tmpl[0]) == nullptr) fatal("cannot make a scratch folder in " + base);
+  g_run.scratch = tmpl;
+  return g_run.scratch;
+}
+
+// The closing lines on stderr: how many files failed, and "PROG: D done, F
+// failed, T s". -q leaves them out, as it does progress.
+int finish(int given) {
+  if (g_say.progress) {
+    if (g_run.failed > 0)
+      msg(std::to_string(g_run.failed) + " of " + std::to_string(given) + " files failed");
+    const long long us = g_get_monotonic_time() - g_run.t0 + 5000;
+    char t[64];
+    std::snprintf(t, sizeof t, "%lld.%02lld s", us / 1000000, us % 1000000 / 10000);
+    msg(std::to_string(g_run.done) + " done, " + std::to_string(g_run.failed) + " failed, " + t);
+  }
+  end_run();
+  return g_run.failed == 0 && g_say.stdout_error.empty() ? 0 : 1;
+}
+
+// --- options -------------------------------------------------------------
+
+// A whole number from 1 to 2147483647 (what a GIMP INT32 argument holds),
+// in plain decimal digits, or 0.
+int count_value(const std::string &text) {
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return 0;
+  const std::size_t first = text.find_first_not_of('0');
+  if (first == std::string::npos || text.size() - first > 10) return 0;
+  const long long v = std::stoll(text.substr(first));
+  return v <= INT_MAX ? static_cast<int>(v) : 0;
+}
+
+struct Common {
+  int jobs = 0;
+  std::string jobs_text;  // -j as given
+  bool jobs_given = false;
+  std::string engine;
+  std::string plugins;
+  long long timeout_us = 300LL * 1000000;
+  std::string timeout_text = kDefaultTimeout;
+  std::vector<std::string> files;
 };
 
-// --- one job, inside a worker ------------------------------------------------
+void set_timeout(Common *c, const std::string &v) {
+  // Seconds, whole or with up to six decimals; 0 is no limit.
+  const std::size_t dot = v.find('.');
+  const std::string whole = v.substr(0, dot);
+  const std::string frac = dot == std::string::npos ? "" : v.substr(dot + 1);
+  const bool digits = whole.find_first_not_of("0123456789") == std::string::npos &&
+                      frac.find_first_not_of("0123456789") == std::string::npos;
+  if (!digits || whole.empty() || whole.size() > 9 || (dot != std::string::npos && frac.empty()) ||
+      frac.size() > 6)
+    usage_error("--timeout needs a number of seconds (0 for no limit), not '" + v + "'");
+  c->timeout_us = std::stoll(whole) * 1000000 + (frac.empty() ? 0 : std::stoll((frac + "00000").substr(0, 6)));
+  c->timeout_text = v;
+}
 
-// The answer line for a job: "error"/"gimp" reasons made one short line.
+int default_jobs() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+  return static_cast<int>(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)));
+}
+
+enum Opt {
+  kEngine = 1000, kPlugins, kTimeout, kVersion, kScale, kColour, kDpi, kCsv, kRegions, kTolerance,
+  kMinRegion, kUnit, kTile
+};
+
+// Reads the command line with `own` (the command's options) and the common
+// ones; `own_arg` takes the command's own options.
+template <typename OwnArg>
+void parse(int argc, char **argv, const char *shorts, std::vector<option> longs, Common *c,
+           const std::string &help, OwnArg own_arg) {
+  for (const option &o : std::vector<option>{{"jobs", required_argument, nullptr, 'j'},
+                                             {"engine", required_argument, nullptr, kEngine},
+                                             {"plugins", required_argument, nullptr, kPlugins},
+                                             {"timeout", required_argument, nullptr, kTimeout},
+                                             {"quiet", no_argument, nullptr, 'q'},
+                                             {"verbose", no_argument, nullptr, 'v'},
+                                             {"help", no_argument, nullptr, 'h'},
+                                             {"version", no_argument, nullptr, kVersion}})
+    longs.push_back(o);
+  longs.push_back({nullptr, 0, nullptr, 0});
+  opterr = 0;
+  int opt;
+  while ((opt = getopt_long(argc, argv, shorts, longs.data(), nullptr)) != -1) {
+    switch (opt) {
+      case 'h':
+        std::fputs(help.c_str(), stdout);
+        std::exit(0);
+      case kVersion:
+        std::printf("%s (metrivex-blenvex) %s\n", g_say.prog.c_str(), VEX_VERSION);
+        std::puts("License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.\n"
+                  "This is free software: you are free to change and redistribute it.\n"
+                  "There is NO WARRANTY, to the extent permitted by law.");
+        std::exit(0);
+      case 'j':
+        c->jobs_text = optarg;
+        c->jobs_given = true;
+        break;
+      case kEngine: c->engine = optarg; break;
+      case kPlugins: c->plugins = optarg; break;
+      case kTimeout: set_timeout(c, optarg); break;
+      case 'q': g_say.progress = false; break;
+      case 'v': g_say.verbose = true; break;
+      case ':': {
+        const std::string given = argv[optind - 1];
+        usage_error("option '" + given.substr(0, given.find('=')) + "' needs a value");
+      }
+      case '?': {
+        const bool short_option = optopt > 0 && optopt < 128 && g_ascii_isalnum(static_cast<char>(optopt));
+        const std::string given = short_option ? std::string("-") + static_cast<char>(optopt)
+                                               : std::string(argv[optind - 1]);
+        usage_error("unknown option '" + given + "'");
+      }
+      default:
+        own_arg(opt, optarg != nullptr ? std::string(optarg) : std::string());
+    }
+  }
+  for (int i = optind; i < argc; ++i) c->files.push_back(argv[i]);
+  c->jobs = c->jobs_given ? count_value(c->jobs_text) : default_jobs();
+}
+
+// Checks common to both commands, once the command's own are done.
+void check_common(Common *c) {
+  if (c->files.empty()) usage_error("no input files");
+}
+
+void check_jobs(const Common &c) {
+  if (c.jobs == 0)
+    usage_error("-j needs a whole number of GIMP processes, 1 or more, not '" + c.jobs_text + "'");
+}
+
+// The route chosen with --engine or $VEX_ENGINE: direct (the default) or
+// gimp.
+bool gimp_route(const Common &c) {
+  std::string e = c.engine;
+  if (e.empty()) {
+    const char *env = std::getenv("VEX_ENGINE");
+    e = env != nullptr && *env != '\0' ? env : "direct";
+  }
+  if (e != "direct" && e != "gimp") usage_error("--engine is 'direct' or 'gimp', not '" + e + "'");
+  return e == "gimp";
+}
+
+// What is wrong with the input `f`, or "" for a regular file that can be
+// read. Anything else (a fifo, a device) could keep GIMP waiting.
+std::string input_problem(const std::string &f) {
+  struct stat st;
+  if (f.empty()) return "empty file name";
+  if (stat(f.c_str(), &st) != 0) {
+    struct stat link;
+    return lstat(f.c_str(), &link) == 0 && S_ISLNK(link.st_mode) ? "broken symbolic link"
+                                                                  : "no such file";
+  }
+  if (S_ISDIR(st.st_mode)) return "is a folder, not an image file";
+  if (!S_ISREG(st.st_mode)) return "not a regular file";
+  if (access(f.c_str(), R_OK) != 0) return "cannot be read (permission denied)";
+  return "";
+}
+
+// A number as --tolerance takes it: digits with a decimal point or not, in
+// plain decimal.
+bool plain_decimal(const std::string &text) {
+  const std::size_t dot = text.find('.');
+  const std::string whole = text.substr(0, dot);
+  const std::string frac = dot == std::string::npos ? "" : text.substr(dot + 1);
+  const bool digits = whole.find_first_not_of("0123456789") == std::string::npos &&
+                      frac.find_first_not_of("0123456789") == std::string::npos;
+  return digits && (!whole.empty() || !frac.empty());
+}
+
+std::string absolute(const std::string &path) {
+  if (!path.empty() && path[0] == '/') return path;
+  gchar *cwd = g_get_current_dir();
+  std::string s = std::string(cwd) + "/" + path;
+  g_free(cwd);
+  return s;
+}
+
+// Where the command's shared files are: the source tree's bin/lib, else
+// beside the installed command in ../libexec/metrivex-blenvex.
+std::string g_tree;
+std::string lib_dir() {
+  if (!g_tree.empty()) return g_tree + "/bin/lib";
+  gchar *exe = g_file_read_link("/proc/self/exe", nullptr);
+  std::string dir = exe != nullptr ? exe : "";
+  g_free(exe);
+  dir = dir.substr(0, dir.rfind('/'));
+  return dir + "/../libexec/metrivex-blenvex";
+}
+
+// The GIMP route's GIMP and plug-in; with `quiet`, only whether they are
+// there.
+bool find_gimp(Pool *pool, const std::string &plugin, const Common &c, bool quiet) {
+  std::string why;
+  if (!find_gimp_host(lib_dir(), plugin, c.plugins, g_tree, &pool->gimp, &why)) {
+    if (quiet) return false;
+    fatal_lines(why);
+  }
+  if (g_say.verbose && !quiet)
+    msg("using the plug-in " + pool->gimp.plugin + " with " + pool->gimp.console + " (GIMP " +
+        gimp_version_name(pool->gimp) + ")");
+  return true;
+}
+
+void init_pool(Pool *pool, const Common &c, const char *command) {
+  pool->jobs = c.jobs;
+  pool->verbose = g_say.verbose;
+  pool->prog = g_say.prog;
+  pool->command = command;
+  pool->timeout_us = c.timeout_us;
+  pool->timeout_text = c.timeout_text;
+  pool->say = [](const std::string &s) { msg(s); };
+  pool->echo = [](const std::string &s) {
+    close_progress();
+    std::fprintf(stderr, "%s\n", s.c_str());
+  };
+}
+
+// libvips for the direct route: started once, here, before the workers are
+// forked; each gets several libvips threads (up to 4) when there are fewer
+// files than jobs, so that one large file is computed in strips side by
+// side.
+void start_direct(const char *argv0, int jobs, int files) {
+  const int workers = std::max(1, std::min(jobs, files));
+  const int threads = std::clamp(jobs / workers, 1, kMaxThreadsPerFile);
+  if (!engine_init(argv0, threads)) fatal("libvips failed to start");
+  if (g_say.verbose) msg("using the direct engine (libvips " + std::string(vips_version_string()) + ")");
+}
+
+// The run's jobs, 0 .. n-1, each with its output to come. An outcome that
+// leaves a job to the GIMP route is kept in `gimp_why` (the reason, by
+// job); every other goes to `finish`.
+std::vector<int> start_jobs(std::size_t n, Pool *pool, std::map<int, std::string> *gimp_why,
+                            std::function<void(int, const Outcome &)> finish) {
+  g_run.total = static_cast<int>(n);
+  g_run.out.assign(n, "");
+  g_run.over.assign(n, false);
+  pool->done = [gimp_why, finish](int k, const Outcome &o) {
+    if (o.kind == Outcome::Kind::kGimp)
+      (*gimp_why)[k] = o.why;
+    else
+      finish(k, o);
+  };
+  std::vector<int> all;
+  for (int k = 0; k < g_run.total; ++k) all.push_back(k);
+  return all;
+}
+
+void run_direct(const Pool &pool, const std::vector<int> &jobs) {
+  std::string why;
+  if (!pool_run_direct(pool, jobs, &why)) {
+    stop_if_signalled();
+    msg("the direct engine stopped early: " + why);
+  }
+  stop_if_signalled();
+}
+
+void run_gimp(const Pool &pool, const std::vector<int> &jobs) {
+  std::string why;
+  if (!pool_run_gimp(pool, jobs, &why)) {
+    stop_if_signalled();
+    end_run();
+    fatal(why);
+  }
+  stop_if_signalled();
+}
+
 std::string one_line(std::string text) {
   for (char &c : text)
     if (c == '\n' || c == '\r' || c == '\t') c = ' ';
@@ -98,416 +476,493 @@ std::string one_line(std::string text) {
   return text;
 }
 
-// metrivex-area's job on an opened file; `name` is the file as the user
-// gave it.
-std::string measure_job(const Options &opt, const std::string &id, const Opened &image,
-                        const std::string &path, const std::string &name) {
-  std::string why;
-  if (image.type != ChannelType::kU8 && image.type != ChannelType::kU16)
-    return "error " + id + " refuse samples of more than 16 bits";
-  Resolution dpi{static_cast<double>(opt.dpi), static_cast<double>(opt.dpi)};
-  if (opt.dpi == 0) {
-    StoredResolution stored;
-    if (!read_stored_resolution(path, &stored, &why)) return "error " + id + " resolution " + one_line(why);
-    dpi = {snap_resolution(stored.dpi_x), snap_resolution(stored.dpi_y)};
-  }
-  const bool regions = opt.table == "regions";
-  std::vector<ColourMeasure> measures;
-  if (!measure_colours(image, opt.colours, regions, opt.rule, &measures, &why))
-    return "error " + id + " load " + one_line(why);
-  if (opt.table == "text") {
-    std::string line = "ok " + id;
-    for (const ColourMeasure &m : measures) {
-      const double area = area_in_unit(dpi.x, dpi.y, opt.scale, m.pixels, opt.unit);
-      line += " " + (opt.unit == AreaUnit::ByScale ? std::to_string(area_result(area))
-                                                   : format_area(area, opt.unit));
-    }
-    return line;
-  }
-  const std::string rows =
-      csv_rows(name, opt.colours, measures, dpi, opt.scale, regions, opt.unit);
-  const std::string file = opt.rows_dir + "/" + id;
-  std::FILE *f = std::fopen(file.c_str(), "w");
-  bool written = f != nullptr && std::fwrite(rows.data(), 1, rows.size(), f) == rows.size();
-  if (f != nullptr) written = std::fclose(f) == 0 && written;
-  if (!written) return "error " + id + " save cannot write the rows to " + file + ": " + std::strerror(errno);
-  return "ok " + id;
-}
-
-std::string do_job(const Options &opt, int k, const std::string &in, const std::string &out) {
-  const std::string id = std::to_string(k);
-  Opened image = open_file(in);
+// An opened file's outcome when it is not for the direct route.
+bool not_direct(const Opened &image, Outcome *o) {
   switch (image.verdict) {
-    case Verdict::kFailed:
-      return "error " + id + " load " + one_line(image.reason);
-    case Verdict::kGimp:
-      return "gimp " + id + " " + one_line(image.reason);
-    case Verdict::kRefused:
-      return "error " + id + " refuse " + one_line(image.reason);
-    case Verdict::kDirect:
-      break;
+    case Verdict::kFailed: o->stage = "load"; break;
+    case Verdict::kGimp: o->kind = Outcome::Kind::kGimp; break;
+    case Verdict::kRefused: o->stage = "refuse"; break;
+    case Verdict::kDirect: return false;
   }
-  std::string stage, why;
-  if (opt.smooth) {
-    if (!can_write(out, &why)) return "gimp " + id + " " + one_line(why);
-    if (!smooth_to_file(image, out, opt.edges, &stage, &why))
-      return "error " + id + " " + stage + " " + one_line(why);
-    return "ok " + id;
-  }
-  return measure_job(opt, id, image, in, out);
-}
-
-// --- the worker processes ----------------------------------------------------
-
-// Installs `handler` for the signals that end a run, except those ignored
-// when the engine started (a background job's SIGINT, nohup's SIGHUP),
-// which stay ignored as they are for the front-end itself.
-void catch_stop_signals(void (*handler)(int)) {
-  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
-    struct sigaction old;
-    if (sigaction(s, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
-    struct sigaction sa = {};
-    sa.sa_handler = handler;
-    sigemptyset(&sa.sa_mask);
-    sigaction(s, &sa, nullptr);
-  }
-}
-
-void remove_temp_and_die(int sig) {
-  if (g_temp_path[0] != '\0') unlink(g_temp_path);
-  signal(sig, SIG_DFL);
-  raise(sig);
-}
-
-bool write_all(int fd, const std::string &s) {
-  std::size_t done = 0;
-  while (done < s.size()) {
-    const ssize_t n = write(fd, s.data() + done, s.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
+  o->why = one_line(image.reason);
   return true;
 }
 
-// A worker: takes job indices (4 bytes each) from `cmd`, answers each with
-// one line on `result`, until `cmd` closes.
-[[noreturn]] void worker_main(const Options &opt, const std::vector<std::string> &in,
-                              const std::vector<std::string> &out, int cmd, int result) {
-  catch_stop_signals(remove_temp_and_die);
-  signal(SIGPIPE, SIG_IGN);
-  // Ends with the engine, however that ends.
-  prctl(PR_SET_PDEATHSIG, SIGTERM);
-  if (getppid() == 1) _exit(1);
-  for (;;) {
-    std::int32_t k;
-    ssize_t n;
-    do n = read(cmd, &k, sizeof k);
-    while (n < 0 && errno == EINTR);
-    if (n != sizeof k) break;
-    const std::string line =
-        do_job(opt, k, in[static_cast<std::size_t>(k)], out[static_cast<std::size_t>(k)]) +
-        "\n";
-    if (!write_all(result, line)) break;
-  }
-  vips_shutdown();
-  _exit(0);
+// What a file's failure at a stage both commands have means: `verb`, what
+// the command does to a file (measure, smooth). The stages of time-outs
+// and stopped GIMPs carry their whole reason.
+std::string stage_reason(const std::string &stage, const std::string &why, const std::string &verb) {
+  if (stage == "load") return "cannot open it as an image: " + why;
+  if (stage == "refuse")
+    return why + ", which the direct engine does not " + verb + "; --engine gimp " + verb +
+           "s it at 8 bits per channel";
+  if (stage == "prepare") return "cannot merge its layers: " + why;
+  return why;
 }
 
-struct Worker {
-  pid_t pid = -1;
-  int cmd = -1;      // job indices to the worker
-  int result = -1;   // answer lines from it
-  int job = -1;      // the job it is on, or -1
-  std::string pending;  // part of a line read so far
+// --- metrivex-area -----------------------------------------------------------
+
+struct Area {
+  int dpi = 0, scale = 0;  // dpi 0: each file's stored resolution
+  std::vector<Rgb> colours;
+  std::vector<std::string> hexes;
+  MeasureRule rule;                   // --tolerance, --min-region
+  AreaUnit area_unit = AreaUnit::ByScale;  // --unit
+  std::string table = "text";  // text, csv or regions
+  std::string unit;            // as the lines name it
 };
 
-int g_wake[2] = {-1, -1};
-volatile sig_atomic_t g_signal = 0;
-
-void on_signal(int sig) {
-  g_signal = sig;
-  const char c = 's';
-  if (write(g_wake[1], &c, 1) < 0) {
-  }
+// The text lines of one file: "NAME: AREA UNIT", or with several colours
+// "NAME #rrggbb: AREA UNIT" per colour.
+std::string area_lines(const Area &a, const std::string &name, const std::vector<std::string> &areas) {
+  std::string lines;
+  for (std::size_t i = 0; i < areas.size(); ++i)
+    lines += show(name) + (a.hexes.size() == 1 ? "" : " #" + a.hexes[i]) + ": " + areas[i] + " " +
+             a.unit + "\n";
+  return lines;
 }
 
-bool spawn(Worker *w, const Options &opt, const std::vector<std::string> &in,
-           const std::vector<std::string> &out, const std::vector<Worker> &all) {
-  int c[2], r[2];
-  if (pipe2(c, O_CLOEXEC) != 0) return false;
-  if (pipe2(r, O_CLOEXEC) != 0) {
-    close(c[0]);
-    close(c[1]);
-    return false;
-  }
-  const pid_t pid = fork();
-  if (pid < 0) {
-    for (int fd : {c[0], c[1], r[0], r[1]}) close(fd);
-    return false;
-  }
-  if (pid == 0) {
-    close(c[1]);
-    close(r[0]);
-    close(g_wake[0]);
-    close(g_wake[1]);
-    for (const Worker &o : all) {
-      if (o.cmd >= 0) close(o.cmd);
-      if (o.result >= 0) close(o.result);
-    }
-    worker_main(opt, in, out, c[0], r[1]);
-  }
-  close(c[0]);
-  close(r[1]);
-  w->pid = pid;
-  w->cmd = c[1];
-  w->result = r[0];
-  w->job = -1;
-  w->pending.clear();
-  return true;
-}
-
-// --- the command line --------------------------------------------------------
-
-[[noreturn]] void usage_error(const char *what) {
-  std::fprintf(stderr, "vex-engine: %s\n", what);
-  std::fprintf(stderr,
-               "usage: vex-engine smooth [--jobs N] [--tile] < IN\\0OUT\\0...\n"
-               "       vex-engine area --colour RRGGBB... --scale N [--dpi N]\n"
-               "                       [--tolerance T] [--min-region N] [--unit U]\n"
-               "                       [--table text|csv|regions --rows DIR] [--jobs N] < IN\\0NAME\\0...\n"
-               "       vex-engine unit --scale N [--unit U]\n");
-  std::exit(2);
-}
-
-int parse_count(const char *text, const char *what) {
-  char *end = nullptr;
-  errno = 0;
-  const long v = std::strtol(text, &end, 10);
-  if (errno || end == text || *end || v < 1 || v > 2147483647L) usage_error(what);
-  return static_cast<int>(v);
-}
-
-Options parse(int argc, char **argv) {
-  Options o;
-  if (argc < 2) usage_error("no mode given");
-  const std::string mode = argv[1];
-  if (mode == "smooth")
-    o.smooth = true;
-  else if (mode == "unit")
-    o.unit_only = true;
-  else if (mode != "area")
-    usage_error("the mode is smooth, area or unit");
-  bool colour = false;
-  for (int i = 2; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (a == "--tile" && o.smooth) {
-      o.edges = Edges{EdgeMode::kWrap, EdgeMode::kWrap};
-      continue;
-    }
-    if (i + 1 >= argc) usage_error("an option lacks its value");
-    const char *v = argv[++i];
-    if (a == "--jobs") {
-      o.jobs = parse_count(v, "--jobs needs a whole number, 1 or more");
-    } else if (a == "--dpi" && !o.smooth) {
-      o.dpi = parse_count(v, "--dpi needs a whole number, 1 or more");
-    } else if (a == "--scale" && !o.smooth) {
-      o.scale = parse_count(v, "--scale needs a whole number, 1 or more");
-    } else if (a == "--colour" && !o.smooth) {
-      unsigned r, g, b;
-      char extra;
-      if (std::strlen(v) != 6 || std::sscanf(v, "%2x%2x%2x%c", &r, &g, &b, &extra) != 3)
-        usage_error("--colour needs six hex digits");
-      o.colours.push_back({static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
-                           static_cast<std::uint8_t>(b)});
-      colour = true;
-    } else if (a == "--tolerance" && !o.smooth && !o.unit_only) {
-      char *end = nullptr;
-      errno = 0;
-      const double t = std::strtod(v, &end);
-      if (errno || end == v || *end || !(t >= 0) || !std::isfinite(t))
-        usage_error("--tolerance needs a number, 0 or more");
-      o.rule.tolerance = t;
-    } else if (a == "--min-region" && !o.smooth && !o.unit_only) {
-      o.rule.min_region = parse_count(v, "--min-region needs a whole number, 1 or more");
-    } else if (a == "--unit" && !o.smooth) {
-      if (!parse_area_unit(v, &o.unit)) usage_error("--unit is mm2, m2, ha, km2 or acre");
-    } else if (a == "--table" && !o.smooth) {
-      o.table = v;
-      if (o.table != "text" && o.table != "csv" && o.table != "regions")
-        usage_error("--table is text, csv or regions");
-    } else if (a == "--rows" && !o.smooth) {
-      o.rows_dir = v;
-    } else {
-      usage_error("unknown option");
-    }
-  }
-  if (o.unit_only) {
-    if (o.scale == 0) usage_error("unit needs --scale");
+Outcome measure_file(const Area &a, const std::string &path, const std::string &name) {
+  Outcome o;
+  const Opened image = open_file(path);
+  if (not_direct(image, &o)) return o;
+  if (image.type != ChannelType::kU8 && image.type != ChannelType::kU16) {
+    o.stage = "refuse";
+    o.why = "samples of more than 16 bits";
     return o;
   }
-  if (!o.smooth && (!colour || o.scale == 0))
-    usage_error("area needs --colour and --scale");
-  if (o.rule.tolerance > 0 && o.colours.size() > static_cast<std::size_t>(kRuleMaxColours))
-    usage_error("--tolerance takes at most 254 colours");
-  if (!o.smooth && o.table != "text" && o.rows_dir.empty())
-    usage_error("--table csv and regions need --rows");
+  std::string why;
+  Resolution dpi{static_cast<double>(a.dpi), static_cast<double>(a.dpi)};
+  if (a.dpi == 0) {
+    StoredResolution stored;
+    if (!read_stored_resolution(path, &stored, &why)) {
+      o.stage = "resolution";
+      o.why = one_line(why);
+      return o;
+    }
+    dpi = {snap_resolution(stored.dpi_x), snap_resolution(stored.dpi_y)};
+  }
+  std::vector<ColourMeasure> measures;
+  if (!measure_colours(image, a.colours, a.table == "regions", a.rule, &measures, &why)) {
+    o.stage = "load";
+    o.why = one_line(why);
+    return o;
+  }
+  o.kind = Outcome::Kind::kOk;
+  if (a.table == "text") {
+    std::vector<std::string> areas;
+    for (const ColourMeasure &m : measures) {
+      const double area = area_in_unit(dpi.x, dpi.y, a.scale, m.pixels, a.area_unit);
+      areas.push_back(a.area_unit == AreaUnit::ByScale ? std::to_string(area_result(area))
+                                                       : format_area(area, a.area_unit));
+    }
+    o.text = area_lines(a, name, areas);
+  } else {
+    o.text = csv_rows(name, a.colours, measures, dpi, a.scale, a.table == "regions", a.area_unit);
+  }
   return o;
 }
 
-// The NUL-separated fields on standard input.
-std::vector<std::string> read_fields() {
-  std::string all;
-  char buf[65536];
-  for (;;) {
-    const ssize_t n = read(0, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    all.append(buf, static_cast<std::size_t>(n));
+// Whether GIMP's answer is one whole area per colour, blank-separated.
+bool split_areas(const std::string &text, std::size_t n, std::vector<std::string> *areas) {
+  gchar **words = g_strsplit(text.c_str(), " ", -1);
+  for (gchar **w = words; *w != nullptr; ++w) {
+    const char *s = *w + (**w == '-' ? 1 : 0);
+    if (*s == '\0' || std::strspn(s, "0123456789") != std::strlen(s)) {
+      g_strfreev(words);
+      return false;
+    }
+    areas->push_back(*w);
   }
-  std::vector<std::string> fields;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < all.size(); ++i) {
-    if (all[i] == '\0') {
-      fields.push_back(all.substr(start, i - start));
-      start = i + 1;
+  g_strfreev(words);
+  return areas->size() == n;
+}
+
+void area_done(const Area &a, int k, const Outcome &o) {
+  const std::string &name = g_run.names[static_cast<std::size_t>(k)];
+  std::string stage = o.stage, why = o.why;
+  std::vector<std::string> areas;
+  bool measured = o.kind == Outcome::Kind::kOk;
+  // The direct route's rows (a table, which may have none) or lines; GIMP's
+  // areas, one per colour.
+  if (measured && (a.table != "text" || o.text.find('\n') != std::string::npos)) {
+    g_run.out[static_cast<std::size_t>(k)] = o.text;
+  } else if (measured && split_areas(o.text, a.hexes.size(), &areas)) {
+    g_run.out[static_cast<std::size_t>(k)] = area_lines(a, name, areas);
+  } else if (measured) {
+    measured = false;
+    stage = "measure";
+    why = "the plug-in returned '" + o.text + "', not an area";
+  }
+  if (measured) {
+    ++g_run.done;
+  } else {
+    if (stage == "resolution")
+      why = "the file stores no resolution (" + why + "): give --dpi";
+    else if (stage == "measure")
+      why = "the area procedure failed on it: " + why;
+    else
+      why = stage_reason(stage, why, "measure");
+    file_error(name, why);
+  }
+  job_over(k);
+}
+
+int metrivex_area(int argc, char **argv) {
+  Common c;
+  Area a;
+  std::string dpi, scale, tolerance = "0", min_region = "1", unit;
+  std::vector<std::string> colours;
+  bool unit_given = false;
+  bool dpi_given = false, scale_given = false;
+  parse(argc, argv, ":j:qvh",
+        {{"scale", required_argument, nullptr, kScale},
+         {"colour", required_argument, nullptr, kColour},
+         {"color", required_argument, nullptr, kColour},
+         {"dpi", required_argument, nullptr, kDpi},
+         {"tolerance", required_argument, nullptr, kTolerance},
+         {"min-region", required_argument, nullptr, kMinRegion},
+         {"unit", required_argument, nullptr, kUnit},
+         {"csv", no_argument, nullptr, kCsv},
+         {"regions", no_argument, nullptr, kRegions}},
+        &c, metrivex_area_usage(g_say.prog, kDefaultTimeout),
+        [&](int opt, const std::string &v) {
+          switch (opt) {
+            case kScale: scale = v; scale_given = true; break;
+            case kColour: colours.push_back(v); break;
+            case kDpi: dpi = v; dpi_given = true; break;
+            case kTolerance: tolerance = v; break;
+            case kMinRegion: min_region = v; break;
+            case kUnit: unit = v; unit_given = true; break;
+            case kCsv: if (a.table != "regions") a.table = "csv"; break;
+            case kRegions: a.table = "regions"; break;
+          }
+        });
+  if (!scale_given || scale.empty()) usage_error("--scale is required: N of the map scale 1:N");
+  if (colours.empty())
+    usage_error("--colour is required: the colour the regions are painted in, as '#rrggbb'");
+  if (dpi_given && !dpi.empty() && (a.dpi = count_value(dpi)) == 0)
+    usage_error("--dpi needs a whole number of dots per inch, 1 or more, not '" + dpi + "'");
+  if ((a.scale = count_value(scale)) == 0)
+    usage_error("--scale needs the whole number N of the scale 1:N, 1 or more, not '" + scale + "'");
+  if (!plain_decimal(tolerance))
+    usage_error("--tolerance needs a number, 0 or more (the largest CIEDE2000 difference from a colour that still counts), not '" + tolerance + "'");
+  a.rule.tolerance = g_ascii_strtod(tolerance.c_str(), nullptr);
+  if ((a.rule.min_region = count_value(min_region)) == 0)
+    usage_error("--min-region needs a whole number of pixels, 1 or more, not '" + min_region + "'");
+  // Whether anything beyond the plain count is asked for.
+  const bool beyond = a.rule.tolerance > 0 || a.rule.min_region != 1 || unit_given;
+  for (const std::string &colour : colours) {
+    const std::string hex = colour[0] == '#' ? colour.substr(1) : colour;
+    if (hex.size() != 6 || hex.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+      usage_error("--colour needs a colour as '#rrggbb' (six hex digits), not '" + colour + "'");
+    const unsigned long v = std::strtoul(hex.c_str(), nullptr, 16);
+    a.colours.push_back({static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 8),
+                         static_cast<std::uint8_t>(v)});
+    gchar *lower = g_ascii_strdown(hex.c_str(), -1);
+    a.hexes.push_back(lower);
+    g_free(lower);
+  }
+  check_common(&c);
+  check_jobs(c);
+  const bool gimp = gimp_route(c);
+  // GIMP's "area" returns a whole area: no pixel count for the CSV, no
+  // regions, and it cannot tell a resolution the file stores from its
+  // default.
+  if (gimp && a.table != "text")
+    usage_error("--csv and --regions need the pixel counts, which only the direct engine gives: leave out --engine gimp");
+  if (gimp && a.dpi == 0)
+    usage_error("--engine gimp needs --dpi: only the direct engine reads the resolution a file stores");
+  if (gimp && beyond)
+    usage_error("--tolerance, --min-region and --unit are the direct engine's: leave out --engine gimp");
+  if (unit_given && !parse_area_unit(unit.c_str(), &a.area_unit))
+    usage_error("--unit needs one of mm2, m2, ha, km2 or acre, not '" + unit + "'");
+  if (a.rule.tolerance > 0 && a.colours.size() > static_cast<std::size_t>(kRuleMaxColours))
+    usage_error("--tolerance takes at most " + std::to_string(kRuleMaxColours) + " colours");
+  a.unit = area_unit_label(a.area_unit, a.scale);
+  Pool pool;
+  init_pool(&pool, c, "metrivex-area");
+  if (gimp) find_gimp(&pool, "metrivex", c, false);
+  pool_catch_signals();
+
+  std::vector<std::string> paths;
+  for (const std::string &f : c.files) {
+    const std::string problem = input_problem(f);
+    if (!problem.empty()) {
+      file_error(f, problem);
+      continue;
+    }
+    paths.push_back(absolute(f));
+    g_run.names.push_back(f);
+  }
+  if (a.table == "csv") print(kCsvHeader);
+  if (a.table == "regions") print(kRegionsHeader);
+  std::map<int, std::string> gimp_why;
+  const std::vector<int> all =
+      start_jobs(paths.size(), &pool, &gimp_why, [&](int k, const Outcome &o) { area_done(a, k, o); });
+  std::vector<int> for_gimp;
+  pool.expression = [&](int k) {
+    std::string list = "(list";
+    for (const Rgb &rgb : a.colours)
+      list += " '(" + std::to_string(rgb[0]) + " " + std::to_string(rgb[1]) + " " +
+              std::to_string(rgb[2]) + ")";
+    return "(mv-area " + scheme_path(paths[static_cast<std::size_t>(k)], pool.scratch + "/links/in" + std::to_string(k)) +
+           " " + std::to_string(a.dpi) + " " + std::to_string(a.scale) + " " + list + "))";
+  };
+  if (gimp) {
+    for_gimp = all;
+  } else if (!all.empty()) {
+    start_direct(argv[0], c.jobs, g_run.total);
+    pool.direct = [&](int k) {
+      return measure_file(a, paths[static_cast<std::size_t>(k)], g_run.names[static_cast<std::size_t>(k)]);
+    };
+    run_direct(pool, all);
+    // What GIMP cannot do for the files the engine leaves to it.
+    std::string lack;
+    if (beyond)
+      lack = "which has no --tolerance, --min-region or --unit";
+    else if (a.table != "text")
+      lack = "which gives no pixel counts for --csv or --regions";
+    else if (a.dpi == 0)
+      lack = "which cannot tell the resolution the file stores: give --dpi";
+    const bool found = !gimp_why.empty() && lack.empty() && find_gimp(&pool, "metrivex", c, true);
+    for (const auto &kw : gimp_why) {
+      if (!lack.empty()) {
+        area_done(a, kw.first, {Outcome::Kind::kError, "gimp", kw.second + "; only GIMP reads it, " + lack, ""});
+      } else if (!found) {
+        area_done(a, kw.first, {Outcome::Kind::kError, "gimp",
+                                kw.second + "; GIMP could measure it, but GIMP or the metrivex plug-in is not found", ""});
+      } else {
+        if (g_say.verbose) msg(show(g_run.names[static_cast<std::size_t>(kw.first)]) + ": " + kw.second + ": measured through GIMP");
+        for_gimp.push_back(kw.first);
+      }
     }
   }
-  if (start < all.size()) fields.push_back(all.substr(start));
-  return fields;
+  if (!for_gimp.empty()) {
+    pool.scratch = scratch();
+    run_gimp(pool, for_gimp);
+  }
+  return finish(static_cast<int>(c.files.size()));
+}
+
+// --- blenvex-files -----------------------------------------------------------
+
+struct Smooth {
+  std::string out_dir = "smoothed";  // as given
+  Edges edges;                       // --tile: wrapped round on both axes
+  std::vector<std::string> in, dest, temp;  // by job
+  std::vector<bool> by_gimp;
+};
+
+Outcome smooth_file(const std::string &in, const std::string &dest, Edges edges) {
+  Outcome o;
+  const Opened image = open_file(in);
+  if (not_direct(image, &o)) return o;
+  std::string why;
+  if (!can_write(dest, &why)) {
+    o.kind = Outcome::Kind::kGimp;
+    o.why = one_line(why);
+    return o;
+  }
+  if (!smooth_to_file(image, dest, edges, &o.stage, &why)) {
+    o.why = one_line(why);
+    return o;
+  }
+  o.kind = Outcome::Kind::kOk;
+  return o;
+}
+
+std::string base_name(const std::string &path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string extension(const std::string &path) {
+  const std::size_t dot = path.rfind('.');
+  return dot == std::string::npos ? "" : path.substr(dot + 1);
+}
+
+void smooth_done(const Smooth &s, int k, const Outcome &o) {
+  const std::size_t i = static_cast<std::size_t>(k);
+  std::string stage = o.stage, why = o.why;
+  if (o.kind == Outcome::Kind::kOk && !s.by_gimp[i]) {
+    ++g_run.done;
+    job_over(k);
+    return;
+  }
+  if (o.kind == Outcome::Kind::kOk) {
+    // GIMP saved into the scratch folder: the result is put in place here.
+    struct stat st;
+    if (stat(s.temp[i].c_str(), &st) != 0) {
+      stage = "save";
+      why = "GIMP reported it saved, but left no file";
+    } else if (output_copy(s.temp[i], s.dest[i], &why)) {
+      unlink(s.temp[i].c_str());
+      ++g_run.done;
+      job_over(k);
+      return;
+    } else {
+      unlink(s.temp[i].c_str());
+      stage = "write";
+    }
+  }
+  if (stage == "smooth")
+    why = "blenvex failed on it: " + why;
+  else if (stage == "save")
+    why = "cannot save it as ." + extension(s.dest[i]) + ": " + why;
+  else if (stage == "write")
+    why = "cannot write " + show(s.out_dir + "/" + base_name(s.dest[i])) + ": " + why;
+  else
+    why = stage_reason(stage, why, "smooth");
+  file_error(g_run.names[i], why);
+  job_over(k);
+}
+
+int blenvex_files(int argc, char **argv) {
+  Common c;
+  Smooth s;
+  parse(argc, argv, ":o:j:qvh",
+        {{"out", required_argument, nullptr, 'o'}, {"tile", no_argument, nullptr, kTile}}, &c,
+        blenvex_files_usage(g_say.prog, kDefaultTimeout),
+        [&](int opt, const std::string &v) {
+          if (opt == 'o') s.out_dir = v;
+          if (opt == kTile) s.edges = Edges{EdgeMode::kWrap, EdgeMode::kWrap};
+        });
+  const bool tile = s.edges.columns == EdgeMode::kWrap;
+  if (s.out_dir.empty()) usage_error("--out needs a folder name");
+  check_common(&c);
+  check_jobs(c);
+  const bool gimp = gimp_route(c);
+  // The plug-in takes no settings: it always repeats the edge pixels.
+  if (tile && gimp) usage_error("--tile needs the direct engine: the GIMP plug-in cannot wrap the edges round");
+  Pool pool;
+  init_pool(&pool, c, "blenvex-files");
+  if (gimp) find_gimp(&pool, "blenvex", c, false);
+  // The output folder, made if missing and written into, or the reason why
+  // not; stale temporary files of an earlier run that was killed go.
+  std::string why;
+  if (!output_prepare_folder(s.out_dir, &why)) fatal(one_line(why));
+  gchar *real = realpath(s.out_dir.c_str(), nullptr);
+  if (real == nullptr) fatal("cannot enter the output folder '" + s.out_dir + "'");
+  const std::string out_abs = real;
+  std::free(real);
+  pool_catch_signals();
+
+  // Which files are there to read, and the identity (device and inode) of
+  // each input, so that an output path that is an input under another name
+  // (a link, or --out pointing at the input's folder) is caught.
+  std::vector<std::string> valid;
+  std::set<std::pair<dev_t, ino_t>> inputs;
+  for (const std::string &f : c.files) {
+    const std::string problem = input_problem(f);
+    if (!problem.empty()) {
+      file_error(f, problem);
+      continue;
+    }
+    valid.push_back(f);
+    struct stat st;
+    if (stat(f.c_str(), &st) == 0) inputs.insert({st.st_dev, st.st_ino});
+  }
+  // The job list: every input that has somewhere safe to go.
+  std::map<std::string, std::string> owner;
+  for (const std::string &f : valid) {
+    const std::string base = base_name(f);
+    const std::size_t dot = base.rfind('.');
+    if (dot == std::string::npos || dot == 0) {
+      file_error(f, "the name has no extension, so GIMP cannot tell which format to write");
+      continue;
+    }
+    const std::string dest = out_abs + "/" + base;
+    const auto seen = owner.find(dest);
+    if (seen != owner.end()) {
+      file_error(f, "its result " + s.out_dir + "/" + base + " would replace that of " +
+                        show(seen->second) + "; not written");
+      continue;
+    }
+    struct stat st;
+    if (stat(dest.c_str(), &st) == 0 && inputs.count({st.st_dev, st.st_ino}) != 0) {
+      file_error(f, "its result " + s.out_dir + "/" + base + " would overwrite an input; choose another --out folder");
+      continue;
+    }
+    owner[dest] = f;
+    s.in.push_back(absolute(f));
+    s.dest.push_back(dest);
+    g_run.names.push_back(f);
+  }
+  s.by_gimp.assign(s.in.size(), gimp);
+  s.temp.assign(s.in.size(), "");
+  std::map<int, std::string> gimp_why;
+  const std::vector<int> all =
+      start_jobs(s.in.size(), &pool, &gimp_why, [&](int k, const Outcome &o) { smooth_done(s, k, o); });
+  std::vector<int> for_gimp;
+  pool.expression = [&](int k) {
+    const std::size_t i = static_cast<std::size_t>(k);
+    s.temp[i] = pool.scratch + "/out/" + std::to_string(k) + "." + extension(s.dest[i]);
+    return "(bx-smooth " + scheme_path(s.in[i], pool.scratch + "/links/in" + std::to_string(k)) + " " +
+           scheme_string(s.temp[i]) + ")";
+  };
+  if (gimp) {
+    for_gimp = all;
+  } else if (!all.empty()) {
+    start_direct(argv[0], c.jobs, g_run.total);
+    pool.direct = [&](int k) {
+      return smooth_file(s.in[static_cast<std::size_t>(k)], s.dest[static_cast<std::size_t>(k)], s.edges);
+    };
+    run_direct(pool, all);
+    const bool found = !gimp_why.empty() && !tile && find_gimp(&pool, "blenvex", c, true);
+    for (const auto &kw : gimp_why) {
+      const std::string &name = g_run.names[static_cast<std::size_t>(kw.first)];
+      if (tile) {
+        file_error(name, kw.second + "; only GIMP could smooth it, and not as a tile (--tile)");
+        job_over(kw.first);
+        continue;
+      }
+      if (!found) {
+        file_error(name, kw.second + "; GIMP could smooth it, but GIMP or the blenvex plug-in is not found");
+        job_over(kw.first);
+        continue;
+      }
+      if (g_say.verbose) msg(show(name) + ": " + kw.second + ": smoothed through GIMP");
+      s.by_gimp[static_cast<std::size_t>(kw.first)] = true;
+      for_gimp.push_back(kw.first);
+    }
+  }
+  if (!for_gimp.empty()) {
+    pool.scratch = scratch();
+    g_mkdir_with_parents((pool.scratch + "/out").c_str(), 0700);
+    run_gimp(pool, for_gimp);
+  }
+  return finish(static_cast<int>(c.files.size()));
+}
+
+std::string env_or(const char *name, const std::string &fallback) {
+  const char *v = std::getenv(name);
+  return v != nullptr && *v != '\0' ? v : fallback;
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
-  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-    std::printf("%s\n", VEX_VERSION);
-    return 0;
-  }
-  if ((argc == 3 && std::strcmp(argv[1], "prepare") == 0) ||
-      (argc == 4 && std::strcmp(argv[1], "place") == 0)) {
-    catch_stop_signals(remove_temp_and_die);
-    std::string why;
-    const bool ok = argc == 3 ? output_prepare_folder(argv[2], &why)
-                              : output_copy(argv[2], argv[3], &why);
-    if (ok) return 0;
-    std::printf("%s\n", one_line(why).c_str());
-    return 1;
-  }
-  const Options opt = parse(argc, argv);
-  if (opt.unit_only) {
-    std::printf("%s\n", area_unit_label(opt.unit, opt.scale).c_str());
-    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
-  }
-  const std::vector<std::string> fields = read_fields();
-  // Pairs: input and output (smooth), input and the name to print (area).
-  std::vector<std::string> in, out;
-  if (fields.size() % 2) usage_error("the jobs come as pairs of names");
-  for (std::size_t i = 0; i < fields.size(); i += 2) {
-    in.push_back(fields[i]);
-    out.push_back(fields[i + 1]);
-  }
-  const int total = static_cast<int>(in.size());
-  if (total == 0) return 0;
-  const int nworkers = std::min(opt.jobs, total);
-  // libvips threads per worker. PNG decodes and encodes one row after
-  // another, so beyond a few threads one file gets no faster, only larger in
-  // memory (an 8192x8192 RGBA PNG: 52 MiB with 4, 101 MiB with 8).
-  const int threads = std::clamp(opt.jobs / nworkers, 1, kMaxThreadsPerFile);
-
-  // libvips starts once, here, and the workers inherit it: starting it
-  // loads its modules (40 to 50 ms), and it starts no thread of its own
-  // before a first image is processed, so forking after it is safe. This
-  // process never processes an image.
-  if (!engine_init(argv[0], threads)) {
-    std::fprintf(stderr, "vex-engine: libvips failed to start\n");
-    return 3;
-  }
-  if (pipe2(g_wake, O_CLOEXEC | O_NONBLOCK) != 0) return 3;
-  catch_stop_signals(on_signal);
-  signal(SIGPIPE, SIG_IGN);
-
-  std::vector<Worker> workers(static_cast<std::size_t>(nworkers));
-  for (Worker &w : workers)
-    if (!spawn(&w, opt, in, out, workers)) {
-      std::perror("vex-engine: cannot start a worker");
-      return 3;
-    }
-
-  int next = 0, answered = 0;
-  bool output_gone = false;
-  auto answer = [&](const std::string &line) {
-    ++answered;
-    if (!output_gone && !write_all(1, line)) output_gone = true;
-  };
-  auto give = [&](Worker &w) {
-    if (next >= total || w.cmd < 0) return;
-    const std::int32_t k = next++;
-    w.job = k;
-    if (!write_all(w.cmd, std::string(reinterpret_cast<const char *>(&k), sizeof k))) {
-      // Its death is noticed on its result pipe.
-    }
-  };
-  for (Worker &w : workers) give(w);
-
-  while (answered < total && !g_signal && !output_gone) {
-    std::vector<pollfd> fds;
-    fds.push_back({g_wake[0], POLLIN, 0});
-    for (const Worker &w : workers) fds.push_back({w.result, POLLIN, 0});
-    if (poll(fds.data(), fds.size(), -1) < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    for (std::size_t i = 0; i < workers.size(); ++i) {
-      Worker &w = workers[i];
-      if (w.result < 0 || !(fds[i + 1].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-      char buf[4096];
-      const ssize_t n = read(w.result, buf, sizeof buf);
-      if (n < 0 && errno == EINTR) continue;
-      if (n > 0) {
-        w.pending.append(buf, static_cast<std::size_t>(n));
-        std::size_t nl;
-        while ((nl = w.pending.find('\n')) != std::string::npos) {
-          answer(w.pending.substr(0, nl + 1));
-          w.pending.erase(0, nl + 1);
-          w.job = -1;
-          give(w);
-        }
-        continue;
-      }
-      // The worker is gone. Its file fails; another worker takes over the
-      // rest of its share.
-      close(w.result);
-      close(w.cmd);
-      w.result = w.cmd = -1;
-      int status = 0;
-      waitpid(w.pid, &status, 0);
-      w.pid = -1;
-      if (w.job >= 0) {
-        std::string why = "the engine stopped while reading this file";
-        if (WIFSIGNALED(status)) why += " (signal " + std::to_string(WTERMSIG(status)) + ")";
-        answer("error " + std::to_string(w.job) + " load " + why + "\n");
-        w.job = -1;
-      }
-      if (next < total && !spawn(&w, opt, in, out, workers)) break;
-      give(w);
-    }
-    // No worker left while jobs remain: they cannot be done.
-    if (std::none_of(workers.begin(), workers.end(), [](const Worker &w) { return w.result >= 0; }))
-      break;
-  }
-
-  for (Worker &w : workers) {
-    if (w.cmd >= 0) close(w.cmd);
-    if (g_signal && w.pid > 0) kill(w.pid, SIGTERM);
-  }
-  for (Worker &w : workers) {
-    if (w.pid > 0) waitpid(w.pid, nullptr, 0);
-    if (w.result >= 0) close(w.result);
-  }
-  if (g_signal) {
-    signal(g_signal, SIG_DFL);
-    raise(g_signal);
-  }
-  return 0;
+  // Which command: as the source tree's bin/ says, else the name of the
+  // installed program (a link to it elsewhere may have any name), else the
+  // name it was called by.
+  gchar *exe = g_file_read_link("/proc/self/exe", nullptr);
+  gchar *exe_base = g_path_get_basename(exe != nullptr ? exe : argv[0]);
+  gchar *called = g_path_get_basename(argv[0]);
+  std::string command = env_or("VEX_COMMAND", exe_base);
+  if (command != "metrivex-area" && command != "blenvex-files") command = called;
+  g_say.prog = env_or("VEX_NAME", called);
+  g_tree = env_or("VEX_TREE", "");
+  g_free(exe);
+  g_free(exe_base);
+  g_free(called);
+  // Not for what the command starts.
+  unsetenv("VEX_COMMAND");
+  unsetenv("VEX_NAME");
+  unsetenv("VEX_TREE");
+  g_say.tty = isatty(2) != 0;
+  if (command == "metrivex-area") return metrivex_area(argc, argv);
+  if (command == "blenvex-files") return blenvex_files(argc, argv);
+  std::fprintf(stderr, "%s: run me as metrivex-area or blenvex-files\n", g_say.prog.c_str());
+  return 2;
 }

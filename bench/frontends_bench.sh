@@ -81,12 +81,18 @@ done
 # over the first SPLIT files (the first of them also pays for GIMP's
 # first use of each plug-in; the median hides that).
 split="${SPLIT:-9}"
-GB_PROG=frontends_bench
-# shellcheck source=../bin/lib/gimp-batch.sh
-source "$root/bin/lib/gimp-batch.sh"
-gb_find_gimp
-GB_PLUGINS=("$GIMP_BATCH_PLUGINS/blenvex" "$GIMP_BATCH_PLUGINS/metrivex")
-gb_make_profile "$work/profile" || exit 1
+# shellcheck source=../bin/lib/gimp-find.sh
+source "$root/bin/lib/gimp-find.sh"
+gf_batch_gimp || { echo "frontends_bench: $REPLY" >&2; exit 2; }
+# A Script-Fu string literal for $1, in REPLY.
+gb_scheme_string() {
+  local s="${1//\\/\\\\}"
+  REPLY="\"${s//\"/\\\"}\""
+}
+# A profile that holds the two plug-ins (GIMP 2.10 makes the rest).
+for p in blenvex metrivex; do
+  mkdir -p "$work/profile/plug-ins/$p" && cp -p "$GIMP_BATCH_PLUGINS/$p" "$work/profile/plug-ins/$p/" || exit 1
+done
 {
   cat <<'EOF'
 (define (ms) (let ((t (gettimeofday))) (+ (* 1000.0 (car t)) (/ (cadr t) 1000.0))))
@@ -111,7 +117,7 @@ EOF
   done
 } >"$work/split.scm"
 gb_scheme_string "$work/split.scm"
-GIMP2_DIRECTORY="$work/profile" TMPDIR="$work" "$GB_GIMP" -i -d -f -b "(load $REPLY)" \
+GIMP2_DIRECTORY="$work/profile" TMPDIR="$work" "$GF_CONSOLE" -i -d -f -b "(load $REPLY)" \
   -b '(gimp-quit 0)' </dev/null >"$work/split.log" 2>&1
 split_median() {
   # shellcheck disable=SC2046 # one word per timing

@@ -3,9 +3,8 @@
 # blenvex-files on one SIZExSIZE RGBA PNG of pixel art (`png_tool make art`)
 # with the direct engine, -j 1: smoothed as a picture (the edge pixels
 # repeated), as a tile (--tile: the edges wrapped round, the image read
-# into memory whole first), and a do-nothing baseline in the same run (the
-# engine's own copy of the file, `vex-engine place`, which reads and writes
-# the bytes without decoding them). Seconds and peak memory of each, the
+# into memory whole first), and a do-nothing baseline in the same run (a
+# copy of the file's bytes with cp, no decoding). Seconds and peak memory of each, the
 # median of REPEAT rounds, taken in turn.
 #
 #   bench/tile_bench.sh [BUILD_DIR]      (default: build)
@@ -18,7 +17,7 @@ size="${SIZE:-4096}" repeat="${REPEAT:-5}"
 png_tool="$build/tests/png_tool"
 export VEX_ENGINE_PROGRAM="$build/batch_engine/vex-engine"
 unset DISPLAY GIMP_CONSOLE VEX_ENGINE
-for p in "$png_tool" "$VEX_ENGINE_PROGRAM"; do
+for p in "$png_tool" "$build/batch_engine/blenvex-files"; do
   [ -x "$p" ] || { echo "tile_bench: $p is missing: build first" >&2; exit 2; }
 done
 work="$(mktemp -d "${TMPDIR:-/tmp}/tile-bench.XXXXXX")"
@@ -30,7 +29,7 @@ run() {
   rm -rf "$work/out"
   mkdir -p "$work/out"
   case "$1" in
-    baseline) /usr/bin/time -f '%e %M' -o "$work/t" "$VEX_ENGINE_PROGRAM" place "$work/in.png" "$work/out/in.png" ;;
+    baseline) /usr/bin/time -f '%e %M' -o "$work/t" cp "$work/in.png" "$work/out/in.png" ;;
     repeat) /usr/bin/time -f '%e %M' -o "$work/t" "$root/bin/blenvex-files" -q -j 1 --out "$work/out" "$work/in.png" ;;
     tile) /usr/bin/time -f '%e %M' -o "$work/t" "$root/bin/blenvex-files" -q -j 1 --tile --out "$work/out" "$work/in.png" ;;
   esac || return 1

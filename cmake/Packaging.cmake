@@ -84,7 +84,7 @@ if(PLUGIN_PROGRAMS)
   add_dependencies(plugin_programs ${PLUGIN_PROGRAMS})
 endif()
 if(TARGET vex-engine)
-  add_dependencies(plugin_programs vex-engine)
+  add_dependencies(plugin_programs vex-engine metrivex-area blenvex-files man_pages)
 endif()
 
 # What the Makefile's install targets need to know, read when they run.
@@ -147,18 +147,17 @@ if(TARGET vex-engine)
     install(DIRECTORY DESTINATION ${folder} DIRECTORY_PERMISSIONS ${PLUGIN_DIRECTORY_PERMISSIONS}
             COMPONENT commands)
   endforeach()
-  install(PROGRAMS ${PROJECT_SOURCE_DIR}/bin/blenvex-files ${PROJECT_SOURCE_DIR}/bin/metrivex-area
-          DESTINATION bin COMPONENT commands)
-  file(GLOB batch_lib_files CONFIGURE_DEPENDS
-    ${PROJECT_SOURCE_DIR}/bin/lib/*.sh ${PROJECT_SOURCE_DIR}/bin/lib/*.scm)
-  install(FILES ${batch_lib_files} DESTINATION ${COMMANDS_PRIVATE_DIR} COMPONENT commands)
-  install(TARGETS vex-engine RUNTIME DESTINATION ${COMMANDS_PRIVATE_DIR} COMPONENT commands)
-  install(FILES ${PROJECT_SOURCE_DIR}/man/blenvex-files.1 ${PROJECT_SOURCE_DIR}/man/metrivex-area.1
-          DESTINATION share/man/man1 COMPONENT commands)
+  # The one compiled program under each command's name (it tells which by
+  # the name it is installed under), and the GIMP finder it runs for the
+  # GIMP route.
+  install(TARGETS blenvex-files metrivex-area RUNTIME DESTINATION bin COMPONENT commands)
+  install(FILES ${PROJECT_SOURCE_DIR}/bin/lib/gimp-find.sh DESTINATION ${COMMANDS_PRIVATE_DIR}
+          COMPONENT commands)
+  install(FILES ${COMMAND_MAN_PAGES} DESTINATION share/man/man1 COMPONENT commands)
   install(FILES ${PROJECT_SOURCE_DIR}/completion/blenvex-files ${PROJECT_SOURCE_DIR}/completion/metrivex-area
           DESTINATION ${COMMANDS_COMPLETIONS_DIR} COMPONENT commands)
-  string(APPEND packaged_programs "$<TARGET_FILE:vex-engine>\n")
-  math(EXPR packaged_count "${packaged_count} + 1")
+  string(APPEND packaged_programs "$<TARGET_FILE:metrivex-area>\n$<TARGET_FILE:blenvex-files>\n")
+  math(EXPR packaged_count "${packaged_count} + 2")
 endif()
 # Where the Makefile's install targets put and remove the commands' files.
 file(WRITE ${PROJECT_BINARY_DIR}/commands-layout.txt

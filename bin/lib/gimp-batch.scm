@@ -1,5 +1,6 @@
 ; SPDX-License-Identifier: GPL-3.0-or-later
-; Script-Fu half of bin/lib/gimp-batch.sh: runs a worker's list of jobs in
+; Script-Fu half of the batch commands' GIMP route (batch_engine/pool.cc,
+; which builds it into a worker's script): runs a worker's list of jobs in
 ; one gimp-console process and reports each on its own line through
 ; gimp-message, which batch mode prints on stderr as
 ;   script-fu-Warning: @@gb begin INDEX
@@ -7,14 +8,14 @@
 ;   script-fu-Warning: @@gb error INDEX STAGE MESSAGE
 ;   script-fu-Warning: @@gb end
 ; Jobs are named by their index only: file names never travel back through
-; this text, so what a name contains cannot confuse the reader in the shell.
+; this text, so what a name contains cannot confuse the reader.
 ; Every job runs inside `catch`, so a file that fails to load or save, or a
 ; plug-in that fails, is reported and the worker goes on to the next file.
 ;
 ; The same file serves GIMP 2.10 and GIMP 3. The few calls whose form
 ; differs between the two are made through helpers that gimp2-calls.scm and
-; gimp3-calls.scm define each in its own host's form; the shell loads the
-; one for the GIMP it runs after this file.
+; gimp3-calls.scm define each in its own host's form; the worker's script
+; holds the one for the GIMP it runs after this file.
 
 (define gb-why "")      ; message of the last error, for the report
 (define gb-stage "")    ; what the current job was doing: load, save, ...

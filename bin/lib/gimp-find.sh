@@ -25,9 +25,21 @@
 #                        installed, from its libgimp (pkg-config).
 #   gf_version PROGRAM   REPLY: the version PROGRAM --version states.
 #   gf_series VERSION    REPLY: the profile's name for VERSION.
+#   gf_batch_gimp        the GIMP a batch run uses: GIMP_CONSOLE when it
+#                        names a program, else gf_find's; sets GF_CONSOLE,
+#                        GF_MAJOR and GF_SERIES, or fails with REPLY saying why.
+#   gf_plugin_search_path GIVEN ROOT   the folders searched for a plug-in
+#                        for the GIMP of GF_MAJOR, one a line.
+#   gf_find_plugin NAME GIVEN ROOT   REPLY: the plug-in program NAME for that
+#                        GIMP; else fails with the lines saying where it
+#                        looked on stderr.
 # Or run it: gimp-find.sh [--major N] FIELD...  prints each FIELD (major,
 # version, series, console, gui, profile) on a line of its own, where
 # profile is gf_profile_series's answer (N is then required).
+#   gimp-find.sh --batch NAME GIVEN ROOT   the batch GIMP and the plug-in
+# NAME for it, for the batch commands: five lines (console, major, series,
+# the plug-in, and the host's plug-in folder that holds Script-Fu, or an
+# empty line); on failure the reason on stderr and exit status 2.
 #
 # shellcheck shell=bash
 
@@ -159,9 +171,161 @@ gf_profile_series() {
   [ -n "$REPLY" ] && gf_series "$REPLY"
 }
 
+
+# --- the GIMP of a batch run and its plug-ins ------------------------------
+
+gf_batch_gimp() {
+  GF_SERIES=""
+  if [ -n "${GIMP_CONSOLE:-}" ] && command -v "$GIMP_CONSOLE" >/dev/null 2>&1; then
+    local console
+    console="$(command -v "$GIMP_CONSOLE")"
+    gf__console_major "$console" || return 1
+    GF_CONSOLE="$console"
+    return 0
+  fi
+  gf_find && return 0
+  REPLY="gimp-console not found: install GIMP 2.10 or 3 (Debian: apt-get install gimp), or name it in GIMP_CONSOLE"
+  return 1
+}
+
+# Which GIMP the program $1 named in GIMP_CONSOLE is, in GF_MAJOR: 2
+# (2.10) or 3, and its profile's name in GF_SERIES. Their batch command
+# lines, profiles, plug-ins and Script-Fu calls differ. Such a program may
+# be a wrapper that starts GIMP, so it is asked last: first its own name,
+# when that holds the version (gimp-console-3.2, or a link to it), then the
+# one GIMP this system has; only with both installed is the program itself
+# asked, with a limit, since a wrapper may never answer.
+gf__console_major() {
+  local name majors=() series=""
+  name="$(readlink -f -- "$1" 2>/dev/null)"
+  name="${name##*/}"
+  if [[ $name =~ ^gimp(-console)?-([23])(\.[0-9]+)?$ ]]; then
+    majors=("${BASH_REMATCH[2]}")
+    [ -n "${BASH_REMATCH[3]}" ] && series="${BASH_REMATCH[2]}${BASH_REMATCH[3]}"
+  else
+    gf_find 2 && majors+=(2)
+    gf_find 3 && majors+=(3)
+    if [ ${#majors[@]} -ne 1 ] && gf_version "$1"; then
+      majors=("${REPLY%%.*}")
+      gf_series "$REPLY"
+      series="$REPLY"
+    fi
+  fi
+  if [ ${#majors[@]} -ne 1 ] || [[ ${majors[0]} != [23] ]]; then
+    REPLY="cannot tell whether $1 is GIMP 2.10 or GIMP 3: its name has no version and '--version' did not say"
+    return 1
+  fi
+  # The profile's name, where nothing more exact is known: that of the
+  # GIMP of this major that is installed.
+  if [ -z "$series" ] && gf_profile_series "${majors[0]}"; then
+    series="$REPLY"
+  fi
+  GF_MAJOR="${majors[0]}" GF_SERIES="$series"
+}
+
+# The host's own plug-in folders for the GIMP of major $1; pkg-config knows
+# it when the libgimp development package is there, otherwise the usual
+# places are tried.
+gf_system_plugin_dirs() {
+  local d api=2.0
+  [ "$1" = 3 ] && api=3.0
+  d="$(pkg-config --variable=gimplibdir "gimp-$api" 2>/dev/null)"
+  [ -n "$d" ] && printf '%s\n' "$d/plug-ins"
+  for d in /usr/lib/*/gimp/"$api"/plug-ins /usr/lib/gimp/"$api"/plug-ins \
+           /usr/local/lib/*/gimp/"$api"/plug-ins /usr/local/lib/gimp/"$api"/plug-ins; do
+    [[ $d == *'*'* ]] || printf '%s\n' "$d"
+  done
+}
+
+# The folders searched for the plug-ins, in order: GIVEN (--plugins DIR)
+# or else $GIMP_BATCH_PLUGINS, which are the only place looked at when
+# given; otherwise the build folder of the source tree ROOT (when run from
+# one), the user's GIMP plug-in folder and the host's, each for the GIMP of
+# GF_MAJOR and GF_SERIES.
+gf_plugin_search_path() {
+  local given="$1" root="$2" config="${XDG_CONFIG_HOME:-$HOME/.config}/GIMP"
+  if [ -n "$given" ]; then
+    printf '%s\n' "$given"
+    return
+  fi
+  if [ -n "${GIMP_BATCH_PLUGINS:-}" ]; then
+    printf '%s\n' "$GIMP_BATCH_PLUGINS"
+    return
+  fi
+  if [ "$GF_MAJOR" = 3 ]; then
+    [ -z "$root" ] || printf '%s\n' "$root/build/plugins-gimp3"
+  else
+    [ -z "$root" ] || printf '%s\n' "$root/build/plugins"
+  fi
+  [ -z "$GF_SERIES" ] || printf '%s\n' "$config/$GF_SERIES/plug-ins"
+  gf_system_plugin_dirs "$GF_MAJOR"
+}
+
+# Which GIMP a plug-in program is built for, in REPLY: 2 or 3 by the libgimp
+# it links, or empty when that cannot be seen (a script, say).
+gf__plugin_major() {
+  local LC_ALL=C
+  if grep -q 'libgimp-3\.0\.so' -- "$1" 2>/dev/null; then
+    REPLY=3
+  elif grep -q 'libgimp-2\.0\.so' -- "$1" 2>/dev/null; then
+    REPLY=2
+  else
+    REPLY=""
+  fi
+}
+
+# A plug-in may sit in the folder itself or, as GIMP also accepts, in a
+# sub-folder of its own name. One built for the other GIMP is passed over,
+# and named if nothing else is found.
+gf_find_plugin() {
+  local name="$1" dir c tried=() other=() version_name=2.10
+  local -A seen=()
+  [ "$GF_MAJOR" = 3 ] && version_name=3
+  while IFS= read -r dir; do
+    [ -z "${seen[$dir]:-}" ] || continue
+    seen[$dir]=1
+    for c in "$dir/$name" "$dir/$name/$name"; do
+      if [ -f "$c" ] && [ -x "$c" ]; then
+        gf__plugin_major "$c"
+        if [ -n "$REPLY" ] && [ "$REPLY" != "$GF_MAJOR" ]; then
+          other+=("$c (for GIMP $([ "$REPLY" = 3 ] && echo 3 || echo 2.10))")
+          continue
+        fi
+        REPLY="$c"
+        return 0
+      fi
+    done
+    tried+=("$dir")
+  done < <(gf_plugin_search_path "$2" "$3")
+  echo "plug-in '$name' not found for GIMP $version_name; looked in:" >&2
+  printf '  %s\n' "${tried[@]}" >&2
+  [ ${#other[@]} -eq 0 ] || printf '  passed over, built for the other GIMP: %s\n' "${other[@]}" >&2
+  echo "build it (make build), install it (make install-user), or name its folder with --plugins DIR" >&2
+  return 1
+}
+
+gf__batch_main() {
+  local plugin host="" d
+  if ! gf_batch_gimp; then
+    printf '%s\n' "$REPLY" >&2
+    return 2
+  fi
+  gf_find_plugin "$1" "${2:-}" "${3:-}" || return 2
+  plugin="$REPLY"
+  while IFS= read -r d; do
+    if [ -x "$d/script-fu/script-fu" ]; then host="$d"; break; fi
+  done < <(gf_system_plugin_dirs "$GF_MAJOR")
+  printf '%s\n' "$GF_CONSOLE" "$GF_MAJOR" "$GF_SERIES" "$plugin" "$host"
+}
+
 # Run as a program: prints the fields asked for.
 gf__main() {
   local major="" field
+  if [ "${1:-}" = --batch ]; then
+    shift
+    gf__batch_main "$@"
+    return
+  fi
   if [ "${1:-}" = --major ]; then major="${2:-}"; shift 2; fi
   [ $# -gt 0 ] || { echo "usage: gimp-find.sh [--major 2|3] major|version|series|console|gui|profile..." >&2; return 2; }
   if [ "$*" = profile ]; then

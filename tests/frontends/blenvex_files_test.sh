@@ -284,6 +284,18 @@ case_no_gimp() {
   expect_clean
 }
 
+# -q: of stderr, only the failing files' own lines stay; no progress, no
+# count of failures, no closing summary.
+case_quiet() {
+  mkdir -p "$W/quiet"
+  fe_run_in "$W/quiet" "$fe" -q --out "$W/quiet/out" missing.png "$in/art-rgba.png"
+  expect_status 1
+  expect_file "$W/quiet/out/art-rgba.png"
+  [ "$(cat "$T_ERR")" = "blenvex-files: missing.png: no such file" ] ||
+    t_bad "-q wrote more than the failing file's line: '$(tr '\n' '|' <"$T_ERR")'"
+  expect_clean
+}
+
 case_bad_options() {
   local row args message
   # Each row: the arguments, then the message. None of them may start GIMP
@@ -379,6 +391,7 @@ t_case "bad files: missing, unreadable, not an image, folder, no extension, empt
 t_case "never overwrites an input: own folder, links in --out, one name twice" case_never_overwrites
 t_case "awkward file names reach GIMP intact" case_awkward_names
 t_case "one GIMP per worker: -j 2, -j 1, default (direct: no GIMP at all)" case_workers
+t_case "-q: only the failing files' lines on stderr" case_quiet
 t_case "bad options: exit 2, nothing started" case_bad_options
 t_case "--help" case_help
 t_case "interrupted run cleans up" case_interrupted

@@ -103,6 +103,10 @@ if(HAVE_GIMP2)
   set_tests_properties(frontends_direct_vs_gimp PROPERTIES TIMEOUT 900 LABELS gimp)
 endif()
 
+# The commands' manual pages against their --help.
+add_test(NAME frontends_manual COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/manual_test.sh ${PROJECT_BINARY_DIR})
+set_tests_properties(frontends_manual PROPERTIES TIMEOUT 120 LABELS frontends)
+
 # metrivex-area's colour tolerance, smallest region and units on the direct
 # engine, against a plain reference of the rule (tolerance_check).
 add_executable(tolerance_check ${CMAKE_CURRENT_LIST_DIR}/tolerance_check.cc)

@@ -182,10 +182,10 @@ for row in "${rows[@]}"; do
   chmod 755 "$dir/local/wrapper"
   [ "$console" = - ] && console="" || console="$dir/$console"
   got="$(in_system "$dir" env ${console:+GIMP_CONSOLE="$console"} HOME="$HOME" bash -c '
-           GB_PROG=demo; source "$1"; gb_find_gimp
-           echo "${GB_GIMP#"$2"/} $GB_GIMP_MAJOR $GB_GIMP_SERIES \
-$(gb_plugin_search_path "" | sed -n "s|^$HOME/||p")"' \
-         frontend "$src/bin/lib/gimp-batch.sh" "$dir" 2>&1)"
+           source "$1"; gf_batch_gimp || { echo "demo: $REPLY"; exit 2; }
+           echo "${GF_CONSOLE#"$2"/} $GF_MAJOR $GF_SERIES \
+$(gf_plugin_search_path "" "" | sed -n "s|^$HOME/||p")"' \
+         frontend "$src/bin/lib/gimp-find.sh" "$dir" 2>&1)"
   tl_check_eq "$name, front-end with GIMP_CONSOLE=${console:-(unset)}" "$want" "$got"
 done
 

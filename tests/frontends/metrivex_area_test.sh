@@ -187,6 +187,17 @@ case_bad_files() {
   expect_clean
 }
 
+# -q: of stderr, only the failing files' own lines stay; no progress, no
+# count of failures, no closing summary.
+case_quiet() {
+  fe_run_in "$in" "$fe" -q --dpi 300 --scale 10000 --colour '#ff0000' missing.png c120.png c250.png
+  expect_status 1
+  expect_out_is "c120.png: $(expected_area 120 300 10000)"$'\n'"c250.png: $(expected_area 250 300 10000)"
+  [ "$(cat "$T_ERR")" = "metrivex-area: missing.png: no such file" ] ||
+    t_bad "-q wrote more than the failing file's line: '$(tr '\n' '|' <"$T_ERR")'"
+  expect_clean
+}
+
 case_bad_options() {
   local row args message
   local rows=(
@@ -543,6 +554,7 @@ t_case "unit follows the scale at 1:1, 1:10, 1:11, 1:100000, 1:100001, 1:250000"
 t_case "map sample: stated pixel count and area" case_map_sample
 t_case "grey image measured in its grey" case_grey
 t_case "bad files: missing, unreadable, not an image, folder" case_bad_files
+t_case "-q: only the failing files' lines on stderr" case_quiet
 t_case "bad options: exit 2, nothing started" case_bad_options
 t_case "awkward file names keep their own areas" case_awkward_names
 t_case "--help" case_help

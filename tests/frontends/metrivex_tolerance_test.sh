@@ -286,18 +286,19 @@ case_gimp_only_file() {
   done
 }
 
-# The engine itself refuses what the front-end would not hand it.
-case_engine_refusals() {
-  local engine="${VEX_ENGINE_PROGRAM:?}" c
-  for c in "--tolerance -2" "--tolerance x" "--tolerance inf" "--min-region 0" "--unit acres"; do
+# What the command refuses, whatever comes after it on the line, and the
+# unit a line names.
+case_bad_values_and_unit_line() {
+  local c
+  for c in "--tolerance -2" "--tolerance x" "--tolerance inf" "--tolerance ." "--min-region 0" "--unit acres"; do
     # shellcheck disable=SC2086 # the options as words
-    fe_run "$engine" area --colour ff0000 --scale 100 $c </dev/null
+    fe_run "$fe" --dpi 254 --scale 100 --colour ff0000 $c "$in/noisy.png"
     expect_status 2
+    [ ! -s "$T_OUT" ] || t_bad "'$c' wrote to stdout"
   done
-  fe_run "$engine" unit --scale 50000 --unit ha
-  expect_out_is "ha"
-  fe_run "$engine" unit --scale 250000
-  expect_out_is "km^2"
+  fe_run "$fe" -q --dpi 254 --scale 50000 --colour ff0000 --unit ha "$in/noisy.png"
+  expect_status 0
+  grep -q ' ha$' "$T_OUT" || t_bad "--unit ha: the line names another unit: $(cat "$T_OUT")"
 }
 
 case_help_and_completion() {
@@ -308,7 +309,7 @@ case_help_and_completion() {
     grep -qF -- "$opt" "$T_OUT" || t_bad "--help lacks '$opt'"
   done
   for opt in '\-\-tolerance' '\-\-min\-region' '\-\-unit' CIEDE2000 acre; do
-    grep -qF -- "$opt" "$here/../../man/metrivex-area.1" || t_bad "the man page lacks '$opt'"
+    grep -qF -- "$opt" "$(dirname "${VEX_ENGINE_PROGRAM:?}")/man/metrivex-area.1" || t_bad "the man page lacks '$opt'"
   done
   # shellcheck source=../../completion/metrivex-area
   source "$here/../../completion/metrivex-area"
@@ -342,6 +343,6 @@ t_case "--unit in lines, CSV and regions at three scales" case_units
 t_case "tolerance 0 and smallest region 1 change nothing" case_defaults_change_nothing
 t_case "bad values and the GIMP route refused with exit 2" case_refusals
 t_case "a file only GIMP reads fails with them" case_gimp_only_file
-t_case "the engine refuses bad values too" case_engine_refusals
+t_case "bad values refused before any file, the unit a line names" case_bad_values_and_unit_line
 t_case "--help, the man page and completion" case_help_and_completion
 t_finish

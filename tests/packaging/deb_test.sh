@@ -102,7 +102,7 @@ pk_expect_eq "" "$(grep -vE '^[a-z0-9][a-z0-9.+-]+( \((>=|>>|=) [0-9][A-Za-z0-9.
 # names, and every version floor is one this host's packages meet (a floor
 # no release has would make the package uninstallable).
 dpkg-deb -x "$deb" "$PK_WORK/root"
-for p in blenvex metrivex libexec/metrivex-blenvex/vex-engine ${module:+"$module"}; do
+for p in blenvex metrivex bin/metrivex-area bin/blenvex-files ${module:+"$module"}; do
   case "$p" in
     /*) program="$PK_WORK/root$p" ;;
     */*) program="$PK_WORK/root/usr/$p" ;;

@@ -106,21 +106,18 @@ pk_is_plugin_program() {
 
 # pk_command_files SOURCE_DIR [MAN_SUFFIX]: the commands' set as installed
 # below a command prefix, one "MODE PATH" per line, sorted by path: the two
-# front-ends in bin/ and the engine in the private folder runnable (755);
-# the shell and Scheme files beside the engine, the man pages (NAME.1, with
-# MAN_SUFFIX such as .gz after it) and the bash completions readable (644).
+# commands in bin/ runnable (755); the GIMP finder in the private folder,
+# the man pages (NAME.1, with MAN_SUFFIX such as .gz after it) and the bash
+# completions readable (644).
 pk_command_files() {
-  local f c private=libexec/metrivex-blenvex
+  local c private=libexec/metrivex-blenvex
   {
     for c in blenvex-files metrivex-area; do
       echo "755 bin/$c"
       echo "644 share/man/man1/$c.1${2:-}"
       echo "644 share/bash-completion/completions/$c"
     done
-    echo "755 $private/vex-engine"
-    for f in "$1"/bin/lib/*.sh "$1"/bin/lib/*.scm; do
-      echo "644 $private/${f##*/}"
-    done
+    echo "644 $private/gimp-find.sh"
   } | sort -k2
 }
 

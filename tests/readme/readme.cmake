@@ -22,3 +22,10 @@ add_test(NAME readme_pictures
   COMMAND bash ${readme_test} pictures ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
 set_tests_properties(readme_pictures PROPERTIES
   LABELS "readme;gimp" TIMEOUT 900 RESOURCE_LOCK xvfb_display)
+
+# The "Past one machine" recipes on a real ssh and a real Slurm, with the
+# commands of make install-user: skipped (77) without root or the daemons.
+add_test(NAME readme_remote
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/remote_test.sh ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
+set_tests_properties(readme_remote PROPERTIES
+  LABELS readme TIMEOUT 900 SKIP_RETURN_CODE 77 RESOURCE_LOCK build_tree_install)

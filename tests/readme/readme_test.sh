@@ -99,13 +99,13 @@ help            commands  bin/blenvex-files --help
 help            commands  bin/metrivex-area --help
 many_list       commands  find sheets -name '*.png' | sort >list.txt
 many_hosts      commands  printf '%s\n' 8/node1 8/node2 4/: >hosts.txt
-many_areas      commands  parallel --sshloginfile hosts.txt --workdir "$PWD" -X -k -a list.txt metrivex-area -q --dpi 150 --scale 50000 --colour ff0000 >areas.txt
-many_csv        commands  parallel --sshloginfile hosts.txt --workdir "$PWD" -X -k -a list.txt metrivex-area -q --csv --dpi 150 --scale 50000 --colour ff0000 | awk 'NR == 1 { head = $0 } NR == 1 || $0 != head' >areas.csv
-many_smooth     commands  parallel --sshloginfile hosts.txt --workdir "$PWD" -X -a list.txt blenvex-files -q --out smoothed
-many_smooth     commands  parallel --sshloginfile hosts.txt --transferfile {} --return smoothed/{/} --cleanup -a list.txt blenvex-files -q --out smoothed {}
-many_split      commands  split -n l/3 -d list.txt part.
-many_array      commands  sbatch --array=0-2 --output=areas.%a.txt --wrap='xargs -d "\n" -a part.0$SLURM_ARRAY_TASK_ID metrivex-area -q --dpi 150 --scale 50000 --colour ff0000'
-many_join       commands  cat areas.?.txt >areas-array.txt
+many_areas      commands  parallel --env PATH --sshloginfile hosts.txt --workdir "$PWD" -X -k -a list.txt metrivex-area -q --dpi 150 --scale 50000 --colour ff0000 >areas.txt
+many_csv        commands  parallel --env PATH --sshloginfile hosts.txt --workdir "$PWD" -X -k -a list.txt metrivex-area -q --csv --dpi 150 --scale 50000 --colour ff0000 | awk 'NR == 1 { head = $0 } NR == 1 || $0 != head' >areas.csv
+many_smooth     commands  parallel --env PATH --sshloginfile hosts.txt --workdir "$PWD" -X -a list.txt blenvex-files -q --out smoothed
+many_smooth     commands  parallel --env PATH --sshloginfile hosts.txt --transferfile {} --return smoothed/{/} --cleanup -a list.txt blenvex-files -q --out smoothed {}
+many_split      commands  split -n l/3 -a 3 -d list.txt part.
+many_array      commands  sbatch --wait --array=0-2 --output=areas.%3a.txt --error=areas.%3a.err --wrap='xargs -d "\n" -a "$(printf part.%03d "$SLURM_ARRAY_TASK_ID")" metrivex-area -q --dpi 150 --scale 50000 --colour ff0000'
+many_join       commands  cat areas.???.txt >areas-array.txt
 install_user    commands  make install-user
 gegl_tool       commands  gegl samples/sailboat.png -o sailboat-gegl.png -- vex:blenvex
 smooth_tile     commands  bin/blenvex-files --tile --out smoothed-tiles samples/tile.png
@@ -498,9 +498,10 @@ do_many_list() {
   for f in "boat 5" boat6; do cp "$tree/samples/sailboat.png" "$tree/sheets/$f.png"; done
   {
     echo '#!/bin/sh'
-    echo '# sbatch --array=A-B --output=PATTERN --wrap=COMMAND: each job in turn.'
-    echo 'for a in "$@"; do case "$a" in --array=*) r=${a#*=} ;; --output=*) o=${a#*=} ;; --wrap=*) w=${a#*=} ;; esac; done'
-    echo 'for i in $(seq "${r%-*}" "${r#*-}"); do SLURM_ARRAY_TASK_ID=$i sh -c "$w" >"$(echo "$o" | sed "s/%a/$i/g")"; done'
+    echo '# sbatch --wait --array=A-B --output=PATTERN --error=PATTERN --wrap=COMMAND:'
+    echo '# each job in turn; %3a in a pattern is the job number in three digits.'
+    echo 'for a in "$@"; do case "$a" in --array=*) r=${a#*=} ;; --output=*) o=${a#*=} ;; --error=*) e=${a#*=} ;; --wrap=*) w=${a#*=} ;; esac; done'
+    echo 'for i in $(seq "${r%-*}" "${r#*-}"); do n=$(printf %03d "$i"); SLURM_ARRAY_TASK_ID=$i sh -c "$w" >"$(echo "$o" | sed "s/%3a/$n/g")" 2>"$(echo "$e" | sed "s/%3a/$n/g")"; done'
   } >"$H_WORK/stand-ins/sbatch"
   chmod 755 "$H_WORK/stand-ins/sbatch"
   run_ok "$1" "$1" || return
@@ -549,15 +550,17 @@ do_many_smooth() {
 
 do_many_split() {
   run_ok "$1" "$1" || return
-  check_eq "$1: three parts" "part.00 part.01 part.02" "$(cd "$tree" && echo part.*)"
+  check_eq "$1: three parts" "part.000 part.001 part.002" "$(cd "$tree" && echo part.*)"
   check_eq "$1: which make up the list, in its order" "$(cat "$tree/list.txt")" \
-    "$(cd "$tree" && cat part.00 part.01 part.02)"
+    "$(cd "$tree" && cat part.000 part.001 part.002)"
 }
 
 do_many_array() {
-  rm -f "$tree"/areas.?.txt
+  rm -f "$tree"/areas.???.txt "$tree"/areas.???.err
   run_ok "$1" "$(many_env)$1" || return
-  check_eq "$1: one file of lines per job" 3 "$(cd "$tree" && ls areas.?.txt | wc -l)"
+  check_eq "$1: one file of lines per job" 3 "$(cd "$tree" && ls areas.???.txt | wc -l)"
+  check_eq "$1: and of messages, empty with -q when every file went through" "" \
+    "$(cd "$tree" && cat areas.???.err)"
 }
 
 do_many_join() {

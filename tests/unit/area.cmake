@@ -24,6 +24,14 @@ add_dual_test(colour_rule_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/colour_rule_test.cc ${AREA_MEASURE_CORE_SOURCES}
   DEFINES CIEDE2000_PAIRS="${CMAKE_CURRENT_LIST_DIR}/data/ciede2000-sharma-2005.csv")
 
+# The batch commands' GIMP route without GIMP: Script-Fu text, reasons,
+# command lines.
+pkg_check_modules(GIMP_HOST_GLIB REQUIRED IMPORTED_TARGET glib-2.0)
+add_dual_test(gimp_host_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/gimp_host_test.cc ${PROJECT_SOURCE_DIR}/batch_engine/gimp_host.cc
+          ${PROJECT_BINARY_DIR}/batch_engine/scripts.cc
+  LIBS PkgConfig::GIMP_HOST_GLIB)
+
 # What the GIMP adapters keep of the tolerance rule (the record, the dialog's
 # entries) and the dialog's recount from its per-pixel keys.
 add_dual_test(tolerance_settings_test
