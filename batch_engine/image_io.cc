@@ -262,12 +262,18 @@ Opened open_source(vips::VSource source, const std::string &name, const std::str
 // ---------------------------------------------------------------------------
 // Smoothing as a libvips stage: each request for a rectangle of output
 // prepares the input one pixel wider on every side (clamped to the image),
-// lays each row out as the row functions want it (the edge pixels repeated
-// into the pads), and smooths the rows in place into the output region.
+// lays each row out as the row functions want it (the pads and the rows
+// above and below as edge_source has them: the edge pixels repeated, or
+// wrapped round from the opposite edge), and smooths the rows in place into
+// the output region. Wrapped columns need whole rows, which the strips are
+// anyway; wrapped rows need the last row before the first, so the image is
+// then read into memory whole first.
 
 struct SmoothStage {
   SmoothRowFn row = nullptr;
   int bpp = 0;
+  Edges edges;
+  vips::VImage whole;                     // the input in memory, when rows wrap
   std::atomic<bool> input_failed{false};  // a read of the input failed
 };
 
@@ -298,8 +304,12 @@ int smooth_generate(VipsRegion *out, void *vseq, void *a, void *b, gboolean *) {
   SmoothStage &stage = *static_cast<SmoothStage *>(b);
   const VipsRect r = out->valid;
   const int width = in->Xsize, height = in->Ysize, bpp = stage.bpp;
-  const int left = std::max(r.left - 1, 0), right = std::min(r.left + r.width + 1, width);
-  const int top = std::max(r.top - 1, 0), bottom = std::min(r.top + r.height + 1, height);
+  const Edges edges = stage.edges;
+  const bool wrap_x = edges.columns == EdgeMode::kWrap, wrap_y = edges.rows == EdgeMode::kWrap;
+  const int left = wrap_x ? 0 : std::max(r.left - 1, 0);
+  const int right = wrap_x ? width : std::min(r.left + r.width + 1, width);
+  const int top = wrap_y ? 0 : std::max(r.top - 1, 0);
+  const int bottom = wrap_y ? height : std::min(r.top + r.height + 1, height);
   VipsRect need = {left, top, right - left, bottom - top};
   if (vips_region_prepare(seq->in, &need)) {
     stage.input_failed = true;
@@ -309,19 +319,20 @@ int smooth_generate(VipsRegion *out, void *vseq, void *a, void *b, gboolean *) {
   // Padded index i of a row stands for column r.left - 1 + i.
   const std::size_t stride = padded_row_bytes(r.width, bpp);
   const std::size_t span = static_cast<std::size_t>(r.width) * bpp;
-  const int last_column = std::min(r.left + r.width, width - 1);
+  const int left_pad = edge_source(r.left - 1, width, edges.columns);
+  const int right_pad = edge_source(r.left + r.width, width, edges.columns);
   auto lay_out = [&](std::uint8_t *dst, int y) {
     std::memcpy(dst + bpp, VIPS_REGION_ADDR(seq->in, r.left, y), span);
-    std::memcpy(dst, VIPS_REGION_ADDR(seq->in, left, y), bpp);
-    std::memcpy(dst + span + bpp, VIPS_REGION_ADDR(seq->in, last_column, y), bpp);
+    std::memcpy(dst, VIPS_REGION_ADDR(seq->in, left_pad, y), bpp);
+    std::memcpy(dst + span + bpp, VIPS_REGION_ADDR(seq->in, right_pad, y), bpp);
   };
   std::uint8_t *above = seq->rows.data();
   std::uint8_t *current = above + stride;
   std::uint8_t *below = current + stride;
-  lay_out(above, std::max(r.top - 1, 0));
+  lay_out(above, edge_source(r.top - 1, height, edges.rows));
   lay_out(current, r.top);
   for (int y = r.top; y < r.top + r.height; ++y) {
-    lay_out(below, std::min(y + 1, height - 1));
+    lay_out(below, edge_source(y + 1, height, edges.rows));
     stage.row(above, current, below, 0, r.width, VIPS_REGION_ADDR(out, r.left, y));
     std::uint8_t *spare = above;
     above = current;
@@ -331,7 +342,8 @@ int smooth_generate(VipsRegion *out, void *vseq, void *a, void *b, gboolean *) {
   return 0;
 }
 
-// The smoothed image of `in`, as a libvips image computed on demand.
+// The smoothed image of `in`, as a libvips image computed on demand, with
+// the stage's edges.
 vips::VImage smoothed(const Opened &in, SmoothStage *stage) {
   stage->bpp = in.pixel_bytes;
   stage->row = select_smooth_row_for(in.type, in.bands, in.has_alpha);
@@ -340,6 +352,10 @@ vips::VImage smoothed(const Opened &in, SmoothStage *stage) {
     throw vips::VError();
   }
   VipsImage *src = in.image.get_image();
+  if (stage->edges.rows == EdgeMode::kWrap) {
+    stage->whole = in.image.copy_memory();
+    src = stage->whole.get_image();
+  }
   VipsImage *out = vips_image_new();
   if (vips_image_pipelinev(out, VIPS_DEMAND_STYLE_FATSTRIP, src, nullptr) ||
       vips_image_generate(out, smooth_start, smooth_generate, smooth_stop, src, stage)) {
@@ -463,7 +479,7 @@ bool can_write(const std::string &name, std::string *why) {
   return false;
 }
 
-bool smooth_to_file(const Opened &in, const std::string &dest, std::string *stage,
+bool smooth_to_file(const Opened &in, const std::string &dest, Edges edges, std::string *stage,
                     std::string *why) {
   *stage = "write";
   const std::string ext = extension(dest);
@@ -472,6 +488,7 @@ bool smooth_to_file(const Opened &in, const std::string &dest, std::string *stag
 
   bool written = false;
   SmoothStage s;
+  s.edges = edges;
   try {
     vips::VImage image = smoothed(in, &s);
     vips::VTarget target = target_into(&out);
@@ -503,10 +520,11 @@ bool smooth_to_file(const Opened &in, const std::string &dest, std::string *stag
   return output_commit(&out, why);
 }
 
-bool smooth_to_memory(const Opened &in, const char *suffix, std::string *bytes,
+bool smooth_to_memory(const Opened &in, const char *suffix, Edges edges, std::string *bytes,
                       std::string *why) {
   try {
     SmoothStage s;
+    s.edges = edges;
     vips::VImage out = smoothed(in, &s);
     vips::VTarget target = vips::VTarget::new_to_memory();
     out.write_to_target(suffix, target, save_options(extension(suffix)));
@@ -587,9 +605,13 @@ int read_for_fuzzing(const std::uint8_t *data, std::size_t size) {
   std::int64_t n = 0;
   std::string why;
   if (!count_colour(in, 0, 0, 0, &n, &why)) return 1;
-  // A second pass: the sequential read allows one.
+  // A second pass, and a third with the edges wrapped (the image read into
+  // memory first): the sequential read allows one each.
   Opened again = open_memory(data, size, "input");
   if (again.verdict != Verdict::kDirect) return 1;
   std::string png;
-  return smooth_to_memory(again, ".png", &png, &why) ? 0 : 1;
+  if (!smooth_to_memory(again, ".png", Edges(), &png, &why)) return 1;
+  Opened tile = open_memory(data, size, "input");
+  if (tile.verdict != Verdict::kDirect) return 1;
+  return smooth_to_memory(tile, ".png", Edges{EdgeMode::kWrap, EdgeMode::kWrap}, &png, &why) ? 0 : 1;
 }

@@ -50,19 +50,21 @@ Opened open_memory(const void *data, std::size_t size, const std::string &name);
 // `why` says otherwise.
 bool can_write(const std::string &name, std::string *why);
 
-// Smooths `in` and writes the result to `dest`, in the format its extension
-// names: first to a hidden temporary file in the same folder, renamed onto
+// Smooths `in` with the given edges (repeated, or wrapped round for a tile,
+// which reads the image into memory whole first) and writes the result to
+// `dest`, in the format its extension names: first to a hidden temporary file in the same folder, renamed onto
 // `dest` once complete (output_file.h). On failure `stage` is "load" (the
 // input turned out damaged while it was read), "write" (the output could not
 // be written: `why` is the system's reason, such as "No space left on
 // device") or "save" (libvips could not encode it), and `why` says what went
 // wrong.
-bool smooth_to_file(const Opened &in, const std::string &dest, std::string *stage,
+bool smooth_to_file(const Opened &in, const std::string &dest, Edges edges, std::string *stage,
                     std::string *why);
 
 // The same smoothing into a memory buffer in the format of `suffix` (".png"),
 // for tests and the fuzz target.
-bool smooth_to_memory(const Opened &in, const char *suffix, std::string *bytes, std::string *why);
+bool smooth_to_memory(const Opened &in, const char *suffix, Edges edges, std::string *bytes,
+                      std::string *why);
 
 // Counts the pixels whose colour is (r, g, b), alpha ignored; a grey pixel
 // v has the colour (v, v, v). 16-bit samples are compared with the colour
@@ -79,6 +81,7 @@ bool input_damaged(const Opened &in, std::string *why);
 
 // Entry point for fuzzing the reading (starts libvips on its first call):
 // opens the bytes as the engine opens a file, and when it is an image the engine reads, reads every pixel twice,
-// once counting and once smoothing into a PNG in memory. Returns 0 when the
+// once counting and twice smoothing into a PNG in memory (the edges
+// repeated, then wrapped). Returns 0 when the
 // bytes are an image read whole, 1 otherwise; never crashes on any bytes.
 int read_for_fuzzing(const std::uint8_t *data, std::size_t size);

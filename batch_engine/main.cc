@@ -265,7 +265,7 @@ int default_jobs() {
 
 enum Opt {
   kEngine = 1000, kPlugins, kTimeout, kVersion, kScale, kColour, kDpi, kCsv, kRegions, kTolerance,
-  kMinRegion, kUnit
+  kMinRegion, kUnit, kTile
 };
 
 // Reads the command line with `own` (the command's options) and the common
@@ -749,11 +749,12 @@ int metrivex_area(int argc, char **argv) {
 
 struct Smooth {
   std::string out_dir = "smoothed";  // as given
+  Edges edges;                       // --tile: wrapped round on both axes
   std::vector<std::string> in, dest, temp;  // by job
   std::vector<bool> by_gimp;
 };
 
-Outcome smooth_file(const std::string &in, const std::string &dest) {
+Outcome smooth_file(const std::string &in, const std::string &dest, Edges edges) {
   Outcome o;
   const Opened image = open_file(in);
   if (not_direct(image, &o)) return o;
@@ -763,7 +764,7 @@ Outcome smooth_file(const std::string &in, const std::string &dest) {
     o.why = one_line(why);
     return o;
   }
-  if (!smooth_to_file(image, dest, &o.stage, &why)) {
+  if (!smooth_to_file(image, dest, edges, &o.stage, &why)) {
     o.why = one_line(why);
     return o;
   }
@@ -820,15 +821,20 @@ void smooth_done(const Smooth &s, int k, const Outcome &o) {
 int blenvex_files(int argc, char **argv) {
   Common c;
   Smooth s;
-  parse(argc, argv, ":o:j:qvh", {{"out", required_argument, nullptr, 'o'}}, &c,
+  parse(argc, argv, ":o:j:qvh",
+        {{"out", required_argument, nullptr, 'o'}, {"tile", no_argument, nullptr, kTile}}, &c,
         blenvex_files_usage(g_say.prog, kDefaultTimeout),
         [&](int opt, const std::string &v) {
           if (opt == 'o') s.out_dir = v;
+          if (opt == kTile) s.edges = Edges{EdgeMode::kWrap, EdgeMode::kWrap};
         });
+  const bool tile = s.edges.columns == EdgeMode::kWrap;
   if (s.out_dir.empty()) usage_error("--out needs a folder name");
   check_common(&c);
   check_jobs(c);
   const bool gimp = gimp_route(c);
+  // The plug-in takes no settings: it always repeats the edge pixels.
+  if (tile && gimp) usage_error("--tile needs the direct engine: the GIMP plug-in cannot wrap the edges round");
   Pool pool;
   init_pool(&pool, c, "blenvex-files");
   if (gimp) find_gimp(&pool, "blenvex", c, false);
@@ -900,12 +906,17 @@ int blenvex_files(int argc, char **argv) {
   } else if (!all.empty()) {
     start_direct(argv[0], c.jobs, g_run.total);
     pool.direct = [&](int k) {
-      return smooth_file(s.in[static_cast<std::size_t>(k)], s.dest[static_cast<std::size_t>(k)]);
+      return smooth_file(s.in[static_cast<std::size_t>(k)], s.dest[static_cast<std::size_t>(k)], s.edges);
     };
     run_direct(pool, all);
-    const bool found = !gimp_why.empty() && find_gimp(&pool, "blenvex", c, true);
+    const bool found = !gimp_why.empty() && !tile && find_gimp(&pool, "blenvex", c, true);
     for (const auto &kw : gimp_why) {
       const std::string &name = g_run.names[static_cast<std::size_t>(kw.first)];
+      if (tile) {
+        file_error(name, kw.second + "; only GIMP could smooth it, and not as a tile (--tile)");
+        job_over(kw.first);
+        continue;
+      }
       if (!found) {
         file_error(name, kw.second + "; GIMP could smooth it, but GIMP or the blenvex plug-in is not found");
         job_over(kw.first);

@@ -108,7 +108,12 @@ const char kBlenvexFilesHead[] =
     "                     file; with GIMP, run N GIMP processes (default: the\n"
     "                     number of cores)\n"
     "      --engine E     direct (the default) or gimp: every file through the\n"
-    "                     blenvex GIMP plug-in in gimp-console, as before\n";
+    "                     blenvex GIMP plug-in in gimp-console, as before\n"
+    "      --tile         the images are tiles that repeat: beyond each edge the\n"
+    "                     smoothing sees the opposite edge, so the result still\n"
+    "                     tiles without a seam (direct engine only, refused with\n"
+    "                     --engine gimp; each image is read into memory whole;\n"
+    "                     the GEGL operation's edges=wrap does the same)\n";
 
 // The options both commands have, and what follows them.
 const char kCommon[] =

@@ -7,7 +7,10 @@
 // a 1024x1024 buffer of pixel art (a checkerboard of 24-pixel squares
 // rotated by 23 degrees) or two-colour noise, in R'G'B'A u8 and RGBA float;
 // the rectangles cycle over the whole buffer, so each call reads tiles the
-// one before did not.
+// one before did not. And a whole 4096x4096 R'G'B'A u8 layer of the art,
+// tile by tile, with the edges repeated (the default) and wrapped round
+// (edges=wrap: GEGL's loop abyss), whose times the wrap must keep within
+// 1.05 times the default's.
 #include <benchmark/benchmark.h>
 #include <gegl.h>
 
@@ -32,13 +35,13 @@ struct World {
 };
 
 // The picture in R'G'B'A u8, converted by babl to `format`.
-GeglBuffer *make_input(bool noise, const Babl *format) {
-  std::vector<std::uint8_t> px(static_cast<std::size_t>(kSize) * kSize * 4);
+GeglBuffer *make_input(bool noise, const Babl *format, int size = kSize) {
+  std::vector<std::uint8_t> px(static_cast<std::size_t>(size) * size * 4);
   const std::uint8_t light[4] = {230, 200, 150, 255}, dark[4] = {20, 40, 90, 255};
   std::mt19937 rng(1234);
   const double turn = 23.0 * 3.14159265358979 / 180.0;
-  for (int y = 0; y < kSize; ++y)
-    for (int x = 0; x < kSize; ++x) {
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) {
       bool on;
       if (noise) {
         on = rng() & 1;
@@ -47,10 +50,10 @@ GeglBuffer *make_input(bool noise, const Babl *format) {
         const double v = -x * std::sin(turn) + y * std::cos(turn);
         on = (static_cast<int>(std::floor(u / 24)) + static_cast<int>(std::floor(v / 24))) & 1;
       }
-      std::uint8_t *p = &px[(static_cast<std::size_t>(y) * kSize + x) * 4];
+      std::uint8_t *p = &px[(static_cast<std::size_t>(y) * size + x) * 4];
       for (int j = 0; j < 4; ++j) p[j] = on ? light[j] : dark[j];
     }
-  const GeglRectangle all = {0, 0, kSize, kSize};
+  const GeglRectangle all = {0, 0, size, size};
   GeglBuffer *buffer = gegl_buffer_new(&all, format);
   gegl_buffer_set(buffer, &all, 0, babl_format("R'G'B'A u8"), px.data(), GEGL_AUTO_ROWSTRIDE);
   return buffer;
@@ -73,7 +76,7 @@ void run(benchmark::State &state, const char *format_name, bool noise, bool rule
   for (auto _ : state) {
     const GeglRectangle roi = tile(k++);
     if (rule) {
-      benchmark::DoNotOptimize(blenvex_op_process(in, out, &roi, 0, format));
+      benchmark::DoNotOptimize(blenvex_op_process(in, out, &roi, 0, format, GEGL_ABYSS_CLAMP));
     } else {
       // The null operation: the same read and write, in one strip.
       std::vector<std::uint8_t> src(padded_row_bytes(roi.width, bpp) * (roi.height + 2));
@@ -99,8 +102,34 @@ void copy_float_art(benchmark::State &s) { run(s, "RGBA float", false, false); }
 void op_float_noise(benchmark::State &s) { run(s, "RGBA float", true, true); }
 void copy_float_noise(benchmark::State &s) { run(s, "RGBA float", true, false); }
 
+// The whole layer per iteration, in GEGL's tiles, as GEGL renders it.
+void run_layer(benchmark::State &state, GeglAbyssPolicy abyss) {
+  static World world;
+  constexpr int kLayer = 4096;
+  const Babl *format = babl_format("R'G'B'A u8");
+  GeglBuffer *in = make_input(false, format, kLayer);
+  const GeglRectangle all = {0, 0, kLayer, kLayer};
+  GeglBuffer *out = gegl_buffer_new(&all, format);
+  for (auto _ : state)
+    for (int y = 0; y < kLayer; y += kTileH)
+      for (int x = 0; x < kLayer; x += kTileW) {
+        const GeglRectangle roi = {x, y, kTileW, kTileH};
+        benchmark::DoNotOptimize(blenvex_op_process(in, out, &roi, 0, format, abyss));
+      }
+  state.counters["time_per_px"] = benchmark::Counter(
+      static_cast<double>(state.iterations()) * kLayer * kLayer,
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  g_object_unref(in);
+  g_object_unref(out);
+}
+
+void layer_4096_repeat(benchmark::State &s) { run_layer(s, GEGL_ABYSS_CLAMP); }
+void layer_4096_wrap(benchmark::State &s) { run_layer(s, GEGL_ABYSS_LOOP); }
+
 }  // namespace
 
+BENCHMARK(layer_4096_repeat)->Unit(benchmark::kMillisecond);
+BENCHMARK(layer_4096_wrap)->Unit(benchmark::kMillisecond);
 BENCHMARK(op_u8_art);
 BENCHMARK(copy_u8_art);
 BENCHMARK(op_u8_noise);

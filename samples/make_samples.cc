@@ -11,6 +11,9 @@
 //                  painted in the exact colour #ff0000, and water painted in
 //                  #0000ff: two ponds and a reed bed of two blocks that meet
 //                  at one corner
+//   tile.png       a tile that repeats, 16x16 RGB: two diagonal bands of
+//                  stair-stepped edges crossing on a ground, which run off
+//                  each edge and come back on the opposite one
 //   map-sheet.txt  the sheet's dpi, scale, the two painted colours, the
 //                  number of pixels painted in each, counted here while
 //                  drawing, and each painted shape's figures (pixels,
@@ -415,6 +418,19 @@ MapSheet draw_map_sheet() {
   return m;
 }
 
+// Bands of 4 pixels along both diagonals, 16-periodic in x and y, so that
+// copies of the tile side by side continue them without a break.
+Canvas draw_tile() {
+  const Rgba ground{34, 46, 78, 255}, rising{232, 184, 92, 255}, falling{120, 196, 150, 255};
+  Canvas c = make_canvas(16, 16, ground);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) {
+      if ((x + y + 2) % 16 < 4) at(c, x, y) = rising;
+      else if ((x - y + 16 + 9) % 16 < 4) at(c, x, y) = falling;
+    }
+  return c;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -442,7 +458,7 @@ int main(int argc, char **argv) {
     return 1;
   }
 
-  if (!write(dir + "/sailboat.png", boat, 4) ||
+  if (!write(dir + "/sailboat.png", boat, 4) || !write(dir + "/tile.png", draw_tile(), 3) ||
       !write(dir + "/map-sheet.png", map.canvas, 3, kMapPixelsPerMetre))
     return 1;
   const std::string txt = dir + "/map-sheet.txt";

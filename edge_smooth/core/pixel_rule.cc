@@ -865,3 +865,10 @@ void smooth_pixel(const std::uint8_t *above, const std::uint8_t *current,
 std::size_t padded_row_bytes(int width, int bpp) {
   return (static_cast<std::size_t>(width) + 2) * static_cast<std::size_t>(bpp) + kRowSlack;
 }
+
+int edge_source(int i, int size, EdgeMode mode) {
+  if (i >= 0 && i < size) return i;
+  if (mode == EdgeMode::kRepeat) return i < 0 ? 0 : size - 1;
+  const int r = i % size;
+  return r < 0 ? r + size : r;
+}

@@ -15,8 +15,10 @@
 
 // Three padded source rows around the row being smoothed, and the output row.
 // A source row holds the drawable's full width W plus one pad pixel on each
-// side: pixel k sits at padded index k + 1, index 0 repeats pixel 0 and index
-// W + 1 repeats pixel W - 1, so every pixel has a left and a right neighbour.
+// side: pixel k sits at padded index k + 1, and indices 0 and W + 1 hold the
+// pixels that stand at columns -1 and W (edge_source below: pixel 0 and
+// pixel W - 1 repeated, or wrapped round, pixel W - 1 and pixel 0), so every
+// pixel has a left and a right neighbour.
 // The driver rotates the three by swapping pointers.
 struct RowWindow {
   int bpp = 0;             // 1 to 4: grey, grey+alpha, RGB, RGBA
@@ -26,6 +28,25 @@ struct RowWindow {
   std::uint8_t *below = nullptr;
   std::uint8_t *output = nullptr;  // pixel x at byte x * bpp, no pad
 };
+
+// What the rule sees beyond an image's edge along one axis: the edge pixel
+// repeated, as a picture ends, or the pixel of the opposite edge, as a tile
+// that repeats goes on.
+enum class EdgeMode { kRepeat, kWrap };
+
+// The edge modes of an image: columns beyond its left and right edges, rows
+// above its top and below its bottom.
+struct Edges {
+  EdgeMode columns = EdgeMode::kRepeat;
+  EdgeMode rows = EdgeMode::kRepeat;
+};
+
+// The position, along an axis of `size` pixels (size >= 1), of the pixel
+// that stands at position i: i itself for 0 <= i < size; beyond the axis,
+// the nearest edge's (kRepeat) or the one a whole number of sizes away
+// (kWrap). Drivers lay out the pad pixels and the rows above and below with
+// it; only those differ between the modes, never the row functions.
+int edge_source(int i, int size, EdgeMode mode);
 
 // Smooths pixels x1 .. x2-1 of one row: the neighbourhood of pixel x is
 // padded indices x, x+1, x+2 of above, current and below; its result goes

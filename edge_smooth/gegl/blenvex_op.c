@@ -6,15 +6,19 @@
  * type; the pixels are blenvex_process.cc's.
  *
  * The operation works in the input's own format (see blenvex_op_pad_format),
- * reads one pixel around each output pixel, and repeats the input's edge
- * pixels beyond its bounds, as the plug-in does at a layer's edges. Its
- * output covers exactly the input's bounds. It has no properties: blenvex
- * has no settings.
- *
- * Its texts are translated in the project's text domain, bound to the
+ * reads one pixel around each output pixel, and beyond the input's bounds
+ * sees, as its property "edges" says, the input's edge pixels repeated (as
+ * the plug-in does at a layer's edges) or the pixels of the opposite edge
+ * (for a tile that repeats: GEGL's loop abyss). Its output covers exactly
+ * the input's bounds. With a selection GIMP hands it only the selection's
+ * bounding box, unless the filter dialog's input is set to the entire
+ * layer. */
+
+/* Its texts are translated in the project's text domain, bound to the
  * catalogues beside the module file when GEGL registers the module (so
  * before any class is built), which is why this file has its own module
- * entry points (GEGL_OP_BUNDLE). */
+ * entry points (GEGL_OP_BUNDLE). gegl-op.h translates the enum's labels in
+ * GETTEXT_PACKAGE. */
 
 #ifndef _GNU_SOURCE
 #define _GNU_SOURCE /* dladdr */
@@ -22,9 +26,22 @@
 
 #include "intl/vex_intl.h"
 
+#ifndef GETTEXT_PACKAGE
+#define GETTEXT_PACKAGE VEX_TEXT_DOMAIN
+#endif
+
 #ifdef GEGL_PROPERTIES
 
-/* no properties */
+enum_start (vex_blenvex_edges)
+  enum_value (VEX_BLENVEX_EDGES_REPEAT, "repeat", N_("Repeat edge pixels"))
+  enum_value (VEX_BLENVEX_EDGES_WRAP,   "wrap",   N_("Wrap around (tile)"))
+enum_end (VexBlenvexEdges)
+
+property_enum (edges, _("Edges"), VexBlenvexEdges, vex_blenvex_edges,
+               VEX_BLENVEX_EDGES_REPEAT)
+  description (_("What the smoothing sees beyond the layer's edges: its edge "
+                 "pixels repeated, or the pixels of the opposite edge, so that "
+                 "a tile still tiles without a seam"))
 
 #else
 
@@ -51,7 +68,7 @@ prepare (GeglOperation *operation)
 }
 
 /* The input's bounds, not the area filter's default of one pixel more on
- * each side: the edge pixels repeat rather than spread outwards. */
+ * each side: the edges repeat or wrap rather than spread outwards. */
 static GeglRectangle
 get_bounding_box (GeglOperation *operation)
 {
@@ -61,12 +78,19 @@ get_bounding_box (GeglOperation *operation)
   return in ? *in : none;
 }
 
+/* Beyond the input's bounds: its edge pixels, or the opposite edge's. */
+static GeglAbyssPolicy
+abyss_of (GeglOperation *operation)
+{
+  return GEGL_PROPERTIES (operation)->edges == VEX_BLENVEX_EDGES_WRAP
+           ? GEGL_ABYSS_LOOP : GEGL_ABYSS_CLAMP;
+}
+
 static GeglAbyssPolicy
 get_abyss_policy (GeglOperation *operation, const gchar *input_pad)
 {
-  (void) operation;
   (void) input_pad;
-  return GEGL_ABYSS_CLAMP;
+  return abyss_of (operation);
 }
 
 static gboolean
@@ -77,7 +101,8 @@ process (GeglOperation       *operation,
          gint                 level)
 {
   return blenvex_op_process (input, output, roi, level,
-                             gegl_operation_get_format (operation, "output"));
+                             gegl_operation_get_format (operation, "output"),
+                             abyss_of (operation));
 }
 
 static void
@@ -97,6 +122,10 @@ gegl_op_class_init (GeglOpClass *klass)
     "name",            "vex:blenvex",
     "title",           _("Blenvex"),
     "categories",      "enhance",
+    /* The result depends on where the input's edges are: GIMP's filter
+     * dialog then offers, with a selection, the entire layer as input, so
+     * that the edges wrapped round are the layer's, not the selection's. */
+    "position-dependent", "true",
     "description",     _("Softens the stair-stepped edges of pixel art (Scale3x, averaged back to one pixel)"),
     "gimp:menu-path",  "<Image>/Filters/Enhance",
     "gimp:menu-label", _("Blenvex"),

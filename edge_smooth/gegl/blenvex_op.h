@@ -24,12 +24,14 @@ const Babl *blenvex_op_pad_format (const Babl *source);
 
 /* Smooths the output rectangle `roi` (at mipmap `level`, in that level's
  * coordinates) of `output` from `input`, both in `pad_format` (one given by
- * blenvex_op_pad_format). Beyond the input's abyss rectangle the edge pixels
- * repeat. Keeps no state between calls and allocates its own scratch, so any
- * number of threads may call it at once. FALSE when the format has no rule. */
+ * blenvex_op_pad_format). Beyond the input's abyss rectangle the pixels are
+ * those `abyss` gives: GEGL_ABYSS_CLAMP repeats the edge pixels,
+ * GEGL_ABYSS_LOOP takes those of the opposite edge. Keeps no state between
+ * calls and allocates its own scratch, so any number of threads may call it
+ * at once. FALSE when the format has no rule. */
 gboolean blenvex_op_process (GeglBuffer *input, GeglBuffer *output,
                              const GeglRectangle *roi, gint level,
-                             const Babl *pad_format);
+                             const Babl *pad_format, GeglAbyssPolicy abyss);
 
 #ifdef __cplusplus
 }

@@ -127,7 +127,7 @@ extern "C" const Babl *blenvex_op_pad_format(const Babl *source) {
 
 extern "C" gboolean blenvex_op_process(GeglBuffer *input, GeglBuffer *output,
                                        const GeglRectangle *roi, gint level,
-                                       const Babl *pad_format) {
+                                       const Babl *pad_format, GeglAbyssPolicy abyss) {
   const Work w = work_for(pad_format);
   if (w.smooth_row == nullptr) return FALSE;
   if (roi->width <= 0 || roi->height <= 0) return TRUE;
@@ -145,7 +145,7 @@ extern "C" gboolean blenvex_op_process(GeglBuffer *input, GeglBuffer *output,
     const int rows = std::min(strip_rows, roi->height - top);
     const GeglRectangle in = {roi->x - 1, roi->y + top - 1, width + 2, rows + 2};
     gegl_buffer_get(input, &in, scale, w.format, source.data(), static_cast<gint>(stride),
-                    GEGL_ABYSS_CLAMP);
+                    abyss);
     for (int r = 0; r < rows; ++r) {
       const std::uint8_t *above = source.data() + stride * r;
       w.smooth_row(above, above + stride, above + 2 * stride, 0, width,

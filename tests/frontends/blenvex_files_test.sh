@@ -312,6 +312,7 @@ case_bad_options() {
     "|no input files"
     "-q -v|no input files"
     "--engine magic A|--engine is 'direct' or 'gimp', not 'magic'"
+    "--engine gimp --tile A|--tile needs the direct engine: the GIMP plug-in cannot wrap the edges round"
     "--out /proc/no-such/dir A|cannot make the output folder '/proc/no-such/dir'"
   )
   # The plug-in is looked for only on the GIMP route.

@@ -4,14 +4,19 @@
 // are 16-bit grey, grey+alpha, RGB or RGBA PNGs, read with libpng as they
 // are stored (no conversion).
 //
-//   check16 BEFORE.png AFTER.png
+//   check16 BEFORE.png AFTER.png [--tile]
+//
+// With --tile BEFORE is a tile that repeats: the rule's result is the middle
+// of a 3 x 3 grid of copies of it smoothed as one image.
 //
 // Exit status: 0 when every sample matches, 1 on a mismatch, 2 on bad usage
 // or files that are not such PNGs.
 #include <png.h>
 
 #include <cstdint>
+#include <algorithm>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "tests/support/plain_rule_typed.h"
@@ -63,8 +68,9 @@ bool read16(const char *path, Image16 *im) {
 }  // namespace
 
 int main(int argc, char **argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: check16 BEFORE.png AFTER.png\n");
+  const bool tile = argc == 4 && std::string(argv[3]) == "--tile";
+  if (argc != 3 && !tile) {
+    std::fprintf(stderr, "usage: check16 BEFORE.png AFTER.png [--tile]\n");
     return 2;
   }
   Image16 a, b;
@@ -77,9 +83,23 @@ int main(int argc, char **argv) {
     return 1;
   }
   const bool alpha = a.channels == 2 || a.channels == 4;
-  const std::vector<std::uint16_t> want =
+  std::vector<std::uint16_t> want =
       plain_typed::smooth_image<std::uint16_t>(a.samples, a.width, a.height, a.channels, alpha, 0,
                                                0, a.width, a.height);
+  if (tile) {
+    const std::size_t line = static_cast<std::size_t>(a.width) * a.channels;
+    std::vector<std::uint16_t> grid(a.samples.size() * 9);
+    for (int y = 0; y < 3 * a.height; ++y)
+      for (int k = 0; k < 3; ++k)
+        std::copy_n(a.samples.data() + (y % a.height) * line, line,
+                    grid.data() + (static_cast<std::size_t>(y) * 3 + k) * line);
+    const std::vector<std::uint16_t> all = plain_typed::smooth_image<std::uint16_t>(
+        grid, 3 * a.width, 3 * a.height, a.channels, alpha, 0, 0, 3 * a.width, 3 * a.height);
+    want.clear();
+    for (int y = a.height; y < 2 * a.height; ++y)
+      want.insert(want.end(), all.begin() + (static_cast<std::size_t>(y) * 3 + 1) * line,
+                  all.begin() + (static_cast<std::size_t>(y) * 3 + 2) * line);
+  }
   long wrong = 0, changed = 0;
   for (std::size_t i = 0; i < want.size(); ++i) {
     changed += want[i] != a.samples[i];

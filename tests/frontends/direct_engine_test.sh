@@ -9,7 +9,9 @@
 # files each fail with one line while the rest are done; a run stopped in
 # the middle of a file leaves neither that output nor its temporary file;
 # memory does not grow with the image's height, and one large file gives the
-# same bytes with one worker and with several.
+# same bytes with one worker and with several. With --tile, each result is
+# that of a tile: the middle of a 3 x 3 grid of copies smoothed by the
+# plain rule.
 # With PLUGIN_DIR, the same fixtures also go through the GIMP route in the
 # real GIMP, whose results must be the direct engine's, byte for byte.
 #
@@ -336,6 +338,52 @@ case_against_gimp() {
   expect_clean
 }
 
+# --tile: every layout at 8 and 16 bits, noise and art, and sizes down to
+# one pixel. Each result is the middle of nine copies of its input smoothed
+# by the plain rule (so the tile repeats without a seam), and where the
+# edges meet work the result differs from the one without --tile. A file
+# only GIMP reads fails with its reason; the others are still done.
+case_tiles() {
+  local t="$W/tiles" row name kind size bpp w h names=()
+  mkdir -p "$t"
+  # name|pattern|WxH|bpp; 16-bit ones are deep copies of the 8-bit name before.
+  local rows=(
+    "noise-grey.png|noise|23x17|1" "noise-ga.png|noise|23x17|2" "noise-rgb.png|noise|23x17|3"
+    "noise-rgba.png|noise|23x17|4" "art-rgba.png|art|41x29|4" "art-grey.png|art|41x29|1"
+    "noise-2x2.png|noise|2x2|4" "dot.png|noise|1x1|3" "column.png|noise|1x9|1" "row.png|noise|9x1|2"
+  )
+  for row in "${rows[@]}"; do
+    IFS='|' read -r name kind size bpp <<<"$row"
+    "$png_tool" make "$kind" "${size%x*}" "${size#*x}" "$bpp" "$t/$name" || { t_bad "cannot make $name"; return; }
+    names+=("$name")
+  done
+  "$png_tool" deep "$t/noise-rgb.png" "$t/noise-rgb16.png" && "$png_tool" deep "$t/noise-ga.png" "$t/noise-ga16.png" ||
+    { t_bad "cannot make the 16-bit tiles"; return; }
+  printf 'gimp xcf v011\0' >"$t/layered.xcf"
+  fe_run_in "$t" "$blenvex_fe" --tile -o "$W/tiled" -j 3 "${names[@]}" noise-rgb16.png noise-ga16.png layered.xcf
+  expect_status 1
+  expect_err_has "layered.xcf: an XCF file, which libvips cannot read; only GIMP could smooth it, and not as a tile (--tile)"
+  expect_err_has "blenvex-files: $((${#names[@]} + 2)) done, 1 failed, "
+  fe_run_in "$t" "$blenvex_fe" -o "$W/untiled" "${names[@]}"
+  expect_status 0
+  for name in "${names[@]}"; do
+    w="$(identify -format %w "$t/$name")" h="$(identify -format %h "$t/$name")"
+    expect_true "$name is not the tile's smoothing" "$checker" "$t/$name" "$W/tiled/$name" 0 0 "$w" "$h" --tile
+    case "$name" in
+      dot.png | column.png | row.png)
+        # A single pixel, row or column is all straight edges either way.
+        expect_true "$name changed" "$png_tool" same "$t/$name" "$W/tiled/$name" ;;
+      *)
+        "$png_tool" same "$W/untiled/$name" "$W/tiled/$name" >/dev/null 2>&1 &&
+          t_bad "$name: --tile gave the same pixels as without it" ;;
+    esac
+  done
+  for name in noise-rgb16.png noise-ga16.png; do
+    expect_true "$name is not the 16-bit tile's smoothing" "$check16" "$t/$name" "$W/tiled/$name" --tile
+  done
+  expect_clean
+}
+
 if [ "$with_gimp" = 1 ]; then
   t_case "the GIMP route gives the direct engine's pixels and areas; XCF through GIMP" case_against_gimp
 else
@@ -345,5 +393,6 @@ else
   t_case "a GIF whose header announces more pixels than its bytes hold: refused at once" case_gif_header_past_its_bytes
   t_case "stopped by kill and by Ctrl+C inside a file: no output, no temporary file" case_interrupted
   t_case "memory does not grow with the height; strips side by side give the same bytes" case_streaming
+  t_case "--tile: every layout and size smoothed as a tile; a file for GIMP fails" case_tiles
 fi
 t_finish

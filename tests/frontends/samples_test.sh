@@ -23,7 +23,7 @@ verdict() {
 }
 "$1" "$work"
 verdict "make_samples runs" $?
-for f in sailboat.png map-sheet.png; do
+for f in sailboat.png map-sheet.png tile.png; do
   "$2" same "$samples/$f" "$work/$f"
   verdict "samples/$f is the generator's" $?
 done

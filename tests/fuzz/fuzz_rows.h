@@ -21,10 +21,12 @@ struct FuzzReader {
 // padded_row_bytes so the sanitizers catch any access past them, with the
 // pad pixels in place. The pixels are the input's bytes, or, with
 // `palette`, picked from four colours read first (so runs of equal pixels,
-// where the rule's conditions fire, are common). The slack past the right
-// pad pixel holds bytes unlike any pixel.
-inline void fuzz_padded_rows(FuzzReader &in, int width, int bpp, bool palette,
+// where the rule's conditions fire, are common). The pad pixels are the
+// row's edge pixels repeated, or with `wrap` those of the opposite edge. The
+// slack past the right pad pixel holds bytes unlike any pixel.
+inline void fuzz_padded_rows(FuzzReader &in, int width, int bpp, bool palette, bool wrap,
                              std::vector<std::uint8_t> (&rows)[3]) {
+  const EdgeMode columns = wrap ? EdgeMode::kWrap : EdgeMode::kRepeat;
   std::vector<std::uint8_t> colours(4 * static_cast<std::size_t>(bpp));
   if (palette)
     for (auto &b : colours) b = in.next();
@@ -42,7 +44,8 @@ inline void fuzz_padded_rows(FuzzReader &in, int width, int bpp, bool palette,
         for (int j = 0; j < bpp; ++j) p[j] = in.next();
       }
     }
-    std::memcpy(row.data(), row.data() + bpp, bpp);
-    std::memcpy(row.data() + (width + 1) * bpp, row.data() + width * bpp, bpp);
+    std::memcpy(row.data(), row.data() + (edge_source(-1, width, columns) + 1) * bpp, bpp);
+    std::memcpy(row.data() + (width + 1) * bpp,
+                row.data() + (edge_source(width, width, columns) + 1) * bpp, bpp);
   }
 }

@@ -6,7 +6,8 @@
 // rectangle of it that may reach past the buffer's edges, in the format
 // blenvex_op_pad_format picks. Every output pixel must be the typed plain
 // rule's (tests/support/plain_rule_typed.h) on the buffer as read in that
-// format, with the edge pixels repeated beyond the buffer, bit for bit
+// format, with the edge pixels repeated beyond the buffer (or, with wrap,
+// the pixels of the opposite edge: the loop abyss), bit for bit
 // (any NaN matches any NaN; half results are the float ones rounded to
 // half).
 //
@@ -19,8 +20,9 @@
 //
 // Input: byte 0 picks the channel type (bits 0-2, modulo 6), the layout
 // (bits 3-4), the TRC (bits 5-6, modulo 3) and, with bit 7, premultiplied
-// alpha (or, without alpha, the CIE Lab model); byte 1 the width (bits 0-5)
-// and whether pixels come from a palette of four (bit 6); byte 2 the
+// alpha (or, without alpha, the CIE Lab model); byte 1 the width (bits 0-5),
+// whether pixels come from a palette of four (bit 6) and whether the edges
+// wrap (bit 7); byte 2 the
 // height; byte 3 the buffer's origin; bytes 4-7 the rectangle. Then the
 // pixels' raw bytes, or four palette pixels and 2-bit indices. Missing
 // bytes are 0.
@@ -81,10 +83,15 @@ void round_to_half(std::vector<float> &v) {
 template <typename T>
 void check(const std::vector<std::uint8_t> &src, const GeglRectangle &ext,
            const std::vector<std::uint8_t> &got, const GeglRectangle &roi, int channels,
-           bool alpha, bool halves, const std::string &what) {
+           bool alpha, bool halves, bool wrap, const std::string &what) {
   auto at = [&](int x, int y) {
-    x = std::min(std::max(x, ext.x), ext.x + ext.width - 1) - ext.x;
-    y = std::min(std::max(y, ext.y), ext.y + ext.height - 1) - ext.y;
+    if (wrap) {
+      x = ((x - ext.x) % ext.width + ext.width) % ext.width;
+      y = ((y - ext.y) % ext.height + ext.height) % ext.height;
+    } else {
+      x = std::min(std::max(x, ext.x), ext.x + ext.width - 1) - ext.x;
+      y = std::min(std::max(y, ext.y), ext.y + ext.height - 1) - ext.y;
+    }
     plain_typed::Pixel<T> p(channels);
     std::memcpy(p.data(), src.data() + (static_cast<std::size_t>(y) * ext.width + x) * channels * sizeof(T),
                 channels * sizeof(T));
@@ -130,6 +137,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   const std::uint8_t shape = in.next();
   const int width = 1 + (shape & 63) % 40;
   const bool palette = shape & 64;
+  const bool wrap = shape & 128;
+  const GeglAbyssPolicy abyss = wrap ? GEGL_ABYSS_LOOP : GEGL_ABYSS_CLAMP;
   const int height = 1 + in.next() % 24;
   const std::uint8_t origin = in.next();
   const GeglRectangle ext = {(origin & 15) - 8, (origin >> 4) - 8, width, height};
@@ -170,7 +179,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   GeglBuffer *input = gegl_buffer_new(&ext, format);
   gegl_buffer_set(input, &ext, 0, format, bytes.data(), GEGL_AUTO_ROWSTRIDE);
   GeglBuffer *output = gegl_buffer_new(&roi, pad);
-  FUZZ_CHECK(blenvex_op_process(input, output, &roi, 0, pad), "%s: process refused %s",
+  FUZZ_CHECK(blenvex_op_process(input, output, &roi, 0, pad, abyss), "%s: process refused %s",
              name.c_str(), babl_get_name(pad));
 
   const int vbpp = babl_format_get_bytes_per_pixel(value);
@@ -182,7 +191,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     input = gegl_buffer_new(&ext, pad);
     gegl_buffer_set(input, &ext, 0, value, src.data(), GEGL_AUTO_ROWSTRIDE);
     gegl_buffer_get(input, &ext, 1.0, value, src.data(), GEGL_AUTO_ROWSTRIDE, GEGL_ABYSS_NONE);
-    FUZZ_CHECK(blenvex_op_process(input, output, &roi, 0, pad), "%s: process refused %s",
+    FUZZ_CHECK(blenvex_op_process(input, output, &roi, 0, pad, abyss), "%s: process refused %s",
                name.c_str(), babl_get_name(pad));
   }
   std::vector<std::uint8_t> got(static_cast<std::size_t>(roi.width) * roi.height * vbpp);
@@ -190,18 +199,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   g_object_unref(input);
   g_object_unref(output);
 
-  const std::string what = name + " as " + babl_get_name(pad);
+  const std::string what = name + " as " + babl_get_name(pad) + (wrap ? ", wrapped" : "");
   if (type == "u8") {
-    check<std::uint8_t>(src, ext, got, roi, channels, alpha, false, what);
+    check<std::uint8_t>(src, ext, got, roi, channels, alpha, false, wrap, what);
   } else if (type == "u16") {
-    check<std::uint16_t>(src, ext, got, roi, channels, alpha, false, what);
+    check<std::uint16_t>(src, ext, got, roi, channels, alpha, false, wrap, what);
   } else if (type == "u32") {
-    check<std::uint32_t>(src, ext, got, roi, channels, alpha, false, what);
+    check<std::uint32_t>(src, ext, got, roi, channels, alpha, false, wrap, what);
   } else if (type == "double") {
-    check<double>(src, ext, got, roi, channels, alpha, false, what);
+    check<double>(src, ext, got, roi, channels, alpha, false, wrap, what);
   } else {
     FUZZ_CHECK(type == "float" || halves, "%s: pad type %s", what.c_str(), type.c_str());
-    check<float>(src, ext, got, roi, channels, alpha, halves, what);
+    check<float>(src, ext, got, roi, channels, alpha, halves, wrap, what);
   }
   return 0;
 }

@@ -4,8 +4,8 @@
 // neighbourhood, in every pixel layout the interface takes (1 to 4 bytes,
 // with alpha or not), on rows of 1 to 80 pixels and any span of them.
 //
-// Input: byte 0 picks the layout (bits 0-2) and how pixels are given (bit
-// 3); bytes 1-3 the row width and the span [x1, x2). Then either the raw
+// Input: byte 0 picks the layout (bits 0-2), how pixels are given (bit 3)
+// and whether the pad pixels wrap round to the opposite edge (bit 4); bytes 1-3 the row width and the span [x1, x2). Then either the raw
 // bytes of the three rows, or four palette colours followed by 2-bit
 // palette indices, which makes the equal neighbours the rule looks for
 // common. Missing bytes are 0.
@@ -35,12 +35,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   const int bpp = 1 + ((mode >> 1) & 3);
   const bool has_alpha = mode & 1;
   const bool palette = mode & 8;
+  const bool wrap = mode & 16;
   const int width = 1 + in.next() % kMaxWidth;
   const int x1 = in.next() % width;
   const int x2 = x1 + 1 + in.next() % (width - x1);
 
   std::vector<std::uint8_t> rows[3];
-  fuzz_padded_rows(in, width, bpp, palette, rows);
+  fuzz_padded_rows(in, width, bpp, palette, wrap, rows);
 
   std::vector<std::uint8_t> out(static_cast<std::size_t>(x2 - x1) * bpp);
   select_smooth_row(bpp, has_alpha)(rows[0].data(), rows[1].data(), rows[2].data(), x1, x2,

@@ -5,8 +5,8 @@
 // bit for bit, on rows of 1 to 40 pixels and any span of them.
 //
 // Input: byte 0 picks the channel type (bits 0-2, modulo 5), the channels
-// (bits 3-4) and alpha (bit 5), and whether pixels come from a palette (bit
-// 6); bytes 1-3 the row width and the span [x1, x2). Then the raw bytes of
+// (bits 3-4) and alpha (bit 5), whether pixels come from a palette (bit 6)
+// and whether the pad pixels wrap round to the opposite edge (bit 7); bytes 1-3 the row width and the span [x1, x2). Then the raw bytes of
 // the three rows, or four palette pixels followed by 2-bit palette indices
 // (equal neighbours are what the rule looks for, and raw floating-point
 // bytes are rarely equal). Missing bytes are 0. Any bit pattern is a valid
@@ -41,7 +41,8 @@ bool same_value(T a, T b) {
 }
 
 template <typename T>
-void check_type(ChannelType type, int channels, bool has_alpha, bool palette, FuzzReader &in) {
+void check_type(ChannelType type, int channels, bool has_alpha, bool palette, bool wrap,
+                FuzzReader &in) {
   const int bpp = channels * static_cast<int>(sizeof(T));
   FUZZ_CHECK(channel_bytes(type) == static_cast<int>(sizeof(T)), "channel_bytes");
   const int width = 1 + in.next() % kMaxWidth;
@@ -49,7 +50,7 @@ void check_type(ChannelType type, int channels, bool has_alpha, bool palette, Fu
   const int x2 = x1 + 1 + in.next() % (width - x1);
 
   std::vector<std::uint8_t> rows[3];
-  fuzz_padded_rows(in, width, bpp, palette, rows);
+  fuzz_padded_rows(in, width, bpp, palette, wrap, rows);
 
   const SmoothRowFn fn = select_smooth_row_for(type, channels, has_alpha);
   FUZZ_CHECK(fn != nullptr, "no row function for type %d, %d channels", static_cast<int>(type),
@@ -86,12 +87,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   const int channels = 1 + ((mode >> 3) & 3);
   const bool has_alpha = mode & 32;
   const bool palette = mode & 64;
+  const bool wrap = mode & 128;
   switch ((mode & 7) % 5) {
-    case 0: check_type<std::uint8_t>(ChannelType::kU8, channels, has_alpha, palette, in); break;
-    case 1: check_type<std::uint16_t>(ChannelType::kU16, channels, has_alpha, palette, in); break;
-    case 2: check_type<std::uint32_t>(ChannelType::kU32, channels, has_alpha, palette, in); break;
-    case 3: check_type<float>(ChannelType::kFloat, channels, has_alpha, palette, in); break;
-    default: check_type<double>(ChannelType::kDouble, channels, has_alpha, palette, in); break;
+    case 0: check_type<std::uint8_t>(ChannelType::kU8, channels, has_alpha, palette, wrap, in); break;
+    case 1: check_type<std::uint16_t>(ChannelType::kU16, channels, has_alpha, palette, wrap, in); break;
+    case 2: check_type<std::uint32_t>(ChannelType::kU32, channels, has_alpha, palette, wrap, in); break;
+    case 3: check_type<float>(ChannelType::kFloat, channels, has_alpha, palette, wrap, in); break;
+    default: check_type<double>(ChannelType::kDouble, channels, has_alpha, palette, wrap, in); break;
   }
   return 0;
 }

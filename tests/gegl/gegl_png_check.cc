@@ -11,11 +11,15 @@
 //       BEFORE's own depth (8 or 16 bits). gegl writes 16-bit PNGs, so an
 //       8-bit result is expected widened to 16 bits, each value v as v * 257
 //       (exactly what babl does); the rule must change some pixels.
+//   gegl_png_check compare BEFORE.png AFTER.png --tile
+//       the same for BEFORE as a tile that repeats: the rule's result is the
+//       middle of a 3 x 3 grid of copies of BEFORE smoothed as one image
 //
 // Files are read as stored (no conversion). Exit status: 0 on a match, 1 on a
 // mismatch, 2 on bad usage or files that are not such PNGs.
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
@@ -135,7 +139,25 @@ int make(int width, int height, int channels, const char *out) {
   return std::fclose(f) == 0 && ok ? 0 : 2;
 }
 
-int compare(const char *before_path, const char *after_path) {
+// The plain rule on a tile: nine copies side by side smoothed as one image,
+// cut back to the middle copy.
+template <typename T>
+std::vector<T> smooth_tile(const std::vector<T> &in, int w, int h, int channels, bool alpha) {
+  const std::size_t line = static_cast<std::size_t>(w) * channels;
+  std::vector<T> grid(in.size() * 9);
+  for (int y = 0; y < 3 * h; ++y)
+    for (int k = 0; k < 3; ++k)
+      std::copy_n(in.data() + (y % h) * line, line, grid.data() + (static_cast<std::size_t>(y) * 3 + k) * line);
+  const std::vector<T> all =
+      plain_typed::smooth_image<T>(grid, 3 * w, 3 * h, channels, alpha, 0, 0, 3 * w, 3 * h);
+  std::vector<T> middle;
+  for (int y = h; y < 2 * h; ++y)
+    middle.insert(middle.end(), all.begin() + (static_cast<std::size_t>(y) * 3 + 1) * line,
+                  all.begin() + (static_cast<std::size_t>(y) * 3 + 2) * line);
+  return middle;
+}
+
+int compare(const char *before_path, const char *after_path, bool tile) {
   Image a, b;
   if (!read_png(before_path, &a) || !read_png(after_path, &b)) {
     std::fprintf(stderr, "gegl_png_check: both files must be 8- or 16-bit grey, grey+alpha, RGB or RGBA PNGs\n");
@@ -152,15 +174,19 @@ int compare(const char *before_path, const char *after_path) {
   std::vector<std::uint16_t> want;
   if (a.h.depth == 8) {
     const std::vector<std::uint8_t> in(a.samples.begin(), a.samples.end());
-    const std::vector<std::uint8_t> out = plain_typed::smooth_image<std::uint8_t>(
-        in, a.h.width, a.h.height, a.h.channels, alpha, 0, 0, a.h.width, a.h.height);
+    const std::vector<std::uint8_t> out =
+        tile ? smooth_tile<std::uint8_t>(in, a.h.width, a.h.height, a.h.channels, alpha)
+             : plain_typed::smooth_image<std::uint8_t>(in, a.h.width, a.h.height, a.h.channels,
+                                                       alpha, 0, 0, a.h.width, a.h.height);
     const int widen = b.h.depth == 16 ? 257 : 1;
     for (std::uint8_t v : out) want.push_back(static_cast<std::uint16_t>(v * widen));
     if (widen != 1)
       for (std::uint16_t &v : a.samples) v = static_cast<std::uint16_t>(v * widen);
   } else {
-    want = plain_typed::smooth_image<std::uint16_t>(a.samples, a.h.width, a.h.height, a.h.channels,
-                                                    alpha, 0, 0, a.h.width, a.h.height);
+    want = tile ? smooth_tile<std::uint16_t>(a.samples, a.h.width, a.h.height, a.h.channels, alpha)
+                : plain_typed::smooth_image<std::uint16_t>(a.samples, a.h.width, a.h.height,
+                                                           a.h.channels, alpha, 0, 0, a.h.width,
+                                                           a.h.height);
   }
   long wrong = 0, changed = 0;
   for (std::size_t i = 0; i < want.size(); ++i) {
@@ -177,7 +203,7 @@ int compare(const char *before_path, const char *after_path) {
 int usage() {
   std::fprintf(stderr,
                "usage: gegl_png_check make WIDTH HEIGHT CHANNELS OUT.png\n"
-               "       gegl_png_check compare BEFORE.png AFTER.png\n");
+               "       gegl_png_check compare BEFORE.png AFTER.png [--tile]\n");
   return 2;
 }
 
@@ -189,6 +215,8 @@ int main(int argc, char **argv) {
     if (w < 1 || h < 1 || w > 1 << 14 || h > 1 << 14 || n < 1 || n > 4) return usage();
     return make(w, h, n, argv[5]);
   }
-  if (argc == 4 && std::string(argv[1]) == "compare") return compare(argv[2], argv[3]);
+  if (argc == 4 && std::string(argv[1]) == "compare") return compare(argv[2], argv[3], false);
+  if (argc == 5 && std::string(argv[1]) == "compare" && std::string(argv[4]) == "--tile")
+    return compare(argv[2], argv[3], true);
   return usage();
 }

@@ -6,7 +6,9 @@
 # ~/.local/share/gegl-0.4/plug-ins). The results are compared with the plain
 # reference rule on 8-bit PNGs in every layout (gegl writes them as 16-bit
 # PNGs) and on 16-bit ones, kept in 16 bits, at sizes across GEGL's tiles and
-# down to single rows and columns.
+# down to single rows and columns; and with edges=wrap, as the README gives
+# it, each result that of a tile (the middle of nine copies smoothed by the
+# plain rule), unlike the result without it.
 #
 #   gegl_tool_test.sh MODULE.so PNG_TOOL GEGL_PNG_CHECK
 set -uo pipefail
@@ -76,6 +78,28 @@ for size in "1 40" "40 1" "3 2"; do
     tl_fail "16-bit rgba ${w}x$h" "$(tail -n 2 "$W/thin.log" 2>/dev/null)"
   fi
 done
+
+# tile NAME IN.png: smoothed with edges=wrap, the result is the tile's and
+# differs from the one without (out-NAME.png, made by smooth above).
+tile() {
+  local name="$1" in="$2" out="$W/tile-$1.png"
+  if ! gegl "$in" -o "$out" -- vex:blenvex edges=wrap >"$W/gegl-tile-$name.log" 2>&1; then
+    tl_fail "$name as a tile" "gegl failed: $(tail -n 3 "$W/gegl-tile-$name.log")"
+  elif ! "$check" compare "$in" "$out" --tile 2>"$W/check-tile-$name.log"; then
+    tl_fail "$name as a tile" "$(tail -n 3 "$W/check-tile-$name.log")"
+  elif cmp -s "$out" "$W/out-$name.png"; then
+    tl_fail "$name as a tile" "edges=wrap gave the same file as without it"
+  else
+    tl_pass "$name as a tile"
+  fi
+}
+tile "8-bit rgba 301x157" "$W/art8-rgba.png"
+tile "8-bit grey 301x157" "$W/art8-grey.png"
+tile "16-bit grey+alpha 203x131" "$W/art16-grey+alpha.png"
+tile "16-bit rgb 203x131" "$W/art16-rgb.png"
+"$check" make 7 5 3 "$W/small.png"
+smooth "16-bit rgb 7x5" "$W/small.png"
+tile "16-bit rgb 7x5" "$W/small.png"
 
 # XDG_DATA_HOME moves the user's folder; GEGL follows it.
 rm -f "$user_dir/$(basename "$module")"

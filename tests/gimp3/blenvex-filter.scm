@@ -10,6 +10,9 @@
 ; - appended as a live filter: the layer's own pixels stay, the image as
 ;   seen is smoothed, hiding the filter shows the original, and an XCF keeps
 ;   the filter (the runner's second GIMP, without the module, opens it too);
+;   and with edges "wrap", merged or live, the result must be that of a
+;   tile: the middle of nine copies of the layer smoothed by the plain rule
+;   (blenvex3_check compare --wrap);
 ; - and the registration of plug-in-blenvex beside the operation.
 ; The exact pixels go in and out through the test-only plug-in raw_pixels;
 ; inputs "PATTERN-WxH-LAYOUT" are raw float files the runner makes.
@@ -118,7 +121,11 @@
     ("sel-u16-rgb-moved"       PRECISION-U16-LINEAR    "art-61x43-rgb"  (13 -6) (rect 20 0 35 25) 20 3)
     ("sel-float-rgba-ellipse"  PRECISION-FLOAT-LINEAR  "noise-300x211-rgba" #f (ellipse 40 20 200 150) 5000 5)
     ("sel-u8-ya-past-layer"    PRECISION-U8-NON-LINEAR "art-61x43-ya"   (20 10) (rect 50 30 60 40) 10 1)
-    ("sel-u8-rgb-noise-tiles"  PRECISION-U8-NON-LINEAR "noise-300x211-rgb" #f (rect 70 33 150 140) 5000 50)))
+    ("sel-u8-rgb-noise-tiles"  PRECISION-U8-NON-LINEAR "noise-300x211-rgb" #f (rect 70 33 150 140) 5000 50)
+    ; With edges "wrap" the filter still sees only the box, whose own edges
+    ; then wrap onto each other (the layer's, past the box, never count).
+    ("sel-wrap-u8-rgba-rect"   PRECISION-U8-NON-LINEAR "noise-61x43-rgba" #f (rect 11 7 30 20) 100 10 wrap)
+    ("sel-wrap-u16-y-left-edge" PRECISION-U16-LINEAR   "noise-61x43-y"    #f (rect 0 5 17 30) 100 5 wrap)))
 
 (define (select image sel)
   (let ((args (cons image (cons CHANNEL-OP-REPLACE (cdr sel)))))
@@ -132,6 +139,7 @@
   (let* ((name (list-ref c 0)) (precision (eval (list-ref c 1))) (input (list-ref c 2))
          (offsets (list-ref c 3)) (sel (list-ref c 4))
          (min-changed (list-ref c 5)) (box-differs (list-ref c 6))
+         (wrap (> (length c) 7))
          (made (make-image-of precision input)) (image (car made)) (layer (cadr made))
          (before (string-append name "-before.raw")) (after (string-append name "-after.raw"))
          (mask (string-append name "-mask.raw")))
@@ -142,11 +150,47 @@
       (t-expect-equal 1 (car bounds) "fixture: the selection meets the layer")
       (raw-save image layer before)
       (raw-save image (car (gimp-image-get-selection image)) mask)
-      (t-expect-ok (lambda () (merge-filter layer)) "merging vex:blenvex")
+      (if wrap
+          (t-expect-ok (lambda ()
+                         (gimp-drawable-merge-new-filter layer "vex:blenvex" "Blenvex" LAYER-MODE-REPLACE 1.0
+                                                         "edges" "wrap"))
+                       "merging vex:blenvex with edges wrap")
+          (t-expect-ok (lambda () (merge-filter layer)) "merging vex:blenvex"))
       (raw-save image layer after)
-      (t-defer "box" before after mask (car at) (cadr at)
+      (t-defer (if wrap "box_wrapped" "box") before after mask (car at) (cadr at)
                (list-ref bounds 1) (list-ref bounds 2) (list-ref bounds 3) (list-ref bounds 4)
                min-changed box-differs))))
+
+; --- merged with edges "wrap" ------------------------------------------------
+; (name precision input min-changed): the layer is a tile; an enum property
+; takes its value's nick. The art's blocks meet the edges, so the wrap
+; changes pixels there.
+(define wrap-cases
+  '(("wrap-u8-nonlinear-rgba"  PRECISION-U8-NON-LINEAR   "art-61x43-rgba" 40)
+    ("wrap-u8-linear-y"        PRECISION-U8-LINEAR       "art-61x43-y"    40)
+    ("wrap-u16-nonlinear-ya"   PRECISION-U16-NON-LINEAR  "art-61x43-ya"   40)
+    ("wrap-u32-linear-rgb"     PRECISION-U32-LINEAR      "art-61x43-rgb"  40)
+    ("wrap-half-nonlinear-rgba" PRECISION-HALF-NON-LINEAR "art-61x43-rgba" 40)
+    ("wrap-float-linear-y"     PRECISION-FLOAT-LINEAR    "art-61x43-y"    40)
+    ("wrap-double-nonlinear-rgb" PRECISION-DOUBLE-NON-LINEAR "art-61x43-rgb" 40)
+    ; larger than GEGL's tiles, worked on several threads
+    ("wrap-u8-rgb-noise-tiles" PRECISION-U8-NON-LINEAR   "noise-300x211-rgb" 10000)
+    ; tiny tiles, whose every pixel meets an edge
+    ("wrap-u8-rgba-tiny"       PRECISION-U8-NON-LINEAR   "noise-5x3-rgba" 1)))
+
+(define (run-wrap-case c)
+  (let* ((name (list-ref c 0)) (precision (eval (list-ref c 1))) (input (list-ref c 2))
+         (min-changed (list-ref c 3))
+         (made (make-image-of precision input)) (image (car made)) (layer (cadr made))
+         (w (car (size-of input))) (h (cadr (size-of input)))
+         (before (string-append name "-before.raw")) (after (string-append name "-after.raw")))
+    (raw-save image layer before)
+    (t-expect-ok (lambda ()
+                   (gimp-drawable-merge-new-filter layer "vex:blenvex" "Blenvex" LAYER-MODE-REPLACE 1.0
+                                                   "edges" "wrap"))
+                 "merging vex:blenvex with edges wrap")
+    (raw-save image layer after)
+    (t-defer "tiled" before after w h min-changed)))
 
 ; --- appended as a live filter -----------------------------------------------
 ; (name precision input). Writes NAME.xcf, which the runner's second GIMP,
@@ -159,6 +203,19 @@
 (define (filter-names layer)
   (map (lambda (f) (car (gimp-drawable-filter-get-operation-name f)))
        (vector->list (car (gimp-drawable-get-filters layer)))))
+
+; A live filter with edges "wrap": the image as seen is the tile's result
+; (8-bit RGB, which the projection passes exactly), the layer keeps its own.
+(define (run-live-wrap-case)
+  (let* ((input "art-61x43-rgb") (made (make-image-of PRECISION-U8-NON-LINEAR input))
+         (image (car made)) (layer (cadr made)))
+    (raw-save image layer "live-wrap-before.raw")
+    (let ((f (gimp-drawable-append-new-filter layer "vex:blenvex" "Blenvex" LAYER-MODE-REPLACE 1.0
+                                              "edges" "wrap")))
+      (t-expect (and (integer? f) (> f 0)) (string-append "append-new-filter gave " (t-show f)))
+      (raw-save image layer "live-wrap-own.raw")
+      (save-seen image "live-wrap-seen.raw"))
+    (t-defer "live_tiled" "live-wrap-before.raw" "live-wrap-own.raw" "live-wrap-seen.raw" 61 43)))
 
 (define (run-live-case c)
   (let* ((name (list-ref c 0)) (precision (eval (list-ref c 1))) (input (list-ref c 2))
@@ -195,8 +252,10 @@
 ; --- what GIMP registered ----------------------------------------------------
 ; With the operation installed, plug-in-blenvex has no menu entry of its
 ; own: the harness reads pluginrc once GIMP quits.
-(t-plan (+ 1 (length merge-cases) (length selection-cases) (length live-cases)))
+(t-plan (+ 2 (length merge-cases) (length selection-cases) (length wrap-cases) (length live-cases)))
 (t-case "registration-beside-operation" (lambda () (t-defer "registration_menuless")))
 (for-each (lambda (c) (t-case (car c) (lambda () (run-merge-case c)))) merge-cases)
 (for-each (lambda (c) (t-case (car c) (lambda () (run-selection-case c)))) selection-cases)
+(for-each (lambda (c) (t-case (car c) (lambda () (run-wrap-case c)))) wrap-cases)
+(t-case "live-wrap-u8-rgb" run-live-wrap-case)
 (for-each (lambda (c) (t-case (car c) (lambda () (run-live-case c)))) live-cases)

@@ -5,17 +5,21 @@
 //       a test picture: art (blocks of a few colours, one transparent where
 //       there is alpha), noise (two colours at random) or flat; ENCODING is a
 //       float babl encoding ("RGBA float", "Y float", ...)
-//   blenvex3_check compare BEFORE.raw AFTER.raw X1 Y1 X2 Y2 [--min-changed N]
+//   blenvex3_check compare BEFORE.raw AFTER.raw X1 Y1 X2 Y2 [--min-changed N] [--wrap]
 //       AFTER must be exactly what the plain reference rule makes of BEFORE
 //       inside the bounds (and BEFORE outside them), in BEFORE's own
 //       encoding: 8-bit pixels by the rule the GIMP 2.10 tests use,
 //       deeper ones by the typed rule, half pixels worked on as float and
-//       rounded back to half by babl
+//       rounded back to half by babl. With --wrap (bounds: the whole
+//       image) BEFORE is a tile: AFTER must be the middle of a 3 x 3 grid of
+//       copies of BEFORE smoothed by the plain rule, and that must differ
+//       from BEFORE smoothed alone (the fixture shows the wrap)
 //   blenvex3_check box BEFORE.raw AFTER.raw MASK.raw OX OY X1 Y1 X2 Y2
-//                      [--min-changed N] [--box-differs N]
+//                      [--min-changed N] [--box-differs N] [--wrap]
 //       a filter run inside a selection as GIMP runs one: AFTER must be
 //       the plain rule applied to BEFORE's box X1..X2, Y1..Y2 alone, its
-//       edge pixels repeated beyond it on all four sides, taken where the
+//       edge pixels repeated beyond it on all four sides (with --wrap: the
+//       box as a tile, the middle of nine copies of it), taken where the
 //       selection MASK (in image coordinates; the layer sits at OX, OY)
 //       is full and BEFORE where it is empty. --box-differs N asks that the
 //       box's clamped edges change at least N pixels against the rule with
@@ -42,9 +46,9 @@ namespace {
 int usage() {
   std::fprintf(stderr,
                "usage: blenvex3_check make art|noise|flat W H ENCODING OUT.raw\n"
-               "       blenvex3_check compare BEFORE.raw AFTER.raw X1 Y1 X2 Y2 [--min-changed N]\n"
+               "       blenvex3_check compare BEFORE.raw AFTER.raw X1 Y1 X2 Y2 [--min-changed N] [--wrap]\n"
                "       blenvex3_check box BEFORE.raw AFTER.raw MASK.raw OX OY X1 Y1 X2 Y2 [--min-changed N]"
-               " [--box-differs N]\n"
+               " [--box-differs N] [--wrap]\n"
                "       blenvex3_check same A.raw B.raw\n");
   return 2;
 }
@@ -133,13 +137,36 @@ std::vector<unsigned char> expected(const raw::Image &img, const Babl *format, c
   return r;
 }
 
+// The plain rule's result for a tile: nine copies of IMG side by side
+// smoothed as one image, cut back to the middle copy.
+std::vector<unsigned char> expected_tiled(const raw::Image &img, const Babl *format) {
+  const int w = img.width, h = img.height, bpp = babl_format_get_bytes_per_pixel(format);
+  raw::Image grid = img;
+  grid.width = 3 * w;
+  grid.height = 3 * h;
+  grid.bytes.resize(img.bytes.size() * 9);
+  for (int y = 0; y < 3 * h; ++y)
+    for (int x = 0; x < 3 * w; ++x)
+      std::memcpy(&grid.bytes[(static_cast<std::size_t>(y) * 3 * w + x) * bpp],
+                  &img.bytes[(static_cast<std::size_t>(y % h) * w + x % w) * bpp], bpp);
+  const int all[4] = {0, 0, 3 * w, 3 * h};
+  const std::vector<unsigned char> done = expected(grid, format, all);
+  std::vector<unsigned char> middle;
+  for (int y = h; y < 2 * h; ++y)
+    middle.insert(middle.end(), done.begin() + (static_cast<std::size_t>(y) * 3 * w + w) * bpp,
+                  done.begin() + (static_cast<std::size_t>(y) * 3 * w + 2 * w) * bpp);
+  return middle;
+}
+
 int compare(int argc, char **argv) {
   if (argc < 8) return usage();
   int b[4];
   for (int k = 0; k < 4; ++k) b[k] = std::atoi(argv[4 + k]);
   long min_changed = 0;
+  bool wrap = false;
   for (int k = 8; k < argc; ++k) {
     if (std::string(argv[k]) == "--min-changed" && k + 1 < argc) min_changed = std::atol(argv[++k]);
+    else if (std::string(argv[k]) == "--wrap") wrap = true;
     else return usage();
   }
   raw::Image before, after;
@@ -152,7 +179,12 @@ int compare(int argc, char **argv) {
   }
   if (b[0] < 0 || b[1] < 0 || b[2] > before.width || b[3] > before.height || b[0] > b[2] || b[1] > b[3])
     return usage();
-  const std::vector<unsigned char> want = expected(before, fb, b);
+  if (wrap && (b[0] != 0 || b[1] != 0 || b[2] != before.width || b[3] != before.height)) return usage();
+  const std::vector<unsigned char> want = wrap ? expected_tiled(before, fb) : expected(before, fb, b);
+  if (wrap && want == expected(before, fb, b)) {
+    std::fprintf(stderr, "blenvex3_check: the fixture smooths alike with and without wrap\n");
+    return 1;
+  }
   const int bpp = babl_format_get_bytes_per_pixel(fb);
   long changed = 0, wrong = 0;
   for (long p = 0; p < static_cast<long>(before.width) * before.height; ++p) {
@@ -199,10 +231,12 @@ int box(int argc, char **argv) {
   int b[4];
   for (int k = 0; k < 4; ++k) b[k] = std::atoi(argv[7 + k]);
   long min_changed = 0, min_differs = 0;
+  bool wrap = false;
   for (int k = 11; k < argc; ++k) {
     const std::string opt = argv[k];
     if (opt == "--min-changed" && k + 1 < argc) min_changed = std::atol(argv[++k]);
     else if (opt == "--box-differs" && k + 1 < argc) min_differs = std::atol(argv[++k]);
+    else if (opt == "--wrap") wrap = true;
     else return usage();
   }
   raw::Image before, after, mask;
@@ -228,7 +262,7 @@ int box(int argc, char **argv) {
     crop.bytes.insert(crop.bytes.end(), row, row + static_cast<std::size_t>(crop.width) * bpp);
   }
   const int whole_crop[4] = {0, 0, crop.width, crop.height};
-  const std::vector<unsigned char> boxed = expected(crop, fb, whole_crop);
+  const std::vector<unsigned char> boxed = wrap ? expected_tiled(crop, fb) : expected(crop, fb, whole_crop);
   // The same pixels with the layer's real neighbours, for --box-differs.
   const int whole[4] = {0, 0, w, h};
   const std::vector<unsigned char> real = expected(before, fb, whole);

@@ -8,7 +8,10 @@
 # "Blenvex (vex:blenvex)", with the filter previewed on the canvas; OK
 # leaves one live filter vex:blenvex on the layer, whose own pixels stay as they were, while the
 # image as seen is what plug-in-blenvex makes of the image. With SHOT.png, the screen with the dialog open
-# is saved there (for the README, through scripts/readme-pictures).
+# is saved there (for the README, through scripts/readme-pictures). Then,
+# inside a selection, the dialog again with the entire layer as input and
+# Edges "Wrap around (tile)": the selected part is the layer smoothed as a
+# tile.
 # With --language de (or ja) GIMP runs in that language (its locale
 # generated): the menus are walked with its access keys, and the tooltip
 # GIMP shows over the entry, the operation's description, is read back in
@@ -31,14 +34,15 @@ fi
 # Per language: the locale, tesseract's data, the access key of Enhance
 # under Filters (Filters is alt+r in all three), a word of another entry
 # of Enhance that shows the submenu is drawn, a part of the operation's
-# description, and GIMP's name for an untitled image.
+# description, GIMP's name for an untitled image, and (part of) the Edges
+# setting's first value as the dialog shows it.
 case "$language" in
   en) locale="" ocr=eng enhance=h other='Deinterlace|Despeckle|Sharpen' described="averaged back to one"
-      untitled=Untitled ;;
+      untitled=Untitled edges_shown="Repeat edge pixels" ;;
   de) locale=de_DE.UTF-8 ocr=deu+eng enhance=v other='Deinterlace' described="Kanten von Pixelgrafik"
-      untitled=Unbenannt ;;
+      untitled=Unbenannt edges_shown="Randpixel wiederholen" ;;
   ja) locale=ja_JP.UTF-8 ocr=jpn+eng enhance=h other='インターレース' described="輪郭を滑らかに"
-      untitled=名称未設定 ;;
+      untitled=名称未設定 edges_shown="ピクセルを繰り返す" ;;
   *) echo "$0: no texts for the language '$language' (en, de, ja)" >&2; exit 2 ;;
 esac
 if [ -n "$locale" ]; then
@@ -121,65 +125,81 @@ timeout 10 xdotool windowfocus --sync "$window"
 xdotool key --clearmodifiers 2
 sleep 1
 
-# Filters (Filte_rs), then Enhance (En_hance); the submenu's entries are
-# read from the screen, again until they show (a busy machine draws late).
-xdotool key --clearmodifiers alt+r
-sleep 1
-xdotool key --clearmodifiers "$enhance"
-entries=""
-for _ in $(seq 1 15); do
+# open_dialog: Filters (Filte_rs), then Enhance (En_hance), then the one
+# Blenvex entry; the filter dialog that opens is left in $dialog, beside the
+# canvas. Check names start with $phase.
+open_dialog() {
+  # Filters (Filte_rs), then Enhance (En_hance); the submenu's entries are
+  # read from the screen, again until they show (a busy machine draws late).
+  xdotool key --clearmodifiers alt+r
   sleep 1
-  import -window root menu.png 2>/dev/null
-  convert menu.png -colorspace Gray -negate -resize 200% menu-large.png 2>/dev/null
-  tesseract menu-large.png menu -l "$ocr" --psm 11 tsv >/dev/null 2>&1
-  # Words "Blenvex" as "left top width height" in screen pixels.
-  entries="$(awk -F'\t' '$12 ~ /^Blenvex(\.\.\.)?$/ { print int($7 / 2), int($8 / 2), int($9 / 2), int($10 / 2) }' menu.tsv)"
-  [ -n "$entries" ] && grep -qE "$other" menu.tsv && break
-done
-count="$(grep -c . <<<"$entries")"
-if [ "$count" -eq 1 ]; then
-  pass one-menu-entry
-else
-  fail one-menu-entry "Filters > Enhance shows $count entries named Blenvex; tesseract read: $(
-    awk -F'\t' 'NR > 1 && $12 != "" { printf "%s ", $12 }' menu.tsv)"
-  xdotool key --clearmodifiers Escape Escape
-  harness_gimp_gui_quit "$port"
-  finish
-fi
-read -r x y w h <<<"$entries"
-timeout 10 xdotool mousemove --sync $((x + w / 2)) $((y + h / 2))
-# The pointer rests on the entry: GIMP shows the operation's description
-# as its tooltip.
-tip=""
-for _ in $(seq 1 10); do
-  sleep 1
-  import -window root tip.png 2>/dev/null
-  # Around the pointer, where the tooltip appears: less for tesseract to
-  # read than the whole screen.
-  convert tip.png -crop "1200x260+$((x > 400 ? x - 400 : 0))+$((y > 30 ? y - 30 : 0))" +repage \
-    -colorspace Gray -negate -resize 200% tip-large.png 2>/dev/null
-  tesseract tip-large.png tip -l "$ocr" --psm 11 >/dev/null 2>&1
-  tip="$(tr -d ' \n' <tip.txt 2>/dev/null)"
-  [[ $tip == *"${described// /}"* ]] && break
-done
-if [[ $tip == *"${described// /}"* ]]; then
-  pass description-shown
-else
-  fail description-shown "no tooltip with \"$described\" over the entry; tesseract read: $(tr '\n' ' ' <tip.txt 2>/dev/null | cut -c1-400)"
-fi
-timeout 10 xdotool click 1
+  xdotool key --clearmodifiers "$enhance"
+  entries=""
+  for _ in $(seq 1 15); do
+    sleep 1
+    import -window root menu.png 2>/dev/null
+    convert menu.png -colorspace Gray -negate -resize 200% menu-large.png 2>/dev/null
+    tesseract menu-large.png menu -l "$ocr" --psm 11 tsv >/dev/null 2>&1
+    # Words "Blenvex" as "left top width height" in screen pixels.
+    entries="$(awk -F'\t' '$12 ~ /^Blenvex(\.\.\.)?$/ { print int($7 / 2), int($8 / 2), int($9 / 2), int($10 / 2) }' menu.tsv)"
+    [ -n "$entries" ] && grep -qE "$other" menu.tsv && break
+  done
+  count="$(grep -c . <<<"$entries")"
+  if [ "$count" -eq 1 ]; then
+    pass "${phase}one-menu-entry"
+  else
+    fail "${phase}one-menu-entry" "Filters > Enhance shows $count entries named Blenvex; tesseract read: $(
+      awk -F'\t' 'NR > 1 && $12 != "" { printf "%s ", $12 }' menu.tsv)"
+    xdotool key --clearmodifiers Escape Escape
+    harness_gimp_gui_quit "$port"
+    finish
+  fi
+  read -r x y w h <<<"$entries"
+  timeout 10 xdotool mousemove --sync $((x + w / 2)) $((y + h / 2))
+  # The pointer rests on the entry: GIMP shows the operation's description
+  # as its tooltip.
+  tip=""
+  for _ in $(seq 1 10); do
+    sleep 1
+    import -window root tip.png 2>/dev/null
+    # Around the pointer, where the tooltip appears: less for tesseract to
+    # read than the whole screen.
+    convert tip.png -crop "1200x260+$((x > 400 ? x - 400 : 0))+$((y > 30 ? y - 30 : 0))" +repage \
+      -colorspace Gray -negate -resize 200% tip-large.png 2>/dev/null
+    tesseract tip-large.png tip -l "$ocr" --psm 11 >/dev/null 2>&1
+    tip="$(tr -d ' \n' <tip.txt 2>/dev/null)"
+    [[ $tip == *"${described// /}"* ]] && break
+  done
+  if [[ $tip == *"${described// /}"* ]]; then
+    pass "${phase}description-shown"
+  else
+    fail "${phase}description-shown" "no tooltip with \"$described\" over the entry; tesseract read: $(tr '\n' ' ' <tip.txt 2>/dev/null | cut -c1-400)"
+  fi
+  timeout 10 xdotool click 1
 
-if ! dialog="$(harness_find_window '^Blenvex( \(vex:blenvex\))?$' 20)"; then
-  fail dialog-opens "no window titled Blenvex (vex:blenvex); windows: $(
-    for w in $(xdotool search --onlyvisible --name . 2>/dev/null); do
-      printf '[%s] ' "$(xdotool getwindowname "$w")"
-    done)"
-  finish
+  if ! dialog="$(harness_find_window '^Blenvex( \(vex:blenvex\))?$' 20)"; then
+    fail "${phase}dialog-opens" "no window titled Blenvex (vex:blenvex); windows: $(
+      for w in $(xdotool search --onlyvisible --name . 2>/dev/null); do
+        printf '[%s] ' "$(xdotool getwindowname "$w")"
+      done)"
+    finish
+  fi
+  pass "${phase}dialog-opens"
+  # The dialog beside the canvas, not over the picture.
+  timeout 10 xdotool windowmove "$dialog" 830 140
+  sleep 3
+}
+phase=""
+open_dialog
+# The dialog shows the operation's Edges setting, its value in the language.
+import -window "$dialog" dialog.png 2>/dev/null
+convert dialog.png -colorspace Gray -negate -resize 200% dialog-large.png 2>/dev/null
+tesseract dialog-large.png dialog -l "$ocr" --psm 4 >/dev/null 2>&1
+if [[ "$(tr -d ' \n' <dialog.txt 2>/dev/null)" == *"${edges_shown// /}"* ]]; then
+  pass edges-setting-shown
+else
+  fail edges-setting-shown "no \"$edges_shown\" in the dialog; tesseract read: $(tr '\n' ' ' <dialog.txt 2>/dev/null | cut -c1-300)"
 fi
-pass dialog-opens
-# The dialog beside the canvas, not over the picture.
-timeout 10 xdotool windowmove "$dialog" 830 140
-sleep 3
 if [ -n "$shot" ]; then
   import -window root -crop 1200x860+0+0 +repage "$shot" 2>/dev/null &&
     pass screenshot || fail screenshot "import failed"
@@ -188,12 +208,15 @@ fi
 # OK: the dialog's default button.
 timeout 10 xdotool windowfocus --sync "$dialog"
 xdotool key --clearmodifiers Return
-if harness_poll 20 bash -c "! xdotool search --onlyvisible --name '^Blenvex' >/dev/null 2>&1"; then
-  pass dialog-closes
-else
-  fail dialog-closes "the Blenvex dialog is still open 20 s after Return"
-  finish
-fi
+dialog_closes() {
+  if harness_poll 20 bash -c "! xdotool search --onlyvisible --name '^Blenvex' >/dev/null 2>&1"; then
+    pass "${phase}dialog-closes"
+  else
+    fail "${phase}dialog-closes" "the Blenvex dialog is still open 20 s after $1"
+    finish
+  fi
+}
+dialog_closes Return
 
 sf filters "(map (lambda (f) (car (gimp-drawable-filter-get-operation-name f)))
                  (vector->list (car (gimp-drawable-get-filters $layer))))"
@@ -205,5 +228,61 @@ else fail own-pixels-kept "$out"; fi
 seen seen.raw
 if out="$("$checker" same by-plugin.raw seen.raw 2>&1)"; then pass image-seen-smoothed
 else fail image-seen-smoothed "$out"; fi
+
+# click_word WORD: clicks the middle of the first WORD tesseract reads on
+# the screen, read again until it shows; false when it never does.
+click_word() {
+  local at=""
+  for _ in $(seq 1 10); do
+    import -window root words.png 2>/dev/null
+    convert words.png -colorspace Gray -negate -resize 200% words-large.png 2>/dev/null
+    tesseract words-large.png words --psm 11 tsv >/dev/null 2>&1
+    at="$(awk -F'\t' -v w="$1" '$12 == w { print int($7 / 2 + $9 / 4), int($8 / 2 + $10 / 4); exit }' words.tsv)"
+    [ -n "$at" ] && break
+    sleep 1
+  done
+  [ -n "$at" ] || return 1
+  # shellcheck disable=SC2086 # x and y
+  timeout 10 xdotool mousemove --sync $at click 1
+  sleep 1
+}
+
+# A tile inside a selection that meets the layer's left and bottom edges.
+# GIMP offers the operation (which depends on where the layer's edges are)
+# the choice of input; with "Use the entire layer as input" and Edges "Wrap
+# around (tile)", the selected part is the whole layer smoothed as a tile,
+# taken through the selection: the layer's opposite edges count, not the
+# selection's (which GIMP's default input, the selection's bounding box,
+# would give).
+# The words clicked are English: in another language the run ends here.
+[ "$language" = en ] || { undo_end; exit; }
+phase=tile-
+sf drop-filter "(for-each (lambda (f) (gimp-drawable-filter-delete f))
+                          (vector->list (car (gimp-drawable-get-filters $layer))))"
+sf select "(gimp-image-select-rectangle $image CHANNEL-OP-REPLACE 0 130 90 62)"
+sf save-mask "(plug-in-test-raw-save #:run-mode RUN-NONINTERACTIVE #:image $image
+                #:drawables (vector (car (gimp-image-get-selection $image))) #:path \"$H_WORK/mask.raw\")"
+timeout 10 xdotool windowfocus --sync "$window"
+open_dialog
+# The input's list ("Use the selection as input"), its other entry; the
+# Edges list ("Repeat edge pixels"), its other entry; OK.
+if click_word selection && click_word entire && click_word Repeat && click_word Wrap && click_word OK; then
+  pass tile-settings-chosen
+else
+  fail tile-settings-chosen "a word to click was not on the screen; tesseract read: $(
+    awk -F'\t' 'NR > 1 && $12 != "" { printf "%s ", $12 }' words.tsv)"
+  harness_gimp_gui_quit "$port"
+  finish
+fi
+dialog_closes OK
+seen tile-seen.raw
+sf size "(list (car (gimp-image-get-width $image)) (car (gimp-image-get-height $image)))"
+read -r width height <<<"$(tr -d '()' <<<"$reply")"
+if out="$("$checker" box own-before.raw tile-seen.raw mask.raw 0 0 0 0 "$width" "$height" --wrap \
+            --min-changed 1 --box-differs 1 2>&1)"; then
+  pass tile-selection-wraps-the-layer
+else
+  fail tile-selection-wraps-the-layer "$out"
+fi
 
 undo_end

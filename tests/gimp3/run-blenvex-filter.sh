@@ -43,6 +43,24 @@ check_box() {
   [ $# -eq 11 ] || return 2
   "$checker" box "$1" "$2" "$3" "$4" "$5" "$6" "$7" "$8" "$9" --min-changed "${10}" --box-differs "${11}"
 }
+# CHECK NAME box_wrapped ...: the same, with the box smoothed as a tile.
+check_box_wrapped() {
+  [ $# -eq 11 ] || return 2
+  "$checker" box "$1" "$2" "$3" "$4" "$5" "$6" "$7" "$8" "$9" --min-changed "${10}" --box-differs "${11}" --wrap
+}
+# CHECK NAME tiled BEFORE AFTER W H MIN: merged with edges "wrap", the
+# layer is the middle of nine copies of BEFORE smoothed by the plain rule.
+check_tiled() {
+  [ $# -eq 5 ] || return 2
+  "$checker" compare "$1" "$2" 0 0 "$3" "$4" --min-changed "$5" --wrap
+}
+# CHECK NAME live_tiled BEFORE OWN SEEN W H: a live filter with wrap keeps
+# the layer's pixels, and the image as seen is the tile's result.
+check_live_tiled() {
+  [ $# -eq 5 ] || return 2
+  "$checker" same "$1" "$2" || { echo "the live filter changed the layer's own pixels"; return 1; }
+  "$checker" compare "$1" "$3" 0 0 "$4" "$5" --min-changed 40 --wrap
+}
 # CHECK NAME registration_menuless: with the operation installed the
 # procedure is recorded with its blurb and image types but with no menu
 # label and no menu path, so the operation's entry is the only one.
@@ -72,7 +90,7 @@ check_discarded() {
 
 harness_batch "$H_WORK/profile" "$H_WORK/gimp.log" "$here/../gimp/lib.scm" "$here/blenvex-lib.scm" "$cases"
 status=$?
-harness_judge "$H_WORK/gimp.log" --status "$status" --plugin blenvex --plugin raw_pixels --expect 63
+harness_judge "$H_WORK/gimp.log" --status "$status" --plugin blenvex --plugin raw_pixels --expect 75
 verdict=$?
 
 live="$(grep -oE '\("live-[a-z0-9-]+"' "$cases" | tr -d '("' | tr '\n' ' ')"

@@ -108,6 +108,8 @@ many_array      commands  sbatch --wait --array=0-2 --output=areas.%3a.txt --err
 many_join       commands  cat areas.???.txt >areas-array.txt
 install_user    commands  make install-user
 gegl_tool       commands  gegl samples/sailboat.png -o sailboat-gegl.png -- vex:blenvex
+smooth_tile     commands  bin/blenvex-files --tile --out smoothed-tiles samples/tile.png
+gegl_tile       commands  gegl samples/tile.png -o tile-gegl.png -- vex:blenvex edges=wrap
 list_plugins    commands  ls -l ~/.config/GIMP/2.10/plug-ins/blenvex/blenvex ~/.config/GIMP/2.10/plug-ins/metrivex/metrivex
 list_plugins    commands  ls -l ~/.config/GIMP/3.*/plug-ins/blenvex/blenvex ~/.config/GIMP/3.*/plug-ins/metrivex/metrivex
 make_runnable   commands  chmod 755 ~/.config/GIMP/2.10/plug-ins/blenvex/blenvex ~/.config/GIMP/2.10/plug-ins/metrivex/metrivex
@@ -363,6 +365,27 @@ do_gegl_tool() {
     "$(pixels_differing "$tree/out/sailboat-smoothed.png" "$tree/sailboat-gegl.png")"
   check_eq "$1: written with 16 bits a channel, as the README says" 16 \
     "$(identify -format '%z' "$tree/sailboat-gegl.png" 2>&1)"
+}
+
+# The tile smoothed by the front-end: the middle of nine copies of it
+# smoothed by the plain rule, unlike the tile smoothed as a picture.
+do_smooth_tile() {
+  rm -rf "$tree/smoothed-tiles"
+  run_ok "$1" "$1" || return
+  check "$1: smoothed-tiles/tile.png is the tile's smoothing" \
+    "$build/tests/blenvex_check" "$tree/samples/tile.png" "$tree/smoothed-tiles/tile.png" 0 0 \
+    "$(identify -format %w "$tree/samples/tile.png")" "$(identify -format %h "$tree/samples/tile.png")" --tile
+  (cd "$tree" && bin/blenvex-files -q --out "$H_WORK/untiled" samples/tile.png)
+  check "$1: not what the tile smoothed as a picture gives" \
+    test "$(pixels_differing "$H_WORK/untiled/tile.png" "$tree/smoothed-tiles/tile.png")" -gt 0
+}
+
+# The gegl tool with edges=wrap: the same pixels as the front-end's tile.
+do_gegl_tile() {
+  rm -f "$tree/tile-gegl.png"
+  run_ok "$1" "$1" || return
+  check_eq "$1: the same pixels as blenvex-files --tile" 0 \
+    "$(pixels_differing "$tree/smoothed-tiles/tile.png" "$tree/tile-gegl.png")"
 }
 
 do_uninstall_user() {
@@ -672,6 +695,8 @@ do_pictures() {
     "$(pixels_differing "$tree/out/sailboat-before-after.png" "$fresh")"
   check_eq "$1: the committed before/after picture shows what blenvex does now" 0 \
     "$(pixels_differing "$committed" "$fresh")"
+  check_eq "$1: the committed tile picture shows what blenvex does now" 0 \
+    "$(pixels_differing "$src/docs/blenvex-tile.png" "$tree/docs/blenvex-tile.png")"
   check_eq "$1: the committed picture of what a tolerance counts is the reference's now" 0 \
     "$(pixels_differing "$src/docs/metrivex-scan-counted.png" "$tree/docs/metrivex-scan-counted.png")"
   local size w h dialog=metrivex-dialog.png

@@ -30,7 +30,23 @@ foreach(variant plain asan tsan)
     else()
       set(flags -fsanitize=thread -O1 -g)
     endif()
-    add_library(${module_target} MODULE ${blenvex_gegl_sources})
+    if(variant STREQUAL "tsan")
+      # The registration (GEGL's generated class and property code, and the
+      # reads of the properties that GEGL's threads make after the test
+      # thread set them, handed over through GLib's locks, which TSan does
+      # not see) is built without ThreadSanitizer, as GEGL itself is; the
+      # pixel work and the core are checked.
+      add_library(${module_target}_registration OBJECT ${PROJECT_SOURCE_DIR}/edge_smooth/gegl/blenvex_op.c)
+      set_target_properties(${module_target}_registration PROPERTIES POSITION_INDEPENDENT_CODE ON)
+      target_include_directories(${module_target}_registration PRIVATE ${PROJECT_SOURCE_DIR}
+        ${PROJECT_SOURCE_DIR}/edge_smooth/gegl)
+      target_link_libraries(${module_target}_registration PRIVATE PkgConfig::GEGL)
+      set(module_sources $<TARGET_OBJECTS:${module_target}_registration> ${blenvex_gegl_sources})
+      list(REMOVE_ITEM module_sources ${PROJECT_SOURCE_DIR}/edge_smooth/gegl/blenvex_op.c)
+    else()
+      set(module_sources ${blenvex_gegl_sources})
+    endif()
+    add_library(${module_target} MODULE ${module_sources})
     target_include_directories(${module_target} PRIVATE ${PROJECT_SOURCE_DIR}
       ${PROJECT_SOURCE_DIR}/edge_smooth/gegl)
     target_link_libraries(${module_target} PRIVATE PkgConfig::GEGL)

@@ -7,7 +7,9 @@
 // rule in every channel type and layout, for premultiplied and other
 // unusual inputs, at odd sizes and origins, behind a crop (the edge pixels
 // of the crop repeat, as with GIMP's selection bounds), and at a reduced
-// mipmap level.
+// mipmap level; and with edges=wrap, against the plain rule on the image
+// framed by its opposite edges, and as a tile: the middle of a 3 x 3 grid of
+// copies smoothed with repeated edges.
 #include <gegl-plugin.h>
 #include <gegl.h>
 #include <gtest/gtest.h>
@@ -128,12 +130,23 @@ struct Rendered {
   GeglRectangle box{};               // the operation's bounding box
 };
 
+// Sets the operation's "edges" to the value of that nick.
+void set_edges(GeglNode *op, const char *nick) {
+  GParamSpec *spec = gegl_node_find_property(op, "edges");
+  ASSERT_NE(spec, nullptr);
+  GEnumClass *values = G_ENUM_CLASS(g_type_class_ref(spec->value_type));
+  const GEnumValue *v = g_enum_get_value_by_nick(values, nick);
+  ASSERT_NE(v, nullptr) << nick;
+  gegl_node_set(op, "edges", v->value, nullptr);
+  g_type_class_unref(values);
+}
+
 // Writes `values` (value format) into a buffer of the case's input format
-// with the given extent, runs [crop ->] vex:blenvex into a buffer of the pad
-// format, and reads the input (in the crop, if any) and the output back in
-// the value format.
+// with the given extent, runs [crop ->] vex:blenvex (with edges set to the
+// nick, when given) into a buffer of the pad format, and reads the input (in
+// the crop, if any) and the output back in the value format.
 Rendered render(const Case &c, const GeglRectangle &extent, const std::vector<std::uint8_t> &values,
-                const GeglRectangle *crop = nullptr) {
+                const GeglRectangle *crop = nullptr, const char *edges = nullptr) {
   Rendered r;
   const Babl *value_format = babl_format(value_name(c).c_str());
   GeglBuffer *in = gegl_buffer_new(&extent, babl_format(c.input.c_str()));
@@ -151,6 +164,7 @@ Rendered render(const Case &c, const GeglRectangle &extent, const std::vector<st
     gegl_node_link(src, last);
   }
   GeglNode *op = gegl_node_new_child(graph, "operation", "vex:blenvex", nullptr);
+  if (edges) set_edges(op, edges);
   GeglNode *sink = gegl_node_new_child(graph, "operation", "gegl:write-buffer", "buffer", out, nullptr);
   gegl_node_link_many(last, op, sink, nullptr);
   gegl_node_process(sink);
@@ -171,14 +185,38 @@ Rendered render(const Case &c, const GeglRectangle &extent, const std::vector<st
   return r;
 }
 
+// The image with a frame of one pixel all round taken from its opposite
+// edges, as a tile that repeats has them.
+template <typename V>
+std::vector<V> framed(const std::vector<V> &src, int w, int h, int channels) {
+  std::vector<V> f(static_cast<std::size_t>(w + 2) * (h + 2) * channels);
+  for (int y = 0; y < h + 2; ++y)
+    for (int x = 0; x < w + 2; ++x)
+      std::memcpy(&f[(std::size_t(y) * (w + 2) + x) * channels],
+                  &src[(std::size_t((y - 1 + h) % h) * w + (x - 1 + w) % w) * channels],
+                  channels * sizeof(V));
+  return f;
+}
+
 // The plain rule's result for the rendered source (the whole area, edges
-// clamped), in value format bytes.
+// clamped; with wrap, the framed area, the frame cut off again), in value
+// format bytes.
 template <typename V>
 std::vector<std::uint8_t> expected_for(const Rendered &r, int w, int h, int channels, bool alpha,
-                                       bool halves) {
+                                       bool halves, bool wrap = false) {
   std::vector<V> src(r.source.size() / sizeof(V));
   std::memcpy(src.data(), r.source.data(), r.source.size());
-  std::vector<V> out = plain_typed::smooth_image<V>(src, w, h, channels, alpha, 0, 0, w, h);
+  std::vector<V> out;
+  if (wrap) {
+    const std::vector<V> all =
+        plain_typed::smooth_image<V>(framed(src, w, h, channels), w + 2, h + 2, channels, alpha, 0, 0,
+                                     w + 2, h + 2);
+    for (int y = 1; y <= h; ++y)
+      out.insert(out.end(), all.begin() + (std::size_t(y) * (w + 2) + 1) * channels,
+                 all.begin() + (std::size_t(y) * (w + 2) + 1 + w) * channels);
+  } else {
+    out = plain_typed::smooth_image<V>(src, w, h, channels, alpha, 0, 0, w, h);
+  }
   if constexpr (std::is_same<V, float>::value) {
     if (halves) round_to_half(out);
   }
@@ -200,10 +238,11 @@ int mismatches(const std::vector<std::uint8_t> &want, const std::vector<std::uin
 }
 
 // Renders the case at the extent and checks the pad format, the bounding
-// box and every pixel against the rule (on the crop alone, when given).
+// box and every pixel against the rule (on the crop alone, when given; with
+// edges=wrap when asked). True when the rule changed any pixel.
 template <typename V>
-void check(const Case &c, const GeglRectangle &extent, unsigned seed,
-           const GeglRectangle *crop = nullptr) {
+bool check(const Case &c, const GeglRectangle &extent, unsigned seed,
+           const GeglRectangle *crop = nullptr, bool wrap = false) {
   const Babl *value_format = babl_format(value_name(c).c_str());
   const int channels = babl_format_get_n_components(value_format);
   const bool alpha = babl_format_has_alpha(value_format);
@@ -213,32 +252,34 @@ void check(const Case &c, const GeglRectangle &extent, unsigned seed,
   std::vector<std::uint8_t> values(picture.size() * sizeof(V));
   std::memcpy(values.data(), picture.data(), values.size());
 
-  const Rendered r = render(c, extent, values, crop);
+  const Rendered r = render(c, extent, values, crop, wrap ? "wrap" : nullptr);
   const GeglRectangle area = crop ? *crop : extent;
-  const std::string what = describe(c, area.width, area.height);
+  const std::string what = describe(c, area.width, area.height) + (wrap ? " wrapped" : "");
   EXPECT_EQ(r.pad, pad_name(c)) << what;
   EXPECT_TRUE(gegl_rectangle_equal(&r.box, &area))
       << what << ": bounding box " << r.box.x << "," << r.box.y << " " << r.box.width << "x"
       << r.box.height;
   const std::vector<std::uint8_t> want =
-      expected_for<V>(r, area.width, area.height, channels, alpha, halves);
+      expected_for<V>(r, area.width, area.height, channels, alpha, halves, wrap);
   EXPECT_EQ(mismatches(want, r.output, area.width, channels * int(sizeof(V)), what), 0);
   // A fixture the rule leaves alone would pass on unchanged pixels.
-  if (area.width >= 8 && area.height >= 8) {
+  if (area.width >= 8 && area.height >= 8 && !wrap) {
     EXPECT_NE(want, r.source) << what << ": rule idle";
   }
+  return want != r.source;
 }
 
-void check_any(const Case &c, const GeglRectangle &extent, unsigned seed,
-               const GeglRectangle *crop = nullptr) {
+bool check_any(const Case &c, const GeglRectangle &extent, unsigned seed,
+               const GeglRectangle *crop = nullptr, bool wrap = false) {
   switch (c.type) {
-    case T::kU8: return check<std::uint8_t>(c, extent, seed, crop);
-    case T::kU16: return check<std::uint16_t>(c, extent, seed, crop);
-    case T::kU32: return check<std::uint32_t>(c, extent, seed, crop);
+    case T::kU8: return check<std::uint8_t>(c, extent, seed, crop, wrap);
+    case T::kU16: return check<std::uint16_t>(c, extent, seed, crop, wrap);
+    case T::kU32: return check<std::uint32_t>(c, extent, seed, crop, wrap);
     case T::kHalf:
-    case T::kFloat: return check<float>(c, extent, seed, crop);
-    case T::kDouble: return check<double>(c, extent, seed, crop);
+    case T::kFloat: return check<float>(c, extent, seed, crop, wrap);
+    case T::kDouble: return check<double>(c, extent, seed, crop, wrap);
   }
+  return false;
 }
 
 const T kTypes[] = {T::kU8, T::kU16, T::kU32, T::kHalf, T::kFloat, T::kDouble};
@@ -248,10 +289,26 @@ TEST(BlenvexGegl, IsRegisteredWithItsKeys) {
   EXPECT_STREQ(gegl_operation_get_key("vex:blenvex", "title"), "Blenvex");
   EXPECT_STREQ(gegl_operation_get_key("vex:blenvex", "gimp:menu-path"), "<Image>/Filters/Enhance");
   EXPECT_STREQ(gegl_operation_get_key("vex:blenvex", "gimp:menu-label"), "Blenvex");
+  // GIMP's dialog offers the entire layer as input only to such operations.
+  EXPECT_STREQ(gegl_operation_get_key("vex:blenvex", "position-dependent"), "true");
+  // One property, edges: repeat (the default) or wrap, by those nicks.
   guint n = 0;
   GParamSpec **props = gegl_operation_list_properties("vex:blenvex", &n);
+  ASSERT_EQ(n, 1u);
+  GParamSpec *edges = props[0];
   g_free(props);
-  EXPECT_EQ(n, 0u);
+  EXPECT_STREQ(g_param_spec_get_name(edges), "edges");
+  EXPECT_STREQ(g_param_spec_get_nick(edges), "Edges");
+  ASSERT_TRUE(G_IS_PARAM_SPEC_ENUM(edges));
+  GEnumClass *values = G_PARAM_SPEC_ENUM(edges)->enum_class;
+  ASSERT_EQ(values->n_values, 2u);
+  const GEnumValue *repeat = g_enum_get_value_by_nick(values, "repeat");
+  const GEnumValue *wrap = g_enum_get_value_by_nick(values, "wrap");
+  ASSERT_NE(repeat, nullptr);
+  ASSERT_NE(wrap, nullptr);
+  EXPECT_STREQ(repeat->value_name, "Repeat edge pixels");
+  EXPECT_STREQ(wrap->value_name, "Wrap around (tile)");
+  EXPECT_EQ(G_PARAM_SPEC_ENUM(edges)->default_value, repeat->value);
 }
 
 // The module binds its text domain, when GEGL registers it, to the folder of
@@ -350,6 +407,105 @@ TEST(BlenvexGegl, RendersAtAReducedLevel) {
                  GEGL_BLIT_DEFAULT);
   int bad = 0;
   for (std::size_t p = 0; p < got.size(); p += 4) bad += std::memcmp(&got[p], colour, 8) != 0;
+  EXPECT_EQ(bad, 0);
+  g_object_unref(graph);
+  g_object_unref(in);
+}
+
+// With edges=wrap, every channel type and layout, at sizes down to one pixel
+// (which wraps onto itself), single rows and columns, and past the tile
+// size, at origins on and off zero.
+TEST(BlenvexGeglWrap, EqualsThePlainRuleOnTheFramedImage) {
+  const char *models[4] = {"Y'", "YA", "R'G'B'", "R'G'B'A"};
+  const GeglRectangle extents[] = {{0, 0, 1, 1}, {-3, 4, 1, 17}, {5, -2, 21, 1}, {0, 0, 2, 2},
+                                   {-7, 3, 139, 71}};
+  unsigned seed = 500;
+  for (T t : kTypes) {
+    // Random pictures with alpha are sometimes mostly transparent, which the
+    // rule leaves alone: each type must have had work somewhere.
+    bool changed = false;
+    for (const char *model : models)
+      for (const GeglRectangle &e : extents)
+        changed |= check_any({std::string(model) + " " + type_name(t), model, t}, e, seed++, nullptr, true);
+    EXPECT_TRUE(changed) << type_name(t) << ": the rule changed no pixel";
+  }
+}
+
+// Behind a crop the operation sees only the crop, so it wraps the crop's
+// edges onto each other; the pixels around it never count.
+TEST(BlenvexGeglWrap, WrapsTheEdgesOfACroppedInput) {
+  const GeglRectangle extent = {0, 0, 90, 70};
+  const GeglRectangle crops[] = {{7, 5, 31, 20}, {0, 0, 1, 70}, {40, 3, 50, 1}};
+  unsigned seed = 600;
+  for (const GeglRectangle &crop : crops)
+    check_any({"R'G'B'A u8", "R'G'B'A", T::kU8}, extent, seed++, &crop, true);
+}
+
+// The strong check of a tile: nine copies of it side by side smoothed with
+// the edges repeated, cut back to the middle copy, equal the tile smoothed
+// with wrap; and the wrapped tile differs from the plain one (the fixture
+// has work at its edges).
+TEST(BlenvexGeglWrap, EqualsTheMiddleOfNineCopies) {
+  const Case cases[] = {{"R'G'B'A u8", "R'G'B'A", T::kU8}, {"Y' u16", "Y'", T::kU16},
+                        {"RGBA float", "RGBA", T::kFloat}};
+  const int sizes[][2] = {{16, 16}, {33, 7}, {1, 5}};
+  unsigned seed = 700;
+  for (const Case &c : cases)
+    for (const auto &s : sizes) {
+      const int w = s[0], h = s[1];
+      const Babl *value_format = babl_format(value_name(c).c_str());
+      const int bpp = babl_format_get_bytes_per_pixel(value_format);
+      const int channels = babl_format_get_n_components(value_format);
+      std::vector<std::uint8_t> tile(static_cast<std::size_t>(w) * h * bpp);
+      if (c.type == T::kU8) {
+        const auto p = make_picture<std::uint8_t>(w, h, channels, false, false, seed++);
+        std::memcpy(tile.data(), p.data(), tile.size());
+      } else if (c.type == T::kU16) {
+        const auto p = make_picture<std::uint16_t>(w, h, channels, false, false, seed++);
+        std::memcpy(tile.data(), p.data(), tile.size());
+      } else {
+        const auto p = make_picture<float>(w, h, channels, false, false, seed++);
+        std::memcpy(tile.data(), p.data(), tile.size());
+      }
+      std::vector<std::uint8_t> grid(tile.size() * 9);
+      for (int y = 0; y < 3 * h; ++y)
+        for (int x = 0; x < 3 * w; ++x)
+          std::memcpy(&grid[(std::size_t(y) * 3 * w + x) * bpp],
+                      &tile[(std::size_t(y % h) * w + x % w) * bpp], bpp);
+      const GeglRectangle middle = {w, h, w, h};
+      const Rendered nine = render(c, {0, 0, 3 * w, 3 * h}, grid);
+      const Rendered wrapped = render(c, {w, h, w, h}, tile, nullptr, "wrap");
+      const Rendered plain = render(c, {w, h, w, h}, tile);
+      std::vector<std::uint8_t> cut;
+      for (int y = middle.y; y < middle.y + h; ++y)
+        cut.insert(cut.end(), nine.output.begin() + (std::size_t(y) * 3 * w + w) * bpp,
+                   nine.output.begin() + (std::size_t(y) * 3 * w + 2 * w) * bpp);
+      const std::string what = describe(c, w, h);
+      EXPECT_EQ(mismatches(cut, wrapped.output, w, bpp, what + " wrapped against nine copies"), 0);
+      if (w >= 16) {
+        EXPECT_NE(plain.output, wrapped.output) << what << ": no pixel at the edges changed";
+      }
+    }
+}
+
+// At a reduced mipmap level with wrap, a flat picture stays flat: the
+// loop abyss is taken at the level's scale too.
+TEST(BlenvexGeglWrap, RendersAtAReducedLevel) {
+  const GeglRectangle extent = {0, 0, 200, 150};
+  GeglBuffer *in = gegl_buffer_new(&extent, babl_format("R'G'B'A u8"));
+  const std::uint8_t colour[4] = {10, 200, 255, 40};
+  gegl_buffer_set_color_from_pixel(in, &extent, colour, babl_format("R'G'B'A u8"));
+  GeglNode *graph = gegl_node_new();
+  GeglNode *src = gegl_node_new_child(graph, "operation", "gegl:buffer-source", "buffer", in, nullptr);
+  GeglNode *op = gegl_node_new_child(graph, "operation", "vex:blenvex", nullptr);
+  set_edges(op, "wrap");
+  gegl_node_link(src, op);
+  const GeglRectangle half = {0, 0, 100, 75};
+  std::vector<std::uint8_t> got(static_cast<std::size_t>(half.width) * half.height * 4, 7);
+  gegl_node_blit(op, 0.5, &half, babl_format("R'G'B'A u8"), got.data(), GEGL_AUTO_ROWSTRIDE,
+                 GEGL_BLIT_DEFAULT);
+  int bad = 0;
+  for (std::size_t p = 0; p < got.size(); p += 4) bad += std::memcmp(&got[p], colour, 4) != 0;
   EXPECT_EQ(bad, 0);
   g_object_unref(graph);
   g_object_unref(in);

@@ -13,9 +13,13 @@
 //     --min-changed N     fail unless the rule changes at least N pixels, so
 //                         that a fixture which stopped exercising the rule is
 //                         noticed rather than passing on unchanged pixels
+//     --tile              BEFORE is a tile that repeats (bounds: the whole
+//                         image): the rule's result is the middle of a 3 x 3
+//                         grid of copies of BEFORE smoothed as one image
 //
 // Exit status: 0 when every byte matches, 1 on a mismatch, 2 on bad usage or
 // unreadable files.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -29,7 +33,7 @@ namespace {
 int usage() {
   std::fprintf(stderr,
                "usage: blenvex_check BEFORE.png AFTER.png X1 Y1 X2 Y2 "
-               "[--mask MASK.png] [--min-changed N]\n");
+               "[--mask MASK.png] [--min-changed N] [--tile]\n");
   return 2;
 }
 
@@ -61,12 +65,15 @@ int main(int argc, char **argv) {
     return usage();
   std::string mask_path;
   int min_changed = 0;
+  bool tile = false;
   for (int i = 7; i < argc; ++i) {
     const std::string opt = argv[i];
     if (opt == "--mask" && i + 1 < argc) {
       mask_path = argv[++i];
     } else if (opt == "--min-changed" && i + 1 < argc) {
       if (!parse_int(argv[++i], &min_changed)) return usage();
+    } else if (opt == "--tile") {
+      tile = true;
     } else {
       return usage();
     }
@@ -101,8 +108,24 @@ int main(int argc, char **argv) {
   }
 
   const int w = before.width, h = before.height, bpp = before.bpp;
-  const std::vector<std::uint8_t> expected = plain::smooth_image(
+  std::vector<std::uint8_t> expected = plain::smooth_image(
       before.pixels, w, h, bpp, before.has_alpha(), x1, y1, x2, y2);
+  if (tile) {
+    if (x1 != 0 || y1 != 0 || x2 != w || y2 != h || !mask_path.empty()) return usage();
+    const std::size_t line = static_cast<std::size_t>(w) * bpp;
+    std::vector<std::uint8_t> grid(before.pixels.size() * 9);
+    for (int y = 0; y < 3 * h; ++y)
+      for (int k = 0; k < 3; ++k)
+        std::copy_n(before.pixels.data() + (y % h) * line, line,
+                    grid.data() + (static_cast<std::size_t>(y) * 3 + k) * line);
+    const std::vector<std::uint8_t> all =
+        plain::smooth_image(grid, 3 * w, 3 * h, bpp, before.has_alpha(), 0, 0, 3 * w, 3 * h);
+    std::vector<std::uint8_t> middle;
+    for (int y = h; y < 2 * h; ++y)
+      middle.insert(middle.end(), all.begin() + (static_cast<std::size_t>(y) * 3 + 1) * line,
+                    all.begin() + (static_cast<std::size_t>(y) * 3 + 2) * line);
+    expected = middle;
+  }
 
   long changed_by_rule = 0, compared = 0, skipped = 0, mismatches = 0;
   for (int y = 0; y < h; ++y) {
