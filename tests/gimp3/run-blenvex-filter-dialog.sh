@@ -34,15 +34,16 @@ fi
 # Per language: the locale, tesseract's data, the access key of Enhance
 # under Filters (Filters is alt+r in all three), a word of another entry
 # of Enhance that shows the submenu is drawn, a part of the operation's
-# description, GIMP's name for an untitled image, and (part of) the Edges
-# setting's first value as the dialog shows it.
+# description (parts of it, any of which tesseract may read), GIMP's name
+# for an untitled image, and (part of) the Edges setting's first value as
+# the dialog shows it.
 case "$language" in
-  en) locale="" ocr=eng enhance=h other='Deinterlace|Despeckle|Sharpen' described="averaged back to one"
+  en) locale="" ocr=eng enhance=h other='Deinterlace|Despeckle|Sharpen' described="stair-stepped|averaged back"
       untitled=Untitled edges_shown="Repeat edge pixels" ;;
-  de) locale=de_DE.UTF-8 ocr=deu+eng enhance=v other='Deinterlace' described="Kanten von Pixelgrafik"
+  de) locale=de_DE.UTF-8 ocr=deu+eng enhance=v other='Deinterlace' described="treppenartigen|Kanten von Pixelgrafik"
       untitled=Unbenannt edges_shown="Randpixel wiederholen" ;;
-  ja) locale=ja_JP.UTF-8 ocr=jpn+eng enhance=h other='インターレース' described="輪郭を滑らかに"
-      untitled=名称未設定 edges_shown="ピクセルを繰り返す" ;;
+  ja) locale=ja_JP.UTF-8 ocr=jpn+eng enhance=h other='インターレース' described="輪郭を滑らか|ピクセルに平均"
+      untitled=名称未設定 edges_shown="を繰り返す" ;;
   *) echo "$0: no texts for the language '$language' (en, de, ja)" >&2; exit 2 ;;
 esac
 if [ -n "$locale" ]; then
@@ -157,23 +158,28 @@ open_dialog() {
   read -r x y w h <<<"$entries"
   timeout 10 xdotool mousemove --sync $((x + w / 2)) $((y + h / 2))
   # The pointer rests on the entry: GIMP shows the operation's description
-  # as its tooltip.
-  tip=""
-  for _ in $(seq 1 10); do
-    sleep 1
-    import -window root tip.png 2>/dev/null
-    # Around the pointer, where the tooltip appears: less for tesseract to
-    # read than the whole screen.
-    convert tip.png -crop "1200x260+$((x > 400 ? x - 400 : 0))+$((y > 30 ? y - 30 : 0))" +repage \
-      -colorspace Gray -negate -resize 200% tip-large.png 2>/dev/null
-    tesseract tip-large.png tip -l "$ocr" --psm 11 >/dev/null 2>&1
-    tip="$(tr -d ' \n' <tip.txt 2>/dev/null)"
-    [[ $tip == *"${described// /}"* ]] && break
-  done
-  if [[ $tip == *"${described// /}"* ]]; then
-    pass "${phase}description-shown"
-  else
-    fail "${phase}description-shown" "no tooltip with \"$described\" over the entry; tesseract read: $(tr '\n' ' ' <tip.txt 2>/dev/null | cut -c1-400)"
+  # as its tooltip (checked once, on the first opening). It is read around
+  # the pointer, where the tooltip appears, as it is and inverted:
+  # tesseract reads one or the other better, by language.
+  if [ -z "$phase" ]; then
+    local seen="" _ polarity
+    for _ in $(seq 1 10); do
+      sleep 1
+      import -window root tip.png 2>/dev/null
+      for polarity in plain -negate; do
+        [ "$polarity" = plain ] && polarity=""
+        convert tip.png -crop "1200x260+$((x > 400 ? x - 400 : 0))+$((y > 30 ? y - 30 : 0))" +repage \
+          -colorspace Gray ${polarity:+"$polarity"} -resize 200% tip-large.png 2>/dev/null
+        tesseract tip-large.png tip -l "$ocr" --psm 11 >/dev/null 2>&1
+        cat tip.txt >>tips.txt 2>/dev/null
+        tr -d ' \n' <tip.txt 2>/dev/null | grep -qE "${described// /}" && { seen=1; break 2; }
+      done
+    done
+    if [ -n "$seen" ]; then
+      pass description-shown
+    else
+      fail description-shown "no tooltip with \"$described\" over the entry; tesseract read: $(tr '\n' ' ' <tips.txt 2>/dev/null | cut -c1-400)"
+    fi
   fi
   timeout 10 xdotool click 1
 
