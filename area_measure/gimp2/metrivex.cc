@@ -304,10 +304,8 @@ void area_run(const char *name, int nparams, const GimpParam *param,
     // The dialog's tolerance has one decimal and goes to 100: a script's
     // finer or larger one is shown and used as the dialog has it.
     state.rule.tolerance = dialog_tolerance(state.rule.tolerance);
-    const PixelCount counted = count_with_rule(state.drawable, state.image_id, state.bpp,
-                                               state.rule, &state.map, &state.mapped);
-    state.count = counted.pixels;
-    state.regions = counted.regions;
+    take_count(state, count_with_rule(state.drawable, state.image_id, state.bpp, state.rule,
+                                      &state.map, &state.mapped));
   } else {
     state.count = count_matching_pixels(state.drawable, state.image_id, state.bpp);
   }

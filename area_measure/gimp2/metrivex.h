@@ -5,8 +5,7 @@
 #pragma once
 
 #include "area_measure/core/area_core.h"
-#include "area_measure/core/difference_map.h"
-#include "area_measure/core/tolerance_settings.h"
+#include "area_measure/core/measure_state.h"
 
 // The handles kept in RunState, declared the way libgimp and GTK+ declare
 // them so this header stays free of their headers.
@@ -14,24 +13,16 @@ typedef struct _GimpDrawable GimpDrawable;
 typedef struct _GtkWidget GtkWidget;
 typedef struct _GimpParam GimpParam;
 
-// Everything a run and the dialog's handlers share. There is one per process.
-struct RunState {
+// Everything a run and the dialog's handlers share: the values (MeasureState)
+// and the host's handles and widgets. There is one per process.
+struct RunState : MeasureState {
   GimpDrawable *drawable = nullptr;  // the run's drawable
   int bpp = 0;                       // its bytes per pixel
   std::int32_t image_id = -1;        // the image holding it
-  std::int64_t count = 0;            // last number of matching pixels
-  std::int64_t regions = 0;          // separate regions they lie in (dialog only)
   GtkWidget *readout = nullptr;      // the dialog's area label, once built
   GtkWidget *regions_readout = nullptr;  // and its region count
   GtkWidget *dpi_entry = nullptr;    // the DPI entry "From image" fills in
   GtkWidget *dpi_note = nullptr;     // and the line saying what it did
-  AreaSettings settings;             // as loaded, given or edited
-  ToleranceSettings rule;            // the tolerance and smallest region, likewise
-  // The dialog's keys of the last count, from which an edit of the rule
-  // counts again without the host; unused (and empty) when they did not fit
-  // in memory, and then each such edit counts from the host.
-  DifferenceMap map;
-  bool mapped = false;
   GtkWidget *tolerance_entry = nullptr;   // the dialog's Tolerance entry
   GtkWidget *min_region_entry = nullptr;  // and its Smallest region entry
 };
@@ -58,12 +49,6 @@ void area_run(const char *name, int nparams, const GimpParam *param,
 std::int64_t count_matching_pixels(GimpDrawable *drawable,
                                    std::int32_t image_id, int bpp,
                                    std::int64_t *regions = nullptr);
-
-// What a count under the tolerance rule finds.
-struct PixelCount {
-  std::int64_t pixels = 0;   // the pixels that count
-  std::int64_t regions = 0;  // the separate regions they lie in (8-connected)
-};
 
 // The pixels of the drawable inside the image's selection that count under
 // `rule`: with tolerance 0 those of exactly the foreground colour (the

@@ -30,9 +30,8 @@ void update_readout(RunState *state) {
 
 // The region count follows every count, whatever the settings.
 void update_regions(RunState *state) {
-  gchar text[32];
-  g_snprintf(text, sizeof text, "%lld", static_cast<long long>(state->regions));
-  gtk_label_set_text(GTK_LABEL(state->regions_readout), text);
+  gtk_label_set_text(GTK_LABEL(state->regions_readout),
+                     regions_readout_text(state->regions).c_str());
 }
 
 // Puts the image's resolution into the DPI entry, whose own handler then
@@ -42,12 +41,8 @@ void update_regions(RunState *state) {
 void on_from_image_clicked(GtkButton *, gpointer data) {
   auto *state = static_cast<RunState *>(data);
   const DpiFromImage dpi = dpi_of_image(state->image);
-  if (dpi.outcome == DpiFromImage::Outcome::Whole ||
-      dpi.outcome == DpiFromImage::Outcome::Rounded) {
-    gchar text[32];
-    g_snprintf(text, sizeof text, "%ld", static_cast<long>(dpi.dpi));
-    gtk_entry_set_text(GTK_ENTRY(state->dpi_entry), text);
-  }
+  if (const std::optional<std::string> text = dpi_entry_text(dpi))
+    gtk_entry_set_text(GTK_ENTRY(state->dpi_entry), text->c_str());
   const std::string note = dpi_from_image_note(dpi);
   gtk_label_set_text(GTK_LABEL(state->dpi_note), note.c_str());
   gtk_widget_set_visible(state->dpi_note, !note.empty());
@@ -60,41 +55,26 @@ void entry_changed(GtkEditable *editable, std::int32_t *field, RunState *state) 
 
 // Counts from the host under the rule as it stands, keeping the keys.
 void count_from_host(RunState *state) {
-  const PixelCount counted =
-      count_with_rule(state->image, state->drawable, state->rule, &state->map, &state->mapped);
-  state->count = counted.pixels;
-  state->regions = counted.regions;
+  take_count(*state, count_with_rule(state->image, state->drawable, state->rule, &state->map,
+                                     &state->mapped));
 }
 
 // After an edit of the rule: the count again, from the keys when the last
 // count could keep them.
 void rule_changed(RunState *state) {
-  if (state->mapped) {
-    const MapCount counted =
-        difference_map_count(state->map, state->rule.tolerance, state->rule.min_region);
-    state->count = counted.pixels;
-    state->regions = counted.regions;
-  } else {
-    count_from_host(state);
-  }
+  if (!recount_from_map(*state)) count_from_host(state);
   update_regions(state);
   update_readout(state);
 }
 
 void on_tolerance_changed(GtkEditable *editable, gpointer data) {
   auto *state = static_cast<RunState *>(data);
-  const double tolerance = parse_tolerance_entry(gtk_entry_get_text(GTK_ENTRY(editable)));
-  if (tolerance == state->rule.tolerance) return;
-  state->rule.tolerance = tolerance;
-  rule_changed(state);
+  if (take_tolerance_entry(*state, gtk_entry_get_text(GTK_ENTRY(editable)))) rule_changed(state);
 }
 
 void on_min_region_changed(GtkEditable *editable, gpointer data) {
   auto *state = static_cast<RunState *>(data);
-  const std::int32_t min_region = parse_min_region_entry(gtk_entry_get_text(GTK_ENTRY(editable)));
-  if (min_region == state->rule.min_region) return;
-  state->rule.min_region = min_region;
-  rule_changed(state);
+  if (take_min_region_entry(*state, gtk_entry_get_text(GTK_ENTRY(editable)))) rule_changed(state);
 }
 
 void on_dpi_changed(GtkEditable *editable, gpointer data) {

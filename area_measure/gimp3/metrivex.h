@@ -8,9 +8,7 @@
 #pragma once
 
 #include "area_measure/core/area_core.h"
-#include "area_measure/core/difference_map.h"
-#include "area_measure/core/image_dpi.h"
-#include "area_measure/core/tolerance_settings.h"
+#include "area_measure/core/measure_state.h"
 
 #include <libgimp/gimp.h>
 
@@ -18,23 +16,15 @@
 // needs no GTK header.
 typedef struct _GtkWidget GtkWidget;
 
-// Everything a run and the dialog's handlers share. There is one per run.
-struct RunState {
+// Everything a run and the dialog's handlers share: the values (MeasureState)
+// and the host's handles and widgets. There is one per run.
+struct RunState : MeasureState {
   GimpImage *image = nullptr;        // the run's image
   GimpDrawable *drawable = nullptr;  // its one drawable
-  std::int64_t count = 0;            // last number of matching pixels
-  std::int64_t regions = 0;          // separate regions they lie in (dialog only)
   GtkWidget *readout = nullptr;      // the dialog's area label, once built
   GtkWidget *regions_readout = nullptr;  // and its region count
   GtkWidget *dpi_entry = nullptr;    // the DPI entry "From image" fills in
   GtkWidget *dpi_note = nullptr;     // and the line saying what it did
-  AreaSettings settings;             // as loaded, given or edited
-  ToleranceSettings rule;            // the tolerance and smallest region, likewise
-  // The dialog's keys of the last count, from which an edit of the rule
-  // counts again without the host; unused (and empty) when they did not fit
-  // in memory, and then each such edit counts from the host.
-  DifferenceMap map;
-  bool mapped = false;
   GtkWidget *tolerance_entry = nullptr;   // the dialog's Tolerance entry
   GtkWidget *min_region_entry = nullptr;  // and its Smallest region entry
 };
@@ -84,12 +74,6 @@ void save_settings(const AreaSettings &settings);
 // dialog shows them, scripts do not ask. count_pixels.cc.
 std::int64_t count_matching_pixels(GimpImage *image, GimpDrawable *drawable,
                                    bool use_worker = true, std::int64_t *regions = nullptr);
-
-// What a count under the tolerance rule finds.
-struct PixelCount {
-  std::int64_t pixels = 0;   // the pixels that count
-  std::int64_t regions = 0;  // the separate regions they lie in (8-connected)
-};
 
 // The pixels of `drawable` inside the image's selection that count under
 // `rule`: with tolerance 0 those count_matching_pixels counts (the exact

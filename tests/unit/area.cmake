@@ -36,3 +36,8 @@ add_dual_test(gimp_host_test
 # entries) and the dialog's recount from its per-pixel keys.
 add_dual_test(tolerance_settings_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tolerance_settings_test.cc ${AREA_MEASURE_CORE_SOURCES})
+
+# The host-free part of the measurement dialog: its texts, the rule entries
+# and the recount from the last count's keys.
+add_dual_test(measure_state_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/measure_state_test.cc ${AREA_MEASURE_CORE_SOURCES})
