@@ -98,6 +98,27 @@ GimpValueArray *refuse_drawables(GimpProcedure *procedure, GimpImage *image,
   return nullptr;
 }
 
+// Hands the data of the global parasite `name` and its size to `read`, when
+// GIMP holds one.
+template <typename Read>
+void read_record(const char *name, Read read) {
+  GimpParasite *parasite = gimp_get_parasite(name);
+  if (parasite == nullptr) return;
+  guint32 size = 0;
+  const auto *data = static_cast<const std::uint8_t *>(gimp_parasite_get_data(parasite, &size));
+  read(data, size);
+  gimp_parasite_free(parasite);
+}
+
+// Keeps `record` as the persistent global parasite `name`, in place of any
+// before it.
+void keep_record(const char *name, const std::uint8_t *record, std::size_t size) {
+  GimpParasite *parasite =
+      gimp_parasite_new(name, GIMP_PARASITE_PERSISTENT, static_cast<guint32>(size), record);
+  gimp_attach_parasite(parasite);
+  gimp_parasite_free(parasite);
+}
+
 // A count as a 32-bit result: -1 when it does not fit.
 gint count_result(std::int64_t n) {
   return n <= std::numeric_limits<gint>::max() ? static_cast<gint>(n) : -1;
@@ -113,17 +134,14 @@ DpiFromImage dpi_of_image(GimpImage *image) {
 
 AreaSettings load_settings(void) {
   AreaSettings settings;
-  GimpParasite *parasite = gimp_get_parasite(kSettingsParasite);
-  if (parasite == nullptr) return settings;
-  guint32 size = 0;
-  const auto *data = static_cast<const std::uint8_t *>(gimp_parasite_get_data(parasite, &size));
-  // Anything but a record of this version (another program's parasite of
-  // the same name, a damaged profile) leaves the defaults.
-  if (data != nullptr && size == kRecordBytes && get32(data) == kRecordVersion) {
-    settings.dpi = static_cast<std::int32_t>(get32(data + 4));
-    settings.scale = static_cast<std::int32_t>(get32(data + 8));
-  }
-  gimp_parasite_free(parasite);
+  read_record(kSettingsParasite, [&settings](const std::uint8_t *data, guint32 size) {
+    // Anything but a record of this version (another program's parasite of
+    // the same name, a damaged profile) leaves the defaults.
+    if (data != nullptr && size == kRecordBytes && get32(data) == kRecordVersion) {
+      settings.dpi = static_cast<std::int32_t>(get32(data + 4));
+      settings.scale = static_cast<std::int32_t>(get32(data + 8));
+    }
+  });
   return settings;
 }
 
@@ -132,10 +150,7 @@ void save_settings(const AreaSettings &settings) {
   put32(record, kRecordVersion);
   put32(record + 4, static_cast<std::uint32_t>(settings.dpi));
   put32(record + 8, static_cast<std::uint32_t>(settings.scale));
-  GimpParasite *parasite =
-      gimp_parasite_new(kSettingsParasite, GIMP_PARASITE_PERSISTENT, kRecordBytes, record);
-  gimp_attach_parasite(parasite);
-  gimp_parasite_free(parasite);
+  keep_record(kSettingsParasite, record, kRecordBytes);
 }
 
 GimpValueArray *area_run(GimpProcedure *procedure, GimpRunMode run_mode,
@@ -154,10 +169,7 @@ GimpValueArray *area_run(GimpProcedure *procedure, GimpRunMode run_mode,
     // finer or larger one is shown and used as the dialog has it.
     state.rule = load_rule();
     state.rule.tolerance = dialog_tolerance(state.rule.tolerance);
-    const PixelCount counted = count_with_rule(image, drawable, state.rule, &state.map,
-                                               &state.mapped);
-    state.count = counted.pixels;
-    state.regions = counted.regions;
+    take_count(state, count_with_rule(image, drawable, state.rule, &state.map, &state.mapped));
   } else {
     state.count = count_matching_pixels(image, drawable, true);
   }
@@ -193,23 +205,17 @@ GimpValueArray *area_run(GimpProcedure *procedure, GimpRunMode run_mode,
 
 ToleranceSettings load_rule(void) {
   ToleranceSettings rule;
-  GimpParasite *parasite = gimp_get_parasite(kToleranceKey);
-  if (parasite == nullptr) return rule;
-  guint32 size = 0;
-  const auto *data = static_cast<const std::uint8_t *>(gimp_parasite_get_data(parasite, &size));
-  // Anything but a record of this version leaves the defaults.
-  decode_tolerance_record(data, size, &rule);
-  gimp_parasite_free(parasite);
+  read_record(kToleranceKey, [&rule](const std::uint8_t *data, guint32 size) {
+    // Anything but a record of this version leaves the defaults.
+    decode_tolerance_record(data, size, &rule);
+  });
   return rule;
 }
 
 void save_rule(const ToleranceSettings &rule) {
   std::uint8_t record[kToleranceRecordBytes];
   encode_tolerance_record(rule, record);
-  GimpParasite *parasite =
-      gimp_parasite_new(kToleranceKey, GIMP_PARASITE_PERSISTENT, kToleranceRecordBytes, record);
-  gimp_attach_parasite(parasite);
-  gimp_parasite_free(parasite);
+  keep_record(kToleranceKey, record, kToleranceRecordBytes);
 }
 
 GimpValueArray *area_rule_run(GimpProcedure *procedure, GimpRunMode run_mode,
