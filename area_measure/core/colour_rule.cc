@@ -220,6 +220,46 @@ void add_tally(const ColourRule &rule, const std::int64_t *tally, std::int64_t *
   for (int k = 0; k < rule.n_colours; ++k) counts[k] += tally[k + 1];
 }
 
+// Whether a row of `width` pixels in this layout can be classified under
+// `rule`; when it cannot, every pixel's class is 0.
+bool row_classifiable(const ColourRule &rule, int width, int pixel_samples, int colour_samples,
+                      std::uint32_t *classes) {
+  if (width <= 0) return false;
+  if (rule.n_colours == 0 || !layout_ok(pixel_samples, colour_samples)) {
+    no_classes(width, classes);
+    return false;
+  }
+  return true;
+}
+
+// A row of 16-bit or float samples: each selected pixel's colour (grey
+// repeated into all three) classified by `class_of_colour`, the classes
+// tallied.
+template <typename Sample, typename ClassOf>
+std::int64_t classify_deep_row(ColourRule &rule, const Sample *pixels, const std::uint8_t *mask,
+                               int width, int pixel_samples, int colour_samples,
+                               std::uint32_t *classes, std::int64_t *counts,
+                               ClassOf class_of_colour) {
+  if (!row_classifiable(rule, width, pixel_samples, colour_samples, classes)) return 0;
+  std::int64_t tally[kRuleMaxColours + 1] = {};
+  std::int64_t any = 0;
+  for (int j = 0; j < width; ++j) {
+    if (mask != nullptr && mask[j] == 0) {
+      classes[j] = 0;
+      continue;
+    }
+    const Sample *p = pixels + static_cast<std::ptrdiff_t>(pixel_samples) * j;
+    const Sample v[3] = {p[0], colour_samples == 3 ? p[1] : p[0],
+                         colour_samples == 3 ? p[2] : p[0]};
+    const std::uint32_t c = class_of_colour(v);
+    classes[j] = c;
+    ++tally[c];
+    any += c != 0;
+  }
+  add_tally(rule, tally, counts);
+  return any;
+}
+
 }  // namespace
 
 void ColourRuleFree::operator()(std::uint8_t *p) const { std::free(p); }
@@ -334,11 +374,7 @@ std::int64_t colour_rule_classify_row8(ColourRule &rule, const std::uint8_t *pix
                                        const std::uint8_t *mask, int width, int pixel_bytes,
                                        int colour_bytes, std::uint32_t *classes,
                                        std::int64_t *counts) {
-  if (width <= 0) return 0;
-  if (rule.n_colours == 0 || !layout_ok(pixel_bytes, colour_bytes)) {
-    no_classes(width, classes);
-    return 0;
-  }
+  if (!row_classifiable(rule, width, pixel_bytes, colour_bytes, classes)) return 0;
   // Without the memory for the table, each pixel is worked out on its own.
   std::uint8_t *memo = memo_of(rule);
   std::int64_t tally[kRuleMaxColours + 1] = {};
@@ -354,61 +390,24 @@ std::int64_t colour_rule_classify_row16(ColourRule &rule, const std::uint16_t *p
                                         const std::uint8_t *mask, int width, int pixel_samples,
                                         int colour_samples, std::uint32_t *classes,
                                         std::int64_t *counts) {
-  if (width <= 0) return 0;
-  if (rule.n_colours == 0 || !layout_ok(pixel_samples, colour_samples)) {
-    no_classes(width, classes);
-    return 0;
-  }
-  std::int64_t tally[kRuleMaxColours + 1] = {};
-  std::int64_t any = 0;
-  for (int j = 0; j < width; ++j) {
-    if (mask != nullptr && mask[j] == 0) {
-      classes[j] = 0;
-      continue;
-    }
-    const std::uint16_t *p = pixels + static_cast<std::ptrdiff_t>(pixel_samples) * j;
-    const std::uint32_t key[3] = {p[0], colour_samples == 3 ? p[1] : p[0],
-                                  colour_samples == 3 ? p[2] : p[0]};
-    const std::uint32_t c =
-        cached_class(rule, key, 2, key[0] / 65535.0, key[1] / 65535.0, key[2] / 65535.0);
-    classes[j] = c;
-    ++tally[c];
-    any += c != 0;
-  }
-  add_tally(rule, tally, counts);
-  return any;
+  return classify_deep_row(rule, pixels, mask, width, pixel_samples, colour_samples, classes,
+                           counts, [&rule](const std::uint16_t v[3]) {
+    const std::uint32_t key[3] = {v[0], v[1], v[2]};
+    return cached_class(rule, key, 2, key[0] / 65535.0, key[1] / 65535.0, key[2] / 65535.0);
+  });
 }
 
 std::int64_t colour_rule_classify_row_float(ColourRule &rule, const float *pixels,
                                             const std::uint8_t *mask, int width,
                                             int pixel_floats, int colour_floats,
                                             std::uint32_t *classes, std::int64_t *counts) {
-  if (width <= 0) return 0;
-  if (rule.n_colours == 0 || !layout_ok(pixel_floats, colour_floats)) {
-    no_classes(width, classes);
-    return 0;
-  }
-  std::int64_t tally[kRuleMaxColours + 1] = {};
-  std::int64_t any = 0;
-  for (int j = 0; j < width; ++j) {
-    if (mask != nullptr && mask[j] == 0) {
-      classes[j] = 0;
-      continue;
-    }
-    const float *p = pixels + static_cast<std::ptrdiff_t>(pixel_floats) * j;
-    const float v[3] = {p[0], colour_floats == 3 ? p[1] : p[0], colour_floats == 3 ? p[2] : p[0]};
-    std::uint32_t c = 0;
-    if (!std::isnan(v[0]) && !std::isnan(v[1]) && !std::isnan(v[2])) {
-      std::uint32_t key[3];
-      std::memcpy(key, v, sizeof key);
-      c = cached_class(rule, key, 1, v[0], v[1], v[2]);
-    }
-    classes[j] = c;
-    ++tally[c];
-    any += c != 0;
-  }
-  add_tally(rule, tally, counts);
-  return any;
+  return classify_deep_row(rule, pixels, mask, width, pixel_floats, colour_floats, classes,
+                           counts, [&rule](const float v[3]) -> std::uint32_t {
+    if (std::isnan(v[0]) || std::isnan(v[1]) || std::isnan(v[2])) return 0;
+    std::uint32_t key[3];
+    std::memcpy(key, v, 3 * sizeof(float));
+    return cached_class(rule, key, 1, v[0], v[1], v[2]);
+  });
 }
 
 std::int64_t colour_rule_flags(const std::uint32_t *classes, int width, std::uint8_t *hits) {
