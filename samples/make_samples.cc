@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/mix_bits.h"
 #include "tests/support/png_io.h"
 #include "tests/support/png_phys.h"
 
@@ -48,12 +49,7 @@ bool same(Rgba p, Rgba q) { return p.r == q.r && p.g == q.g && p.b == q.b && p.a
 std::uint32_t hash3(std::uint32_t x, std::uint32_t y, std::uint32_t salt) {
   std::uint64_t v = (static_cast<std::uint64_t>(x) << 32) ^ (y * 0x9E3779B9u) ^
                     (static_cast<std::uint64_t>(salt) << 20);
-  v ^= v >> 33;
-  v *= 0xff51afd7ed558ccdULL;
-  v ^= v >> 33;
-  v *= 0xc4ceb9fe1a85ec53ULL;
-  v ^= v >> 33;
-  return static_cast<std::uint32_t>(v);
+  return mix_bits(v);
 }
 
 // A canvas of RGBA pixels; written out with 3 or 4 bytes per pixel.

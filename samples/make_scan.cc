@@ -27,6 +27,8 @@
 
 #include <vips/vips8>
 
+#include "tests/support/mix_bits.h"
+
 namespace {
 
 [[noreturn]] void fail(const std::string &why) {
@@ -34,20 +36,11 @@ namespace {
   std::exit(2);
 }
 
-std::uint32_t mix(std::uint64_t v) {
-  v ^= v >> 33;
-  v *= 0xff51afd7ed558ccdULL;
-  v ^= v >> 33;
-  v *= 0xc4ceb9fe1a85ec53ULL;
-  v ^= v >> 33;
-  return static_cast<std::uint32_t>(v);
-}
-
 // About normal, mean 0 and deviation 1: the sum of four uniform values.
 double noise_at(std::uint64_t x, std::uint64_t y, std::uint64_t c) {
   double sum = 0;
   for (std::uint64_t i = 0; i < 4; ++i)
-    sum += mix((y << 36) ^ (x << 8) ^ (c << 4) ^ i) / 4294967296.0 - 0.5;
+    sum += mix_bits((y << 36) ^ (x << 8) ^ (c << 4) ^ i) / 4294967296.0 - 0.5;
   return sum * std::sqrt(3.0);  // four uniforms of variance 1/12
 }
 
@@ -86,10 +79,10 @@ int main(int argc, char **argv) {
     const int n_flecks = static_cast<int>(flecks.size() / 3);
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) {
-        const std::uint32_t hit = mix((std::uint64_t{0x5eed} << 48) ^ (static_cast<std::uint64_t>(y) << 24) ^ x);
+        const std::uint32_t hit = mix_bits((std::uint64_t{0x5eed} << 48) ^ (static_cast<std::uint64_t>(y) << 24) ^ x);
         const std::uint8_t *at = src + (static_cast<std::size_t>(y) * w + x) * 3;
         if (hit % kFleckEvery != 0 || std::min({at[0], at[1], at[2]}) < 200) continue;  // paper only
-        const std::uint32_t more = mix(hit);
+        const std::uint32_t more = mix_bits(hit);
         const double radius = 1 + (more % 3) * 0.5;
         const std::uint8_t *ink = &flecks[3 * ((more / 3) % n_flecks)];
         for (int dy = -2; dy <= 2; ++dy)

@@ -10,6 +10,7 @@ target_link_libraries(make_samples PRIVATE test_png_io)
 # The scan made from the map sample (samples/map-scan.jpg) and the benches'
 # large scans.
 add_executable(make_scan ${PROJECT_SOURCE_DIR}/samples/make_scan.cc)
+target_include_directories(make_scan PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_libraries(make_scan PRIVATE vex_engine_io)
 
 # Map fixtures with a stored resolution (PNG, TIFF, JPEG) for metrivex-area's

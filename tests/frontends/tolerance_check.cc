@@ -40,6 +40,7 @@
 
 #include "area_measure/core/colour_rule.h"
 #include "tests/support/flood_fill.h"
+#include "tests/support/mix_bits.h"
 #include "tests/support/png_io.h"
 
 namespace {
@@ -47,15 +48,6 @@ namespace {
 [[noreturn]] void fail(const std::string &why) {
   std::fprintf(stderr, "tolerance_check: %s\n", why.c_str());
   std::exit(2);
-}
-
-std::uint32_t mix(std::uint64_t v) {
-  v ^= v >> 33;
-  v *= 0xff51afd7ed558ccdULL;
-  v ^= v >> 33;
-  v *= 0xc4ceb9fe1a85ec53ULL;
-  v ^= v >> 33;
-  return static_cast<std::uint32_t>(v);
 }
 
 int noise(int argc, char **argv) {
@@ -72,7 +64,7 @@ int noise(int argc, char **argv) {
         std::uint8_t *p = im.at(x, y) + c;
         const std::uint64_t key = (seed << 40) ^ (static_cast<std::uint64_t>(y) << 20) ^
                                   (static_cast<std::uint64_t>(x) << 2) ^ static_cast<std::uint64_t>(c);
-        const int d = static_cast<int>(mix(key) % static_cast<std::uint32_t>(2 * amount + 1)) - amount;
+        const int d = static_cast<int>(mix_bits(key) % static_cast<std::uint32_t>(2 * amount + 1)) - amount;
         const int v = *p + d;
         *p = static_cast<std::uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
       }

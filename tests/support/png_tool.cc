@@ -51,6 +51,7 @@
 
 #include <png.h>
 
+#include "tests/support/mix_bits.h"
 #include "tests/support/png_guard.h"
 #include "tests/support/png_io.h"
 
@@ -61,12 +62,7 @@ namespace {
 std::uint32_t hash3(std::uint32_t x, std::uint32_t y, std::uint32_t salt) {
   std::uint64_t v = (static_cast<std::uint64_t>(x) << 32) ^ (y * 0x9E3779B9u) ^
                     (static_cast<std::uint64_t>(salt) << 16);
-  v ^= v >> 33;
-  v *= 0xff51afd7ed558ccdULL;
-  v ^= v >> 33;
-  v *= 0xc4ceb9fe1a85ec53ULL;
-  v ^= v >> 33;
-  return static_cast<std::uint32_t>(v);
+  return mix_bits(v);
 }
 
 // Palette entries per layout: colour bytes only; alpha is chosen apart.
