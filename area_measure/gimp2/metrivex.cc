@@ -17,6 +17,7 @@
 
 #include <libgimp/gimp.h>
 
+#include "area_measure/core/area_texts.h"
 #include "intl/vex_intl.h"
 
 namespace {
@@ -224,14 +225,7 @@ void area_query(void) {
   gimp_plugin_domain_register(VEX_TEXT_DOMAIN, catalogs);
   g_free(catalogs);
   gimp_install_procedure(
-      "area", N_("Counts area of scanned image."),
-      N_("Counts the pixels of the foreground colour inside the selection and "
-         "turns the count into an area on the ground from the scan resolution "
-         "(dpi) and the map scale 1:scale: square millimetres up to 1:10, "
-         "square metres up to 1:100000, square kilometres above. Returns the "
-         "area truncated to an integer, or -1 when there is none (dpi 0, or an "
-         "area beyond 32 bits); an interactive run shows it in a dialog and "
-         "returns -1."),
+      "area", kAreaBlurb, kAreaHelp,
       "The metrivex and blenvex developers", "The metrivex and blenvex developers",
       "0.1 (for gimp 2.2)",
       // TRANSLATORS: keep "<Image>/Image/" as it is, translate the last part.

@@ -8,6 +8,7 @@
 #include <cfloat>
 #include <climits>
 
+#include "area_measure/core/area_texts.h"
 #include "intl/vex_intl.h"
 
 #define METRIVEX_TYPE (metrivex_get_type())
@@ -89,15 +90,7 @@ GimpProcedure *metrivex_create_procedure(GimpPlugIn *plug_in, const gchar *name)
   gimp_procedure_set_menu_label(procedure, _("Count Area..."));
   gimp_procedure_add_menu_path(procedure, "<Image>/Image");
   gimp_procedure_set_documentation(
-      procedure, _("Counts area of scanned image."),
-      _("Counts the pixels of the foreground colour inside the selection and "
-      "turns the count into an area on the ground from the scan resolution "
-      "(dpi) and the map scale 1:scale: square millimetres up to 1:10, "
-      "square metres up to 1:100000, square kilometres above. Returns the "
-      "area truncated to an integer, or -1 when there is none (dpi 0, or an "
-      "area beyond 32 bits); an interactive run shows it in a dialog and "
-      "returns -1."),
-      name);
+      procedure, _(kAreaBlurb), _(kAreaHelp), name);
   gimp_procedure_set_attribution(procedure, "The metrivex and blenvex developers",
                                  "The metrivex and blenvex developers", "2026");
   gimp_procedure_add_int_argument(procedure, "dpi", _("DPI"), _("Dots per inch of image"), 0,
