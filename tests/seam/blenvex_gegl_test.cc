@@ -132,9 +132,9 @@ struct Rendered {
 
 // Sets the operation's "edges" to the value of that nick.
 void set_edges(GeglNode *op, const char *nick) {
-  GParamSpec *spec = gegl_node_find_property(op, "edges");
-  ASSERT_NE(spec, nullptr);
-  GEnumClass *values = G_ENUM_CLASS(g_type_class_ref(spec->value_type));
+  GParamSpec *prop = gegl_node_find_property(op, "edges");
+  ASSERT_NE(prop, nullptr);
+  GEnumClass *values = G_ENUM_CLASS(g_type_class_ref(prop->value_type));
   const GEnumValue *v = g_enum_get_value_by_nick(values, nick);
   ASSERT_NE(v, nullptr) << nick;
   gegl_node_set(op, "edges", v->value, nullptr);
