@@ -452,7 +452,7 @@ lines.png\",#204080,300,250000,2100,$(expected_csv_area 2100 300 300 250000),km^
   # A file that fails leaves its rows out; a file only GIMP reads cannot be
   # in the table.
   head -c 3000 /dev/urandom >"$d/junk.png"
-  head -c 3000 /dev/urandom >"$d/old.bmp"
+  head -c 3000 /dev/zero | tr '\0' x >"$d/old.bmp"  # no loader of libvips takes these bytes (random ones sometimes look like a PPM)
   fe_run_in "$d" "$fe" -q --dpi 300 --scale 1000 --colour '#ff0000' --csv junk.png 'with space.png' old.bmp
   expect_status 1
   expect_out_is "file,colour,dpi,scale,pixels,area,unit

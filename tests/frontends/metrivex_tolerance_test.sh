@@ -276,7 +276,7 @@ case_refusals() {
 # files are still measured.
 case_gimp_only_file() {
   local opts
-  head -c 3000 /dev/urandom >"$in/old.bmp"
+  head -c 3000 /dev/zero | tr '\0' x >"$in/old.bmp"  # no loader of libvips takes these bytes (random ones sometimes look like a PPM)
   for opts in "--tolerance 5" "--min-region 4" "--unit ha"; do
     # shellcheck disable=SC2086 # the options as words
     fe_run "$fe" -q --dpi 254 --scale 10000 --colour ff0000 $opts "$in/old.bmp" "$in/noisy.png"
