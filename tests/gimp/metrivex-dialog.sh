@@ -220,6 +220,9 @@ capture() {
   shown="$(readout_of "$H_WORK/$file")"
   [ -n "$shown" ] && [ "$shown" != "$before" ]
 }
+# As capture, and the region count under the readout readable too: an edit
+# of Tolerance or Smallest region redraws both lines.
+capture_counted() { capture "$@" && [ -n "$(regions_of "$H_WORK/$1")" ]; }
 # Lets the batch go on when the dialog could not be closed with its button;
 # the cases then report what was missed.
 force_close() {
@@ -282,12 +285,12 @@ if harness_poll 120 find_window && [ -n "$window" ]; then
     # Past the scale entry to Tolerance: 5, and the readout follows.
     xdotool key --clearmodifiers Tab Tab ctrl+a
     xdotool type --delay 20 5
-    harness_poll 10 capture tolerance.png "$before"
+    harness_poll 10 capture_counted tolerance.png "$before"
     before="$shown"
     # On to Smallest region: 2.
     xdotool key --clearmodifiers Tab ctrl+a
     xdotool type --delay 20 2
-    harness_poll 10 capture smallest.png "$before"
+    harness_poll 10 capture_counted smallest.png "$before"
     # On past Refresh to Close.
     xdotool key --clearmodifiers Tab Tab
     press_close closed2 "the second window"
