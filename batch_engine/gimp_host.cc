@@ -39,9 +39,7 @@ int run_capture(const std::vector<std::string> &argv, std::string *out, std::str
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-bool make_dirs(const std::string &path) {
-  return g_mkdir_with_parents(path.c_str(), 0700) == 0;
-}
+bool make_dirs(const std::string &path) { return g_mkdir_with_parents(path.c_str(), 0700) == 0; }
 
 // Copies the plug-in program, keeping its time stamp: GIMP queries a
 // plug-in again only when that changes.
@@ -104,8 +102,8 @@ const char *gimp_version_name(const GimpHost &gimp) { return gimp.major == 3 ? "
 bool find_gimp_host(const std::string &lib_dir, const std::string &name, const std::string &given,
                     const std::string &tree, GimpHost *out, std::string *why) {
   std::string said, err;
-  const int status = run_capture(
-      {"bash", lib_dir + "/gimp-find.sh", "--batch", name, given, tree}, &said, &err);
+  const int status =
+      run_capture({"bash", lib_dir + "/gimp-find.sh", "--batch", name, given, tree}, &said, &err);
   std::vector<std::string> lines;
   std::size_t start = 0;
   for (std::size_t nl; (nl = said.find('\n', start)) != std::string::npos; start = nl + 1)
@@ -138,12 +136,23 @@ std::string scheme_string(const std::string &text) {
   std::string s = "\"";
   for (const char c : text) {
     switch (c) {
-      case '\\': s += "\\\\"; break;
-      case '"': s += "\\\""; break;
-      case '\n': s += "\\n"; break;
-      case '\r': s += "\\r"; break;
-      case '\t': s += "\\t"; break;
-      default: s += c;
+      case '\\':
+        s += "\\\\";
+        break;
+      case '"':
+        s += "\\\"";
+        break;
+      case '\n':
+        s += "\\n";
+        break;
+      case '\r':
+        s += "\\r";
+        break;
+      case '\t':
+        s += "\\t";
+        break;
+      default:
+        s += c;
     }
   }
   return s + "\"";
@@ -178,23 +187,35 @@ std::string worker_script(const GimpHost &gimp, const std::string &command,
   return s + "(gb-say \"end\")\n";
 }
 
-GimpCommand gimp_command(const GimpHost &gimp, const std::string &profile, const std::string &script,
-                         const std::string &own) {
+GimpCommand gimp_command(const GimpHost &gimp, const std::string &profile,
+                         const std::string &script, const std::string &own) {
   GimpCommand c;
   const std::string load = "(load " + scheme_string(script) + ")";
   if (gimp.major == 3) {
     c.unset_env = {"GIMP2_DIRECTORY"};
-    c.set_env = {"GIMP3_DIRECTORY=" + profile, "HOME=" + own + "/home",
-                 "XDG_CONFIG_HOME=" + own + "/xdg/config", "XDG_CACHE_HOME=" + own + "/xdg/cache",
-                 "XDG_DATA_HOME=" + own + "/xdg/data", "XDG_STATE_HOME=" + own + "/xdg/state"};
+    c.set_env = {"GIMP3_DIRECTORY=" + profile,
+                 "HOME=" + own + "/home",
+                 "XDG_CONFIG_HOME=" + own + "/xdg/config",
+                 "XDG_CACHE_HOME=" + own + "/xdg/cache",
+                 "XDG_DATA_HOME=" + own + "/xdg/data",
+                 "XDG_STATE_HOME=" + own + "/xdg/state"};
     make_dirs(own + "/home");
     make_dirs(own + "/xdg");
-    c.argv = {gimp.console, "-i", "-d", "-f", "--stack-trace-mode", "never", "--quit",
-              "--batch-interpreter", "plug-in-script-fu-eval", "-b", load};
+    c.argv = {gimp.console,
+              "-i",
+              "-d",
+              "-f",
+              "--stack-trace-mode",
+              "never",
+              "--quit",
+              "--batch-interpreter",
+              "plug-in-script-fu-eval",
+              "-b",
+              load};
   } else {
     c.set_env = {"GIMP2_DIRECTORY=" + profile};
-    c.argv = {gimp.console, "-i", "-d", "-f", "--stack-trace-mode", "never",
-              "-b", load, "-b", "(gimp-quit 0)"};
+    c.argv = {gimp.console, "-i", "-d", "-f", "--stack-trace-mode",
+              "never",      "-b", load, "-b", "(gimp-quit 0)"};
   }
   return c;
 }

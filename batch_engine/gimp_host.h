@@ -9,10 +9,10 @@
 #include <vector>
 
 struct GimpHost {
-  std::string console;  // the gimp-console program
-  int major = 0;        // 2 (GIMP 2.10) or 3
-  std::string series;   // its profile folder's name: 2.10, 3.0, 3.2
-  std::string plugin;   // the plug-in program to put into each profile
+  std::string console;       // the gimp-console program
+  int major = 0;             // 2 (GIMP 2.10) or 3
+  std::string series;        // its profile folder's name: 2.10, 3.0, 3.2
+  std::string plugin;        // the plug-in program to put into each profile
   std::string host_plugins;  // the host's plug-in folder holding Script-Fu, or ""
 };
 
@@ -55,8 +55,8 @@ struct GimpCommand {
   std::vector<std::string> set_env;    // NAME=VALUE
   std::vector<std::string> unset_env;  // NAME
 };
-GimpCommand gimp_command(const GimpHost &gimp, const std::string &profile, const std::string &script,
-                         const std::string &own);
+GimpCommand gimp_command(const GimpHost &gimp, const std::string &profile,
+                         const std::string &script, const std::string &own);
 
 // A line of GIMP's that says why something failed ("GIMP-Error: ..."),
 // made "GIMP: ..."; false for other lines.

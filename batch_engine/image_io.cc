@@ -48,8 +48,8 @@ constexpr Loader kLoaders[] = {
 // Extensions of files that GIMP reads and libvips (without the loaders it
 // does not trust) does not.
 constexpr const char *kGimpOnly[] = {
-    "xcf", "xcfgz", "xcfbz2", "xcfxz", "bmp", "ico", "cur", "tga", "psd", "pcx",
-    "xpm", "xwd", "sgi", "rgb", "ora", "dds", "pat", "gbr", "gih", "fli", "flc",
+    "xcf", "xcfgz", "xcfbz2", "xcfxz", "bmp", "ico", "cur", "tga", "psd", "pcx", "xpm",
+    "xwd", "sgi",   "rgb",    "ora",   "dds", "pat", "gbr", "gih", "fli", "flc",
 };
 
 std::string lower(std::string s) {
@@ -150,7 +150,8 @@ bool ends_whole(const char *operation, const std::string &tail) {
   static const char kIend[] = "\0\0\0\0IEND\xae\x42\x60\x82";
   if (std::strcmp(operation, "pngload_source") == 0)
     return tail.find(std::string(kIend, sizeof kIend - 1)) != std::string::npos;
-  if (std::strcmp(operation, "jpegload_source") == 0) return tail.find("\xff\xd9") != std::string::npos;
+  if (std::strcmp(operation, "jpegload_source") == 0)
+    return tail.find("\xff\xd9") != std::string::npos;
   return true;
 }
 
@@ -187,7 +188,8 @@ Opened open_source(vips::VSource source, const std::string &name, const std::str
     } else if (n == 0) {
       o.reason = "the file is empty";
     } else if (const char *format = format_by_signature(head, static_cast<std::size_t>(n))) {
-      o.reason = std::string("a ") + format + " file that libvips cannot read: damaged or cut short";
+      o.reason =
+          std::string("a ") + format + " file that libvips cannot read: damaged or cut short";
     } else if (std::find(std::begin(kGimpOnly), std::end(kGimpOnly), ext) != std::end(kGimpOnly)) {
       o.verdict = Verdict::kGimp;
       o.reason = "a ." + ext + " file, which libvips cannot read";
@@ -208,15 +210,15 @@ Opened open_source(vips::VSource source, const std::string &name, const std::str
   }
 
   if (!ends_whole(op, tail)) {
-    o.reason = std::string("the file is cut short: the ") + loader->format + " data stops before its end";
+    o.reason =
+        std::string("the file is cut short: the ") + loader->format + " data stops before its end";
     return o;
   }
   try {
-    o.image = vips::VImage::new_from_source(
-        source, "",
-        vips::VImage::option()
-            ->set("access", VIPS_ACCESS_SEQUENTIAL)
-            ->set("fail_on", VIPS_FAIL_ON_TRUNCATED));
+    o.image = vips::VImage::new_from_source(source, "",
+                                            vips::VImage::option()
+                                                ->set("access", VIPS_ACCESS_SEQUENTIAL)
+                                                ->set("fail_on", VIPS_FAIL_ON_TRUNCATED));
   } catch (const vips::VError &) {
     o.reason = vips_reason("libvips cannot read it");
     return o;
@@ -229,8 +231,7 @@ Opened open_source(vips::VSource source, const std::string &name, const std::str
       gif_cannot_hold(im, vips_source_length(source.get_source()))) {
     o.reason = "a GIF file whose header announces " + std::to_string(im->Xsize) + " x " +
                std::to_string(im->Ysize) + " pixels, more than its " +
-               std::to_string(vips_source_length(source.get_source())) +
-               " bytes can hold: damaged";
+               std::to_string(vips_source_length(source.get_source())) + " bytes can hold: damaged";
   } else if (pages > 1) {
     o.verdict = Verdict::kGimp;
     o.reason = "a " + std::string(loader->format) + " file of " + std::to_string(pages) +
@@ -440,7 +441,9 @@ Opened open_file(const std::string &path) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   struct stat st;
   if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-    const off_t at = st.st_size > static_cast<off_t>(kTailBytes) ? st.st_size - static_cast<off_t>(kTailBytes) : 0;
+    const off_t at = st.st_size > static_cast<off_t>(kTailBytes)
+                         ? st.st_size - static_cast<off_t>(kTailBytes)
+                         : 0;
     tail.resize(static_cast<std::size_t>(st.st_size - at));
     const ssize_t n = pread(fd, tail.data(), tail.size(), at);
     tail.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
@@ -470,8 +473,8 @@ Opened open_memory(const void *data, std::size_t size, const std::string &name) 
 
 bool can_write(const std::string &name, std::string *why) {
   const std::string ext = extension(name);
-  static const char *const kWritten[] = {"png", "webp", "tif", "tiff", "jpg", "jpeg", "jpe",
-                                         "gif", "ppm", "pgm", "pbm", "pnm"};
+  static const char *const kWritten[] = {"png", "webp", "tif", "tiff", "jpg", "jpeg",
+                                         "jpe", "gif",  "ppm", "pgm",  "pbm", "pnm"};
   if (std::find_if(std::begin(kWritten), std::end(kWritten),
                    [&](const char *e) { return ext == e; }) != std::end(kWritten))
     return true;
@@ -569,8 +572,8 @@ bool count_colour(const Opened &in, std::uint8_t r, std::uint8_t g, std::uint8_t
   // At most 64 rows a request, however narrow the image: libvips is slow on
   // tall requests over a damaged GIF (all 34091 rows of a 46-byte one, 6
   // pixels wide, in one request took 11 s; in strips of 64 rows, 0.25 s).
-  const int strip = std::max(
-      1, std::min({height, 64, (1 << 20) / std::max(1, width * in.pixel_bytes)}));
+  const int strip =
+      std::max(1, std::min({height, 64, (1 << 20) / std::max(1, width * in.pixel_bytes)}));
   std::int64_t n = 0;
   try {
     vips::VRegion region = vips::VRegion::new_from_image(in.image);
@@ -583,7 +586,8 @@ bool count_colour(const Opened &in, std::uint8_t r, std::uint8_t g, std::uint8_t
         if (!wide && bands >= 3)
           n += count_row_matches(p, nullptr, width, bands, r, g, b);
         else
-          n += count_row_matches_format(p, nullptr, width, in.pixel_bytes, colours * sample, target);
+          n +=
+              count_row_matches_format(p, nullptr, width, in.pixel_bytes, colours * sample, target);
       }
     }
   } catch (const vips::VError &) {
@@ -613,5 +617,6 @@ int read_for_fuzzing(const std::uint8_t *data, std::size_t size) {
   if (!smooth_to_memory(again, ".png", Edges(), &png, &why)) return 1;
   Opened tile = open_memory(data, size, "input");
   if (tile.verdict != Verdict::kDirect) return 1;
-  return smooth_to_memory(tile, ".png", Edges{EdgeMode::kWrap, EdgeMode::kWrap}, &png, &why) ? 0 : 1;
+  return smooth_to_memory(tile, ".png", Edges{EdgeMode::kWrap, EdgeMode::kWrap}, &png, &why) ? 0
+                                                                                             : 1;
 }

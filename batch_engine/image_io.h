@@ -18,16 +18,16 @@
 
 // What the engine does with an input.
 enum class Verdict {
-  kDirect,  // read here: `image` holds it
-  kGimp,    // a kind of file only GIMP reads (XCF, BMP, ...): `reason` says which
-  kRefused, // samples of a kind the engine does not work on (signed, complex)
-  kFailed,  // missing, damaged, or not an image: `reason` says why
+  kDirect,   // read here: `image` holds it
+  kGimp,     // a kind of file only GIMP reads (XCF, BMP, ...): `reason` says which
+  kRefused,  // samples of a kind the engine does not work on (signed, complex)
+  kFailed,   // missing, damaged, or not an image: `reason` says why
 };
 
 struct Opened {
   Verdict verdict = Verdict::kFailed;
   std::string reason;
-  vips::VImage image;    // 1 to 4 bands, alpha last
+  vips::VImage image;  // 1 to 4 bands, alpha last
   int bands = 0;
   bool has_alpha = false;
   ChannelType type = ChannelType::kU8;  // each sample in its own precision
@@ -52,12 +52,11 @@ bool can_write(const std::string &name, std::string *why);
 
 // Smooths `in` with the given edges (repeated, or wrapped round for a tile,
 // which reads the image into memory whole first) and writes the result to
-// `dest`, in the format its extension names: first to a hidden temporary file in the same folder, renamed onto
-// `dest` once complete (output_file.h). On failure `stage` is "load" (the
-// input turned out damaged while it was read), "write" (the output could not
-// be written: `why` is the system's reason, such as "No space left on
-// device") or "save" (libvips could not encode it), and `why` says what went
-// wrong.
+// `dest`, in the format its extension names: first to a hidden temporary file in the same folder,
+// renamed onto `dest` once complete (output_file.h). On failure `stage` is "load" (the input turned
+// out damaged while it was read), "write" (the output could not be written: `why` is the system's
+// reason, such as "No space left on device") or "save" (libvips could not encode it), and `why`
+// says what went wrong.
 bool smooth_to_file(const Opened &in, const std::string &dest, Edges edges, std::string *stage,
                     std::string *why);
 
@@ -80,8 +79,8 @@ bool count_colour(const Opened &in, std::uint8_t r, std::uint8_t g, std::uint8_t
 bool input_damaged(const Opened &in, std::string *why);
 
 // Entry point for fuzzing the reading (starts libvips on its first call):
-// opens the bytes as the engine opens a file, and when it is an image the engine reads, reads every pixel twice,
-// once counting and twice smoothing into a PNG in memory (the edges
-// repeated, then wrapped). Returns 0 when the
-// bytes are an image read whole, 1 otherwise; never crashes on any bytes.
+// opens the bytes as the engine opens a file, and when it is an image the engine reads, reads every
+// pixel twice, once counting and twice smoothing into a PNG in memory (the edges repeated, then
+// wrapped). Returns 0 when the bytes are an image read whole, 1 otherwise; never crashes on any
+// bytes.
 int read_for_fuzzing(const std::uint8_t *data, std::size_t size);

@@ -52,7 +52,7 @@ struct Say {
   bool progress = true;  // -q turns it off
   bool verbose = false;
   bool tty = false;
-  bool open = false;     // a progress line is on the terminal without its newline
+  bool open = false;  // a progress line is on the terminal without its newline
   std::string stdout_error;
 } g_say;
 
@@ -126,7 +126,7 @@ void print(const std::string &text) {
 struct Run {
   long long t0 = g_get_monotonic_time();
   int failed = 0, done = 0;
-  int total = 0, finished = 0;  // jobs, and how many are over (for progress)
+  int total = 0, finished = 0;     // jobs, and how many are over (for progress)
   std::vector<std::string> names;  // each job's file, as given
   std::vector<std::string> out;    // each job's output, once known
   std::vector<bool> over;
@@ -253,7 +253,8 @@ void set_timeout(Common *c, const std::string &v) {
   if (!digits || whole.empty() || whole.size() > 9 || (dot != std::string::npos && frac.empty()) ||
       frac.size() > 6)
     usage_error("--timeout needs a number of seconds (0 for no limit), not '" + v + "'");
-  c->timeout_us = std::stoll(whole) * 1000000 + (frac.empty() ? 0 : std::stoll((frac + "00000").substr(0, 6)));
+  c->timeout_us =
+      std::stoll(whole) * 1000000 + (frac.empty() ? 0 : std::stoll((frac + "00000").substr(0, 6)));
   c->timeout_text = v;
 }
 
@@ -264,8 +265,19 @@ int default_jobs() {
 }
 
 enum Opt {
-  kEngine = 1000, kPlugins, kTimeout, kVersion, kScale, kColour, kDpi, kCsv, kRegions, kTolerance,
-  kMinRegion, kUnit, kTile
+  kEngine = 1000,
+  kPlugins,
+  kTimeout,
+  kVersion,
+  kScale,
+  kColour,
+  kDpi,
+  kCsv,
+  kRegions,
+  kTolerance,
+  kMinRegion,
+  kUnit,
+  kTile
 };
 
 // Reads the command line with `own` (the command's options) and the common
@@ -292,25 +304,37 @@ void parse(int argc, char **argv, const char *shorts, std::vector<option> longs,
         std::exit(0);
       case kVersion:
         std::printf("%s (metrivex-blenvex) %s\n", g_say.prog.c_str(), VEX_VERSION);
-        std::puts("License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.\n"
-                  "This is free software: you are free to change and redistribute it.\n"
-                  "There is NO WARRANTY, to the extent permitted by law.");
+        std::puts(
+            "License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.\n"
+            "This is free software: you are free to change and redistribute it.\n"
+            "There is NO WARRANTY, to the extent permitted by law.");
         std::exit(0);
       case 'j':
         c->jobs_text = optarg;
         c->jobs_given = true;
         break;
-      case kEngine: c->engine = optarg; break;
-      case kPlugins: c->plugins = optarg; break;
-      case kTimeout: set_timeout(c, optarg); break;
-      case 'q': g_say.progress = false; break;
-      case 'v': g_say.verbose = true; break;
+      case kEngine:
+        c->engine = optarg;
+        break;
+      case kPlugins:
+        c->plugins = optarg;
+        break;
+      case kTimeout:
+        set_timeout(c, optarg);
+        break;
+      case 'q':
+        g_say.progress = false;
+        break;
+      case 'v':
+        g_say.verbose = true;
+        break;
       case ':': {
         const std::string given = argv[optind - 1];
         usage_error("option '" + given.substr(0, given.find('=')) + "' needs a value");
       }
       case '?': {
-        const bool short_option = optopt > 0 && optopt < 128 && g_ascii_isalnum(static_cast<char>(optopt));
+        const bool short_option =
+            optopt > 0 && optopt < 128 && g_ascii_isalnum(static_cast<char>(optopt));
         const std::string given = short_option ? std::string("-") + static_cast<char>(optopt)
                                                : std::string(argv[optind - 1]);
         usage_error("unknown option '" + given + "'");
@@ -353,7 +377,7 @@ std::string input_problem(const std::string &f) {
   if (stat(f.c_str(), &st) != 0) {
     struct stat link;
     return lstat(f.c_str(), &link) == 0 && S_ISLNK(link.st_mode) ? "broken symbolic link"
-                                                                  : "no such file";
+                                                                 : "no such file";
   }
   if (S_ISDIR(st.st_mode)) return "is a folder, not an image file";
   if (!S_ISREG(st.st_mode)) return "not a regular file";
@@ -428,7 +452,8 @@ void start_direct(const char *argv0, int jobs, int files) {
   const int workers = std::max(1, std::min(jobs, files));
   const int threads = std::clamp(jobs / workers, 1, kMaxThreadsPerFile);
   if (!engine_init(argv0, threads)) fatal("libvips failed to start");
-  if (g_say.verbose) msg("using the direct engine (libvips " + std::string(vips_version_string()) + ")");
+  if (g_say.verbose)
+    msg("using the direct engine (libvips " + std::string(vips_version_string()) + ")");
 }
 
 // The run's jobs, 0 .. n-1, each with its output to come. An outcome that
@@ -479,10 +504,17 @@ std::string one_line(std::string text) {
 // An opened file's outcome when it is not for the direct route.
 bool not_direct(const Opened &image, Outcome *o) {
   switch (image.verdict) {
-    case Verdict::kFailed: o->stage = "load"; break;
-    case Verdict::kGimp: o->kind = Outcome::Kind::kGimp; break;
-    case Verdict::kRefused: o->stage = "refuse"; break;
-    case Verdict::kDirect: return false;
+    case Verdict::kFailed:
+      o->stage = "load";
+      break;
+    case Verdict::kGimp:
+      o->kind = Outcome::Kind::kGimp;
+      break;
+    case Verdict::kRefused:
+      o->stage = "refuse";
+      break;
+    case Verdict::kDirect:
+      return false;
   }
   o->why = one_line(image.reason);
   return true;
@@ -491,7 +523,8 @@ bool not_direct(const Opened &image, Outcome *o) {
 // What a file's failure at a stage both commands have means: `verb`, what
 // the command does to a file (measure, smooth). The stages of time-outs
 // and stopped GIMPs carry their whole reason.
-std::string stage_reason(const std::string &stage, const std::string &why, const std::string &verb) {
+std::string stage_reason(const std::string &stage, const std::string &why,
+                         const std::string &verb) {
   if (stage == "load") return "cannot open it as an image: " + why;
   if (stage == "refuse")
     return why + ", which the direct engine does not " + verb + "; --engine gimp " + verb +
@@ -506,15 +539,16 @@ struct Area {
   int dpi = 0, scale = 0;  // dpi 0: each file's stored resolution
   std::vector<Rgb> colours;
   std::vector<std::string> hexes;
-  MeasureRule rule;                   // --tolerance, --min-region
+  MeasureRule rule;                        // --tolerance, --min-region
   AreaUnit area_unit = AreaUnit::ByScale;  // --unit
-  std::string table = "text";  // text, csv or regions
-  std::string unit;            // as the lines name it
+  std::string table = "text";              // text, csv or regions
+  std::string unit;                        // as the lines name it
 };
 
 // The text lines of one file: "NAME: AREA UNIT", or with several colours
 // "NAME #rrggbb: AREA UNIT" per colour.
-std::string area_lines(const Area &a, const std::string &name, const std::vector<std::string> &areas) {
+std::string area_lines(const Area &a, const std::string &name,
+                       const std::vector<std::string> &areas) {
   std::string lines;
   for (std::size_t i = 0; i < areas.size(); ++i)
     lines += show(name) + (a.hexes.size() == 1 ? "" : " #" + a.hexes[i]) + ": " + areas[i] + " " +
@@ -625,17 +659,35 @@ int metrivex_area(int argc, char **argv) {
          {"unit", required_argument, nullptr, kUnit},
          {"csv", no_argument, nullptr, kCsv},
          {"regions", no_argument, nullptr, kRegions}},
-        &c, metrivex_area_usage(g_say.prog, kDefaultTimeout),
-        [&](int opt, const std::string &v) {
+        &c, metrivex_area_usage(g_say.prog, kDefaultTimeout), [&](int opt, const std::string &v) {
           switch (opt) {
-            case kScale: scale = v; scale_given = true; break;
-            case kColour: colours.push_back(v); break;
-            case kDpi: dpi = v; dpi_given = true; break;
-            case kTolerance: tolerance = v; break;
-            case kMinRegion: min_region = v; break;
-            case kUnit: unit = v; unit_given = true; break;
-            case kCsv: if (a.table != "regions") a.table = "csv"; break;
-            case kRegions: a.table = "regions"; break;
+            case kScale:
+              scale = v;
+              scale_given = true;
+              break;
+            case kColour:
+              colours.push_back(v);
+              break;
+            case kDpi:
+              dpi = v;
+              dpi_given = true;
+              break;
+            case kTolerance:
+              tolerance = v;
+              break;
+            case kMinRegion:
+              min_region = v;
+              break;
+            case kUnit:
+              unit = v;
+              unit_given = true;
+              break;
+            case kCsv:
+              if (a.table != "regions") a.table = "csv";
+              break;
+            case kRegions:
+              a.table = "regions";
+              break;
           }
         });
   if (!scale_given || scale.empty()) usage_error("--scale is required: N of the map scale 1:N");
@@ -644,9 +696,13 @@ int metrivex_area(int argc, char **argv) {
   if (dpi_given && !dpi.empty() && (a.dpi = count_value(dpi)) == 0)
     usage_error("--dpi needs a whole number of dots per inch, 1 or more, not '" + dpi + "'");
   if ((a.scale = count_value(scale)) == 0)
-    usage_error("--scale needs the whole number N of the scale 1:N, 1 or more, not '" + scale + "'");
+    usage_error("--scale needs the whole number N of the scale 1:N, 1 or more, not '" + scale +
+                "'");
   if (!plain_decimal(tolerance))
-    usage_error("--tolerance needs a number, 0 or more (the largest CIEDE2000 difference from a colour that still counts), not '" + tolerance + "'");
+    usage_error(
+        "--tolerance needs a number, 0 or more (the largest CIEDE2000 difference from a colour "
+        "that still counts), not '" +
+        tolerance + "'");
   a.rule.tolerance = g_ascii_strtod(tolerance.c_str(), nullptr);
   if ((a.rule.min_region = count_value(min_region)) == 0)
     usage_error("--min-region needs a whole number of pixels, 1 or more, not '" + min_region + "'");
@@ -670,11 +726,15 @@ int metrivex_area(int argc, char **argv) {
   // regions, and it cannot tell a resolution the file stores from its
   // default.
   if (gimp && a.table != "text")
-    usage_error("--csv and --regions need the pixel counts, which only the direct engine gives: leave out --engine gimp");
+    usage_error(
+        "--csv and --regions need the pixel counts, which only the direct engine gives: leave out "
+        "--engine gimp");
   if (gimp && a.dpi == 0)
-    usage_error("--engine gimp needs --dpi: only the direct engine reads the resolution a file stores");
+    usage_error(
+        "--engine gimp needs --dpi: only the direct engine reads the resolution a file stores");
   if (gimp && beyond)
-    usage_error("--tolerance, --min-region and --unit are the direct engine's: leave out --engine gimp");
+    usage_error(
+        "--tolerance, --min-region and --unit are the direct engine's: leave out --engine gimp");
   if (unit_given && !parse_area_unit(unit.c_str(), &a.area_unit))
     usage_error("--unit needs one of mm2, m2, ha, km2 or acre, not '" + unit + "'");
   if (a.rule.tolerance > 0 && a.colours.size() > static_cast<std::size_t>(kRuleMaxColours))
@@ -698,15 +758,17 @@ int metrivex_area(int argc, char **argv) {
   if (a.table == "csv") print(kCsvHeader);
   if (a.table == "regions") print(kRegionsHeader);
   std::map<int, std::string> gimp_why;
-  const std::vector<int> all =
-      start_jobs(paths.size(), &pool, &gimp_why, [&](int k, const Outcome &o) { area_done(a, k, o); });
+  const std::vector<int> all = start_jobs(paths.size(), &pool, &gimp_why,
+                                          [&](int k, const Outcome &o) { area_done(a, k, o); });
   std::vector<int> for_gimp;
   pool.expression = [&](int k) {
     std::string list = "(list";
     for (const Rgb &rgb : a.colours)
       list += " '(" + std::to_string(rgb[0]) + " " + std::to_string(rgb[1]) + " " +
               std::to_string(rgb[2]) + ")";
-    return "(mv-area " + scheme_path(paths[static_cast<std::size_t>(k)], pool.scratch + "/links/in" + std::to_string(k)) +
+    return "(mv-area " +
+           scheme_path(paths[static_cast<std::size_t>(k)],
+                       pool.scratch + "/links/in" + std::to_string(k)) +
            " " + std::to_string(a.dpi) + " " + std::to_string(a.scale) + " " + list + "))";
   };
   if (gimp) {
@@ -714,7 +776,8 @@ int metrivex_area(int argc, char **argv) {
   } else if (!all.empty()) {
     start_direct(argv[0], c.jobs, g_run.total);
     pool.direct = [&](int k) {
-      return measure_file(a, paths[static_cast<std::size_t>(k)], g_run.names[static_cast<std::size_t>(k)]);
+      return measure_file(a, paths[static_cast<std::size_t>(k)],
+                          g_run.names[static_cast<std::size_t>(k)]);
     };
     run_direct(pool, all);
     // What GIMP cannot do for the files the engine leaves to it.
@@ -728,12 +791,18 @@ int metrivex_area(int argc, char **argv) {
     const bool found = !gimp_why.empty() && lack.empty() && find_gimp(&pool, "metrivex", c, true);
     for (const auto &kw : gimp_why) {
       if (!lack.empty()) {
-        area_done(a, kw.first, {Outcome::Kind::kError, "gimp", kw.second + "; only GIMP reads it, " + lack, ""});
+        area_done(a, kw.first,
+                  {Outcome::Kind::kError, "gimp", kw.second + "; only GIMP reads it, " + lack, ""});
       } else if (!found) {
-        area_done(a, kw.first, {Outcome::Kind::kError, "gimp",
-                                kw.second + "; GIMP could measure it, but GIMP or the metrivex plug-in is not found", ""});
+        area_done(
+            a, kw.first,
+            {Outcome::Kind::kError, "gimp",
+             kw.second + "; GIMP could measure it, but GIMP or the metrivex plug-in is not found",
+             ""});
       } else {
-        if (g_say.verbose) msg(show(g_run.names[static_cast<std::size_t>(kw.first)]) + ": " + kw.second + ": measured through GIMP");
+        if (g_say.verbose)
+          msg(show(g_run.names[static_cast<std::size_t>(kw.first)]) + ": " + kw.second +
+              ": measured through GIMP");
         for_gimp.push_back(kw.first);
       }
     }
@@ -748,8 +817,8 @@ int metrivex_area(int argc, char **argv) {
 // --- blenvex-files -----------------------------------------------------------
 
 struct Smooth {
-  std::string out_dir = "smoothed";  // as given
-  Edges edges;                       // --tile: wrapped round on both axes
+  std::string out_dir = "smoothed";         // as given
+  Edges edges;                              // --tile: wrapped round on both axes
   std::vector<std::string> in, dest, temp;  // by job
   std::vector<bool> by_gimp;
 };
@@ -823,8 +892,7 @@ int blenvex_files(int argc, char **argv) {
   Smooth s;
   parse(argc, argv, ":o:j:qvh",
         {{"out", required_argument, nullptr, 'o'}, {"tile", no_argument, nullptr, kTile}}, &c,
-        blenvex_files_usage(g_say.prog, kDefaultTimeout),
-        [&](int opt, const std::string &v) {
+        blenvex_files_usage(g_say.prog, kDefaultTimeout), [&](int opt, const std::string &v) {
           if (opt == 'o') s.out_dir = v;
           if (opt == kTile) s.edges = Edges{EdgeMode::kWrap, EdgeMode::kWrap};
         });
@@ -834,7 +902,8 @@ int blenvex_files(int argc, char **argv) {
   check_jobs(c);
   const bool gimp = gimp_route(c);
   // The plug-in takes no settings: it always repeats the edge pixels.
-  if (tile && gimp) usage_error("--tile needs the direct engine: the GIMP plug-in cannot wrap the edges round");
+  if (tile && gimp)
+    usage_error("--tile needs the direct engine: the GIMP plug-in cannot wrap the edges round");
   Pool pool;
   init_pool(&pool, c, "blenvex-files");
   if (gimp) find_gimp(&pool, "blenvex", c, false);
@@ -881,7 +950,8 @@ int blenvex_files(int argc, char **argv) {
     }
     struct stat st;
     if (stat(dest.c_str(), &st) == 0 && inputs.count({st.st_dev, st.st_ino}) != 0) {
-      file_error(f, "its result " + s.out_dir + "/" + base + " would overwrite an input; choose another --out folder");
+      file_error(f, "its result " + s.out_dir + "/" + base +
+                        " would overwrite an input; choose another --out folder");
       continue;
     }
     owner[dest] = f;
@@ -892,21 +962,22 @@ int blenvex_files(int argc, char **argv) {
   s.by_gimp.assign(s.in.size(), gimp);
   s.temp.assign(s.in.size(), "");
   std::map<int, std::string> gimp_why;
-  const std::vector<int> all =
-      start_jobs(s.in.size(), &pool, &gimp_why, [&](int k, const Outcome &o) { smooth_done(s, k, o); });
+  const std::vector<int> all = start_jobs(s.in.size(), &pool, &gimp_why,
+                                          [&](int k, const Outcome &o) { smooth_done(s, k, o); });
   std::vector<int> for_gimp;
   pool.expression = [&](int k) {
     const std::size_t i = static_cast<std::size_t>(k);
     s.temp[i] = pool.scratch + "/out/" + std::to_string(k) + "." + extension(s.dest[i]);
-    return "(bx-smooth " + scheme_path(s.in[i], pool.scratch + "/links/in" + std::to_string(k)) + " " +
-           scheme_string(s.temp[i]) + ")";
+    return "(bx-smooth " + scheme_path(s.in[i], pool.scratch + "/links/in" + std::to_string(k)) +
+           " " + scheme_string(s.temp[i]) + ")";
   };
   if (gimp) {
     for_gimp = all;
   } else if (!all.empty()) {
     start_direct(argv[0], c.jobs, g_run.total);
     pool.direct = [&](int k) {
-      return smooth_file(s.in[static_cast<std::size_t>(k)], s.dest[static_cast<std::size_t>(k)], s.edges);
+      return smooth_file(s.in[static_cast<std::size_t>(k)], s.dest[static_cast<std::size_t>(k)],
+                         s.edges);
     };
     run_direct(pool, all);
     const bool found = !gimp_why.empty() && !tile && find_gimp(&pool, "blenvex", c, true);
@@ -918,7 +989,9 @@ int blenvex_files(int argc, char **argv) {
         continue;
       }
       if (!found) {
-        file_error(name, kw.second + "; GIMP could smooth it, but GIMP or the blenvex plug-in is not found");
+        file_error(
+            name,
+            kw.second + "; GIMP could smooth it, but GIMP or the blenvex plug-in is not found");
         job_over(kw.first);
         continue;
       }

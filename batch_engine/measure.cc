@@ -59,8 +59,7 @@ std::string colour_name(const Rgb &c) {
 }
 
 bool measure_colours(const Opened &in, const std::vector<Rgb> &colours, bool regions,
-                     const MeasureRule &rule, std::vector<ColourMeasure> *out,
-                     std::string *why) {
+                     const MeasureRule &rule, std::vector<ColourMeasure> *out, std::string *why) {
   if (in.type != ChannelType::kU8 && in.type != ChannelType::kU16) {
     *why = "samples of more than 16 bits";
     return false;
@@ -124,8 +123,8 @@ bool measure_colours(const Opened &in, const std::vector<Rgb> &colours, bool reg
   if (!single) classes.resize(static_cast<std::size_t>(width));
 
   // Strips as count_colour reads them: about a megabyte, at most 64 rows.
-  const int strip = std::max(
-      1, std::min({height, 64, (1 << 20) / std::max(1, width * in.pixel_bytes)}));
+  const int strip =
+      std::max(1, std::min({height, 64, (1 << 20) / std::max(1, width * in.pixel_bytes)}));
   try {
     vips::VRegion region = vips::VRegion::new_from_image(in.image);
     for (int top = 0; top < height; top += strip) {
@@ -138,8 +137,8 @@ bool measure_colours(const Opened &in, const std::vector<Rgb> &colours, bool reg
         } else if (tolerant) {
           if (wide)
             colour_rule_classify_row16(colour_rule, reinterpret_cast<const std::uint16_t *>(p),
-                                       nullptr, width, in.pixel_bytes / 2, channels,
-                                       classes.data(), counts.data());
+                                       nullptr, width, in.pixel_bytes / 2, channels, classes.data(),
+                                       counts.data());
           else
             colour_rule_classify_row8(colour_rule, p, nullptr, width, in.pixel_bytes, channels,
                                       classes.data(), counts.data());
@@ -172,7 +171,8 @@ bool measure_colours(const Opened &in, const std::vector<Rgb> &colours, bool reg
     // Without the regions too small to count: their sizes are the totals.
     if (drop_small)
       for (int k = 0; k < n; ++k)
-        counts[static_cast<std::size_t>(k)] = labeller.class_pixels[static_cast<std::size_t>(k) + 1];
+        counts[static_cast<std::size_t>(k)] =
+            labeller.class_pixels[static_cast<std::size_t>(k) + 1];
   }
 
   out->assign(colours.size(), ColourMeasure{});
@@ -185,8 +185,7 @@ bool measure_colours(const Opened &in, const std::vector<Rgb> &colours, bool reg
     // The finished regions come sorted by first pixel; each colour's in that
     // order are its regions 1, 2, ...
     std::vector<std::vector<RegionStats>> by_class(static_cast<std::size_t>(n));
-    for (const RegionStats &r : labeller.finished)
-      by_class[r.class_id - 1].push_back(r);
+    for (const RegionStats &r : labeller.finished) by_class[r.class_id - 1].push_back(r);
     for (std::size_t i = 0; i < colours.size(); ++i)
       if (class_of[i] != 0) (*out)[i].regions = by_class[static_cast<std::size_t>(class_of[i] - 1)];
   }
@@ -222,8 +221,8 @@ std::string csv_rows(const std::string &name, const std::vector<Rgb> &colours,
               std::to_string(r.pixels) + "," + area(r.pixels) + "," + unit + "," +
               std::to_string(r.left) + "," + std::to_string(r.top) + "," +
               std::to_string(r.right - r.left + 1) + "," + std::to_string(r.bottom - r.top + 1) +
-              "," + printed("%.3f", region_centre_x(r)) + "," + printed("%.3f", region_centre_y(r)) +
-              "\n";
+              "," + printed("%.3f", region_centre_x(r)) + "," +
+              printed("%.3f", region_centre_y(r)) + "\n";
     }
   }
   return rows;

@@ -40,8 +40,7 @@ struct MeasureRule {
 // them. With tolerance 0 a grey image holds only greys. `why` says what
 // went wrong when it returns false.
 bool measure_colours(const Opened &in, const std::vector<Rgb> &colours, bool regions,
-                     const MeasureRule &rule, std::vector<ColourMeasure> *out,
-                     std::string *why);
+                     const MeasureRule &rule, std::vector<ColourMeasure> *out, std::string *why);
 
 // The resolution a measurement uses, in dots per inch, across and down.
 struct Resolution {

@@ -34,8 +34,8 @@ struct BlockSignals {
 std::string reason(int e) { return std::strerror(e); }
 
 bool plain_char(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-         c == '-' || c == '.';
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+         c == '.';
 }
 
 // This host, boot and pid namespace, as the temporary names hold them:
@@ -58,9 +58,9 @@ const std::string &writer_id() {
     }
     if (boot.empty()) boot = "noboot";
     struct stat ns;
-    const std::string pidns =
-        stat("/proc/self/ns/pid", &ns) == 0 ? std::to_string(static_cast<unsigned long long>(ns.st_ino))
-                                            : "0";
+    const std::string pidns = stat("/proc/self/ns/pid", &ns) == 0
+                                  ? std::to_string(static_cast<unsigned long long>(ns.st_ino))
+                                  : "0";
     return h + "_" + boot + "_" + pidns;
   }();
   return id;

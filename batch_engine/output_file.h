@@ -19,10 +19,10 @@
 
 // A temporary file being written in the folder of `dest`.
 struct OutputFile {
-  std::string dest;   // the final name
-  std::string temp;   // the temporary name, while it exists
+  std::string dest;  // the final name
+  std::string temp;  // the temporary name, while it exists
   int fd = -1;
-  int error = 0;      // the first errno of a failed write, or 0
+  int error = 0;  // the first errno of a failed write, or 0
 };
 
 // Makes the temporary file for `dest`; false with `why` set when it cannot

@@ -144,18 +144,18 @@ struct DirectWorker {
 
 struct GimpWorker {
   enum class State { kRun, kEnded, kGone };
-  int number = 0;           // from 0, as messages count from 1
-  pid_t pid = -1;           // its GIMP, leader of its own process group
+  int number = 0;  // from 0, as messages count from 1
+  pid_t pid = -1;  // its GIMP, leader of its own process group
   bool reaped = false;
-  int out = -1;             // its standard output and error
+  int out = -1;  // its standard output and error
   std::string dir;
-  std::vector<int> queue;   // its items, in order
+  std::vector<int> queue;  // its items, in order
   State state = State::kRun;
-  int current = -1;         // the item it said it began, or -1
-  bool moved = false;       // it finished an item
-  std::string host;         // GIMP's messages about the current item
-  long long last = 0;       // when it last said something
-  std::string partial;      // part of a line read so far
+  int current = -1;             // the item it said it began, or -1
+  bool moved = false;           // it finished an item
+  std::string host;             // GIMP's messages about the current item
+  long long last = 0;           // when it last said something
+  std::string partial;          // part of a line read so far
   std::deque<std::string> log;  // its last lines
 };
 
@@ -306,8 +306,8 @@ void kill_naming(const std::string &text) {
     if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
     gchar *line = nullptr;
     gsize size = 0;
-    if (!g_file_get_contents((std::string("/proc/") + e->d_name + "/cmdline").c_str(), &line,
-                             &size, nullptr))
+    if (!g_file_get_contents((std::string("/proc/") + e->d_name + "/cmdline").c_str(), &line, &size,
+                             nullptr))
       continue;
     for (gsize i = 0; i < size; ++i)
       if (line[i] == '\0') line[i] = ' ';
@@ -372,8 +372,8 @@ void timed_out(Loop *loop, std::size_t wi) {
     why += "get to this file, so it was ended";
   }
   if (loop->pool.verbose)
-    loop->pool.say("GIMP (worker " + std::to_string(w.number + 1) + ") ended after the time-out of " +
-                   loop->pool.timeout_text + " s");
+    loop->pool.say("GIMP (worker " + std::to_string(w.number + 1) +
+                   ") ended after the time-out of " + loop->pool.timeout_text + " s");
   retire(loop, wi, stuck, failure("timeout", why), true);
 }
 
@@ -474,8 +474,8 @@ void gimp_exited(Loop *loop, std::size_t wi, int status) {
   }
   end_worker(&w);
   const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  std::string said = "GIMP (worker " + std::to_string(w.number + 1) + ") stopped early, exit status " +
-                     std::to_string(code) + "; its last lines:";
+  std::string said = "GIMP (worker " + std::to_string(w.number + 1) +
+                     ") stopped early, exit status " + std::to_string(code) + "; its last lines:";
   for (const std::string &l : w.log) said += "\n  " + l;
   loop->pool.say(said);
   // A GIMP that got going and then stopped costs the file it was on; one
@@ -662,8 +662,8 @@ bool pool_run_direct(const Pool &pool, const std::vector<int> &jobs, std::string
   if (jobs.empty()) return !g_signal;
   Loop loop(pool);
   loop.direct_jobs = jobs;
-  loop.direct.resize(static_cast<std::size_t>(std::min<std::size_t>(
-      static_cast<std::size_t>(std::max(pool.jobs, 1)), jobs.size())));
+  loop.direct.resize(static_cast<std::size_t>(
+      std::min<std::size_t>(static_cast<std::size_t>(std::max(pool.jobs, 1)), jobs.size())));
   for (DirectWorker &w : loop.direct) {
     if (!spawn_direct(&loop, &w)) {
       *why = std::string("cannot start a worker: ") + std::strerror(errno);
@@ -695,6 +695,7 @@ bool pool_run_gimp(const Pool &pool, const std::vector<int> &jobs, std::string *
   // Nothing should be left over; should it be, it is not done.
   for (int i = 0; i < total; ++i)
     if (!loop.finished[static_cast<std::size_t>(i)])
-      finish_item(&loop, i, failure("run", "not processed: GIMP stopped before reaching this file"));
+      finish_item(&loop, i,
+                  failure("run", "not processed: GIMP stopped before reaching this file"));
   return true;
 }

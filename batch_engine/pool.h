@@ -33,9 +33,9 @@ struct Outcome {
 };
 
 struct Pool {
-  int jobs = 1;              // workers side by side
+  int jobs = 1;  // workers side by side
   bool verbose = false;
-  std::string prog;          // the command's name, for messages
+  std::string prog;  // the command's name, for messages
   // Called in the parent for every job, as it finishes.
   std::function<void(int job, const Outcome &)> done;
   // A message on stderr (the caller prefixes it and closes a progress line).

@@ -18,9 +18,12 @@ constexpr double kMetresPerInch = 0.0254;
 constexpr double kCentimetresPerInch = 2.54;
 
 std::uint32_t be32(const unsigned char *p) {
-  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
+         p[3];
 }
-std::uint16_t be16(const unsigned char *p) { return static_cast<std::uint16_t>((p[0] << 8) | p[1]); }
+std::uint16_t be16(const unsigned char *p) {
+  return static_cast<std::uint16_t>((p[0] << 8) | p[1]);
+}
 
 bool from_png(const unsigned char *d, std::size_t n, StoredResolution *out, std::string *why) {
   std::size_t at = 8;
@@ -79,8 +82,7 @@ bool from_tiff(const Source &src, StoredResolution *out, std::string *why) {
     unsigned char b[8];
     if (!src.read(at, static_cast<std::size_t>(bytes), b)) return false;
     std::uint64_t r = 0;
-    for (int i = 0; i < bytes; ++i)
-      r |= std::uint64_t{b[little ? i : bytes - 1 - i]} << (8 * i);
+    for (int i = 0; i < bytes; ++i) r |= std::uint64_t{b[little ? i : bytes - 1 - i]} << (8 * i);
     *v = r;
     return true;
   };

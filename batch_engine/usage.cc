@@ -3,7 +3,6 @@
 
 namespace {
 
-
 const char kMetrivexAreaHead[] =
     "Usage: @PROG@ --scale N --colour '#rrggbb' [--dpi N] [OPTION]... FILE...\n"
     "Count the pixels of one or more colours (exactly, or within --tolerance)\n"

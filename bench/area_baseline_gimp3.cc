@@ -66,16 +66,16 @@ std::uint64_t read_like_the_count(GimpImage *image, GimpDrawable *drawable, bool
   const gsize row_bytes = static_cast<gsize>(w) * pixel_bytes;
   const gsize mask_row_bytes = static_cast<gsize>(w) * mask_bytes;
   const int tile_rows = static_cast<int>(gimp_tile_height());
-  const TileStrips plan = tile_strips(y1, y2, tile_rows, row_bytes + mask_row_bytes, kStripMaxBytes);
+  const TileStrips plan =
+      tile_strips(y1, y2, tile_rows, row_bytes + mask_row_bytes, kStripMaxBytes);
   const int rows = plan.rows;
   // GEGL's tile cache bounded as the count bounds it.
   guint64 cache_was = 0;
   g_object_get(gegl_config(), "tile-cache-size", &cache_was, nullptr);
   g_object_set(gegl_config(), "tile-cache-size", guint64{plan.cache_bytes}, nullptr);
   auto *pixels = static_cast<std::uint8_t *>(g_malloc(row_bytes * rows));
-  auto *mask = mask_buffer != nullptr
-                   ? static_cast<std::uint8_t *>(g_malloc(mask_row_bytes * rows))
-                   : nullptr;
+  auto *mask = mask_buffer != nullptr ? static_cast<std::uint8_t *>(g_malloc(mask_row_bytes * rows))
+                                      : nullptr;
   std::uint64_t touched = target[0];
   for (int i = 0; i < plan.count; ++i) {
     const int y = tile_strip_top(plan, i), n = tile_strip_rows(plan, i);
@@ -113,8 +113,8 @@ GList *baseline_query_procedures(GimpPlugIn *) {
 
 GimpProcedure *baseline_create_procedure(GimpPlugIn *plug_in, const gchar *name) {
   if (g_strcmp0(name, kProcedure) != 0 && g_strcmp0(name, kLayerProcedure) != 0) return nullptr;
-  GimpProcedure *procedure = gimp_image_procedure_new(
-      plug_in, name, GIMP_PDB_PROC_TYPE_PLUGIN, baseline_run, nullptr, nullptr);
+  GimpProcedure *procedure = gimp_image_procedure_new(plug_in, name, GIMP_PDB_PROC_TYPE_PLUGIN,
+                                                      baseline_run, nullptr, nullptr);
   gimp_procedure_set_image_types(procedure, "RGB*");
   gimp_procedure_set_documentation(procedure, "Reads what metrivex reads, counts nothing",
                                    "Benchmark baseline for metrivex in GIMP 3.", name);

@@ -88,8 +88,8 @@ void read_rows(GimpDrawable *drawable, gint32 image_id, bool size_cache) {
   if (mask != nullptr) gimp_drawable_detach(mask);
 }
 
-void run(const gchar *name, gint nparams, const GimpParam *param,
-         gint *nreturn_vals, GimpParam **return_vals) {
+void run(const gchar *name, gint nparams, const GimpParam *param, gint *nreturn_vals,
+         GimpParam **return_vals) {
   static GimpParam values[1];
   *nreturn_vals = 1;
   *return_vals = values;

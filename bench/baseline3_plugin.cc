@@ -6,8 +6,8 @@
 //     for each drawable the same selection bounds, format, strips of rows
 //     read from its buffer (with the rows and columns around them) and
 //     written unchanged to its shadow, in the same order and with the same
-//     bound on GEGL's tile cache, then the merge with undo and the update. Timing blenvex against it shows what the smoothing costs on
-//     top of the host's transfers and merge.
+//     bound on GEGL's tile cache, then the merge with undo and the update. Timing blenvex against
+//     it shows what the smoothing costs on top of the host's transfers and merge.
 //   plug-in-bench-blenvex-fill IMAGE DRAWABLES PATTERN: fills each drawable
 //     with a test picture in its own format: 0, pixel art (a checkerboard of
 //     24-pixel squares rotated by 23 degrees without interpolation, so every
@@ -111,7 +111,8 @@ void fill(GimpDrawable *d, int pattern) {
         bool white;
         if (pattern == 0) {
           const double u = x * c + yy * s, v = -x * s + yy * c;
-          white = ((static_cast<long>(std::floor(u / 24)) + static_cast<long>(std::floor(v / 24))) & 1) != 0;
+          white = ((static_cast<long>(std::floor(u / 24)) + static_cast<long>(std::floor(v / 24))) &
+                   1) != 0;
         } else {
           white = (rng() & 1) != 0;
         }

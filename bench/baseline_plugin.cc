@@ -29,9 +29,8 @@ void query(void) {
   gimp_install_procedure(kProcedureName, "Copies the drawable through its shadow",
                          "Benchmark baseline for blenvex: the same host work, no smoothing",
                          "The metrivex and blenvex developers",
-                         "The metrivex and blenvex developers", "2005", nullptr,
-                         "RGB*, GRAY*", GIMP_PLUGIN, G_N_ELEMENTS(args), 0, args,
-                         nullptr);
+                         "The metrivex and blenvex developers", "2005", nullptr, "RGB*, GRAY*",
+                         GIMP_PLUGIN, G_N_ELEMENTS(args), 0, args, nullptr);
 }
 
 void copy_through_shadow(GimpDrawable *drawable) {
@@ -49,8 +48,7 @@ void copy_through_shadow(GimpDrawable *drawable) {
   for (int y = y1; y < y2; ++y) {
     gimp_pixel_rgn_get_row(&src, row, 0, y, width);
     gimp_pixel_rgn_set_row(&dst, row + x1 * bpp, x1, y, x2 - x1);
-    if ((y & 31) == 0)
-      gimp_progress_update(static_cast<gdouble>(y - y1) / (y2 - y1));
+    if ((y & 31) == 0) gimp_progress_update(static_cast<gdouble>(y - y1) / (y2 - y1));
   }
   gimp_progress_update(1.0);
   g_free(row);
@@ -61,8 +59,8 @@ void copy_through_shadow(GimpDrawable *drawable) {
   gimp_drawable_update(id, x1, y1, x2 - x1, y2 - y1);
 }
 
-void run(const gchar *name, gint nparams, const GimpParam *param,
-         gint *nreturn_vals, GimpParam **return_vals) {
+void run(const gchar *name, gint nparams, const GimpParam *param, gint *nreturn_vals,
+         GimpParam **return_vals) {
   static GimpParam values[1];
   *nreturn_vals = 1;
   *return_vals = values;

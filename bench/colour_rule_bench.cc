@@ -45,9 +45,9 @@ std::vector<std::uint8_t> scan_rows(int noise) {
 }
 
 void set_rate(benchmark::State &state) {
-  state.counters["time_per_px"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * kWidth,
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["time_per_px"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * kWidth,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_Exact8(benchmark::State &state) {
@@ -56,8 +56,8 @@ void BM_Exact8(benchmark::State &state) {
   std::vector<std::int64_t> counts(5, 0);
   int y = 0;
   for (auto _ : state) {
-    classify_row_colours(rows.data() + static_cast<std::size_t>(y) * kWidth * 3, kWidth, 3, 3, kLegend, 5,
-                         classes.data(), counts.data());
+    classify_row_colours(rows.data() + static_cast<std::size_t>(y) * kWidth * 3, kWidth, 3, 3,
+                         kLegend, 5, classes.data(), counts.data());
     benchmark::DoNotOptimize(classes.data());
     y = (y + 1) % kRows;
   }
@@ -73,8 +73,8 @@ void BM_Tolerance8(benchmark::State &state) {
   std::vector<std::int64_t> counts(5, 0);
   int y = 0;
   for (auto _ : state) {
-    colour_rule_classify_row8(rule, rows.data() + static_cast<std::size_t>(y) * kWidth * 3, nullptr, kWidth, 3,
-                              3, classes.data(), counts.data());
+    colour_rule_classify_row8(rule, rows.data() + static_cast<std::size_t>(y) * kWidth * 3, nullptr,
+                              kWidth, 3, 3, classes.data(), counts.data());
     benchmark::DoNotOptimize(classes.data());
     y = (y + 1) % kRows;
   }
@@ -93,8 +93,8 @@ void BM_Tolerance8Fresh(benchmark::State &state) {
     ColourRule rule;
     colour_rule_start8(rule, kLegend, 5, 10);
     state.ResumeTiming();
-    colour_rule_classify_row8(rule, rows.data() + static_cast<std::size_t>(y) * kWidth * 3, nullptr, kWidth, 3,
-                              3, classes.data(), nullptr);
+    colour_rule_classify_row8(rule, rows.data() + static_cast<std::size_t>(y) * kWidth * 3, nullptr,
+                              kWidth, 3, 3, classes.data(), nullptr);
     benchmark::DoNotOptimize(classes.data());
     y = (y + 1) % kRows;
   }
@@ -114,8 +114,8 @@ void BM_Tolerance16(benchmark::State &state) {
   std::vector<std::uint32_t> classes(kWidth);
   int y = 0;
   for (auto _ : state) {
-    colour_rule_classify_row16(rule, rows.data() + static_cast<std::size_t>(y) * kWidth * 3, nullptr, kWidth, 3,
-                               3, classes.data(), nullptr);
+    colour_rule_classify_row16(rule, rows.data() + static_cast<std::size_t>(y) * kWidth * 3,
+                               nullptr, kWidth, 3, 3, classes.data(), nullptr);
     benchmark::DoNotOptimize(classes.data());
     y = (y + 1) % kRows;
   }
@@ -134,8 +134,8 @@ void BM_ToleranceFloat(benchmark::State &state) {
   std::vector<std::uint32_t> classes(kWidth);
   int y = 0;
   for (auto _ : state) {
-    colour_rule_classify_row_float(rule, rows.data() + static_cast<std::size_t>(y) * kWidth * 3, nullptr, kWidth,
-                                   3, 3, classes.data(), nullptr);
+    colour_rule_classify_row_float(rule, rows.data() + static_cast<std::size_t>(y) * kWidth * 3,
+                                   nullptr, kWidth, 3, 3, classes.data(), nullptr);
     benchmark::DoNotOptimize(classes.data());
     y = (y + 1) % kRows;
   }

@@ -38,7 +38,8 @@ const std::vector<std::uint8_t> &scan() {
         const std::uint8_t paper[3] = {235, 228, 210};
         const std::uint8_t *base = inside ? kLegend : paper;
         std::uint8_t *q = &p[(static_cast<std::size_t>(y) * kSize + x) * 4];
-        for (int c = 0; c < 3; ++c) q[c] = static_cast<std::uint8_t>(std::clamp(base[c] + jitter(rng), 0, 255));
+        for (int c = 0; c < 3; ++c)
+          q[c] = static_cast<std::uint8_t>(std::clamp(base[c] + jitter(rng), 0, 255));
         q[3] = 255;
       }
     return p;
@@ -83,7 +84,12 @@ void BM_Recount(benchmark::State &state) {
   state.counters["pixels"] = static_cast<double>(c.pixels);
   state.counters["regions"] = static_cast<double>(c.regions);
 }
-BENCHMARK(BM_Recount)->Args({0, 1})->Args({50, 1})->Args({100, 1})->Args({100, 20})->Args({300, 1})
+BENCHMARK(BM_Recount)
+    ->Args({0, 1})
+    ->Args({50, 1})
+    ->Args({100, 1})
+    ->Args({100, 20})
+    ->Args({300, 1})
     ->Unit(benchmark::kMillisecond);
 
 // The floor: every key read once, and a flag row written, with no labelling.
@@ -109,9 +115,9 @@ void BM_ExactMatch(benchmark::State &state) {
   std::vector<std::uint8_t> hits(kSize);
   for (auto _ : state)
     for (int y = 0; y < kSize; ++y)
-      benchmark::DoNotOptimize(mark_row_matches(&p[static_cast<std::size_t>(y) * kSize * 4], nullptr,
-                                                kSize, 4, kLegend[0], kLegend[1], kLegend[2],
-                                                hits.data()));
+      benchmark::DoNotOptimize(mark_row_matches(&p[static_cast<std::size_t>(y) * kSize * 4],
+                                                nullptr, kSize, 4, kLegend[0], kLegend[1],
+                                                kLegend[2], hits.data()));
 }
 BENCHMARK(BM_ExactMatch)->Unit(benchmark::kMillisecond);
 

@@ -86,9 +86,9 @@ void run(benchmark::State &state, const char *format_name, bool noise, bool rule
       gegl_buffer_set(out, &roi, 0, format, src.data() + stride + bpp, stride);
     }
   }
-  state.counters["time_per_px"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * kTileW * kTileH,
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["time_per_px"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * kTileW * kTileH,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   g_object_unref(in);
   g_object_unref(out);
 }
@@ -116,9 +116,9 @@ void run_layer(benchmark::State &state, GeglAbyssPolicy abyss) {
         const GeglRectangle roi = {x, y, kTileW, kTileH};
         benchmark::DoNotOptimize(blenvex_op_process(in, out, &roi, 0, format, abyss));
       }
-  state.counters["time_per_px"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * kLayer * kLayer,
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["time_per_px"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * kLayer * kLayer,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   g_object_unref(in);
   g_object_unref(out);
 }

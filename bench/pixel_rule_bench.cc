@@ -51,7 +51,9 @@ std::vector<std::vector<std::uint8_t>> make_rows(Input input, int bpp, bool alph
       bool is_light = true;
       if (input == kPixelArt) {
         const double u = x * c + (y + 1000) * s, v = -x * s + (y + 1000) * c;
-        is_light = ((static_cast<long>(std::floor(u / 24)) + static_cast<long>(std::floor(v / 24))) & 1) != 0;
+        is_light =
+            ((static_cast<long>(std::floor(u / 24)) + static_cast<long>(std::floor(v / 24))) & 1) !=
+            0;
       } else if (input == kNoise) {
         is_light = coin(rng);
       }
@@ -102,8 +104,8 @@ void BM_Memcpy(benchmark::State &state, int bpp) {
 // The same rows with each 8-bit channel value v widened to the type T
 // (v * 257 for 16 bits, v / 255 for float).
 template <typename T>
-std::vector<std::vector<std::uint8_t>> widen_rows(const std::vector<std::vector<std::uint8_t>> &rows8,
-                                                  int channels) {
+std::vector<std::vector<std::uint8_t>> widen_rows(
+    const std::vector<std::vector<std::uint8_t>> &rows8, int channels) {
   std::vector<std::vector<std::uint8_t>> rows;
   for (const auto &r8 : rows8) {
     std::vector<std::uint8_t> r(padded_row_bytes(kWidth, channels * int(sizeof(T))), 0);
@@ -157,10 +159,9 @@ int register_all() {
                                  [=](benchmark::State &st) {
                                    BM_SmoothRowDeep<std::uint16_t>(st, in.input, ChannelType::kU16);
                                  });
-    benchmark::RegisterBenchmark((std::string("smooth_row/rgba_float/") + in.name).c_str(),
-                                 [=](benchmark::State &st) {
-                                   BM_SmoothRowDeep<float>(st, in.input, ChannelType::kFloat);
-                                 });
+    benchmark::RegisterBenchmark(
+        (std::string("smooth_row/rgba_float/") + in.name).c_str(),
+        [=](benchmark::State &st) { BM_SmoothRowDeep<float>(st, in.input, ChannelType::kFloat); });
   }
   for (int bpp = 1; bpp <= 4; ++bpp)
     benchmark::RegisterBenchmark((std::string("memcpy/bpp") + std::to_string(bpp)).c_str(),

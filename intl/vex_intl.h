@@ -23,7 +23,7 @@
  * tables and for texts the host translates itself (GIMP 2.10's menu
  * paths and procedure texts). */
 #ifndef _
-#define _(text) dgettext (VEX_TEXT_DOMAIN, text)
+#define _(text) dgettext(VEX_TEXT_DOMAIN, text)
 #endif
 #ifndef N_
 #define N_(text) (text)
@@ -37,12 +37,12 @@ extern "C" {
  * holding FILE (a program or module), with UTF-8 texts, and returns that
  * catalogue folder (newly allocated, g_free it), or NULL when FILE has no
  * folder. */
-char *vex_bind_catalogs_beside (const char *file, const char *folder);
+char *vex_bind_catalogs_beside(const char *file, const char *folder);
 
 /* The same for the running program (its resolved file, /proc/self/exe),
  * with the plug-ins' folder VEX_PLUGIN_CATALOG_DIR: GIMP 2.10's plug-ins,
  * which register the folder with GIMP and translate their dialogs there. */
-char *vex_bind_program_catalogs (void);
+char *vex_bind_program_catalogs(void);
 
 #ifdef __cplusplus
 }

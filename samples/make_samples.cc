@@ -84,8 +84,7 @@ Mask polygon_mask(const Canvas &c, const std::vector<Point> &poly) {
       bool inside = false;
       for (std::size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
         const Point a = poly[i], b = poly[j];
-        if ((a.y > py) != (b.y > py) &&
-            px < (b.x - a.x) * (py - a.y) / (b.y - a.y) + a.x)
+        if ((a.y > py) != (b.y > py) && px < (b.x - a.x) * (py - a.y) / (b.y - a.y) + a.x)
           inside = !inside;
       }
       m[static_cast<std::size_t>(y) * c.w + x] = inside;
@@ -148,8 +147,14 @@ void line(Canvas &c, int x0, int y0, int x1, int y1, Rgba colour) {
     put(c, x0, y0, colour);
     if (x0 == x1 && y0 == y1) break;
     const int e2 = 2 * err;
-    if (e2 >= dy) { err += dy; x0 += sx; }
-    if (e2 <= dx) { err += dx; y0 += sy; }
+    if (e2 >= dy) {
+      err += dy;
+      x0 += sx;
+    }
+    if (e2 <= dx) {
+      err += dx;
+      y0 += sy;
+    }
   }
 }
 
@@ -179,7 +184,8 @@ bool write(const std::string &path, const Canvas &c, int bpp, std::uint32_t pixe
     }
   std::string error;
   if (!png_io::write_png(path, im, &error) ||
-      (pixels_per_metre > 0 && !png_phys::add(path, pixels_per_metre, pixels_per_metre, 1, &error))) {
+      (pixels_per_metre > 0 &&
+       !png_phys::add(path, pixels_per_metre, pixels_per_metre, 1, &error))) {
     std::fprintf(stderr, "make_samples: %s: %s\n", path.c_str(), error.c_str());
     return false;
   }
@@ -303,7 +309,9 @@ constexpr int kMapScale = 50000;
 const Rgba kPaint{255, 0, 0, 255};
 const Rgba kWater{0, 0, 255, 255};
 
-std::uint8_t clamp_byte(int v) { return static_cast<std::uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
+std::uint8_t clamp_byte(int v) {
+  return static_cast<std::uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
+}
 
 // Darkens a pixel of the sheet towards an ink colour, keeping the paper's
 // grain underneath as print on a scan does.
@@ -348,9 +356,11 @@ MapSheet draw_map_sheet() {
     for (int x = 0; x < c.w; ++x) {
       // Distance to the nearest contour level, in pixels: the height's
       // distance to the level over the slope, so lines keep one width.
-      const double fx = std::cos(x / 61.0) * 40 / 61.0 - std::sin(y / 47.0 + x / 150.0) * 35 / 150.0 +
+      const double fx = std::cos(x / 61.0) * 40 / 61.0 -
+                        std::sin(y / 47.0 + x / 150.0) * 35 / 150.0 +
                         std::cos((x + y) / 90.0) * 20 / 90.0;
-      const double fy = -std::sin(y / 47.0 + x / 150.0) * 35 / 47.0 + std::cos((x + y) / 90.0) * 20 / 90.0;
+      const double fy =
+          -std::sin(y / 47.0 + x / 150.0) * 35 / 47.0 + std::cos((x + y) / 90.0) * 20 / 90.0;
       const double f = std::sin(x / 61.0) * 40 + std::cos(y / 47.0 + x / 150.0) * 35 +
                        std::sin((x + y) / 90.0) * 20;
       const double frac = std::fmod(f + 200.0, 12.0);
@@ -421,8 +431,10 @@ Canvas draw_tile() {
   Canvas c = make_canvas(16, 16, ground);
   for (int y = 0; y < 16; ++y)
     for (int x = 0; x < 16; ++x) {
-      if ((x + y + 2) % 16 < 4) at(c, x, y) = rising;
-      else if ((x - y + 16 + 9) % 16 < 4) at(c, x, y) = falling;
+      if ((x + y + 2) % 16 < 4)
+        at(c, x, y) = rising;
+      else if ((x - y + 16 + 9) % 16 < 4)
+        at(c, x, y) = falling;
     }
   return c;
 }
@@ -450,7 +462,8 @@ int main(int argc, char **argv) {
   for (const Shape &s : map.water_shapes) in_water_shapes += s.pixels;
   if (exact != map.painted || exact_water != map.water || in_shapes != map.painted ||
       in_water_shapes != map.water) {
-    std::fprintf(stderr, "make_samples: paint colour found outside the regions, or shapes overlap\n");
+    std::fprintf(stderr,
+                 "make_samples: paint colour found outside the regions, or shapes overlap\n");
     return 1;
   }
 
@@ -481,8 +494,10 @@ int main(int argc, char **argv) {
     for (const Shape &s : *list.shapes)
       std::fprintf(f, "shape=%s,%d,%ld,%d,%d,%d,%d,%.3f,%.3f\n", list.colour, ++number, s.pixels,
                    s.left, s.top, s.right - s.left + 1, s.bottom - s.top + 1,
-                   (static_cast<double>(s.sum_x) + 0.5 * static_cast<double>(s.pixels)) / static_cast<double>(s.pixels),
-                   (static_cast<double>(s.sum_y) + 0.5 * static_cast<double>(s.pixels)) / static_cast<double>(s.pixels));
+                   (static_cast<double>(s.sum_x) + 0.5 * static_cast<double>(s.pixels)) /
+                       static_cast<double>(s.pixels),
+                   (static_cast<double>(s.sum_y) + 0.5 * static_cast<double>(s.pixels)) /
+                       static_cast<double>(s.pixels));
   }
   std::fclose(f);
   return 0;

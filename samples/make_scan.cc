@@ -79,16 +79,19 @@ int main(int argc, char **argv) {
     const int n_flecks = static_cast<int>(flecks.size() / 3);
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) {
-        const std::uint32_t hit = mix_bits((std::uint64_t{0x5eed} << 48) ^ (static_cast<std::uint64_t>(y) << 24) ^ x);
+        const std::uint32_t hit =
+            mix_bits((std::uint64_t{0x5eed} << 48) ^ (static_cast<std::uint64_t>(y) << 24) ^ x);
         const std::uint8_t *at = src + (static_cast<std::size_t>(y) * w + x) * 3;
-        if (hit % kFleckEvery != 0 || std::min({at[0], at[1], at[2]}) < 200) continue;  // paper only
+        if (hit % kFleckEvery != 0 || std::min({at[0], at[1], at[2]}) < 200)
+          continue;  // paper only
         const std::uint32_t more = mix_bits(hit);
         const double radius = 1 + (more % 3) * 0.5;
         const std::uint8_t *ink = &flecks[3 * ((more / 3) % n_flecks)];
         for (int dy = -2; dy <= 2; ++dy)
           for (int dx = -2; dx <= 2; ++dx) {
             const int px = x + dx, py = y + dy;
-            if (px < 0 || py < 0 || px >= w || py >= h || dx * dx + dy * dy > radius * radius) continue;
+            if (px < 0 || py < 0 || px >= w || py >= h || dx * dx + dy * dy > radius * radius)
+              continue;
             std::copy(ink, ink + 3, src + (static_cast<std::size_t>(py) * w + px) * 3);
           }
       }
@@ -120,11 +123,14 @@ int main(int argc, char **argv) {
           }
           const double v = sum / 256.0 * kGain[c] + kOffset[c] + kNoise * noise_at(x, y, c);
           out[(static_cast<std::size_t>(y) * w + x) * 3 + c] =
-              static_cast<std::uint8_t>(v < 0 ? 0 : v > 255 ? 255 : std::lround(v));
+              static_cast<std::uint8_t>(v < 0     ? 0
+                                        : v > 255 ? 255
+                                                  : std::lround(v));
         }
     g_free(src);
 
-    vips::VImage scan = vips::VImage::new_from_memory(out.data(), out.size(), w, h, 3, VIPS_FORMAT_UCHAR);
+    vips::VImage scan =
+        vips::VImage::new_from_memory(out.data(), out.size(), w, h, 3, VIPS_FORMAT_UCHAR);
     scan = scan.copy(vips::VImage::option()
                          ->set("interpretation", VIPS_INTERPRETATION_sRGB)
                          ->set("xres", in.xres())

@@ -16,8 +16,8 @@
 namespace {
 
 constexpr double kCentimetresPerInch = 2.54;
-constexpr double kMillimetreScaleLimit = 10;   // 1:10 and larger: mm^2
-constexpr double kMetreScaleLimit = 100000;    // up to 1:100000: m^2
+constexpr double kMillimetreScaleLimit = 10;  // 1:10 and larger: mm^2
+constexpr double kMetreScaleLimit = 100000;   // up to 1:100000: m^2
 constexpr double kCentimetresPerMetre = 100;
 constexpr double kCentimetresPerKilometre = 100000;
 constexpr double kSquareMillimetresPerSquareCentimetre = 100;
@@ -62,8 +62,10 @@ bool parse_area_unit(const char *text, AreaUnit *unit) {
   static const struct {
     const char *name;
     AreaUnit unit;
-  } kNames[] = {{"mm2", AreaUnit::SquareMillimetre}, {"m2", AreaUnit::SquareMetre},
-                {"ha", AreaUnit::Hectare},           {"km2", AreaUnit::SquareKilometre},
+  } kNames[] = {{"mm2", AreaUnit::SquareMillimetre},
+                {"m2", AreaUnit::SquareMetre},
+                {"ha", AreaUnit::Hectare},
+                {"km2", AreaUnit::SquareKilometre},
                 {"acre", AreaUnit::Acre}};
   if (text == nullptr) return false;
   for (const auto &n : kNames)
@@ -116,8 +118,7 @@ double area_in_unit(double dpi_x, double dpi_y, std::int32_t scale, std::int64_t
   return m2;
 }
 
-std::optional<std::string> format_area_readout(const AreaSettings &settings,
-                                               std::int64_t count) {
+std::optional<std::string> format_area_readout(const AreaSettings &settings, std::int64_t count) {
   if (settings.dpi == 0 || settings.scale == 0) return std::nullopt;
   const double area = area_in_units(settings.dpi, settings.scale, count);
   const char *unit = area_unit_suffix(settings.scale);
@@ -131,8 +132,7 @@ std::optional<std::string> format_area_readout(const AreaSettings &settings,
 std::int32_t area_result(double area) {
   if (!std::isfinite(area)) return -1;
   const double t = std::trunc(area);
-  if (t < std::numeric_limits<std::int32_t>::min() ||
-      t > std::numeric_limits<std::int32_t>::max())
+  if (t < std::numeric_limits<std::int32_t>::min() || t > std::numeric_limits<std::int32_t>::max())
     return -1;
   return static_cast<std::int32_t>(t);
 }
@@ -166,9 +166,8 @@ namespace {
 // With Mark, hits[j] is also set to 1 for each pixel that counts, 0 for the
 // others.
 template <int Bpp, bool Masked, bool Mark>
-std::int64_t count_row(const std::uint8_t *pixels, const std::uint8_t *mask,
-                       int width, std::uint8_t r, std::uint8_t g, std::uint8_t b,
-                       std::uint8_t *hits) {
+std::int64_t count_row(const std::uint8_t *pixels, const std::uint8_t *mask, int width,
+                       std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t *hits) {
   // Each pixel is compared as one 32-bit word with the byte after its colour
   // masked off (alpha for RGBA, the next pixel's red for RGB). The last RGB
   // pixel has no byte after it in the row, so it is compared bytewise.
@@ -199,9 +198,8 @@ std::int64_t count_row(const std::uint8_t *pixels, const std::uint8_t *mask,
 }
 
 // Any other pixel size of at least 3 bytes, stride chosen at run time.
-std::int64_t count_row_any(const std::uint8_t *pixels, const std::uint8_t *mask,
-                           int width, int bpp, std::uint8_t r, std::uint8_t g,
-                           std::uint8_t b, std::uint8_t *hits) {
+std::int64_t count_row_any(const std::uint8_t *pixels, const std::uint8_t *mask, int width, int bpp,
+                           std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t *hits) {
   std::int64_t n = 0;
   for (int j = 0; j < width; ++j) {
     const std::uint8_t *p = pixels + static_cast<std::ptrdiff_t>(bpp) * j;
@@ -213,9 +211,8 @@ std::int64_t count_row_any(const std::uint8_t *pixels, const std::uint8_t *mask,
 }
 
 template <bool Mark>
-std::int64_t count_row_rgb(const std::uint8_t *pixels, const std::uint8_t *mask, int width,
-                           int bpp, std::uint8_t r, std::uint8_t g, std::uint8_t b,
-                           std::uint8_t *hits) {
+std::int64_t count_row_rgb(const std::uint8_t *pixels, const std::uint8_t *mask, int width, int bpp,
+                           std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t *hits) {
   if (width <= 0) return 0;
   if (bpp < 3) {
     if constexpr (Mark) std::memset(hits, 0, static_cast<std::size_t>(width));
@@ -232,9 +229,8 @@ std::int64_t count_row_rgb(const std::uint8_t *pixels, const std::uint8_t *mask,
 
 }  // namespace
 
-std::int64_t count_row_matches(const std::uint8_t *pixels,
-                               const std::uint8_t *mask, int width, int bpp,
-                               std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+std::int64_t count_row_matches(const std::uint8_t *pixels, const std::uint8_t *mask, int width,
+                               int bpp, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
   return count_row_rgb<false>(pixels, mask, width, bpp, r, g, b, nullptr);
 }
 
@@ -251,8 +247,8 @@ namespace {
 // with a fixed-size memcmp, which the compiler turns into a few word
 // compares, and the mask is folded in without a branch.
 template <int ChannelBytes, bool Alpha, bool Masked>
-std::int64_t count_row_format(const std::uint8_t *pixels, const std::uint8_t *mask,
-                              int width, const std::uint8_t *target, std::uint8_t *hits) {
+std::int64_t count_row_format(const std::uint8_t *pixels, const std::uint8_t *mask, int width,
+                              const std::uint8_t *target, std::uint8_t *hits) {
   constexpr int kColour = 3 * ChannelBytes;
   constexpr int kPixel = (Alpha ? 4 : 3) * ChannelBytes;
   std::int64_t n = 0;
@@ -293,9 +289,9 @@ std::int64_t count_row_format_masked(const std::uint8_t *pixels, const std::uint
               : count_row_format<ChannelBytes, Alpha, false>(pixels, mask, width, target, hits);
 }
 
-std::int64_t count_row_format_any(const std::uint8_t *pixels, const std::uint8_t *mask,
-                                  int width, int pixel_bytes, int colour_bytes,
-                                  const std::uint8_t *target, std::uint8_t *hits) {
+std::int64_t count_row_format_any(const std::uint8_t *pixels, const std::uint8_t *mask, int width,
+                                  int pixel_bytes, int colour_bytes, const std::uint8_t *target,
+                                  std::uint8_t *hits) {
   std::int64_t n = 0;
   for (int j = 0; j < width; ++j) {
     const bool hit = (mask == nullptr || mask[j] != 0) &&
@@ -336,9 +332,9 @@ bool mask_bits_all(const void *mask, std::size_t count) {
 namespace {
 
 // count_row_matches_format, and with `hits` (not null) a flag per pixel.
-std::int64_t count_row_format_hits(const std::uint8_t *pixels, const std::uint8_t *mask,
-                                   int width, int pixel_bytes, int colour_bytes,
-                                   const std::uint8_t *target, std::uint8_t *hits) {
+std::int64_t count_row_format_hits(const std::uint8_t *pixels, const std::uint8_t *mask, int width,
+                                   int pixel_bytes, int colour_bytes, const std::uint8_t *target,
+                                   std::uint8_t *hits) {
   if (width <= 0) return 0;
   if (colour_bytes <= 0 || pixel_bytes < colour_bytes) {
     if (hits != nullptr) std::memset(hits, 0, static_cast<std::size_t>(width));
@@ -346,11 +342,10 @@ std::int64_t count_row_format_hits(const std::uint8_t *pixels, const std::uint8_
   }
   // 8-bit RGB and RGBA keep the word-compare loop of the 2.10 count.
   if (colour_bytes == 3 && (pixel_bytes == 3 || pixel_bytes == 4))
-    return hits != nullptr
-               ? count_row_rgb<true>(pixels, mask, width, pixel_bytes, target[0], target[1],
-                                     target[2], hits)
-               : count_row_rgb<false>(pixels, mask, width, pixel_bytes, target[0], target[1],
-                                      target[2], nullptr);
+    return hits != nullptr ? count_row_rgb<true>(pixels, mask, width, pixel_bytes, target[0],
+                                                 target[1], target[2], hits)
+                           : count_row_rgb<false>(pixels, mask, width, pixel_bytes, target[0],
+                                                  target[1], target[2], nullptr);
   const bool alpha = pixel_bytes * 3 == colour_bytes * 4;
   if (colour_bytes % 3 == 0 && (alpha || pixel_bytes == colour_bytes)) {
     switch (colour_bytes / 3) {
@@ -372,9 +367,8 @@ std::int64_t count_row_format_hits(const std::uint8_t *pixels, const std::uint8_
 
 }  // namespace
 
-std::int64_t count_row_matches_format(const std::uint8_t *pixels,
-                                      const std::uint8_t *mask, int width,
-                                      int pixel_bytes, int colour_bytes,
+std::int64_t count_row_matches_format(const std::uint8_t *pixels, const std::uint8_t *mask,
+                                      int width, int pixel_bytes, int colour_bytes,
                                       const std::uint8_t *target) {
   return count_row_format_hits(pixels, mask, width, pixel_bytes, colour_bytes, target, nullptr);
 }
@@ -453,9 +447,8 @@ float float_at_or_below(double high) {
 // that a row costs about what reading it does. The pixel size (12 or 16
 // bytes), the mask and the marks are fixed at compile time.
 template <int PixelBytes, bool Masked, bool Mark>
-std::int64_t count_row_float3_fixed(const std::uint8_t *pixels, const std::uint8_t *mask,
-                                    int width, const float lo[3], const float hi[3],
-                                    std::uint8_t *hits) {
+std::int64_t count_row_float3_fixed(const std::uint8_t *pixels, const std::uint8_t *mask, int width,
+                                    const float lo[3], const float hi[3], std::uint8_t *hits) {
   std::uint32_t n = 0;  // fewer than 2^31 pixels a row
 #if defined(__SSE2__)
   if constexpr (PixelBytes == 16) {
@@ -490,9 +483,8 @@ std::int64_t count_row_float3_fixed(const std::uint8_t *pixels, const std::uint8
 }
 
 template <int PixelBytes>
-std::int64_t count_row_float3_bytes(const std::uint8_t *pixels, const std::uint8_t *mask,
-                                    int width, const float lo[3], const float hi[3],
-                                    std::uint8_t *hits) {
+std::int64_t count_row_float3_bytes(const std::uint8_t *pixels, const std::uint8_t *mask, int width,
+                                    const float lo[3], const float hi[3], std::uint8_t *hits) {
   if (hits != nullptr)
     return mask != nullptr
                ? count_row_float3_fixed<PixelBytes, true, true>(pixels, mask, width, lo, hi, hits)
@@ -567,8 +559,8 @@ std::int64_t count_row_float(const std::uint8_t *pixels, const std::uint8_t *mas
 
 namespace {
 
-std::int64_t count_row_float_hits(const std::uint8_t *pixels, const std::uint8_t *mask,
-                                  int width, int pixel_bytes, int channels, FloatSample type,
+std::int64_t count_row_float_hits(const std::uint8_t *pixels, const std::uint8_t *mask, int width,
+                                  int pixel_bytes, int channels, FloatSample type,
                                   const std::uint8_t *target, std::uint8_t *hits) {
   if (width <= 0) return 0;
   if (channels <= 0 || channels > 16 || pixel_bytes < channels * sample_bytes(type)) {
@@ -604,8 +596,8 @@ std::int64_t count_row_matches_float(const std::uint8_t *pixels, const std::uint
   return count_row_float_hits(pixels, mask, width, pixel_bytes, channels, type, target, nullptr);
 }
 
-std::int64_t mark_row_matches_float(const std::uint8_t *pixels, const std::uint8_t *mask,
-                                    int width, int pixel_bytes, int channels, FloatSample type,
+std::int64_t mark_row_matches_float(const std::uint8_t *pixels, const std::uint8_t *mask, int width,
+                                    int pixel_bytes, int channels, FloatSample type,
                                     const std::uint8_t *target, std::uint8_t *hits) {
   return count_row_float_hits(pixels, mask, width, pixel_bytes, channels, type, target, hits);
 }
@@ -652,7 +644,8 @@ TileStrips tile_strips(int y1, int y2, int tile_rows, std::size_t row_bytes,
   s.y1 = y1;
   s.y2 = y2;
   if (tile_rows < 1) tile_rows = 1;
-  s.cache_bytes = std::uint64_t{kCachedTileRows} * static_cast<std::uint64_t>(tile_rows) * row_bytes;
+  s.cache_bytes =
+      std::uint64_t{kCachedTileRows} * static_cast<std::uint64_t>(tile_rows) * row_bytes;
   int rows = tile_rows;
   while (rows > 1 && static_cast<std::size_t>(rows) * row_bytes > max_bytes) {
     do --rows;
@@ -666,9 +659,7 @@ TileStrips tile_strips(int y1, int y2, int tile_rows, std::size_t row_bytes,
   return s;
 }
 
-int tile_strip_top(const TileStrips &s, int i) {
-  return std::max(s.y1, s.base + i * s.rows);
-}
+int tile_strip_top(const TileStrips &s, int i) { return std::max(s.y1, s.base + i * s.rows); }
 
 int tile_strip_rows(const TileStrips &s, int i) {
   return std::min(s.y2, s.base + (i + 1) * s.rows) - tile_strip_top(s, i);

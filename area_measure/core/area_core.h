@@ -73,8 +73,7 @@ double area_in_unit(double dpi_x, double dpi_y, std::int32_t scale, std::int64_t
 
 // The dialog's readout, "%.3f %s^2" of the area and its unit, or nothing when
 // dpi or scale is 0 (the readout then keeps its previous text).
-std::optional<std::string> format_area_readout(const AreaSettings &settings,
-                                               std::int64_t count);
+std::optional<std::string> format_area_readout(const AreaSettings &settings, std::int64_t count);
 
 // The procedure's integer result for an area: truncated toward zero, or -1
 // when the area is not finite or does not fit in a signed 32-bit integer.
@@ -88,9 +87,8 @@ std::int32_t parse_entry_value(const char *text);
 // Counts the pixels of one row whose first three bytes are (r, g, b). `mask`
 // holds one byte per pixel, non-zero for selected; null counts every pixel.
 // bpp must be at least 3.
-std::int64_t count_row_matches(const std::uint8_t *pixels,
-                               const std::uint8_t *mask, int width, int bpp,
-                               std::uint8_t r, std::uint8_t g, std::uint8_t b);
+std::int64_t count_row_matches(const std::uint8_t *pixels, const std::uint8_t *mask, int width,
+                               int bpp, std::uint8_t r, std::uint8_t g, std::uint8_t b);
 
 // The same count in any pixel format, for hosts that hand over pixels in the
 // layer's own format (GIMP 3: 8-, 16- and 32-bit integer, half, float,
@@ -100,9 +98,8 @@ std::int64_t count_row_matches(const std::uint8_t *pixels,
 // `mask` is as for count_row_matches: one byte per pixel, non-zero for
 // selected, or null for every pixel. Layouts other than 3 or 4 channels of
 // 1, 2, 4 or 8 bytes are compared with a plain loop.
-std::int64_t count_row_matches_format(const std::uint8_t *pixels,
-                                      const std::uint8_t *mask, int width,
-                                      int pixel_bytes, int colour_bytes,
+std::int64_t count_row_matches_format(const std::uint8_t *pixels, const std::uint8_t *mask,
+                                      int width, int pixel_bytes, int colour_bytes,
                                       const std::uint8_t *target);
 
 // The floating-point sample types of a host's pixel formats.
@@ -116,9 +113,9 @@ enum class FloatSample { Half, Float, Double };
 // bits: measured with babl 0.1.114 (GIMP 3.0.4), up to 2.4e-7 for
 // "RGBA float" and for "RGBA double" (converted through float), nothing
 // for half or 32-bit integer; in GIMP, edit-filled float and double layers
-// up to 1.5e-7 from the plug-in's conversion. The bound is four times that and still 16 times below one
-// 16-bit step (1/65535, about 1.5e-5), so no colour a user can tell apart
-// in any precision counts as the foreground.
+// up to 1.5e-7 from the plug-in's conversion. The bound is four times that and still 16 times below
+// one 16-bit step (1/65535, about 1.5e-5), so no colour a user can tell apart in any precision
+// counts as the foreground.
 constexpr double kFloatMatchTolerance = 1.0 / (1 << 20);
 
 // count_row_matches_format for pixels of `channels` colour channels of a
@@ -126,10 +123,8 @@ constexpr double kFloatMatchTolerance = 1.0 / (1 << 20);
 // pixel and ignored): a pixel counts when every colour channel equals
 // `target`'s (the foreground in that format) or lies within
 // kFloatMatchTolerance of it. A NaN matches nothing.
-std::int64_t count_row_matches_float(const std::uint8_t *pixels,
-                                     const std::uint8_t *mask, int width,
-                                     int pixel_bytes, int channels,
-                                     FloatSample type,
+std::int64_t count_row_matches_float(const std::uint8_t *pixels, const std::uint8_t *mask,
+                                     int width, int pixel_bytes, int channels, FloatSample type,
                                      const std::uint8_t *target);
 
 // The three counts above that also say which pixels count: hits[j] is set
@@ -142,8 +137,8 @@ std::int64_t mark_row_matches(const std::uint8_t *pixels, const std::uint8_t *ma
 std::int64_t mark_row_matches_format(const std::uint8_t *pixels, const std::uint8_t *mask,
                                      int width, int pixel_bytes, int colour_bytes,
                                      const std::uint8_t *target, std::uint8_t *hits);
-std::int64_t mark_row_matches_float(const std::uint8_t *pixels, const std::uint8_t *mask,
-                                    int width, int pixel_bytes, int channels, FloatSample type,
+std::int64_t mark_row_matches_float(const std::uint8_t *pixels, const std::uint8_t *mask, int width,
+                                    int pixel_bytes, int channels, FloatSample type,
                                     const std::uint8_t *target, std::uint8_t *hits);
 
 // The types a selection value can have in the host's own format.
@@ -153,8 +148,7 @@ enum class MaskValue { U8, U16, U32, Half, Float, Double };
 // alignment) and writes 1 into selected[j] for each that is not 0, 0 for
 // each that is: a partly selected pixel, however little, counts in full.
 // Both zeros of the floating types are 0; a NaN is not.
-void mask_row_selected(const void *mask, MaskValue type, int width,
-                       std::uint8_t *selected);
+void mask_row_selected(const void *mask, MaskValue type, int width, std::uint8_t *selected);
 
 // True when each of `count` selection values of type `type` (native byte
 // order, any alignment) selects its pixel in full: the type's largest value
@@ -185,13 +179,12 @@ constexpr int kCachedTileRows = 4;
 // strips are read: kCachedTileRows rows of tiles.
 struct TileStrips {
   int y1 = 0, y2 = 0;
-  int rows = 1;   // the rows of a whole strip: a divisor of tile_rows
-  int base = 0;   // strip i ends where row base + (i + 1) * rows begins
-  int count = 0;  // strips
+  int rows = 1;                   // the rows of a whole strip: a divisor of tile_rows
+  int base = 0;                   // strip i ends where row base + (i + 1) * rows begins
+  int count = 0;                  // strips
   std::uint64_t cache_bytes = 0;  // kCachedTileRows rows of tiles
 };
-TileStrips tile_strips(int y1, int y2, int tile_rows, std::size_t row_bytes,
-                       std::size_t max_bytes);
+TileStrips tile_strips(int y1, int y2, int tile_rows, std::size_t row_bytes, std::size_t max_bytes);
 
 // The first row of strip i, and how many rows it has.
 int tile_strip_top(const TileStrips &strips, int i);

@@ -15,9 +15,8 @@ constexpr double kPi = 3.14159265358979323846;
 
 // The sRGB matrix to CIE XYZ, to four decimals, and its white (each row's
 // sum), by which X, Y and Z are divided.
-constexpr double kM[3][3] = {{0.4124, 0.3576, 0.1805},
-                             {0.2126, 0.7152, 0.0722},
-                             {0.0193, 0.1192, 0.9505}};
+constexpr double kM[3][3] = {
+    {0.4124, 0.3576, 0.1805}, {0.2126, 0.7152, 0.0722}, {0.0193, 0.1192, 0.9505}};
 constexpr double kWhite[3] = {0.9505, 1.0000, 1.0890};
 
 // CIELAB's f(t): the cube root above (6/29)^3, the straight line below.
@@ -152,8 +151,8 @@ std::uint8_t *memo_of(ColourRule &rule) {
 // (RGB) or 1 (grey), the pixel size at run time. `memo` may be null.
 template <int ColourBytes>
 std::int64_t classify8(ColourRule &rule, std::uint8_t *memo, const std::uint8_t *pixels,
-                       const std::uint8_t *mask, int width, int pixel_bytes,
-                       std::uint32_t *classes, std::int64_t *tally) {
+                       const std::uint8_t *mask, int width, int pixel_bytes, std::uint32_t *classes,
+                       std::int64_t *tally) {
   std::int64_t any = 0;
   for (int j = 0; j < width; ++j) {
     if (mask != nullptr && mask[j] == 0) {
@@ -286,8 +285,10 @@ double ciede2000(const Lab &x, const Lab &y) {
   double dh = 0;
   if (!achromatic) {
     dh = h2p - h1p;
-    if (dh > 180) dh -= 360;
-    else if (dh < -180) dh += 360;
+    if (dh > 180)
+      dh -= 360;
+    else if (dh < -180)
+      dh += 360;
   }
   const double d_hue = 2 * std::sqrt(c1p * c2p) * std::sin(radians(dh) / 2);
 
@@ -296,13 +297,18 @@ double ciede2000(const Lab &x, const Lab &y) {
   // The mean hue: with the two hues 180 degrees apart or less it is their
   // plain mean, else the mean taken the short way round the circle.
   double h_mean;
-  if (achromatic) h_mean = h1p + h2p;
-  else if (std::fabs(h1p - h2p) <= 180) h_mean = (h1p + h2p) / 2;
-  else if (h1p + h2p < 360) h_mean = (h1p + h2p + 360) / 2;
-  else h_mean = (h1p + h2p - 360) / 2;
+  if (achromatic)
+    h_mean = h1p + h2p;
+  else if (std::fabs(h1p - h2p) <= 180)
+    h_mean = (h1p + h2p) / 2;
+  else if (h1p + h2p < 360)
+    h_mean = (h1p + h2p + 360) / 2;
+  else
+    h_mean = (h1p + h2p - 360) / 2;
 
-  const double t = 1 - 0.17 * std::cos(radians(h_mean - 30)) + 0.24 * std::cos(radians(2 * h_mean)) +
-                   0.32 * std::cos(radians(3 * h_mean + 6)) - 0.20 * std::cos(radians(4 * h_mean - 63));
+  const double t = 1 - 0.17 * std::cos(radians(h_mean - 30)) +
+                   0.24 * std::cos(radians(2 * h_mean)) + 0.32 * std::cos(radians(3 * h_mean + 6)) -
+                   0.20 * std::cos(radians(4 * h_mean - 63));
   const double d_theta = 30 * std::exp(-((h_mean - 275) / 25) * ((h_mean - 275) / 25));
   const double c_mean_7 = pow7(c_mean);
   const double rc = 2 * std::sqrt(c_mean_7 / (c_mean_7 + k25To7));
@@ -392,22 +398,23 @@ std::int64_t colour_rule_classify_row16(ColourRule &rule, const std::uint16_t *p
                                         std::int64_t *counts) {
   return classify_deep_row(rule, pixels, mask, width, pixel_samples, colour_samples, classes,
                            counts, [&rule](const std::uint16_t v[3]) {
-    const std::uint32_t key[3] = {v[0], v[1], v[2]};
-    return cached_class(rule, key, 2, key[0] / 65535.0, key[1] / 65535.0, key[2] / 65535.0);
-  });
+                             const std::uint32_t key[3] = {v[0], v[1], v[2]};
+                             return cached_class(rule, key, 2, key[0] / 65535.0, key[1] / 65535.0,
+                                                 key[2] / 65535.0);
+                           });
 }
 
 std::int64_t colour_rule_classify_row_float(ColourRule &rule, const float *pixels,
-                                            const std::uint8_t *mask, int width,
-                                            int pixel_floats, int colour_floats,
-                                            std::uint32_t *classes, std::int64_t *counts) {
-  return classify_deep_row(rule, pixels, mask, width, pixel_floats, colour_floats, classes,
-                           counts, [&rule](const float v[3]) -> std::uint32_t {
-    if (std::isnan(v[0]) || std::isnan(v[1]) || std::isnan(v[2])) return 0;
-    std::uint32_t key[3];
-    std::memcpy(key, v, 3 * sizeof(float));
-    return cached_class(rule, key, 1, v[0], v[1], v[2]);
-  });
+                                            const std::uint8_t *mask, int width, int pixel_floats,
+                                            int colour_floats, std::uint32_t *classes,
+                                            std::int64_t *counts) {
+  return classify_deep_row(rule, pixels, mask, width, pixel_floats, colour_floats, classes, counts,
+                           [&rule](const float v[3]) -> std::uint32_t {
+                             if (std::isnan(v[0]) || std::isnan(v[1]) || std::isnan(v[2])) return 0;
+                             std::uint32_t key[3];
+                             std::memcpy(key, v, 3 * sizeof(float));
+                             return cached_class(rule, key, 1, v[0], v[1], v[2]);
+                           });
 }
 
 std::int64_t colour_rule_flags(const std::uint32_t *classes, int width, std::uint8_t *hits) {

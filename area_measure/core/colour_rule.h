@@ -123,9 +123,9 @@ std::int64_t colour_rule_classify_row16(ColourRule &rule, const std::uint16_t *p
 // half or float layer, converted to float), `pixel_floats` floats a pixel,
 // colour_floats 3 (RGB) or 1 (grey). A NaN channel belongs to no colour.
 std::int64_t colour_rule_classify_row_float(ColourRule &rule, const float *pixels,
-                                            const std::uint8_t *mask, int width,
-                                            int pixel_floats, int colour_floats,
-                                            std::uint32_t *classes, std::int64_t *counts);
+                                            const std::uint8_t *mask, int width, int pixel_floats,
+                                            int colour_floats, std::uint32_t *classes,
+                                            std::int64_t *counts);
 
 // Flags for the single-colour count of the dialogs: hits[j] is 1 where
 // classes[j] is not 0, else 0. Returns how many are 1.

@@ -31,8 +31,7 @@ std::uint16_t difference_key_limit(double tolerance) {
 
 bool difference_map_start(DifferenceMap &map, std::int32_t width, std::int32_t height) {
   map = DifferenceMap();
-  if (width < 0 || height < 0 ||
-      static_cast<std::int64_t>(width) * height > kMapMaxPixels)
+  if (width < 0 || height < 0 || static_cast<std::int64_t>(width) * height > kMapMaxPixels)
     return false;
   try {
     map.keys.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), kKeyNone);
@@ -49,7 +48,8 @@ void KeyTableFree::operator()(std::uint16_t *p) const { std::free(p); }
 
 bool key_memo8_start(KeyMemo8 &memo, const std::uint8_t colour[3]) {
   memo.colour = lab_from_srgb(colour[0] / 255.0, colour[1] / 255.0, colour[2] / 255.0);
-  memo.table.reset(static_cast<std::uint16_t *>(std::calloc(std::size_t{1} << 24, sizeof(std::uint16_t))));
+  memo.table.reset(
+      static_cast<std::uint16_t *>(std::calloc(std::size_t{1} << 24, sizeof(std::uint16_t))));
   return memo.table != nullptr;
 }
 
@@ -57,8 +57,8 @@ std::uint16_t key_memo8(KeyMemo8 &memo, const std::uint8_t *rgb) {
   std::uint16_t &key =
       memo.table.get()[std::uint32_t{rgb[0]} << 16 | std::uint32_t{rgb[1]} << 8 | rgb[2]];
   if (key == 0)
-    key = difference_key(ciede2000(lab_from_srgb(rgb[0] / 255.0, rgb[1] / 255.0, rgb[2] / 255.0),
-                                   memo.colour));
+    key = difference_key(
+        ciede2000(lab_from_srgb(rgb[0] / 255.0, rgb[1] / 255.0, rgb[2] / 255.0), memo.colour));
   return key;
 }
 
@@ -79,13 +79,13 @@ std::uint16_t key_memo_float(KeyMemoFloat &memo, const float *rgb) {
   if (key == 0 || tag[0] != bits[0] || tag[1] != bits[1] || tag[2] != bits[2]) {
     std::copy(bits, bits + 3, tag);
     const bool nan = std::isnan(rgb[0]) || std::isnan(rgb[1]) || std::isnan(rgb[2]);
-    key = nan ? kKeyNone : difference_key(ciede2000(lab_from_srgb(rgb[0], rgb[1], rgb[2]), memo.colour));
+    key = nan ? kKeyNone
+              : difference_key(ciede2000(lab_from_srgb(rgb[0], rgb[1], rgb[2]), memo.colour));
   }
   return key;
 }
 
-MapCount difference_map_count(const DifferenceMap &map, double tolerance,
-                              std::int32_t min_region) {
+MapCount difference_map_count(const DifferenceMap &map, double tolerance, std::int32_t min_region) {
   if (map.width <= 0 || map.height <= 0) return MapCount();
   const std::uint16_t limit = difference_key_limit(tolerance);
   const std::size_t w = static_cast<std::size_t>(map.width);

@@ -18,9 +18,9 @@
 // (at least 1), so that for a tolerance T on the dialog's grid of one
 // decimal, key <= T * kKeysPerUnit exactly when d <= T; a tolerance off
 // that grid is met within 1 / kKeysPerUnit.
-inline constexpr std::uint16_t kKeyExact = 0;        // the colour itself, by the exact rule
-inline constexpr std::uint16_t kKeyFar = 0xfffe;     // farther than any tolerance the map serves
-inline constexpr std::uint16_t kKeyNone = 0xffff;    // not selected, or no colour (NaN)
+inline constexpr std::uint16_t kKeyExact = 0;      // the colour itself, by the exact rule
+inline constexpr std::uint16_t kKeyFar = 0xfffe;   // farther than any tolerance the map serves
+inline constexpr std::uint16_t kKeyNone = 0xffff;  // not selected, or no colour (NaN)
 inline constexpr double kKeysPerUnit = 600.0;
 // The largest tolerance a map tells apart from "farther": 109.2.
 inline constexpr double kDifferenceMapMaxTolerance = (kKeyFar - 1) / kKeysPerUnit;
@@ -53,8 +53,7 @@ struct MapCount {
   std::int64_t pixels = 0;
   std::int64_t regions = 0;
 };
-MapCount difference_map_count(const DifferenceMap &map, double tolerance,
-                              std::int32_t min_region);
+MapCount difference_map_count(const DifferenceMap &map, double tolerance, std::int32_t min_region);
 
 // The keys of colours to one colour, each worked out once (CIEDE2000 as
 // colour_rule.h has it): a scan holds far fewer colours than pixels.

@@ -68,8 +68,8 @@ DpiFromImage dpi_from_resolution(double across, double down) {
   const double whole = std::floor(mean + 0.5);
   if (!(whole >= 1.0) || whole > std::numeric_limits<std::int32_t>::max()) return from;
   from.dpi = static_cast<std::int32_t>(whole);
-  from.outcome = (x == whole && y == whole) ? DpiFromImage::Outcome::Whole
-                                            : DpiFromImage::Outcome::Rounded;
+  from.outcome =
+      (x == whole && y == whole) ? DpiFromImage::Outcome::Whole : DpiFromImage::Outcome::Rounded;
   return from;
 }
 

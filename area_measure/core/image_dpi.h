@@ -20,9 +20,9 @@ struct DpiFromImage {
     Unusable,  // not a number, or no whole dpi of at least 1 fits an entry
   };
   Outcome outcome = Outcome::Unusable;
-  std::int32_t dpi = 0;   // for the entry; only for Whole and Rounded
-  double across = 0.0;    // the image's horizontal resolution, as given
-  double down = 0.0;      // and its vertical one
+  std::int32_t dpi = 0;  // for the entry; only for Whole and Rounded
+  double across = 0.0;   // the image's horizontal resolution, as given
+  double down = 0.0;     // and its vertical one
 };
 
 // The rule: each direction within kWholeDpiTolerance of a whole number is

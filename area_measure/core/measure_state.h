@@ -24,10 +24,10 @@ struct PixelCount {
 // The values a run and the dialog's handlers share, apart from the host's
 // handles and widgets (each adapter's RunState adds those).
 struct MeasureState {
-  std::int64_t count = 0;            // last number of matching pixels
-  std::int64_t regions = 0;          // separate regions they lie in (dialog only)
-  AreaSettings settings;             // as loaded, given or edited
-  ToleranceSettings rule;            // the tolerance and smallest region, likewise
+  std::int64_t count = 0;    // last number of matching pixels
+  std::int64_t regions = 0;  // separate regions they lie in (dialog only)
+  AreaSettings settings;     // as loaded, given or edited
+  ToleranceSettings rule;    // the tolerance and smallest region, likewise
   // The dialog's keys of the last count, from which an edit of the rule
   // counts again without the host; unused (and empty) when they did not fit
   // in memory, and then each such edit counts from the host.

@@ -92,7 +92,8 @@ void link_row(RegionLabeller &l) {
     std::uint32_t label = 0;
     for (std::size_t q = p; q < l.previous.size() && l.previous[q].x0 <= run.x1 + 1; ++q) {
       if (l.previous[q].class_id != run.class_id) continue;
-      label = joined ? unite(l, label, l.previous[q].label) : find_root(l.parent, l.previous[q].label);
+      label =
+          joined ? unite(l, label, l.previous[q].label) : find_root(l.parent, l.previous[q].label);
       joined = true;
     }
     if (!joined) {
@@ -143,8 +144,10 @@ void link_row(RegionLabeller &l) {
 // A pixel's class: any non-zero flag is class 1.
 template <typename T>
 std::uint32_t class_at(const T *row, std::int32_t x) {
-  if constexpr (sizeof(T) == 1) return row[x] != 0;
-  else return row[x];
+  if constexpr (sizeof(T) == 1)
+    return row[x] != 0;
+  else
+    return row[x];
 }
 
 // Bit x of `edges` (64 to a word) is set where pixel x differs in class from
@@ -281,7 +284,8 @@ void classify_rgb8(const std::uint8_t *pixels, int width, const std::uint8_t *co
     std::memcpy(&v, pixels + static_cast<std::ptrdiff_t>(Bpp) * j, 4);
     v &= keep;
     std::uint32_t c = 0;
-    for (int k = n_colours - 1; k >= 0; --k) c = v == targets[k] ? static_cast<std::uint32_t>(k + 1) : c;
+    for (int k = n_colours - 1; k >= 0; --k)
+      c = v == targets[k] ? static_cast<std::uint32_t>(k + 1) : c;
     classes[j] = c;
   }
   if (Bpp == 3 && width > 0) {
@@ -290,20 +294,23 @@ void classify_rgb8(const std::uint8_t *pixels, int width, const std::uint8_t *co
     std::uint32_t v;
     std::memcpy(&v, last, 4);
     std::uint32_t c = 0;
-    for (int k = n_colours - 1; k >= 0; --k) c = v == targets[k] ? static_cast<std::uint32_t>(k + 1) : c;
+    for (int k = n_colours - 1; k >= 0; --k)
+      c = v == targets[k] ? static_cast<std::uint32_t>(k + 1) : c;
     classes[j] = c;
   }
 }
 
 }  // namespace
 
-void classify_row_colours(const std::uint8_t *pixels, int width, int pixel_bytes,
-                          int colour_bytes, const std::uint8_t *colours, int n_colours,
-                          std::uint32_t *classes, std::int64_t *counts) {
+void classify_row_colours(const std::uint8_t *pixels, int width, int pixel_bytes, int colour_bytes,
+                          const std::uint8_t *colours, int n_colours, std::uint32_t *classes,
+                          std::int64_t *counts) {
   if (width <= 0) return;
   if (colour_bytes == 3 && (pixel_bytes == 3 || pixel_bytes == 4) && n_colours <= 64) {
-    if (pixel_bytes == 3) classify_rgb8<3>(pixels, width, colours, n_colours, classes);
-    else classify_rgb8<4>(pixels, width, colours, n_colours, classes);
+    if (pixel_bytes == 3)
+      classify_rgb8<3>(pixels, width, colours, n_colours, classes);
+    else
+      classify_rgb8<4>(pixels, width, colours, n_colours, classes);
   } else {
     const std::size_t cb = static_cast<std::size_t>(colour_bytes > 0 ? colour_bytes : 0);
     for (int j = 0; j < width; ++j) {

@@ -26,8 +26,8 @@ struct RegionStats {
   std::int64_t first = 0;
   std::int32_t left = 0, top = 0;      // bounding box, first column and row
   std::int32_t right = 0, bottom = 0;  // and last column and row (inclusive)
-  std::int64_t sum_x = 0;  // exact sums of its pixels' x and y: the centre
-  std::int64_t sum_y = 0;  // is (sum + pixels / 2) / pixels, see below
+  std::int64_t sum_x = 0;              // exact sums of its pixels' x and y: the centre
+  std::int64_t sum_y = 0;              // is (sum + pixels / 2) / pixels, see below
 };
 
 // The mean of the region's pixel centres (x + 0.5, y + 0.5), as the double
@@ -118,6 +118,6 @@ std::int64_t region_labeller_row_limit(std::int32_t width);
 // `colour_bytes` bytes each, one after another), 0 when it is none of them.
 // With colours listed twice the first wins. counts[k] grows by the number of
 // pixels of colour k (counts may be null).
-void classify_row_colours(const std::uint8_t *pixels, int width, int pixel_bytes,
-                          int colour_bytes, const std::uint8_t *colours, int n_colours,
-                          std::uint32_t *classes, std::int64_t *counts);
+void classify_row_colours(const std::uint8_t *pixels, int width, int pixel_bytes, int colour_bytes,
+                          const std::uint8_t *colours, int n_colours, std::uint32_t *classes,
+                          std::int64_t *counts);

@@ -41,7 +41,8 @@ bool decode_tolerance_record(const std::uint8_t *data, std::size_t size,
   const std::uint64_t bits = get_le(data + 4, 8);
   double tolerance = 0.0;
   std::memcpy(&tolerance, &bits, sizeof tolerance);
-  const auto min_region = static_cast<std::int32_t>(static_cast<std::uint32_t>(get_le(data + 12, 4)));
+  const auto min_region =
+      static_cast<std::int32_t>(static_cast<std::uint32_t>(get_le(data + 12, 4)));
   if (!tolerance_settings_valid(tolerance, min_region)) return false;
   settings->tolerance = tolerance;
   settings->min_region = min_region;

@@ -10,8 +10,8 @@
 #include <cstdint>
 
 struct ToleranceSettings {
-  double tolerance = 0.0;        // largest CIEDE2000 difference that counts; 0: exact
-  std::int32_t min_region = 1;   // regions of fewer pixels are not counted
+  double tolerance = 0.0;       // largest CIEDE2000 difference that counts; 0: exact
+  std::int32_t min_region = 1;  // regions of fewer pixels are not counted
 };
 
 // Name of the record: the key of GIMP 2.10's data store and the name of

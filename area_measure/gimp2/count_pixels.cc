@@ -112,7 +112,8 @@ PixelCount count_with_rule(GimpDrawable *drawable, std::int32_t image_id, int bp
 
   gint x1 = 0, y1 = 0, x2 = 0, y2 = 0;
   gimp_drawable_mask_bounds(drawable->drawable_id, &x1, &y1, &x2, &y2);
-  const bool keep_keys = keyed && x2 > x1 && y2 > y1 && difference_map_start(*map, x2 - x1, y2 - y1);
+  const bool keep_keys =
+      keyed && x2 > x1 && y2 > y1 && difference_map_start(*map, x2 - x1, y2 - y1);
   if (mapped != nullptr) *mapped = keep_keys;
 
   RegionLabeller labeller;
@@ -120,35 +121,36 @@ PixelCount count_with_rule(GimpDrawable *drawable, std::int32_t image_id, int bp
   std::vector<std::uint32_t> classes;
   std::vector<std::uint16_t> keys;
   int w = 0, h = 0;
-  read_selected_rows(drawable, image_id, bpp, &w, &h,
-                     [&](int y, const guchar *row, const guchar *mask_row) {
-    if (y == 0) {
-      region_labeller_start(labeller, w, RegionKeep::Count, rule.min_region, 1);
-      hits.resize(w);
-      classes.resize(w);
-      keys.resize(w);
-    }
-    if (tolerant) {
-      colour_rule_classify_row8(colour_rule, row, mask_row, w, bpp, 3, classes.data(), nullptr);
-      colour_rule_flags(classes.data(), w, hits.data());
-    } else {
-      mark_row_matches(row, mask_row, w, bpp, fg[0], fg[1], fg[2], hits.data());
-    }
-    if (keyed) {
-      for (int x = 0; x < w; ++x) {
-        std::uint16_t key = kKeyExact;
-        if (!hits[x])
-          key = mask_row == nullptr || mask_row[x] != 0
-                    ? key_memo8(memo, row + static_cast<std::ptrdiff_t>(bpp) * x)
-                    : kKeyNone;
-        keys[x] = key;
-        hits[x] = key <= limit;
-      }
-      if (keep_keys)
-        std::copy(keys.begin(), keys.end(), map->keys.begin() + static_cast<std::ptrdiff_t>(w) * y);
-    }
-    region_labeller_add_flags(labeller, hits.data());
-  });
+  read_selected_rows(
+      drawable, image_id, bpp, &w, &h, [&](int y, const guchar *row, const guchar *mask_row) {
+        if (y == 0) {
+          region_labeller_start(labeller, w, RegionKeep::Count, rule.min_region, 1);
+          hits.resize(w);
+          classes.resize(w);
+          keys.resize(w);
+        }
+        if (tolerant) {
+          colour_rule_classify_row8(colour_rule, row, mask_row, w, bpp, 3, classes.data(), nullptr);
+          colour_rule_flags(classes.data(), w, hits.data());
+        } else {
+          mark_row_matches(row, mask_row, w, bpp, fg[0], fg[1], fg[2], hits.data());
+        }
+        if (keyed) {
+          for (int x = 0; x < w; ++x) {
+            std::uint16_t key = kKeyExact;
+            if (!hits[x])
+              key = mask_row == nullptr || mask_row[x] != 0
+                        ? key_memo8(memo, row + static_cast<std::ptrdiff_t>(bpp) * x)
+                        : kKeyNone;
+            keys[x] = key;
+            hits[x] = key <= limit;
+          }
+          if (keep_keys)
+            std::copy(keys.begin(), keys.end(),
+                      map->keys.begin() + static_cast<std::ptrdiff_t>(w) * y);
+        }
+        region_labeller_add_flags(labeller, hits.data());
+      });
   if (w > 0) {
     region_labeller_finish(labeller);
     out.pixels = labeller.class_pixels[1];
@@ -157,8 +159,8 @@ PixelCount count_with_rule(GimpDrawable *drawable, std::int32_t image_id, int bp
   return out;
 }
 
-std::int64_t count_matching_pixels(GimpDrawable *drawable, std::int32_t image_id,
-                                   int bpp, std::int64_t *regions) {
+std::int64_t count_matching_pixels(GimpDrawable *drawable, std::int32_t image_id, int bpp,
+                                   std::int64_t *regions) {
   if (regions != nullptr) *regions = 0;
   if (drawable == nullptr || bpp < 3) return 0;
 
@@ -174,19 +176,19 @@ std::int64_t count_matching_pixels(GimpDrawable *drawable, std::int32_t image_id
   std::int64_t count = 0;
   int w = 0, h = 0;
   // A selection that misses the drawable reads no rows and counts nothing.
-  const bool read = read_selected_rows(drawable, image_id, bpp, &w, &h,
-                                       [&](int y, const guchar *row, const guchar *mask_row) {
-    if (regions == nullptr) {
-      count += count_row_matches(row, mask_row, w, bpp, r, g, b);
-      return;
-    }
-    if (y == 0) {
-      region_labeller_start(labeller, w, RegionKeep::Count);
-      hits.resize(w);
-    }
-    count += mark_row_matches(row, mask_row, w, bpp, r, g, b, hits.data());
-    region_labeller_add_flags(labeller, hits.data());
-  });
+  const bool read = read_selected_rows(
+      drawable, image_id, bpp, &w, &h, [&](int y, const guchar *row, const guchar *mask_row) {
+        if (regions == nullptr) {
+          count += count_row_matches(row, mask_row, w, bpp, r, g, b);
+          return;
+        }
+        if (y == 0) {
+          region_labeller_start(labeller, w, RegionKeep::Count);
+          hits.resize(w);
+        }
+        count += mark_row_matches(row, mask_row, w, bpp, r, g, b, hits.data());
+        region_labeller_add_flags(labeller, hits.data());
+      });
   if (read && regions != nullptr) {
     region_labeller_finish(labeller);
     *regions = labeller.regions;

@@ -22,8 +22,7 @@ namespace {
 // Shows the area for the current settings and count; with dpi or scale 0
 // there is none, and the readout keeps what it showed.
 void update_readout(RunState *state) {
-  const std::optional<std::string> text =
-      format_area_readout(state->settings, state->count);
+  const std::optional<std::string> text = format_area_readout(state->settings, state->count);
   if (!text) return;
   gtk_label_set_text(GTK_LABEL(state->readout), text->c_str());
   gtk_widget_show(state->readout);
@@ -73,8 +72,7 @@ void on_min_region_changed(GtkEditable *editable, gpointer data) {
 void on_from_image_clicked(GtkButton *, gpointer data) {
   auto *state = static_cast<RunState *>(data);
   gdouble across = 0.0, down = 0.0;
-  if (!gimp_image_get_resolution(state->image_id, &across, &down))
-    across = down = NAN;
+  if (!gimp_image_get_resolution(state->image_id, &across, &down)) across = down = NAN;
   const DpiFromImage dpi = dpi_from_resolution(across, down);
   if (const std::optional<std::string> text = dpi_entry_text(dpi))
     gtk_entry_set_text(GTK_ENTRY(state->dpi_entry), text->c_str());
@@ -105,18 +103,17 @@ void on_close_clicked(GtkButton *, gpointer) { gtk_main_quit(); }
 
 void on_dialog_destroy(GtkWidget *, gpointer) { gtk_main_quit(); }
 
-GtkWidget *add_action_button(GtkWidget *dialog, const char *label,
-                             GCallback on_clicked, gpointer data) {
+GtkWidget *add_action_button(GtkWidget *dialog, const char *label, GCallback on_clicked,
+                             gpointer data) {
   GtkWidget *button = gtk_button_new_with_label(label);
   gtk_widget_set_can_default(button, TRUE);
   g_signal_connect(button, "clicked", on_clicked, data);
-  gtk_box_pack_start(GTK_BOX(gtk_dialog_get_action_area(GTK_DIALOG(dialog))),
-                     button, TRUE, TRUE, 0);
+  gtk_box_pack_start(GTK_BOX(gtk_dialog_get_action_area(GTK_DIALOG(dialog))), button, TRUE, TRUE,
+                     0);
   return button;
 }
 
-void attach(GtkWidget *table, GtkWidget *child, guint left, guint right,
-            guint top, guint bottom) {
+void attach(GtkWidget *table, GtkWidget *child, guint left, guint right, guint top, guint bottom) {
   const auto fill = static_cast<GtkAttachOptions>(GTK_EXPAND | GTK_FILL);
   gtk_table_attach(GTK_TABLE(table), child, left, right, top, bottom, fill, fill, 0, 0);
   gtk_widget_show(child);
@@ -132,8 +129,8 @@ GtkWidget *new_table(guint rows, guint columns, gboolean homogeneous) {
 
 // One labelled entry of the options table, bound to `value` through
 // `on_changed`, which is connected only once the initial text is in.
-GtkWidget *add_setting_row(GtkWidget *table, guint row, const char *label,
-                           std::int32_t value, GCallback on_changed, RunState *state) {
+GtkWidget *add_setting_row(GtkWidget *table, guint row, const char *label, std::int32_t value,
+                           GCallback on_changed, RunState *state) {
   attach(table, gtk_label_new(label), 0, 1, row, row + 1);
   GtkWidget *entry = gtk_entry_new();
   gtk_entry_set_max_length(GTK_ENTRY(entry), 10);
@@ -149,9 +146,9 @@ GtkWidget *add_setting_row(GtkWidget *table, guint row, const char *label,
 // One labelled spin button of the options table (0 decimals for whole
 // numbers), bound through `on_changed` to each edit of its text, which is
 // connected only once the initial value is in.
-GtkWidget *add_spin_row(GtkWidget *table, guint row, const char *label, double value,
-                        double lower, double upper, double step, guint digits,
-                        GCallback on_changed, RunState *state) {
+GtkWidget *add_spin_row(GtkWidget *table, guint row, const char *label, double value, double lower,
+                        double upper, double step, guint digits, GCallback on_changed,
+                        RunState *state) {
   attach(table, gtk_label_new(label), 0, 1, row, row + 1);
   GtkObject *adjustment = gtk_adjustment_new(value, lower, upper, step, step * 10, 0);
   GtkWidget *spin = gtk_spin_button_new(GTK_ADJUSTMENT(adjustment), step, digits);
@@ -192,8 +189,7 @@ void run_measure_dialog(RunState *state) {
   gtk_widget_grab_default(refresh);
   gtk_widget_show(refresh);
 
-  GtkWidget *close =
-      add_action_button(dialog, _("Close"), G_CALLBACK(on_close_clicked), nullptr);
+  GtkWidget *close = add_action_button(dialog, _("Close"), G_CALLBACK(on_close_clicked), nullptr);
   gtk_widget_show(close);
 
   GtkWidget *content = gtk_dialog_get_content_area(GTK_DIALOG(dialog));
@@ -210,25 +206,24 @@ void run_measure_dialog(RunState *state) {
   gtk_container_add(GTK_CONTAINER(frame), options);
   gtk_widget_show(options);
   state->dpi_entry = add_setting_row(options, 0, _("DPI: "), state->settings.dpi,
-                                         G_CALLBACK(on_dpi_changed), state);
-  add_setting_row(options, 1, _("Scale: 1:"), state->settings.scale,
-                  G_CALLBACK(on_scale_changed), state);
+                                     G_CALLBACK(on_dpi_changed), state);
+  add_setting_row(options, 1, _("Scale: 1:"), state->settings.scale, G_CALLBACK(on_scale_changed),
+                  state);
   GtkWidget *from_button = gtk_button_new_with_label(_("From image"));
-  gtk_widget_set_tooltip_text(from_button,
-                              _("Set DPI to the resolution stored in the image "
-                                "(Image > Print Size)"));
+  gtk_widget_set_tooltip_text(from_button, _("Set DPI to the resolution stored in the image "
+                                             "(Image > Print Size)"));
   g_signal_connect(from_button, "clicked", G_CALLBACK(on_from_image_clicked), state);
   attach(options, from_button, 2, 3, 0, 1);
   state->tolerance_entry =
-      add_spin_row(options, 2, _("Tolerance: "), state->rule.tolerance, 0.0,
-                   kDialogToleranceMax, 0.1, 1, G_CALLBACK(on_tolerance_changed), state);
+      add_spin_row(options, 2, _("Tolerance: "), state->rule.tolerance, 0.0, kDialogToleranceMax,
+                   0.1, 1, G_CALLBACK(on_tolerance_changed), state);
   gtk_widget_set_tooltip_text(state->tolerance_entry,
                               _("The largest CIEDE2000 colour difference to the "
-                                      "foreground colour that counts; 0 counts the exact "
-                                      "colour only"));
+                                "foreground colour that counts; 0 counts the exact "
+                                "colour only"));
   state->min_region_entry =
-      add_spin_row(options, 3, _("Smallest region: "), state->rule.min_region, 1.0,
-                   INT_MAX, 1.0, 0, G_CALLBACK(on_min_region_changed), state);
+      add_spin_row(options, 3, _("Smallest region: "), state->rule.min_region, 1.0, INT_MAX, 1.0, 0,
+                   G_CALLBACK(on_min_region_changed), state);
   gtk_widget_set_tooltip_text(state->min_region_entry,
                               _("Regions of fewer pixels than this do not count"));
   state->dpi_note = gtk_label_new("");

@@ -46,10 +46,8 @@ gchar kRetArea[] = "area";
 gchar kRetAreaDesc[] = "Counted area";
 
 GimpParamDef kArgs[] = {
-    {GIMP_PDB_INT32, kArgRunMode, kArgRunModeDesc},
-    {GIMP_PDB_IMAGE, kArgImage, kArgImageDesc},
-    {GIMP_PDB_DRAWABLE, kArgDrawable, kArgDrawableDesc},
-    {GIMP_PDB_INT32, kArgDpi, kArgDpiDesc},
+    {GIMP_PDB_INT32, kArgRunMode, kArgRunModeDesc},      {GIMP_PDB_IMAGE, kArgImage, kArgImageDesc},
+    {GIMP_PDB_DRAWABLE, kArgDrawable, kArgDrawableDesc}, {GIMP_PDB_INT32, kArgDpi, kArgDpiDesc},
     {GIMP_PDB_INT32, kArgScale, kArgScaleDesc},
 };
 
@@ -59,20 +57,24 @@ GimpParamDef kReturns[] = {
 
 // kAreaRuleProcedure's arguments and results, in GIMP 2.10's own naming.
 gchar kRuleRunMode[] = "run-mode";
-gchar kRuleRunModeDesc[] = "The run mode { RUN-INTERACTIVE (0), RUN-NONINTERACTIVE (1), "
-                           "RUN-WITH-LAST-VALS (2) }";
+gchar kRuleRunModeDesc[] =
+    "The run mode { RUN-INTERACTIVE (0), RUN-NONINTERACTIVE (1), "
+    "RUN-WITH-LAST-VALS (2) }";
 gchar kRuleImageDesc[] = "The image";
 gchar kRuleDrawableDesc[] = "The RGB or RGBA layer to count in";
 gchar kRuleDpiDesc[] = "Resolution of the scan in dots per inch (1 or more)";
 gchar kRuleScaleDesc[] = "N of the map scale 1:N (1 or more)";
 gchar kRuleTolerance[] = "tolerance";
-gchar kRuleToleranceDesc[] = "Largest CIEDE2000 colour difference to the foreground colour "
-                             "that counts (0 or more; 0: the exact colour only)";
+gchar kRuleToleranceDesc[] =
+    "Largest CIEDE2000 colour difference to the foreground colour "
+    "that counts (0 or more; 0: the exact colour only)";
 gchar kRuleMinRegion[] = "min-region";
-gchar kRuleMinRegionDesc[] = "Smallest region that counts, in pixels (1 or more): pixels of "
-                             "smaller 8-connected regions do not count";
-gchar kRuleAreaDesc[] = "The area in the unit the scale gives (mm^2 up to 1:10, m^2 up to "
-                        "1:100000, km^2 above), not rounded";
+gchar kRuleMinRegionDesc[] =
+    "Smallest region that counts, in pixels (1 or more): pixels of "
+    "smaller 8-connected regions do not count";
+gchar kRuleAreaDesc[] =
+    "The area in the unit the scale gives (mm^2 up to 1:10, m^2 up to "
+    "1:100000, km^2 above), not rounded";
 gchar kRulePixels[] = "pixels";
 gchar kRulePixelsDesc[] = "The number of pixels that count, or -1 beyond 32 bits";
 gchar kRuleRegions[] = "regions";
@@ -98,8 +100,7 @@ GimpParamDef kRuleReturns[] = {
 // another length under the same key is someone else's: keep the defaults
 // rather than copy it into an 8-byte record.
 void load_settings(AreaSettings *settings) {
-  if (gimp_procedural_db_get_data_size(kSettingsKey) ==
-      static_cast<gint>(kSettingsBytes))
+  if (gimp_procedural_db_get_data_size(kSettingsKey) == static_cast<gint>(kSettingsBytes))
     gimp_procedural_db_get_data(kSettingsKey, settings);
 }
 
@@ -124,8 +125,7 @@ void save_rule(const ToleranceSettings &rule) {
 }
 
 std::int32_t current_area(const RunState &state) {
-  return area_result(
-      area_in_units(state.settings.dpi, state.settings.scale, state.count));
+  return area_result(area_in_units(state.settings.dpi, state.settings.scale, state.count));
 }
 
 // A count as a 32-bit result: -1 when it does not fit.
@@ -190,7 +190,7 @@ void rule_run(const GimpParam *param, int nparams, int *nreturn_vals) {
     }
     if (!tolerance_settings_valid(tolerance, min_region)) {
       refuse_rule_call(nreturn_vals, _("The tolerance must be a number of 0 or more and "
-                                             "the smallest region 1 pixel or more."));
+                                       "the smallest region 1 pixel or more."));
       return;
     }
     state.rule.tolerance = tolerance;
@@ -224,30 +224,28 @@ void area_query(void) {
   gchar *catalogs = vex_bind_program_catalogs();
   gimp_plugin_domain_register(VEX_TEXT_DOMAIN, catalogs);
   g_free(catalogs);
-  gimp_install_procedure(
-      "area", kAreaBlurb, kAreaHelp,
-      "The metrivex and blenvex developers", "The metrivex and blenvex developers",
-      "0.1 (for gimp 2.2)",
-      // TRANSLATORS: keep "<Image>/Image/" as it is, translate the last part.
-      N_("<Image>/Image/Count Area"), "RGB*", GIMP_PLUGIN, G_N_ELEMENTS(kArgs),
-      G_N_ELEMENTS(kReturns), kArgs, kReturns);
+  gimp_install_procedure("area", kAreaBlurb, kAreaHelp, "The metrivex and blenvex developers",
+                         "The metrivex and blenvex developers", "0.1 (for gimp 2.2)",
+                         // TRANSLATORS: keep "<Image>/Image/" as it is, translate the last part.
+                         N_("<Image>/Image/Count Area"), "RGB*", GIMP_PLUGIN, G_N_ELEMENTS(kArgs),
+                         G_N_ELEMENTS(kReturns), kArgs, kReturns);
   gimp_install_procedure(
       kAreaRuleProcedure,
       N_("Measures the area of the foreground colour, within a colour tolerance"),
       N_("Counts the pixels inside the selection (the whole layer when nothing is "
-      "selected) whose CIEDE2000 colour difference to the foreground colour is at "
-      "most the tolerance (with tolerance 0: exactly the foreground colour, as "
-      "\"area\" counts), leaves out the pixels of 8-connected regions smaller than "
-      "min-region, and returns their area on the ground for the scan's dpi and the "
-      "map scale 1:scale, unrounded, with the pixel count and the number of regions. "
-      "A run with last values uses those of the last successful run."),
-      "The metrivex and blenvex developers", "The metrivex and blenvex developers", "2027",
-      nullptr, "RGB*", GIMP_PLUGIN, G_N_ELEMENTS(kRuleArgs), G_N_ELEMENTS(kRuleReturns),
-      kRuleArgs, kRuleReturns);
+         "selected) whose CIEDE2000 colour difference to the foreground colour is at "
+         "most the tolerance (with tolerance 0: exactly the foreground colour, as "
+         "\"area\" counts), leaves out the pixels of 8-connected regions smaller than "
+         "min-region, and returns their area on the ground for the scan's dpi and the "
+         "map scale 1:scale, unrounded, with the pixel count and the number of regions. "
+         "A run with last values uses those of the last successful run."),
+      "The metrivex and blenvex developers", "The metrivex and blenvex developers", "2027", nullptr,
+      "RGB*", GIMP_PLUGIN, G_N_ELEMENTS(kRuleArgs), G_N_ELEMENTS(kRuleReturns), kRuleArgs,
+      kRuleReturns);
 }
 
-void area_run(const char *name, int nparams, const GimpParam *param,
-              int *nreturn_vals, GimpParam **return_vals) {
+void area_run(const char *name, int nparams, const GimpParam *param, int *nreturn_vals,
+              GimpParam **return_vals) {
   return_values[0].type = GIMP_PDB_STATUS;
   return_values[0].data.d_status = GIMP_PDB_SUCCESS;
   return_values[1].type = GIMP_PDB_INT32;

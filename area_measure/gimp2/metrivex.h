@@ -16,13 +16,13 @@ typedef struct _GimpParam GimpParam;
 // Everything a run and the dialog's handlers share: the values (MeasureState)
 // and the host's handles and widgets. There is one per process.
 struct RunState : MeasureState {
-  GimpDrawable *drawable = nullptr;  // the run's drawable
-  int bpp = 0;                       // its bytes per pixel
-  std::int32_t image_id = -1;        // the image holding it
-  GtkWidget *readout = nullptr;      // the dialog's area label, once built
-  GtkWidget *regions_readout = nullptr;  // and its region count
-  GtkWidget *dpi_entry = nullptr;    // the DPI entry "From image" fills in
-  GtkWidget *dpi_note = nullptr;     // and the line saying what it did
+  GimpDrawable *drawable = nullptr;       // the run's drawable
+  int bpp = 0;                            // its bytes per pixel
+  std::int32_t image_id = -1;             // the image holding it
+  GtkWidget *readout = nullptr;           // the dialog's area label, once built
+  GtkWidget *regions_readout = nullptr;   // and its region count
+  GtkWidget *dpi_entry = nullptr;         // the DPI entry "From image" fills in
+  GtkWidget *dpi_note = nullptr;          // and the line saying what it did
   GtkWidget *tolerance_entry = nullptr;   // the dialog's Tolerance entry
   GtkWidget *min_region_entry = nullptr;  // and its Smallest region entry
 };
@@ -38,16 +38,15 @@ inline constexpr char kAreaRuleProcedure[] = "plug-in-metrivex-area";
 // serves both procedures the query installs, "area" and, for scripts,
 // kAreaRuleProcedure.
 void area_query(void);
-void area_run(const char *name, int nparams, const GimpParam *param,
-              int *nreturn_vals, GimpParam **return_vals);
+void area_run(const char *name, int nparams, const GimpParam *param, int *nreturn_vals,
+              GimpParam **return_vals);
 
 // Pixels of the drawable inside the image's selection (every pixel when
 // nothing is selected) whose colour is the context's foreground colour.
 // With `regions`, the same pass also counts the separate regions those
 // pixels lie in (8-connected) into it; the dialog shows them, scripts do
 // not ask. count_pixels.cc.
-std::int64_t count_matching_pixels(GimpDrawable *drawable,
-                                   std::int32_t image_id, int bpp,
+std::int64_t count_matching_pixels(GimpDrawable *drawable, std::int32_t image_id, int bpp,
                                    std::int64_t *regions = nullptr);
 
 // The pixels of the drawable inside the image's selection that count under

@@ -56,12 +56,11 @@ MaskRead mask_read_for(const Babl *own) {
     const struct {
       const char *name;
       MaskValue value;
-    } known[] = {{"u8", MaskValue::U8},     {"u16", MaskValue::U16},
-                 {"u32", MaskValue::U32},   {"half", MaskValue::Half},
+    } known[] = {{"u8", MaskValue::U8},       {"u16", MaskValue::U16},
+                 {"u32", MaskValue::U32},     {"half", MaskValue::Half},
                  {"float", MaskValue::Float}, {"double", MaskValue::Double}};
     for (const auto &k : known)
-      if (type == babl_type(k.name))
-        return {own, k.value, babl_format_get_bytes_per_pixel(own)};
+      if (type == babl_type(k.name)) return {own, k.value, babl_format_get_bytes_per_pixel(own)};
   }
   return {babl_format("Y float"), MaskValue::Float, 4};
 }
@@ -70,10 +69,14 @@ MaskRead mask_read_for(const Babl *own) {
 // integer one (compared exactly).
 bool float_sample_of(const Babl *format, FloatSample *type) {
   const Babl *t = babl_format_get_type(format, 0);
-  if (t == babl_type("half")) *type = FloatSample::Half;
-  else if (t == babl_type("float")) *type = FloatSample::Float;
-  else if (t == babl_type("double")) *type = FloatSample::Double;
-  else return false;
+  if (t == babl_type("half"))
+    *type = FloatSample::Half;
+  else if (t == babl_type("float"))
+    *type = FloatSample::Float;
+  else if (t == babl_type("double"))
+    *type = FloatSample::Double;
+  else
+    return false;
   return true;
 }
 
@@ -158,15 +161,16 @@ std::int64_t count_matching_pixels(GimpImage *image, GimpDrawable *drawable, boo
   const gsize row_bytes = static_cast<gsize>(w) * pixel_bytes;
   const gsize mask_row_bytes = static_cast<gsize>(w) * mask_read.bytes;
   const int tile_rows = static_cast<int>(gimp_tile_height());
-  const TileStrips plan = tile_strips(y1, y2, tile_rows, row_bytes + mask_row_bytes, kStripMaxBytes);
+  const TileStrips plan =
+      tile_strips(y1, y2, tile_rows, row_bytes + mask_row_bytes, kStripMaxBytes);
   const int rows = plan.rows;
   const int strips = plan.count;
   // 8- and 16-bit channels are compared in less time than handing a strip
   // to the worker costs (its second set of buffers, the hand-over): those
   // are counted here. (Timed in GIMP 3.0.4 and 3.2.6 on 16-bit layers: 3
   // to 9% over the read without the worker, 5 to 16% with it.)
-  use_worker = use_worker && strips > 1 && g_get_num_processors() > 1 &&
-               pixel_bytes >= 4 * components;
+  use_worker =
+      use_worker && strips > 1 && g_get_num_processors() > 1 && pixel_bytes >= 4 * components;
 
   // One set of strip buffers, two with the worker (it counts one while the
   // next is read into the other). masked[s]: the set's strip was read with
@@ -180,7 +184,8 @@ std::int64_t count_matching_pixels(GimpImage *image, GimpDrawable *drawable, boo
   std::uint8_t *selected = nullptr;
   for (int s = 0; s < sets; ++s) {
     pixels[s] = static_cast<std::uint8_t *>(g_malloc(row_bytes * rows));
-    if (mask_buffer != nullptr) mask[s] = static_cast<std::uint8_t *>(g_malloc(mask_row_bytes * rows));
+    if (mask_buffer != nullptr)
+      mask[s] = static_cast<std::uint8_t *>(g_malloc(mask_row_bytes * rows));
   }
   if (mask_buffer != nullptr && mask_read.type != MaskValue::U8)
     selected = static_cast<std::uint8_t *>(g_malloc(w));
@@ -202,9 +207,7 @@ std::int64_t count_matching_pixels(GimpImage *image, GimpDrawable *drawable, boo
   // tell whether the whole box may be selected in full before most of the
   // selection is read.
   const bool ends_first = ask_about_full_box && strips > 2;
-  auto strip_at = [&](int i) {
-    return !ends_first ? i : i == 0 ? 0 : i == 1 ? strips - 1 : i - 1;
-  };
+  auto strip_at = [&](int i) { return !ends_first ? i : i == 0 ? 0 : i == 1 ? strips - 1 : i - 1; };
   auto top_of = [&](int i) { return tile_strip_top(plan, strip_at(i)); };
   auto rows_of = [&](int i) { return tile_strip_rows(plan, strip_at(i)); };
   bool ends_full = true;  // the selection of the first and last strip
@@ -215,11 +218,11 @@ std::int64_t count_matching_pixels(GimpImage *image, GimpDrawable *drawable, boo
     masked[s] = mask_buffer != nullptr;
     if (!masked[s]) return;
     const GeglRectangle mask_strip = {x1 + offset_x, top_of(i) + offset_y, w, rows_of(i)};
-    gegl_buffer_get(mask_buffer, &mask_strip, 1.0, mask_read.format, mask[s],
-                    GEGL_AUTO_ROWSTRIDE, GEGL_ABYSS_NONE);
+    gegl_buffer_get(mask_buffer, &mask_strip, 1.0, mask_read.format, mask[s], GEGL_AUTO_ROWSTRIDE,
+                    GEGL_ABYSS_NONE);
     if (!ends_first || i > 1) return;
-    ends_full = ends_full && mask_values_full(mask[s], mask_read.type,
-                                              static_cast<std::size_t>(w) * rows_of(i));
+    ends_full = ends_full &&
+                mask_values_full(mask[s], mask_read.type, static_cast<std::size_t>(w) * rows_of(i));
     // Both ends selected in full: ask GIMP whether the whole box is. That
     // costs GIMP a pass over the box, in parallel (measured: about a third
     // of reading the selection here on a lightly loaded machine, as much or
@@ -265,18 +268,18 @@ std::int64_t count_matching_pixels(GimpImage *image, GimpDrawable *drawable, boo
       }
       const std::uint8_t *row = pixels[s] + row_bytes * r;
       if (hits == nullptr) {
-        n += floating ? count_row_matches_float(row, row_mask, w, pixel_bytes, colour_channels,
-                                                float_type, target)
-                      : count_row_matches_format(row, row_mask, w, pixel_bytes, colour_bytes,
-                                                 target);
+        n += floating
+                 ? count_row_matches_float(row, row_mask, w, pixel_bytes, colour_channels,
+                                           float_type, target)
+                 : count_row_matches_format(row, row_mask, w, pixel_bytes, colour_bytes, target);
         continue;
       }
       const bool keep = i == 1 && last_hits != nullptr;
       std::uint8_t *marks = keep ? last_hits + static_cast<gsize>(w) * r : hits;
       n += floating ? mark_row_matches_float(row, row_mask, w, pixel_bytes, colour_channels,
                                              float_type, target, marks)
-                    : mark_row_matches_format(row, row_mask, w, pixel_bytes, colour_bytes,
-                                              target, marks);
+                    : mark_row_matches_format(row, row_mask, w, pixel_bytes, colour_bytes, target,
+                                              marks);
       if (!keep) region_labeller_add_flags(labeller, marks);
     }
     return n;
@@ -343,8 +346,8 @@ bool non_linear_u8(const Babl *format) {
 
 }  // namespace
 
-PixelCount count_with_rule(GimpImage *image, GimpDrawable *drawable,
-                           const ToleranceSettings &rule, DifferenceMap *map, bool *mapped) {
+PixelCount count_with_rule(GimpImage *image, GimpDrawable *drawable, const ToleranceSettings &rule,
+                           DifferenceMap *map, bool *mapped) {
   PixelCount out;
   if (mapped != nullptr) *mapped = false;
   gint x1 = 0, y1 = 0, x2 = 0, y2 = 0;
@@ -412,8 +415,8 @@ PixelCount count_with_rule(GimpImage *image, GimpDrawable *drawable,
   const TileStrips plan = tile_strips(y1, y2, static_cast<int>(gimp_tile_height()),
                                       row_bytes + mask_row_bytes + srgb_row_bytes, kStripMaxBytes);
   auto *pixels = static_cast<std::uint8_t *>(g_malloc(row_bytes * plan.rows));
-  auto *colours = need_srgb ? static_cast<std::uint8_t *>(g_malloc(srgb_row_bytes * plan.rows))
-                            : nullptr;
+  auto *colours =
+      need_srgb ? static_cast<std::uint8_t *>(g_malloc(srgb_row_bytes * plan.rows)) : nullptr;
   auto *mask = mask_buffer != nullptr
                    ? static_cast<std::uint8_t *>(g_malloc(mask_row_bytes * plan.rows))
                    : nullptr;
@@ -452,9 +455,8 @@ PixelCount count_with_rule(GimpImage *image, GimpDrawable *drawable,
           colour_rule_classify_row8(colour_rule, row_colours, row_mask, w, 3, 3, classes.data(),
                                     nullptr);
         else
-          colour_rule_classify_row_float(colour_rule,
-                                         reinterpret_cast<const float *>(row_colours), row_mask,
-                                         w, 3, 3, classes.data(), nullptr);
+          colour_rule_classify_row_float(colour_rule, reinterpret_cast<const float *>(row_colours),
+                                         row_mask, w, 3, 3, classes.data(), nullptr);
         colour_rule_flags(classes.data(), w, hits.data());
       } else if (floating) {
         mark_row_matches_float(row, row_mask, w, pixel_bytes, colour_channels, float_type, target,

@@ -154,9 +154,9 @@ void run_measure_dialog(RunState *state) {
   }
   gimp_ui_init("metrivex");
 
-  GtkWidget *dialog =
-      gimp_dialog_new("Metrivex", "metrivex", nullptr, static_cast<GtkDialogFlags>(0), nullptr,
-                      nullptr, _("Refresh"), kResponseRefresh, _("Close"), GTK_RESPONSE_CLOSE, nullptr);
+  GtkWidget *dialog = gimp_dialog_new(
+      "Metrivex", "metrivex", nullptr, static_cast<GtkDialogFlags>(0), nullptr, nullptr,
+      _("Refresh"), kResponseRefresh, _("Close"), GTK_RESPONSE_CLOSE, nullptr);
   gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_MOUSE);
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), kResponseRefresh);
 
@@ -177,21 +177,20 @@ void run_measure_dialog(RunState *state) {
   // only when it has one.
   state->dpi_entry = dpi_entry;
   GtkWidget *from_button = gtk_button_new_with_label(_("From image"));
-  gtk_widget_set_tooltip_text(from_button,
-                              _("Set DPI to the resolution stored in the image "
-                                "(Image > Print Size)"));
+  gtk_widget_set_tooltip_text(from_button, _("Set DPI to the resolution stored in the image "
+                                             "(Image > Print Size)"));
   g_signal_connect(from_button, "clicked", G_CALLBACK(on_from_image_clicked), state);
   gtk_grid_attach(GTK_GRID(options), from_button, 2, 0, 1, 1);
   state->tolerance_entry =
-      add_spin_row(options, 2, _("Tolerance: "), state->rule.tolerance, 0.0,
-                   kDialogToleranceMax, 0.1, 1, G_CALLBACK(on_tolerance_changed), state);
+      add_spin_row(options, 2, _("Tolerance: "), state->rule.tolerance, 0.0, kDialogToleranceMax,
+                   0.1, 1, G_CALLBACK(on_tolerance_changed), state);
   gtk_widget_set_tooltip_text(state->tolerance_entry,
                               _("The largest CIEDE2000 colour difference to the "
-                                      "foreground colour that counts; 0 counts the exact "
-                                      "colour only"));
+                                "foreground colour that counts; 0 counts the exact "
+                                "colour only"));
   state->min_region_entry =
-      add_spin_row(options, 3, _("Smallest region: "), state->rule.min_region, 1.0,
-                   INT_MAX, 1.0, 0, G_CALLBACK(on_min_region_changed), state);
+      add_spin_row(options, 3, _("Smallest region: "), state->rule.min_region, 1.0, INT_MAX, 1.0, 0,
+                   G_CALLBACK(on_min_region_changed), state);
   gtk_widget_set_tooltip_text(state->min_region_entry,
                               _("Regions of fewer pixels than this do not count"));
   state->dpi_note = new_label("");

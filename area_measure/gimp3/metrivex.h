@@ -19,12 +19,12 @@ typedef struct _GtkWidget GtkWidget;
 // Everything a run and the dialog's handlers share: the values (MeasureState)
 // and the host's handles and widgets. There is one per run.
 struct RunState : MeasureState {
-  GimpImage *image = nullptr;        // the run's image
-  GimpDrawable *drawable = nullptr;  // its one drawable
-  GtkWidget *readout = nullptr;      // the dialog's area label, once built
-  GtkWidget *regions_readout = nullptr;  // and its region count
-  GtkWidget *dpi_entry = nullptr;    // the DPI entry "From image" fills in
-  GtkWidget *dpi_note = nullptr;     // and the line saying what it did
+  GimpImage *image = nullptr;             // the run's image
+  GimpDrawable *drawable = nullptr;       // its one drawable
+  GtkWidget *readout = nullptr;           // the dialog's area label, once built
+  GtkWidget *regions_readout = nullptr;   // and its region count
+  GtkWidget *dpi_entry = nullptr;         // the DPI entry "From image" fills in
+  GtkWidget *dpi_note = nullptr;          // and the line saying what it did
   GtkWidget *tolerance_entry = nullptr;   // the dialog's Tolerance entry
   GtkWidget *min_region_entry = nullptr;  // and its Smallest region entry
 };
@@ -39,14 +39,13 @@ inline constexpr char kSettingsParasite[] = "metrivex-area-settings";
 
 // The run function of the image procedure "area" (GimpRunImageFunc).
 // run.cc.
-GimpValueArray *area_run(GimpProcedure *procedure, GimpRunMode run_mode,
-                         GimpImage *image, GimpDrawable **drawables,
-                         GimpProcedureConfig *config, gpointer run_data);
+GimpValueArray *area_run(GimpProcedure *procedure, GimpRunMode run_mode, GimpImage *image,
+                         GimpDrawable **drawables, GimpProcedureConfig *config, gpointer run_data);
 
 // The run function of kAreaRuleProcedure. run.cc.
-GimpValueArray *area_rule_run(GimpProcedure *procedure, GimpRunMode run_mode,
-                              GimpImage *image, GimpDrawable **drawables,
-                              GimpProcedureConfig *config, gpointer run_data);
+GimpValueArray *area_rule_run(GimpProcedure *procedure, GimpRunMode run_mode, GimpImage *image,
+                              GimpDrawable **drawables, GimpProcedureConfig *config,
+                              gpointer run_data);
 
 // The tolerance and smallest region of the last successful run (the
 // defaults when GIMP holds none that this plug-in can read), kept in the
@@ -72,8 +71,8 @@ void save_settings(const AreaSettings &settings);
 // count is the same either way. With `regions`, the same pass also counts
 // the separate regions those pixels lie in (8-connected) into it; the
 // dialog shows them, scripts do not ask. count_pixels.cc.
-std::int64_t count_matching_pixels(GimpImage *image, GimpDrawable *drawable,
-                                   bool use_worker = true, std::int64_t *regions = nullptr);
+std::int64_t count_matching_pixels(GimpImage *image, GimpDrawable *drawable, bool use_worker = true,
+                                   std::int64_t *regions = nullptr);
 
 // The pixels of `drawable` inside the image's selection that count under
 // `rule`: with tolerance 0 those count_matching_pixels counts (the exact
@@ -83,9 +82,8 @@ std::int64_t count_matching_pixels(GimpImage *image, GimpDrawable *drawable,
 // their sRGB value); then the regions smaller than the rule's smallest
 // region left out. With `map`, the same pass also keeps every pixel's key
 // there (false in *mapped when it did not fit). count_pixels.cc.
-PixelCount count_with_rule(GimpImage *image, GimpDrawable *drawable,
-                           const ToleranceSettings &rule, DifferenceMap *map = nullptr,
-                           bool *mapped = nullptr);
+PixelCount count_with_rule(GimpImage *image, GimpDrawable *drawable, const ToleranceSettings &rule,
+                           DifferenceMap *map = nullptr, bool *mapped = nullptr);
 
 // Whether count_matching_pixels, finding the first and last strip of the
 // selection selected in full, asks GIMP whether the selection's whole box is

@@ -18,7 +18,6 @@
 #include <cstdarg>
 #include <limits>
 
-
 #include "intl/vex_intl.h"
 
 namespace {
@@ -153,9 +152,8 @@ void save_settings(const AreaSettings &settings) {
   keep_record(kSettingsParasite, record, kRecordBytes);
 }
 
-GimpValueArray *area_run(GimpProcedure *procedure, GimpRunMode run_mode,
-                         GimpImage *image, GimpDrawable **drawables,
-                         GimpProcedureConfig *config, gpointer) {
+GimpValueArray *area_run(GimpProcedure *procedure, GimpRunMode run_mode, GimpImage *image,
+                         GimpDrawable **drawables, GimpProcedureConfig *config, gpointer) {
   if (GimpValueArray *refusal = refuse_drawables(procedure, image, drawables)) return refusal;
   GimpDrawable *drawable = drawables[0];
 
@@ -218,9 +216,8 @@ void save_rule(const ToleranceSettings &rule) {
   keep_record(kToleranceKey, record, kToleranceRecordBytes);
 }
 
-GimpValueArray *area_rule_run(GimpProcedure *procedure, GimpRunMode run_mode,
-                              GimpImage *image, GimpDrawable **drawables,
-                              GimpProcedureConfig *config, gpointer) {
+GimpValueArray *area_rule_run(GimpProcedure *procedure, GimpRunMode run_mode, GimpImage *image,
+                              GimpDrawable **drawables, GimpProcedureConfig *config, gpointer) {
   if (GimpValueArray *refusal = refuse_drawables(procedure, image, drawables)) return refusal;
   GimpDrawable *drawable = drawables[0];
   const char *name = gimp_procedure_get_name(procedure);
@@ -239,12 +236,11 @@ GimpValueArray *area_rule_run(GimpProcedure *procedure, GimpRunMode run_mode,
     g_object_get(config, "dpi", &dpi, "scale", &scale, "tolerance", &tolerance, "min-region",
                  &min_region, nullptr);
     if (dpi < 1 || scale < 1)
-      return calling_error(procedure, _("Procedure '%s': dpi and scale must be 1 or more."),
-                           name);
+      return calling_error(procedure, _("Procedure '%s': dpi and scale must be 1 or more."), name);
     if (!tolerance_settings_valid(tolerance, min_region))
       return calling_error(procedure,
                            _("Procedure '%s': the tolerance must be a number of 0 or more "
-                                   "and min-region 1 or more."),
+                             "and min-region 1 or more."),
                            name);
     settings.dpi = dpi;
     settings.scale = scale;

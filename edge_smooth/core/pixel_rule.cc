@@ -25,8 +25,7 @@
 #include <emmintrin.h>
 // Row functions with 256-bit AVX2 scans and blends, chosen at run time on
 // machines that have it (the build itself assumes only SSE2).
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__)) && \
-    !defined(EDGE_SMOOTH_NO_AVX2)
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__)) && !defined(EDGE_SMOOTH_NO_AVX2)
 #define EDGE_SMOOTH_AVX2 1
 #include <immintrin.h>
 #endif
@@ -79,9 +78,8 @@ constexpr Weights weights_for(unsigned eq) {
   if ((dh && !ei) || (hf && !eg)) h += w[7];
   if (hf) f += w[8];
   const int e = 38 - d - b - f - h;
-  return {static_cast<std::uint8_t>(d), static_cast<std::uint8_t>(b),
-          static_cast<std::uint8_t>(f), static_cast<std::uint8_t>(h),
-          static_cast<std::uint8_t>(e)};
+  return {static_cast<std::uint8_t>(d), static_cast<std::uint8_t>(b), static_cast<std::uint8_t>(f),
+          static_cast<std::uint8_t>(h), static_cast<std::uint8_t>(e)};
 }
 
 template <typename Entry, typename Make>
@@ -189,13 +187,12 @@ inline bool keeps_centre(const std::uint8_t *above, const std::uint8_t *current,
 struct alignas(16) WeightPairs {
   std::uint32_t db[4], fh[4], e_round[4];
 };
-constexpr std::array<WeightPairs, 256> kWeightPairs =
-    make_table<WeightPairs>([](Weights w) {
-      const std::uint32_t db = w.d | (std::uint32_t{w.b} << 16);
-      const std::uint32_t fh = w.f | (std::uint32_t{w.h} << 16);
-      const std::uint32_t er = w.e | (19u << 16);
-      return WeightPairs{{db, db, db, db}, {fh, fh, fh, fh}, {er, er, er, er}};
-    });
+constexpr std::array<WeightPairs, 256> kWeightPairs = make_table<WeightPairs>([](Weights w) {
+  const std::uint32_t db = w.d | (std::uint32_t{w.b} << 16);
+  const std::uint32_t fh = w.f | (std::uint32_t{w.h} << 16);
+  const std::uint32_t er = w.e | (19u << 16);
+  return WeightPairs{{db, db, db, db}, {fh, fh, fh, fh}, {er, er, er, er}};
+});
 
 inline __m128i load_weights(const std::uint32_t (&w)[4]) {
   return _mm_load_si128(reinterpret_cast<const __m128i *>(w));
@@ -246,9 +243,9 @@ inline std::uint32_t blend_vector(const std::uint8_t *above, const std::uint8_t 
     const __m128i alpha = _mm_set1_epi32(static_cast<int>(kAlphaBits<Bpp>));
     auto clear = [&](__m128i v) { return _mm_cmpeq_epi32(_mm_and_si128(v, alpha), zero); };
     // Most neighbourhoods are opaque throughout and need no substitution.
-    const __m128i alpha3 = _mm_setr_epi32(static_cast<int>(kAlphaBits<Bpp>),
-                                          static_cast<int>(kAlphaBits<Bpp>),
-                                          static_cast<int>(kAlphaBits<Bpp>), 0);
+    const __m128i alpha3 =
+        _mm_setr_epi32(static_cast<int>(kAlphaBits<Bpp>), static_cast<int>(kAlphaBits<Bpp>),
+                       static_cast<int>(kAlphaBits<Bpp>), 0);
     const __m128i low = _mm_and_si128(_mm_min_epu8(r0, _mm_min_epu8(r1, r2)), alpha3);
     if (_mm_movemask_epi8(_mm_cmpeq_epi32(low, alpha3)) != 0xFFFF) {
       // A, B, C, D, F stand for E (E itself is opaque here); G and I for H,
@@ -282,7 +279,8 @@ inline std::uint32_t blend_vector(const std::uint8_t *above, const std::uint8_t 
       _mm_add_epi32(_mm_madd_epi16(db, load_weights(w.db)), _mm_madd_epi16(fh, load_weights(w.fh))),
       _mm_madd_epi16(e1, load_weights(w.e_round)));
   const __m128i s16 = _mm_packs_epi32(sum, sum);
-  const __m128i q = _mm_srli_epi16(_mm_mulhi_epu16(s16, _mm_set1_epi16(static_cast<short>(55189))), 5);
+  const __m128i q =
+      _mm_srli_epi16(_mm_mulhi_epu16(s16, _mm_set1_epi16(static_cast<short>(55189))), 5);
   return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(q, q)));
 }
 
@@ -305,36 +303,32 @@ inline std::uint64_t div38_lanes(std::uint64_t sums) {
 }
 
 template <int Bpp>
-inline std::uint32_t average(const Weights &w, std::uint32_t d, std::uint32_t b,
-                             std::uint32_t f, std::uint32_t h, std::uint32_t e) {
+inline std::uint32_t average(const Weights &w, std::uint32_t d, std::uint32_t b, std::uint32_t f,
+                             std::uint32_t h, std::uint32_t e) {
   if constexpr (Bpp == 1) {
     return (w.d * d + w.b * b + w.f * f + w.h * h + w.e * e + 19) / 38;
   } else if constexpr (Bpp == 2) {
     // Channel 0 in lane 0, channel 1 in lane 1.
-    auto lanes = [](std::uint32_t p) {
-      return (p & 0xFFu) | (std::uint64_t{p & 0xFF00u} << 24);
-    };
-    const std::uint64_t s = w.d * lanes(d) + w.b * lanes(b) + w.f * lanes(f) +
-                            w.h * lanes(h) + w.e * lanes(e) + 0x0000001300000013ull;
+    auto lanes = [](std::uint32_t p) { return (p & 0xFFu) | (std::uint64_t{p & 0xFF00u} << 24); };
+    const std::uint64_t s = w.d * lanes(d) + w.b * lanes(b) + w.f * lanes(f) + w.h * lanes(h) +
+                            w.e * lanes(e) + 0x0000001300000013ull;
     const std::uint64_t q = div38_lanes(s);
     return static_cast<std::uint32_t>(q | (q >> 24));
   } else {
     // Channels 0 and 2 in one word, channels 1 and 3 in the other (for
     // 3-byte pixels channel "3" averages zeros to 0).
-    auto even = [](std::uint32_t p) {
-      return (p & 0xFFu) | (std::uint64_t{p & 0xFF0000u} << 16);
-    };
+    auto even = [](std::uint32_t p) { return (p & 0xFFu) | (std::uint64_t{p & 0xFF0000u} << 16); };
     auto odd = [](std::uint32_t p) {
       return ((p >> 8) & 0xFFu) | (std::uint64_t{p & 0xFF000000u} << 8);
     };
-    const std::uint64_t se = w.d * even(d) + w.b * even(b) + w.f * even(f) +
-                             w.h * even(h) + w.e * even(e) + 0x0000001300000013ull;
-    const std::uint64_t so = w.d * odd(d) + w.b * odd(b) + w.f * odd(f) +
-                             w.h * odd(h) + w.e * odd(e) + 0x0000001300000013ull;
+    const std::uint64_t se = w.d * even(d) + w.b * even(b) + w.f * even(f) + w.h * even(h) +
+                             w.e * even(e) + 0x0000001300000013ull;
+    const std::uint64_t so = w.d * odd(d) + w.b * odd(b) + w.f * odd(f) + w.h * odd(h) +
+                             w.e * odd(e) + 0x0000001300000013ull;
     const std::uint64_t qe = div38_lanes(se);
     const std::uint64_t qo = div38_lanes(so);
-    return static_cast<std::uint32_t>(qe | (qe >> 16)) |
-           static_cast<std::uint32_t>(qo << 8) | static_cast<std::uint32_t>(qo >> 8);
+    return static_cast<std::uint32_t>(qe | (qe >> 16)) | static_cast<std::uint32_t>(qo << 8) |
+           static_cast<std::uint32_t>(qo >> 8);
   }
 }
 
@@ -360,9 +354,8 @@ inline std::uint32_t blend_plain(const std::uint8_t *above, const std::uint8_t *
     g = unless_transparent<Bpp>(g, h);
     i = unless_transparent<Bpp>(i, h);
   }
-  const unsigned eq = (d == b ? kDB : 0u) | (b == f ? kBF : 0u) |
-                      (d == h ? kDH : 0u) | (h == f ? kHF : 0u) |
-                      (e == a ? kEA : 0u) | (e == c ? kEC : 0u) |
+  const unsigned eq = (d == b ? kDB : 0u) | (b == f ? kBF : 0u) | (d == h ? kDH : 0u) |
+                      (h == f ? kHF : 0u) | (e == a ? kEA : 0u) | (e == c ? kEC : 0u) |
                       (e == g ? kEG : 0u) | (e == i ? kEI : 0u);
   return average<Bpp>(kWeights[eq], d, b, f, h, e);
 }
@@ -414,16 +407,21 @@ constexpr int kVectors = Bpp;
 // All bytes of each pixel set where the two pixels are equal.
 template <int Bpp>
 inline __m128i same_pixels(__m128i a, __m128i b) {
-  if constexpr (Bpp == 1) return _mm_cmpeq_epi8(a, b);
-  else if constexpr (Bpp == 2) return _mm_cmpeq_epi16(a, b);
-  else return _mm_cmpeq_epi32(a, b);
+  if constexpr (Bpp == 1)
+    return _mm_cmpeq_epi8(a, b);
+  else if constexpr (Bpp == 2)
+    return _mm_cmpeq_epi16(a, b);
+  else
+    return _mm_cmpeq_epi32(a, b);
 }
 
 // The alpha bytes of a vector of 2- or 4-byte pixels.
 template <int Bpp>
 inline __m128i alpha_bytes() {
-  if constexpr (Bpp == 2) return _mm_set1_epi16(-256);
-  else return _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  if constexpr (Bpp == 2)
+    return _mm_set1_epi16(-256);
+  else
+    return _mm_set1_epi32(static_cast<int>(0xFF000000u));
 }
 
 // All bytes of each pixel set where its alpha byte is 0.
@@ -572,19 +570,24 @@ EDGE_SMOOTH_WIDE inline __m256i load32(const std::uint8_t *p) {
 template <int Bpp>
 constexpr int kWideGroup = Bpp == 1 ? 32 : 16;
 template <int Bpp>
-constexpr int kWideVectors = kWideGroup<Bpp> * Bpp / 32;
+constexpr int kWideVectors = kWideGroup<Bpp> *Bpp / 32;
 
 template <int Bpp>
 EDGE_SMOOTH_WIDE inline __m256i same_pixels_wide(__m256i a, __m256i b) {
-  if constexpr (Bpp == 1) return _mm256_cmpeq_epi8(a, b);
-  else if constexpr (Bpp == 2) return _mm256_cmpeq_epi16(a, b);
-  else return _mm256_cmpeq_epi32(a, b);
+  if constexpr (Bpp == 1)
+    return _mm256_cmpeq_epi8(a, b);
+  else if constexpr (Bpp == 2)
+    return _mm256_cmpeq_epi16(a, b);
+  else
+    return _mm256_cmpeq_epi32(a, b);
 }
 
 template <int Bpp>
 EDGE_SMOOTH_WIDE inline __m256i alpha_bytes_wide() {
-  if constexpr (Bpp == 2) return _mm256_set1_epi16(-256);
-  else return _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  if constexpr (Bpp == 2)
+    return _mm256_set1_epi16(-256);
+  else
+    return _mm256_set1_epi32(static_cast<int>(0xFF000000u));
 }
 
 template <int Bpp>
@@ -606,8 +609,9 @@ EDGE_SMOOTH_WIDE inline __m256i keep_vector_wide(const std::uint8_t *above,
     b = _mm256_blendv_epi8(b, e, transparent_pixels_wide<Bpp>(b));
     d = _mm256_blendv_epi8(d, e, transparent_pixels_wide<Bpp>(d));
     f = _mm256_blendv_epi8(f, e, transparent_pixels_wide<Bpp>(f));
-    return _mm256_or_si256(transparent_pixels_wide<Bpp>(e),
-                           _mm256_or_si256(same_pixels_wide<Bpp>(b, h), same_pixels_wide<Bpp>(d, f)));
+    return _mm256_or_si256(
+        transparent_pixels_wide<Bpp>(e),
+        _mm256_or_si256(same_pixels_wide<Bpp>(b, h), same_pixels_wide<Bpp>(d, f)));
   } else {
     return _mm256_or_si256(same_pixels_wide<Bpp>(b, h), same_pixels_wide<Bpp>(d, f));
   }
@@ -632,7 +636,8 @@ EDGE_SMOOTH_WIDE inline unsigned keep_group_wide(const std::uint8_t *above,
                                                  const std::uint8_t *current,
                                                  const std::uint8_t *below) {
   if constexpr (Bpp == 1) {
-    return static_cast<unsigned>(_mm256_movemask_epi8(keep_vector_wide<1, Alpha>(above, current, below)));
+    return static_cast<unsigned>(
+        _mm256_movemask_epi8(keep_vector_wide<1, Alpha>(above, current, below)));
   } else if constexpr (Bpp == 2) {
     // Packing works within 128-bit halves: pixels 0-7 land in bytes 0-7,
     // pixels 8-15 in bytes 16-23.
@@ -647,10 +652,12 @@ EDGE_SMOOTH_WIDE inline unsigned keep_group_wide(const std::uint8_t *above,
   }
 }
 
-EDGE_SMOOTH_WIDE inline std::uint64_t equal_bytes_wide(const std::uint8_t *p, const std::uint8_t *q) {
-  const unsigned lo = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(load32(p), load32(q))));
-  const unsigned hi =
-      static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(load32(p + 32), load32(q + 32))));
+EDGE_SMOOTH_WIDE inline std::uint64_t equal_bytes_wide(const std::uint8_t *p,
+                                                       const std::uint8_t *q) {
+  const unsigned lo =
+      static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(load32(p), load32(q))));
+  const unsigned hi = static_cast<unsigned>(
+      _mm256_movemask_epi8(_mm256_cmpeq_epi8(load32(p + 32), load32(q + 32))));
   return lo | (std::uint64_t{hi} << 32);
 }
 
@@ -699,7 +706,8 @@ EDGE_SMOOTH_WIDE inline __m256i two_rows(const std::uint8_t *p, const std::uint8
   return _mm256_inserti128_si256(_mm256_castsi128_si256(row_lanes<Bpp>(p)), row_lanes<Bpp>(q), 1);
 }
 
-EDGE_SMOOTH_WIDE inline __m256i two_weights(const std::uint32_t (&p)[4], const std::uint32_t (&q)[4]) {
+EDGE_SMOOTH_WIDE inline __m256i two_weights(const std::uint32_t (&p)[4],
+                                            const std::uint32_t (&q)[4]) {
   return _mm256_inserti128_si256(_mm256_castsi128_si256(load_weights(p)), load_weights(q), 1);
 }
 
@@ -748,10 +756,10 @@ EDGE_SMOOTH_WIDE inline void blend_two(const std::uint8_t *above, const std::uin
   const __m256i db = channel_pairs(r1, _mm256_srli_si256(agbh, 8));
   const __m256i fh = channel_pairs(_mm256_srli_si256(r1, 8), _mm256_srli_si256(agbh, 12));
   const __m256i e1 = channel_pairs(e4, _mm256_set1_epi8(1));
-  const __m256i sum = _mm256_add_epi32(
-      _mm256_add_epi32(_mm256_madd_epi16(db, two_weights(wp.db, wq.db)),
-                       _mm256_madd_epi16(fh, two_weights(wp.fh, wq.fh))),
-      _mm256_madd_epi16(e1, two_weights(wp.e_round, wq.e_round)));
+  const __m256i sum =
+      _mm256_add_epi32(_mm256_add_epi32(_mm256_madd_epi16(db, two_weights(wp.db, wq.db)),
+                                        _mm256_madd_epi16(fh, two_weights(wp.fh, wq.fh))),
+                       _mm256_madd_epi16(e1, two_weights(wp.e_round, wq.e_round)));
   const __m256i s16 = _mm256_packs_epi32(sum, sum);
   const __m256i quo =
       _mm256_srli_epi16(_mm256_mulhi_epu16(s16, _mm256_set1_epi16(static_cast<short>(55189))), 5);
@@ -783,14 +791,15 @@ EDGE_SMOOTH_WIDE void smooth_row_wide(const std::uint8_t *above, const std::uint
         change &= change - 1;
         blend_two<Bpp, Alpha>(above + at, current + at, below + at, p, q, o);
       } else {
-        store<Bpp>(o + p, blend_vector<Bpp, Alpha>(above + at + p, current + at + p, below + at + p));
+        store<Bpp>(o + p,
+                   blend_vector<Bpp, Alpha>(above + at + p, current + at + p, below + at + p));
       }
     }
   }
 }
 
 constexpr SmoothRowFn kWideRowFns[8] = {
-    smooth_row_wide<1, false>, smooth_row_wide<1, true>, smooth_row_wide<2, false>,
+    smooth_row_wide<1, false>, smooth_row_wide<1, true>,  smooth_row_wide<2, false>,
     smooth_row_wide<2, true>,  smooth_row_wide<3, false>, smooth_row_wide<3, true>,
     smooth_row_wide<4, false>, smooth_row_wide<4, true>,
 };
@@ -801,8 +810,8 @@ constexpr SmoothRowFn kWideRowFns[8] = {
 // Rows and pixels
 
 template <int Bpp, bool Alpha>
-void smooth_row(const std::uint8_t *above, const std::uint8_t *current,
-                const std::uint8_t *below, int x1, int x2, std::uint8_t *out) {
+void smooth_row(const std::uint8_t *above, const std::uint8_t *current, const std::uint8_t *below,
+                int x1, int x2, std::uint8_t *out) {
   if (x1 >= x2) return;
   // Every pixel starts as its centre; the changing ones are overwritten.
   std::memcpy(out, current + static_cast<std::size_t>(x1 + 1) * Bpp,
@@ -823,8 +832,8 @@ void smooth_row(const std::uint8_t *above, const std::uint8_t *current,
 }
 
 template <int Bpp, bool Alpha>
-void pixel(const std::uint8_t *above, const std::uint8_t *current,
-           const std::uint8_t *below, int x, std::uint8_t *out) {
+void pixel(const std::uint8_t *above, const std::uint8_t *current, const std::uint8_t *below, int x,
+           std::uint8_t *out) {
   const std::size_t at = static_cast<std::size_t>(x) * Bpp;
   if (keeps_centre<Bpp, Alpha>(above + at, current + at, below + at))
     std::memcpy(out, current + at + Bpp, Bpp);  // byte for byte
@@ -832,8 +841,8 @@ void pixel(const std::uint8_t *above, const std::uint8_t *current,
     store<Bpp>(out, blend<Bpp, Alpha>(above + at, current + at, below + at));
 }
 
-using PixelFn = void (*)(const std::uint8_t *, const std::uint8_t *,
-                         const std::uint8_t *, int, std::uint8_t *);
+using PixelFn = void (*)(const std::uint8_t *, const std::uint8_t *, const std::uint8_t *, int,
+                         std::uint8_t *);
 
 // Indexed by (bpp - 1) * 2 + has_alpha.
 constexpr SmoothRowFn kRowFns[8] = {
@@ -856,9 +865,8 @@ SmoothRowFn select_smooth_row(int bpp, bool has_alpha) {
   return kRowFns[layout_index(bpp, has_alpha)];
 }
 
-void smooth_pixel(const std::uint8_t *above, const std::uint8_t *current,
-                  const std::uint8_t *below, int x, int bpp, bool has_alpha,
-                  std::uint8_t *out) {
+void smooth_pixel(const std::uint8_t *above, const std::uint8_t *current, const std::uint8_t *below,
+                  int x, int bpp, bool has_alpha, std::uint8_t *out) {
   kPixelFns[layout_index(bpp, has_alpha)](above, current, below, x, out);
 }
 

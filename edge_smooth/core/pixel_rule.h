@@ -51,10 +51,8 @@ int edge_source(int i, int size, EdgeMode mode);
 // Smooths pixels x1 .. x2-1 of one row: the neighbourhood of pixel x is
 // padded indices x, x+1, x+2 of above, current and below; its result goes
 // to out + (x - x1) * bpp. The rows must have the pad pixels in place.
-using SmoothRowFn = void (*)(const std::uint8_t *above,
-                             const std::uint8_t *current,
-                             const std::uint8_t *below, int x1, int x2,
-                             std::uint8_t *out);
+using SmoothRowFn = void (*)(const std::uint8_t *above, const std::uint8_t *current,
+                             const std::uint8_t *below, int x1, int x2, std::uint8_t *out);
 
 // The row function specialised for one pixel layout, chosen once per pass.
 // bpp must be 1 to 4.
@@ -62,9 +60,8 @@ SmoothRowFn select_smooth_row(int bpp, bool has_alpha);
 
 // One output pixel: the same rule as the row functions, for pixel x of the
 // padded rows, written to out (bpp bytes).
-void smooth_pixel(const std::uint8_t *above, const std::uint8_t *current,
-                  const std::uint8_t *below, int x, int bpp, bool has_alpha,
-                  std::uint8_t *out);
+void smooth_pixel(const std::uint8_t *above, const std::uint8_t *current, const std::uint8_t *below,
+                  int x, int bpp, bool has_alpha, std::uint8_t *out);
 
 // Bytes to allocate for one padded source row of a drawable `width` pixels
 // wide. Includes slack past the right pad pixel (64 bytes), which the row

@@ -40,8 +40,14 @@ struct Block {
 // The nine sources for one combination of the eight equalities the
 // conditions test (bit k of eq as below).
 enum : unsigned {
-  kDB = 1u << 0, kDH = 1u << 1, kBF = 1u << 2, kHF = 1u << 3,
-  kEA = 1u << 4, kEG = 1u << 5, kEC = 1u << 6, kEI = 1u << 7,
+  kDB = 1u << 0,
+  kDH = 1u << 1,
+  kBF = 1u << 2,
+  kHF = 1u << 3,
+  kEA = 1u << 4,
+  kEG = 1u << 5,
+  kEC = 1u << 6,
+  kEI = 1u << 7,
 };
 
 constexpr Block block_for(unsigned eq) {
@@ -165,10 +171,11 @@ void smooth_row_deep(const std::uint8_t *above, const std::uint8_t *current,
       if (transparent_at<T, N, Alpha>(pg)) pg = ph;
       if (transparent_at<T, N, Alpha>(pi)) pi = ph;
     }
-    const unsigned eq = (same_bytes<kBpp>(pd, pb) ? kDB : 0u) | (same_bytes<kBpp>(pd, ph) ? kDH : 0u) |
-                        (same_bytes<kBpp>(pb, pf) ? kBF : 0u) | (same_bytes<kBpp>(ph, pf) ? kHF : 0u) |
-                        (same_bytes<kBpp>(pe, pa) ? kEA : 0u) | (same_bytes<kBpp>(pe, pg) ? kEG : 0u) |
-                        (same_bytes<kBpp>(pe, pc) ? kEC : 0u) | (same_bytes<kBpp>(pe, pi) ? kEI : 0u);
+    const unsigned eq =
+        (same_bytes<kBpp>(pd, pb) ? kDB : 0u) | (same_bytes<kBpp>(pd, ph) ? kDH : 0u) |
+        (same_bytes<kBpp>(pb, pf) ? kBF : 0u) | (same_bytes<kBpp>(ph, pf) ? kHF : 0u) |
+        (same_bytes<kBpp>(pe, pa) ? kEA : 0u) | (same_bytes<kBpp>(pe, pg) ? kEG : 0u) |
+        (same_bytes<kBpp>(pe, pc) ? kEC : 0u) | (same_bytes<kBpp>(pe, pi) ? kEI : 0u);
     const Block &blk = kBlocks.b[eq];
     const P src[5] = {load<T, N>(pe), load<T, N>(pd), load<T, N>(pb), load<T, N>(pf),
                       load<T, N>(ph)};
@@ -194,9 +201,8 @@ void smooth_row_deep(const std::uint8_t *above, const std::uint8_t *current,
 template <typename T>
 SmoothRowFn row_fn(int channels, bool has_alpha) {
   static constexpr SmoothRowFn kFns[8] = {
-      smooth_row_deep<T, 1, false>, smooth_row_deep<T, 1, true>,
-      smooth_row_deep<T, 2, false>, smooth_row_deep<T, 2, true>,
-      smooth_row_deep<T, 3, false>, smooth_row_deep<T, 3, true>,
+      smooth_row_deep<T, 1, false>, smooth_row_deep<T, 1, true>,  smooth_row_deep<T, 2, false>,
+      smooth_row_deep<T, 2, true>,  smooth_row_deep<T, 3, false>, smooth_row_deep<T, 3, true>,
       smooth_row_deep<T, 4, false>, smooth_row_deep<T, 4, true>,
   };
   return kFns[(channels - 1) * 2 + (has_alpha ? 1 : 0)];
@@ -208,11 +214,16 @@ static_assert(sizeof(float) == 4 && sizeof(double) == 8, "IEEE single and double
 
 int channel_bytes(ChannelType type) {
   switch (type) {
-    case ChannelType::kU8: return 1;
-    case ChannelType::kU16: return 2;
-    case ChannelType::kU32: return 4;
-    case ChannelType::kFloat: return 4;
-    case ChannelType::kDouble: return 8;
+    case ChannelType::kU8:
+      return 1;
+    case ChannelType::kU16:
+      return 2;
+    case ChannelType::kU32:
+      return 4;
+    case ChannelType::kFloat:
+      return 4;
+    case ChannelType::kDouble:
+      return 8;
   }
   return 0;
 }
@@ -220,11 +231,16 @@ int channel_bytes(ChannelType type) {
 SmoothRowFn select_smooth_row_for(ChannelType type, int channels, bool has_alpha) {
   if (channels < 1 || channels > 4) return nullptr;
   switch (type) {
-    case ChannelType::kU8: return select_smooth_row(channels, has_alpha);
-    case ChannelType::kU16: return row_fn<std::uint16_t>(channels, has_alpha);
-    case ChannelType::kU32: return row_fn<std::uint32_t>(channels, has_alpha);
-    case ChannelType::kFloat: return row_fn<float>(channels, has_alpha);
-    case ChannelType::kDouble: return row_fn<double>(channels, has_alpha);
+    case ChannelType::kU8:
+      return select_smooth_row(channels, has_alpha);
+    case ChannelType::kU16:
+      return row_fn<std::uint16_t>(channels, has_alpha);
+    case ChannelType::kU32:
+      return row_fn<std::uint32_t>(channels, has_alpha);
+    case ChannelType::kFloat:
+      return row_fn<float>(channels, has_alpha);
+    case ChannelType::kDouble:
+      return row_fn<double>(channels, has_alpha);
   }
   return nullptr;
 }

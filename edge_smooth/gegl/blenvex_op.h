@@ -20,7 +20,7 @@ extern "C" {
  * colour model, a palette, a channel type the rule has no form for) the RGB
  * or RGBA format of the same space, in its own type when the rule has one,
  * else in float. */
-const Babl *blenvex_op_pad_format (const Babl *source);
+const Babl *blenvex_op_pad_format(const Babl *source);
 
 /* Smooths the output rectangle `roi` (at mipmap `level`, in that level's
  * coordinates) of `output` from `input`, both in `pad_format` (one given by
@@ -29,9 +29,8 @@ const Babl *blenvex_op_pad_format (const Babl *source);
  * GEGL_ABYSS_LOOP takes those of the opposite edge. Keeps no state between
  * calls and allocates its own scratch, so any number of threads may call it
  * at once. FALSE when the format has no rule. */
-gboolean blenvex_op_process (GeglBuffer *input, GeglBuffer *output,
-                             const GeglRectangle *roi, gint level,
-                             const Babl *pad_format, GeglAbyssPolicy abyss);
+gboolean blenvex_op_process(GeglBuffer *input, GeglBuffer *output, const GeglRectangle *roi,
+                            gint level, const Babl *pad_format, GeglAbyssPolicy abyss);
 
 #ifdef __cplusplus
 }

@@ -30,12 +30,24 @@ struct ModelName {
   const char *straight;
 };
 constexpr ModelName kModels[] = {
-    {"Y", "Y"},           {"Y'", "Y'"},           {"Y~", "Y~"},
-    {"YA", "YA"},         {"Y'A", "Y'A"},         {"Y~A", "Y~A"},
-    {"YaA", "YA"},        {"Y'aA", "Y'A"},        {"Y~aA", "Y~A"},
-    {"RGB", "RGB"},       {"R'G'B'", "R'G'B'"},   {"R~G~B~", "R~G~B~"},
-    {"RGBA", "RGBA"},     {"R'G'B'A", "R'G'B'A"}, {"R~G~B~A", "R~G~B~A"},
-    {"RaGaBaA", "RGBA"},  {"R'aG'aB'aA", "R'G'B'A"}, {"R~aG~aB~aA", "R~G~B~A"},
+    {"Y", "Y"},
+    {"Y'", "Y'"},
+    {"Y~", "Y~"},
+    {"YA", "YA"},
+    {"Y'A", "Y'A"},
+    {"Y~A", "Y~A"},
+    {"YaA", "YA"},
+    {"Y'aA", "Y'A"},
+    {"Y~aA", "Y~A"},
+    {"RGB", "RGB"},
+    {"R'G'B'", "R'G'B'"},
+    {"R~G~B~", "R~G~B~"},
+    {"RGBA", "RGBA"},
+    {"R'G'B'A", "R'G'B'A"},
+    {"R~G~B~A", "R~G~B~A"},
+    {"RaGaBaA", "RGBA"},
+    {"R'aG'aB'aA", "R'G'B'A"},
+    {"R~aG~aB~aA", "R~G~B~A"},
 };
 
 struct TypeName {
@@ -44,9 +56,8 @@ struct TypeName {
 };
 // Half is worked on as float (see the top of the file).
 constexpr TypeName kTypes[] = {
-    {"u8", ChannelType::kU8},      {"u16", ChannelType::kU16},
-    {"u32", ChannelType::kU32},    {"half", ChannelType::kFloat},
-    {"float", ChannelType::kFloat}, {"double", ChannelType::kDouble},
+    {"u8", ChannelType::kU8},      {"u16", ChannelType::kU16},     {"u32", ChannelType::kU32},
+    {"half", ChannelType::kFloat}, {"float", ChannelType::kFloat}, {"double", ChannelType::kDouble},
 };
 
 const TypeName *type_named(const std::string &name) {
@@ -107,8 +118,9 @@ extern "C" const Babl *blenvex_op_pad_format(const Babl *source) {
     const std::string model = babl_get_name(babl_format_get_model(source));
     for (const ModelName &m : kModels) {
       if (model != m.model) continue;
-      const Babl *straight = format_named(
-          m.straight, babl_get_name(babl_format_get_type(source, 0)), babl_format_get_space(source));
+      const Babl *straight =
+          format_named(m.straight, babl_get_name(babl_format_get_type(source, 0)),
+                       babl_format_get_space(source));
       if (straight != nullptr && work_for(straight).smooth_row != nullptr) return straight;
       break;
     }
@@ -126,8 +138,8 @@ extern "C" const Babl *blenvex_op_pad_format(const Babl *source) {
 }
 
 extern "C" gboolean blenvex_op_process(GeglBuffer *input, GeglBuffer *output,
-                                       const GeglRectangle *roi, gint level,
-                                       const Babl *pad_format, GeglAbyssPolicy abyss) {
+                                       const GeglRectangle *roi, gint level, const Babl *pad_format,
+                                       GeglAbyssPolicy abyss) {
   const Work w = work_for(pad_format);
   if (w.smooth_row == nullptr) return FALSE;
   if (roi->width <= 0 || roi->height <= 0) return TRUE;
@@ -144,8 +156,7 @@ extern "C" gboolean blenvex_op_process(GeglBuffer *input, GeglBuffer *output,
   for (int top = 0; top < roi->height; top += strip_rows) {
     const int rows = std::min(strip_rows, roi->height - top);
     const GeglRectangle in = {roi->x - 1, roi->y + top - 1, width + 2, rows + 2};
-    gegl_buffer_get(input, &in, scale, w.format, source.data(), static_cast<gint>(stride),
-                    abyss);
+    gegl_buffer_get(input, &in, scale, w.format, source.data(), static_cast<gint>(stride), abyss);
     for (int r = 0; r < rows; ++r) {
       const std::uint8_t *above = source.data() + stride * r;
       w.smooth_row(above, above + stride, above + 2 * stride, 0, width,

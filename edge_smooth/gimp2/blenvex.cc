@@ -27,8 +27,7 @@ gchar *text(const char *s) { return const_cast<gchar *>(s); }
 // will refuse to merge into (locked pixels, a layer group); all are turned
 // away before anything is touched.
 bool drawable_accepted(gint32 drawable_id) {
-  if (!gimp_item_is_valid(drawable_id) || !gimp_item_is_drawable(drawable_id))
-    return false;
+  if (!gimp_item_is_valid(drawable_id) || !gimp_item_is_drawable(drawable_id)) return false;
   if (gimp_drawable_is_indexed(drawable_id)) return false;
   if (gimp_item_get_lock_content(drawable_id)) return false;
   if (gimp_item_is_group(drawable_id)) return false;
@@ -58,12 +57,12 @@ void blenvex_query(void) {
       kAttribution, kAttribution, "2005",
       // TRANSLATORS: keep "<Image>/Filters/Enhance/" as it is, translate the
       // last part (the underscore marks the access key).
-      N_("<Image>/Filters/Enhance/_Blenvex..."), "RGB*, GRAY*", GIMP_PLUGIN,
-      G_N_ELEMENTS(args), 0, args, nullptr);
+      N_("<Image>/Filters/Enhance/_Blenvex..."), "RGB*, GRAY*", GIMP_PLUGIN, G_N_ELEMENTS(args), 0,
+      args, nullptr);
 }
 
-void blenvex_run(const char *name, int nparams, const GimpParam *param,
-                 int *nreturn_vals, GimpParam **return_vals) {
+void blenvex_run(const char *name, int nparams, const GimpParam *param, int *nreturn_vals,
+                 GimpParam **return_vals) {
   // The host reads the answer after this function has returned.
   static GimpParam values[1];
   *nreturn_vals = 1;
@@ -80,10 +79,8 @@ void blenvex_run(const char *name, int nparams, const GimpParam *param,
         drawable_accepted(drawable_id) ? gimp_drawable_get(drawable_id) : nullptr;
 
     // Byte-wise up to and including the terminating zero.
-    const bool accepted =
-        drawable != nullptr &&
-        std::strcmp(name, kProcedureName) == 0 &&
-        (run_mode != GIMP_RUN_NONINTERACTIVE || nparams == 3);
+    const bool accepted = drawable != nullptr && std::strcmp(name, kProcedureName) == 0 &&
+                          (run_mode != GIMP_RUN_NONINTERACTIVE || nparams == 3);
     if (accepted) {
       g_free(vex_bind_program_catalogs());
       gimp_progress_init(_("Blenvexing..."));

@@ -16,8 +16,8 @@ void blenvex_query(void);
 // The run procedure handed to gimp_main: checks the call, starts the
 // progress display, sizes the tile cache, smooths the drawable and answers
 // with a one-element status array that outlives the call.
-void blenvex_run(const char *name, int nparams, const _GimpParam *param,
-                 int *nreturn_vals, _GimpParam **return_vals);
+void blenvex_run(const char *name, int nparams, const _GimpParam *param, int *nreturn_vals,
+                 _GimpParam **return_vals);
 
 // Smooths every pixel inside the selection bounds of the drawable into its
 // shadow buffer, row by row through a RowWindow, then merges the shadow with

@@ -6,8 +6,8 @@
 // Most of a pass is the host's row transfers; the smoothing adds up to a
 // tenth on busy images. To hide that too, on a machine with more than one
 // core the smoothing runs on one worker thread while the calling thread, the
-// only one that talks to libgimp, reads rows ahead and writes finished ones. The rows read and written, and their
-// order, are the same either way, and so is every output byte.
+// only one that talks to libgimp, reads rows ahead and writes finished ones. The rows read and
+// written, and their order, are the same either way, and so is every output byte.
 
 // Pixel regions, gimp_drawable_flush and gimp_drawable_mask_bounds are
 // deprecated in libgimp 2.10 but are the interface this plug-in uses.
@@ -58,9 +58,9 @@ struct RowPipeline {
   std::mutex lock;
   std::condition_variable worker_wake;
   std::condition_variable host_wake;
-  int entries_read = 0;   // entries 0 .. entries_read - 1 are in place
-  int rows_done = 0;      // output rows 0 .. rows_done - 1 are smoothed
-  int rows_written = 0;   // output rows 0 .. rows_written - 1 are sent
+  int entries_read = 0;  // entries 0 .. entries_read - 1 are in place
+  int rows_done = 0;     // output rows 0 .. rows_done - 1 are smoothed
+  int rows_written = 0;  // output rows 0 .. rows_written - 1 are sent
   bool worker_waiting = false;
   int worker_wants_entries = 0, worker_wants_written = 0;
   bool host_waiting = false;
@@ -81,8 +81,7 @@ void smooth_row_at(const RowPipeline &p, int i) {
 }
 
 bool worker_may_go(const RowPipeline &p) {
-  return p.entries_read >= p.worker_wants_entries &&
-         p.rows_written >= p.worker_wants_written;
+  return p.entries_read >= p.worker_wants_entries && p.rows_written >= p.worker_wants_written;
 }
 
 // The worker: smooths the rows in order as their source rows arrive and
@@ -114,8 +113,7 @@ gpointer smooth_rows_worker(gpointer data) {
 
 // Reads row y of the drawable into a padded buffer: W pixels at byte offset
 // bpp, then the edge pixels repeated into the two pads.
-void read_padded_row(GimpPixelRgn *src, std::uint8_t *buf, int width, int bpp,
-                     int y) {
+void read_padded_row(GimpPixelRgn *src, std::uint8_t *buf, int width, int bpp, int y) {
   gimp_pixel_rgn_get_row(src, buf + bpp, 0, y, width);
   std::memcpy(buf, buf + bpp, bpp);
   std::memcpy(buf + static_cast<std::size_t>(width + 1) * bpp,
@@ -146,10 +144,8 @@ void smooth_drawable_on(GimpDrawable *drawable, bool use_worker) {
   gimp_pixel_rgn_init(&dst, drawable, 0, 0, width, height, TRUE, TRUE);
 
   const std::size_t row_bytes = padded_row_bytes(width, bpp);
-  for (std::uint8_t *&buf : p.source)
-    buf = static_cast<std::uint8_t *>(g_malloc0(row_bytes));
-  for (std::uint8_t *&buf : p.output)
-    buf = static_cast<std::uint8_t *>(g_malloc0(row_bytes));
+  for (std::uint8_t *&buf : p.source) buf = static_cast<std::uint8_t *>(g_malloc0(row_bytes));
+  for (std::uint8_t *&buf : p.output) buf = static_cast<std::uint8_t *>(g_malloc0(row_bytes));
 
   GThread *worker = nullptr;
   if (use_worker && p.rows > 0)
@@ -188,8 +184,7 @@ void smooth_drawable_on(GimpDrawable *drawable, bool use_worker) {
     }
 
     const int y = y1 + i;
-    gimp_pixel_rgn_set_row(&dst,
-                           p.output[i % kOutputSlots] + static_cast<std::size_t>(x1) * bpp,
+    gimp_pixel_rgn_set_row(&dst, p.output[i % kOutputSlots] + static_cast<std::size_t>(x1) * bpp,
                            x1, y, x2 - x1);
     if (worker != nullptr) {
       std::lock_guard<std::mutex> hold(p.lock);
@@ -197,8 +192,7 @@ void smooth_drawable_on(GimpDrawable *drawable, bool use_worker) {
       if (p.worker_waiting && worker_may_go(p)) p.worker_wake.notify_one();
     }
 
-    if ((y & 31) == 0)
-      gimp_progress_update(static_cast<gdouble>(y - y1) / (y2 - y1));
+    if ((y & 31) == 0) gimp_progress_update(static_cast<gdouble>(y - y1) / (y2 - y1));
   }
   if (worker != nullptr) g_thread_join(worker);
   gimp_progress_update(1.0);

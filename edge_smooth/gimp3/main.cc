@@ -73,10 +73,10 @@ static GimpProcedure *blenvex_create_procedure(GimpPlugIn *plug_in, const gchar 
   gimp_procedure_set_documentation(
       procedure, _("Soften the stair-stepped edges of pixel art"),
       _("Magnifies every pixel inside the selection bounds three times with the "
-      "Scale3x rules and averages the nine sub-pixels back into one. Stair-stepped "
-      "edges soften; flat areas, straight edges, one-pixel lines and fully "
-      "transparent pixels stay as they are. Works in the drawable's own precision, "
-      "on every selected drawable, as one undo step. It has no settings."),
+        "Scale3x rules and averages the nine sub-pixels back into one. Stair-stepped "
+        "edges soften; flat areas, straight edges, one-pixel lines and fully "
+        "transparent pixels stay as they are. Works in the drawable's own precision, "
+        "on every selected drawable, as one undo step. It has no settings."),
       name);
   gimp_procedure_set_attribution(procedure, kAttribution, kAttribution, "2005");
   return procedure;

@@ -30,8 +30,9 @@ std::string refusal(GimpDrawable *drawable) {
     return _("Blenvex was handed a drawable that does not exist.");
   const char *format = nullptr;
   if (gimp_drawable_is_indexed(drawable))
-    format = _("Blenvex cannot smooth the indexed drawable \"%s\": convert the image to RGB "
-               "or grayscale first.");
+    format =
+        _("Blenvex cannot smooth the indexed drawable \"%s\": convert the image to RGB "
+          "or grayscale first.");
   else if (gimp_item_is_group(item_of(drawable)))
     format = _("Blenvex cannot smooth the layer group \"%s\": pick the layers inside it.");
   else if (gimp_item_get_lock_content(item_of(drawable)))

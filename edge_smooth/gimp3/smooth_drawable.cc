@@ -82,8 +82,7 @@ bool blenvex_format_supported(const Babl *format) {
 bool smooth_drawable(GimpDrawable *drawable, double progress_from, double progress_to,
                      int strip_rows, bool use_worker) {
   gint x = 0, y = 0, w = 0, h = 0;
-  if (!gimp_drawable_mask_intersect(drawable, &x, &y, &w, &h) || w <= 0 || h <= 0)
-    return false;
+  if (!gimp_drawable_mask_intersect(drawable, &x, &y, &w, &h) || w <= 0 || h <= 0) return false;
   const Layout l = layout_for(gimp_drawable_get_format(drawable));
   if (l.smooth_row == nullptr) return false;
   const int width = gimp_drawable_get_width(drawable);
@@ -112,8 +111,7 @@ bool smooth_drawable(GimpDrawable *drawable, double progress_from, double progre
   // would grow with the drawable. Bounded to a few strips' worth of rows
   // (64-row tiles included), dirty tiles go to the host as they leave the
   // cache and memory depends on the width only.
-  const guint64 cache_bytes =
-      guint64{4} * static_cast<guint64>(strip_rows + 2 + 2 * 64) * stride;
+  const guint64 cache_bytes = guint64{4} * static_cast<guint64>(strip_rows + 2 + 2 * 64) * stride;
   g_object_set(gegl_config(), "tile-cache-size", cache_bytes, nullptr);
 
   GeglBuffer *src = gimp_drawable_get_buffer(drawable);

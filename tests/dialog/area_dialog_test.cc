@@ -90,9 +90,8 @@ std::vector<GtkWidget *> children(GtkWidget *container) {
 GtkWidget *cell(GtkWidget *table, guint left, guint right, guint top, guint bottom) {
   for (GtkWidget *child : children(table)) {
     guint l, r, t, b;
-    gtk_container_child_get(GTK_CONTAINER(table), child, "left-attach", &l,
-                            "right-attach", &r, "top-attach", &t, "bottom-attach",
-                            &b, nullptr);
+    gtk_container_child_get(GTK_CONTAINER(table), child, "left-attach", &l, "right-attach", &r,
+                            "top-attach", &t, "bottom-attach", &b, nullptr);
     if (l == left && r == right && t == top && b == bottom) return child;
   }
   return nullptr;
@@ -106,8 +105,7 @@ Widgets find_widgets(const RunState &state) {
   w.readout = state.readout;
   w.window = gtk_widget_get_toplevel(state.readout);
   if (!GTK_IS_DIALOG(w.window)) return w;
-  std::vector<GtkWidget *> buttons =
-      children(gtk_dialog_get_action_area(GTK_DIALOG(w.window)));
+  std::vector<GtkWidget *> buttons = children(gtk_dialog_get_action_area(GTK_DIALOG(w.window)));
   if (buttons.size() == 2) {
     w.refresh = buttons[0];
     w.close = buttons[1];
@@ -203,8 +201,7 @@ const Step kClickClose = [](const Widgets &w) {
 // widget that does not exist yet, a bad cast) are recorded and fail the test.
 std::vector<std::string> toolkit_complaints;
 
-void record_complaint(const gchar *domain, GLogLevelFlags level, const gchar *message,
-                      gpointer) {
+void record_complaint(const gchar *domain, GLogLevelFlags level, const gchar *message, gpointer) {
   if (level & (G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING | G_LOG_LEVEL_ERROR))
     toolkit_complaints.push_back(std::string(domain ? domain : "") + ": " + message);
 }
@@ -216,9 +213,10 @@ std::string write_gtkrc() {
                            std::to_string(static_cast<long>(getpid()));
   FILE *f = std::fopen(path.c_str(), "w");
   if (f == nullptr) return path;
-  std::fputs("style \"metrivex-test\" { xthickness = 7 }\n"
-             "widget \"*\" style \"metrivex-test\"\n",
-             f);
+  std::fputs(
+      "style \"metrivex-test\" { xthickness = 7 }\n"
+      "widget \"*\" style \"metrivex-test\"\n",
+      f);
   std::fclose(f);
   return path;
 }
@@ -252,188 +250,183 @@ class MeasureDialog : public ::testing::Test {
 };
 
 TEST_F(MeasureDialog, WidgetTreeAndSettings) {
-  run_dialog(state, {[&](const Widgets &w) {
-                       ASSERT_NE(w.window, nullptr);
-                       EXPECT_TRUE(GTK_IS_DIALOG(w.window));
-                       EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(w.window)), "Metrivex");
-                       GtkWindowPosition position;
-                       g_object_get(w.window, "window-position", &position, nullptr);
-                       EXPECT_EQ(position, GTK_WIN_POS_MOUSE);
-                       EXPECT_TRUE(gtk_widget_get_visible(w.window));
-                       // Parsed from the host's resource file before the
-                       // widgets were made.
-                       EXPECT_EQ(gtk_widget_get_style(w.window)->xthickness, 7);
+  run_dialog(
+      state,
+      {[&](const Widgets &w) {
+         ASSERT_NE(w.window, nullptr);
+         EXPECT_TRUE(GTK_IS_DIALOG(w.window));
+         EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(w.window)), "Metrivex");
+         GtkWindowPosition position;
+         g_object_get(w.window, "window-position", &position, nullptr);
+         EXPECT_EQ(position, GTK_WIN_POS_MOUSE);
+         EXPECT_TRUE(gtk_widget_get_visible(w.window));
+         // Parsed from the host's resource file before the
+         // widgets were made.
+         EXPECT_EQ(gtk_widget_get_style(w.window)->xthickness, 7);
 
-                       // Action area: Refresh (the default), then Close.
-                       ASSERT_NE(w.refresh, nullptr);
-                       ASSERT_NE(w.close, nullptr);
-                       EXPECT_STREQ(gtk_button_get_label(GTK_BUTTON(w.refresh)), "Refresh");
-                       EXPECT_STREQ(gtk_button_get_label(GTK_BUTTON(w.close)), "Close");
-                       EXPECT_TRUE(gtk_widget_get_can_default(w.refresh));
-                       EXPECT_TRUE(gtk_widget_has_default(w.refresh));
-                       EXPECT_TRUE(gtk_widget_get_can_default(w.close));
-                       EXPECT_FALSE(gtk_widget_has_default(w.close));
-                       GtkWidget *action = gtk_dialog_get_action_area(GTK_DIALOG(w.window));
-                       for (GtkWidget *b : {w.refresh, w.close}) {
-                         gboolean expand, fill;
-                         guint padding;
-                         GtkPackType pack;
-                         gtk_box_query_child_packing(GTK_BOX(action), b, &expand, &fill,
-                                                     &padding, &pack);
-                         EXPECT_TRUE(expand);
-                         EXPECT_TRUE(fill);
-                         EXPECT_EQ(padding, 0u);
-                         EXPECT_EQ(pack, GTK_PACK_START);
-                         EXPECT_TRUE(gtk_widget_get_visible(b));
-                       }
+         // Action area: Refresh (the default), then Close.
+         ASSERT_NE(w.refresh, nullptr);
+         ASSERT_NE(w.close, nullptr);
+         EXPECT_STREQ(gtk_button_get_label(GTK_BUTTON(w.refresh)), "Refresh");
+         EXPECT_STREQ(gtk_button_get_label(GTK_BUTTON(w.close)), "Close");
+         EXPECT_TRUE(gtk_widget_get_can_default(w.refresh));
+         EXPECT_TRUE(gtk_widget_has_default(w.refresh));
+         EXPECT_TRUE(gtk_widget_get_can_default(w.close));
+         EXPECT_FALSE(gtk_widget_has_default(w.close));
+         GtkWidget *action = gtk_dialog_get_action_area(GTK_DIALOG(w.window));
+         for (GtkWidget *b : {w.refresh, w.close}) {
+           gboolean expand, fill;
+           guint padding;
+           GtkPackType pack;
+           gtk_box_query_child_packing(GTK_BOX(action), b, &expand, &fill, &padding, &pack);
+           EXPECT_TRUE(expand);
+           EXPECT_TRUE(fill);
+           EXPECT_EQ(padding, 0u);
+           EXPECT_EQ(pack, GTK_PACK_START);
+           EXPECT_TRUE(gtk_widget_get_visible(b));
+         }
 
-                       // Content: the options frame, then the readout table.
-                       GtkWidget *content = gtk_dialog_get_content_area(GTK_DIALOG(w.window));
-                       std::vector<GtkWidget *> packed;
-                       for (GtkWidget *c : children(content))
-                         if (c == w.frame || c == w.readout_table) packed.push_back(c);
-                       ASSERT_EQ(packed.size(), 2u);
-                       EXPECT_EQ(packed[0], w.frame);
-                       EXPECT_EQ(packed[1], w.readout_table);
-                       for (GtkWidget *c : packed) {
-                         gboolean expand, fill;
-                         guint padding;
-                         GtkPackType pack;
-                         gtk_box_query_child_packing(GTK_BOX(content), c, &expand, &fill,
-                                                     &padding, &pack);
-                         EXPECT_TRUE(expand);
-                         EXPECT_TRUE(fill);
-                         EXPECT_EQ(padding, 0u);
-                         EXPECT_EQ(pack, GTK_PACK_START);
-                         EXPECT_EQ(gtk_container_get_border_width(GTK_CONTAINER(c)), 10u);
-                         EXPECT_TRUE(gtk_widget_get_visible(c));
-                       }
-                       EXPECT_STREQ(gtk_frame_get_label(GTK_FRAME(w.frame)), "Options");
-                       EXPECT_EQ(gtk_frame_get_shadow_type(GTK_FRAME(w.frame)),
-                                 GTK_SHADOW_ETCHED_IN);
+         // Content: the options frame, then the readout table.
+         GtkWidget *content = gtk_dialog_get_content_area(GTK_DIALOG(w.window));
+         std::vector<GtkWidget *> packed;
+         for (GtkWidget *c : children(content))
+           if (c == w.frame || c == w.readout_table) packed.push_back(c);
+         ASSERT_EQ(packed.size(), 2u);
+         EXPECT_EQ(packed[0], w.frame);
+         EXPECT_EQ(packed[1], w.readout_table);
+         for (GtkWidget *c : packed) {
+           gboolean expand, fill;
+           guint padding;
+           GtkPackType pack;
+           gtk_box_query_child_packing(GTK_BOX(content), c, &expand, &fill, &padding, &pack);
+           EXPECT_TRUE(expand);
+           EXPECT_TRUE(fill);
+           EXPECT_EQ(padding, 0u);
+           EXPECT_EQ(pack, GTK_PACK_START);
+           EXPECT_EQ(gtk_container_get_border_width(GTK_CONTAINER(c)), 10u);
+           EXPECT_TRUE(gtk_widget_get_visible(c));
+         }
+         EXPECT_STREQ(gtk_frame_get_label(GTK_FRAME(w.frame)), "Options");
+         EXPECT_EQ(gtk_frame_get_shadow_type(GTK_FRAME(w.frame)), GTK_SHADOW_ETCHED_IN);
 
-                       struct TableCase {
-                         GtkWidget *table;
-                         guint rows, columns;
-                         gboolean homogeneous;
-                       };
-                       ASSERT_NE(w.options, nullptr);
-                       ASSERT_TRUE(GTK_IS_TABLE(w.options));
-                       for (const TableCase &t : {TableCase{w.options, 5, 3, FALSE},
-                                                  TableCase{w.readout_table, 2, 3, TRUE}}) {
-                         guint rows, columns, row_spacing, column_spacing;
-                         gboolean homogeneous;
-                         g_object_get(t.table, "n-rows", &rows, "n-columns", &columns,
-                                      "homogeneous", &homogeneous, "row-spacing",
-                                      &row_spacing, "column-spacing", &column_spacing,
-                                      nullptr);
-                         EXPECT_EQ(rows, t.rows);
-                         EXPECT_EQ(columns, t.columns);
-                         EXPECT_EQ(homogeneous, t.homogeneous);
-                         EXPECT_EQ(row_spacing, 5u);
-                         EXPECT_EQ(column_spacing, 5u);
-                         EXPECT_EQ(gtk_container_get_border_width(GTK_CONTAINER(t.table)), 10u);
-                         EXPECT_TRUE(gtk_widget_get_visible(t.table));
-                       }
+         struct TableCase {
+           GtkWidget *table;
+           guint rows, columns;
+           gboolean homogeneous;
+         };
+         ASSERT_NE(w.options, nullptr);
+         ASSERT_TRUE(GTK_IS_TABLE(w.options));
+         for (const TableCase &t :
+              {TableCase{w.options, 5, 3, FALSE}, TableCase{w.readout_table, 2, 3, TRUE}}) {
+           guint rows, columns, row_spacing, column_spacing;
+           gboolean homogeneous;
+           g_object_get(t.table, "n-rows", &rows, "n-columns", &columns, "homogeneous",
+                        &homogeneous, "row-spacing", &row_spacing, "column-spacing",
+                        &column_spacing, nullptr);
+           EXPECT_EQ(rows, t.rows);
+           EXPECT_EQ(columns, t.columns);
+           EXPECT_EQ(homogeneous, t.homogeneous);
+           EXPECT_EQ(row_spacing, 5u);
+           EXPECT_EQ(column_spacing, 5u);
+           EXPECT_EQ(gtk_container_get_border_width(GTK_CONTAINER(t.table)), 10u);
+           EXPECT_TRUE(gtk_widget_get_visible(t.table));
+         }
 
-                       // Every cell: where it sits, what it is, how it is attached.
-                       struct CellCase {
-                         GtkWidget *table;
-                         guint left, right, top, bottom;
-                         const char *label;  // null: an entry
-                         bool button = false;  // a button with that label
-                       };
-                       const CellCase cells[] = {
-                           {w.options, 0, 1, 0, 1, "DPI: "},
-                           {w.options, 1, 2, 0, 1, nullptr},
-                           {w.options, 2, 3, 0, 1, "From image", true},
-                           {w.options, 0, 1, 1, 2, "Scale: 1:"},
-                           {w.options, 1, 2, 1, 2, nullptr},
-                           {w.options, 0, 1, 2, 3, "Tolerance: "},
-                           {w.options, 1, 2, 2, 3, nullptr},
-                           {w.options, 0, 1, 3, 4, "Smallest region: "},
-                           {w.options, 1, 2, 3, 4, nullptr},
-                           {w.readout_table, 0, 1, 0, 1, "Area: "},
-                           {w.readout_table, 0, 1, 1, 2, "Regions: "},
-                       };
-                       // Those, the button's note and the two readouts.
-                       EXPECT_EQ(children(w.options).size(), 10u);
-                       EXPECT_EQ(children(w.readout_table).size(), 4u);
-                       for (const CellCase &c : cells) {
-                         SCOPED_TRACE("cell " + std::to_string(c.left) + "-" +
-                                      std::to_string(c.right) + " x " +
-                                      std::to_string(c.top) + "-" + std::to_string(c.bottom));
-                         GtkWidget *child = cell(c.table, c.left, c.right, c.top, c.bottom);
-                         ASSERT_NE(child, nullptr);
-                         if (c.button) {
-                           ASSERT_TRUE(GTK_IS_BUTTON(child));
-                           EXPECT_STREQ(gtk_button_get_label(GTK_BUTTON(child)), c.label);
-                         } else if (c.label != nullptr) {
-                           ASSERT_TRUE(GTK_IS_LABEL(child));
-                           EXPECT_EQ(label_text(child), c.label);
-                         } else {
-                           ASSERT_TRUE(GTK_IS_ENTRY(child));
-                           EXPECT_EQ(gtk_entry_get_max_length(GTK_ENTRY(child)), 10);
-                           gint width, height;
-                           g_object_get(child, "width-request", &width, "height-request",
-                                        &height, nullptr);
-                           EXPECT_EQ(width, 100);
-                           EXPECT_EQ(height, 0);
-                         }
-                         EXPECT_TRUE(gtk_widget_get_visible(child));
-                       }
-                       EXPECT_EQ(cell(w.readout_table, 1, 3, 0, 1), w.readout);
-                       // The button says what it does; its note shows only
-                       // once it has something to say.
-                       ASSERT_NE(w.from_image, nullptr);
-                       gchar *tip = gtk_widget_get_tooltip_text(w.from_image);
-                       EXPECT_STREQ(tip,
-                                    "Set DPI to the resolution stored in the image "
-                                    "(Image > Print Size)");
-                       g_free(tip);
-                       ASSERT_NE(w.note, nullptr);
-                       EXPECT_EQ(label_text(w.note), "");
-                       EXPECT_FALSE(gtk_widget_get_visible(w.note));
-                       const auto both = static_cast<GtkAttachOptions>(GTK_EXPAND | GTK_FILL);
-                       for (GtkWidget *table : {w.options, w.readout_table})
-                         for (GtkWidget *child : children(table)) {
-                           GtkAttachOptions x, y;
-                           guint xpad, ypad;
-                           gtk_container_child_get(GTK_CONTAINER(table), child, "x-options",
-                                                   &x, "y-options", &y, "x-padding", &xpad,
-                                                   "y-padding", &ypad, nullptr);
-                           EXPECT_EQ(x, both);
-                           EXPECT_EQ(y, both);
-                           EXPECT_EQ(xpad, 0u);
-                           EXPECT_EQ(ypad, 0u);
-                         }
+         // Every cell: where it sits, what it is, how it is attached.
+         struct CellCase {
+           GtkWidget *table;
+           guint left, right, top, bottom;
+           const char *label;    // null: an entry
+           bool button = false;  // a button with that label
+         };
+         const CellCase cells[] = {
+             {w.options, 0, 1, 0, 1, "DPI: "},
+             {w.options, 1, 2, 0, 1, nullptr},
+             {w.options, 2, 3, 0, 1, "From image", true},
+             {w.options, 0, 1, 1, 2, "Scale: 1:"},
+             {w.options, 1, 2, 1, 2, nullptr},
+             {w.options, 0, 1, 2, 3, "Tolerance: "},
+             {w.options, 1, 2, 2, 3, nullptr},
+             {w.options, 0, 1, 3, 4, "Smallest region: "},
+             {w.options, 1, 2, 3, 4, nullptr},
+             {w.readout_table, 0, 1, 0, 1, "Area: "},
+             {w.readout_table, 0, 1, 1, 2, "Regions: "},
+         };
+         // Those, the button's note and the two readouts.
+         EXPECT_EQ(children(w.options).size(), 10u);
+         EXPECT_EQ(children(w.readout_table).size(), 4u);
+         for (const CellCase &c : cells) {
+           SCOPED_TRACE("cell " + std::to_string(c.left) + "-" + std::to_string(c.right) + " x " +
+                        std::to_string(c.top) + "-" + std::to_string(c.bottom));
+           GtkWidget *child = cell(c.table, c.left, c.right, c.top, c.bottom);
+           ASSERT_NE(child, nullptr);
+           if (c.button) {
+             ASSERT_TRUE(GTK_IS_BUTTON(child));
+             EXPECT_STREQ(gtk_button_get_label(GTK_BUTTON(child)), c.label);
+           } else if (c.label != nullptr) {
+             ASSERT_TRUE(GTK_IS_LABEL(child));
+             EXPECT_EQ(label_text(child), c.label);
+           } else {
+             ASSERT_TRUE(GTK_IS_ENTRY(child));
+             EXPECT_EQ(gtk_entry_get_max_length(GTK_ENTRY(child)), 10);
+             gint width, height;
+             g_object_get(child, "width-request", &width, "height-request", &height, nullptr);
+             EXPECT_EQ(width, 100);
+             EXPECT_EQ(height, 0);
+           }
+           EXPECT_TRUE(gtk_widget_get_visible(child));
+         }
+         EXPECT_EQ(cell(w.readout_table, 1, 3, 0, 1), w.readout);
+         // The button says what it does; its note shows only
+         // once it has something to say.
+         ASSERT_NE(w.from_image, nullptr);
+         gchar *tip = gtk_widget_get_tooltip_text(w.from_image);
+         EXPECT_STREQ(tip,
+                      "Set DPI to the resolution stored in the image "
+                      "(Image > Print Size)");
+         g_free(tip);
+         ASSERT_NE(w.note, nullptr);
+         EXPECT_EQ(label_text(w.note), "");
+         EXPECT_FALSE(gtk_widget_get_visible(w.note));
+         const auto both = static_cast<GtkAttachOptions>(GTK_EXPAND | GTK_FILL);
+         for (GtkWidget *table : {w.options, w.readout_table})
+           for (GtkWidget *child : children(table)) {
+             GtkAttachOptions x, y;
+             guint xpad, ypad;
+             gtk_container_child_get(GTK_CONTAINER(table), child, "x-options", &x, "y-options", &y,
+                                     "x-padding", &xpad, "y-padding", &ypad, nullptr);
+             EXPECT_EQ(x, both);
+             EXPECT_EQ(y, both);
+             EXPECT_EQ(xpad, 0u);
+             EXPECT_EQ(ypad, 0u);
+           }
 
-                       // Initial texts, the readout for the defaults and
-                       // 1,000,000 pixels, no count taken by the dialog itself.
-                       EXPECT_EQ(entry_text(w.dpi_entry), "300");
-                       EXPECT_EQ(entry_text(w.scale_entry), "10000");
-                       // The rule's two fields: spin buttons of one decimal
-                       // from 0 to 100, and of whole pixels from 1.
-                       ASSERT_TRUE(GTK_IS_SPIN_BUTTON(w.tolerance_entry));
-                       ASSERT_TRUE(GTK_IS_SPIN_BUTTON(w.min_region_entry));
-                       EXPECT_EQ(entry_text(w.tolerance_entry), "0.0");
-                       EXPECT_EQ(entry_text(w.min_region_entry), "1");
-                       EXPECT_EQ(gtk_spin_button_get_digits(GTK_SPIN_BUTTON(w.tolerance_entry)), 1u);
-                       EXPECT_EQ(gtk_spin_button_get_digits(GTK_SPIN_BUTTON(w.min_region_entry)), 0u);
-                       double lower = -1, upper = -1;
-                       gtk_spin_button_get_range(GTK_SPIN_BUTTON(w.tolerance_entry), &lower, &upper);
-                       EXPECT_EQ(lower, 0.0);
-                       EXPECT_EQ(upper, 100.0);
-                       gtk_spin_button_get_range(GTK_SPIN_BUTTON(w.min_region_entry), &lower, &upper);
-                       EXPECT_EQ(lower, 1.0);
-                       EXPECT_EQ(upper, 2147483647.0);
-                       EXPECT_EQ(label_text(w.readout), "716844.444 m^2");
-                       EXPECT_TRUE(gtk_widget_get_visible(w.readout));
-                       EXPECT_EQ(label_text(w.regions), "3");
-                       EXPECT_TRUE(gtk_widget_get_visible(w.regions));
-                       EXPECT_EQ(counter.calls, 0);
-                     },
-                     kClickClose});
+         // Initial texts, the readout for the defaults and
+         // 1,000,000 pixels, no count taken by the dialog itself.
+         EXPECT_EQ(entry_text(w.dpi_entry), "300");
+         EXPECT_EQ(entry_text(w.scale_entry), "10000");
+         // The rule's two fields: spin buttons of one decimal
+         // from 0 to 100, and of whole pixels from 1.
+         ASSERT_TRUE(GTK_IS_SPIN_BUTTON(w.tolerance_entry));
+         ASSERT_TRUE(GTK_IS_SPIN_BUTTON(w.min_region_entry));
+         EXPECT_EQ(entry_text(w.tolerance_entry), "0.0");
+         EXPECT_EQ(entry_text(w.min_region_entry), "1");
+         EXPECT_EQ(gtk_spin_button_get_digits(GTK_SPIN_BUTTON(w.tolerance_entry)), 1u);
+         EXPECT_EQ(gtk_spin_button_get_digits(GTK_SPIN_BUTTON(w.min_region_entry)), 0u);
+         double lower = -1, upper = -1;
+         gtk_spin_button_get_range(GTK_SPIN_BUTTON(w.tolerance_entry), &lower, &upper);
+         EXPECT_EQ(lower, 0.0);
+         EXPECT_EQ(upper, 100.0);
+         gtk_spin_button_get_range(GTK_SPIN_BUTTON(w.min_region_entry), &lower, &upper);
+         EXPECT_EQ(lower, 1.0);
+         EXPECT_EQ(upper, 2147483647.0);
+         EXPECT_EQ(label_text(w.readout), "716844.444 m^2");
+         EXPECT_TRUE(gtk_widget_get_visible(w.readout));
+         EXPECT_EQ(label_text(w.regions), "3");
+         EXPECT_TRUE(gtk_widget_get_visible(w.regions));
+         EXPECT_EQ(counter.calls, 0);
+       },
+       kClickClose});
   // Until a button is pressed, the only host call the dialog makes is for
   // the resource file.
   EXPECT_EQ(fake::call_names(), std::vector<std::string>{"gimp_gtkrc"});
@@ -621,14 +614,10 @@ TEST_F(MeasureDialog, ToleranceAndSmallestRegionRecountFromTheKeys) {
                          const char *text;
                          std::int64_t pixels, regions;
                        } edits[] = {
-                           {w.tolerance_entry, "1", 7, 2},
-                           {w.tolerance_entry, "5", 11, 2},
-                           {w.tolerance_entry, "4.9", 7, 2},
-                           {w.tolerance_entry, "5,0", 11, 2},
-                           {w.min_region_entry, "3", 9, 1},
-                           {w.min_region_entry, "10", 0, 0},
-                           {w.min_region_entry, "9", 9, 1},
-                           {w.tolerance_entry, "0", 0, 0},
+                           {w.tolerance_entry, "1", 7, 2},   {w.tolerance_entry, "5", 11, 2},
+                           {w.tolerance_entry, "4.9", 7, 2}, {w.tolerance_entry, "5,0", 11, 2},
+                           {w.min_region_entry, "3", 9, 1},  {w.min_region_entry, "10", 0, 0},
+                           {w.min_region_entry, "9", 9, 1},  {w.tolerance_entry, "0", 0, 0},
                            {w.min_region_entry, "1", 3, 2},
                        };
                        for (const auto &e : edits) {
@@ -704,30 +693,28 @@ TEST_F(MeasureDialog, RuleFieldsHoldTheirRanges) {
   counter.keys = keys_from(kKeyPicture);
   state.map = counter.keys;
   state.mapped = true;
-  run_dialog(state, {[&](const Widgets &w) {
-                       const struct {
-                         GtkWidget *entry;
-                         const char *text;
-                         double tolerance;
-                         std::int32_t min_region;
-                       } cases[] = {
-                           {w.tolerance_entry, "250", 100.0, 1},
-                           {w.tolerance_entry, "-4", 0.0, 1},
-                           {w.tolerance_entry, "2.25", 2.3, 1},
-                           {w.tolerance_entry, "abc", 0.0, 1},
-                           {w.min_region_entry, "0", 0.0, 1},
-                           {w.min_region_entry, "12px", 0.0, 12},
-                           {w.min_region_entry, "-3", 0.0, 1},
-                       };
-                       for (const auto &c : cases) {
-                         SCOPED_TRACE(c.text);
-                         clear(c.entry);
-                         type_chars(c.entry, c.text);
-                         EXPECT_DOUBLE_EQ(state.rule.tolerance, c.tolerance);
-                         EXPECT_EQ(state.rule.min_region, c.min_region);
-                       }
-                     },
-                     kClickClose});
+  run_dialog(state,
+             {[&](const Widgets &w) {
+                const struct {
+                  GtkWidget *entry;
+                  const char *text;
+                  double tolerance;
+                  std::int32_t min_region;
+                } cases[] = {
+                    {w.tolerance_entry, "250", 100.0, 1}, {w.tolerance_entry, "-4", 0.0, 1},
+                    {w.tolerance_entry, "2.25", 2.3, 1},  {w.tolerance_entry, "abc", 0.0, 1},
+                    {w.min_region_entry, "0", 0.0, 1},    {w.min_region_entry, "12px", 0.0, 12},
+                    {w.min_region_entry, "-3", 0.0, 1},
+                };
+                for (const auto &c : cases) {
+                  SCOPED_TRACE(c.text);
+                  clear(c.entry);
+                  type_chars(c.entry, c.text);
+                  EXPECT_DOUBLE_EQ(state.rule.tolerance, c.tolerance);
+                  EXPECT_EQ(state.rule.min_region, c.min_region);
+                }
+              },
+              kClickClose});
 }
 
 // "From image": the image's resolution into the DPI entry, as if typed.
@@ -745,8 +732,8 @@ struct FromImageCase {
 
 const FromImageCase kFromImageCases[] = {
     {"whole", true, 600, 600, "600", 600, "179211.111 m^2", ""},
-    {"a PNG's 300 (11811 pixels per metre)", true, 299.9994, 299.9994, "300", 300,
-     "716844.444 m^2", ""},
+    {"a PNG's 300 (11811 pixels per metre)", true, 299.9994, 299.9994, "300", 300, "716844.444 m^2",
+     ""},
     {"fractional: rounded, and said", true, 96.3, 96.3, "96", 96, "7000434.028 m^2",
      "Image: 96.3 dpi, rounded to 96"},
     {"not square: left alone, and said", true, 300, 600, "150", 150, "2867377.778 m^2",
@@ -810,12 +797,12 @@ TEST_F(MeasureDialog, FromImageNoteGoesWhenTheNextResolutionIsWhole) {
 
 TEST_F(MeasureDialog, DestroyEndsTheLoopLikeClose) {
   run_dialog(state, {[&](const Widgets &w) {
-                       clear(w.scale_entry);
-                       type_into(w.scale_entry, "250000");
-                       ASSERT_NE(w.window, nullptr);
-                       destroyed = true;
-                       gtk_widget_destroy(w.window);
-                     }});
+               clear(w.scale_entry);
+               type_into(w.scale_entry, "250000");
+               ASSERT_NE(w.window, nullptr);
+               destroyed = true;
+               gtk_widget_destroy(w.window);
+             }});
   EXPECT_EQ(state.settings.scale, 250000);
 }
 

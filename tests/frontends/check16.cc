@@ -46,8 +46,8 @@ bool read16(const char *path, Image16 *im) {
   const bool ran = png_io::run_guarded(png, [&](png_structp p) {
     png_init_io(p, f);
     png_read_info(p, info);
-    sixteen = png_get_bit_depth(p, info) == 16 &&
-              png_get_color_type(p, info) != PNG_COLOR_TYPE_PALETTE;
+    sixteen =
+        png_get_bit_depth(p, info) == 16 && png_get_color_type(p, info) != PNG_COLOR_TYPE_PALETTE;
     if (!sixteen) return;
     png_set_swap(p);  // samples in the machine's byte order (little-endian here)
     im->width = static_cast<int>(png_get_image_width(p, info));
@@ -83,9 +83,8 @@ int main(int argc, char **argv) {
     return 1;
   }
   const bool alpha = a.channels == 2 || a.channels == 4;
-  std::vector<std::uint16_t> want =
-      plain_typed::smooth_image<std::uint16_t>(a.samples, a.width, a.height, a.channels, alpha, 0,
-                                               0, a.width, a.height);
+  std::vector<std::uint16_t> want = plain_typed::smooth_image<std::uint16_t>(
+      a.samples, a.width, a.height, a.channels, alpha, 0, 0, a.width, a.height);
   if (tile) {
     const std::size_t line = static_cast<std::size_t>(a.width) * a.channels;
     std::vector<std::uint16_t> grid(a.samples.size() * 9);
@@ -106,6 +105,7 @@ int main(int argc, char **argv) {
     if (want[i] != b.samples[i] && wrong++ < 5)
       std::fprintf(stderr, "check16: sample %zu: expected %u, got %u\n", i, want[i], b.samples[i]);
   }
-  std::fprintf(stderr, "check16: %ld samples changed by the rule, %ld mismatches\n", changed, wrong);
+  std::fprintf(stderr, "check16: %ld samples changed by the rule, %ld mismatches\n", changed,
+               wrong);
   return wrong == 0 && changed > 0 ? 0 : 1;
 }

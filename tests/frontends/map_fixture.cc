@@ -40,7 +40,9 @@ bool ends_with(const std::string &s, const std::string &end) {
   return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
 }
 
-std::uint32_t per_metre(double dpi) { return static_cast<std::uint32_t>(std::lround(dpi / 0.0254)); }
+std::uint32_t per_metre(double dpi) {
+  return static_cast<std::uint32_t>(std::lround(dpi / 0.0254));
+}
 
 // Saves 8-bit RGB pixels as the name's format says.
 void save(const std::string &out, int w, int h, const std::vector<std::uint8_t> &rgb, double dpi_x,
@@ -56,8 +58,8 @@ void save(const std::string &out, int w, int h, const std::vector<std::uint8_t> 
     return;
   }
   if (dpi_x <= 0 || dpi_y <= 0) fail("TIFF and JPEG fixtures need a resolution");
-  vips::VImage image = vips::VImage::new_from_memory(const_cast<std::uint8_t *>(rgb.data()), rgb.size(),
-                                                     w, h, 3, VIPS_FORMAT_UCHAR);
+  vips::VImage image = vips::VImage::new_from_memory(const_cast<std::uint8_t *>(rgb.data()),
+                                                     rgb.size(), w, h, 3, VIPS_FORMAT_UCHAR);
   // libvips keeps resolutions in pixels per millimetre.
   image = image.copy(vips::VImage::option()
                          ->set("interpretation", VIPS_INTERPRETATION_sRGB)
@@ -75,17 +77,31 @@ void save(const std::string &out, int w, int h, const std::vector<std::uint8_t> 
       // as an aspect only (jfif-aspect, unit 0).
       void *buf = nullptr;
       std::size_t size = 0;
-      image.write_to_buffer(".jpg", &buf, &size, vips::VImage::option()->set("Q", 100)->set("strip", true));
+      image.write_to_buffer(".jpg", &buf, &size,
+                            vips::VImage::option()->set("Q", 100)->set("strip", true));
       const std::string bytes(static_cast<const char *>(buf), size);
       g_free(buf);
       const int unit = how == "jfif-cm" ? 2 : how == "jfif-aspect" ? 0 : 1;
       const double per_unit = unit == 2 ? 2.54 : 1.0;
       const long x = std::lround(dpi_x / per_unit), y = std::lround(dpi_y / per_unit);
-      const unsigned char app0[18] = {0xff, 0xe0, 0, 16, 'J', 'F', 'I', 'F', 0, 1, 1,
+      const unsigned char app0[18] = {0xff,
+                                      0xe0,
+                                      0,
+                                      16,
+                                      'J',
+                                      'F',
+                                      'I',
+                                      'F',
+                                      0,
+                                      1,
+                                      1,
                                       static_cast<unsigned char>(unit),
-                                      static_cast<unsigned char>(x >> 8), static_cast<unsigned char>(x),
-                                      static_cast<unsigned char>(y >> 8), static_cast<unsigned char>(y),
-                                      0, 0};
+                                      static_cast<unsigned char>(x >> 8),
+                                      static_cast<unsigned char>(x),
+                                      static_cast<unsigned char>(y >> 8),
+                                      static_cast<unsigned char>(y),
+                                      0,
+                                      0};
       std::FILE *f = std::fopen(out.c_str(), "wb");
       if (f == nullptr) fail("cannot write " + out);
       std::fwrite(bytes.data(), 1, 2, f);
@@ -117,12 +133,23 @@ void picture(int argc, char **argv) {
     for (char c : row) {
       std::uint8_t p[3];
       switch (c) {
-        case '.': p[0] = p[1] = p[2] = 255; break;
-        case 'r': p[0] = 255, p[1] = 0, p[2] = 0; break;
-        case 'b': p[0] = 0, p[1] = 0, p[2] = 255; break;
-        case 'g': p[0] = 0, p[1] = 255, p[2] = 0; break;
-        case 'k': p[0] = p[1] = p[2] = 0; break;
-        default: fail(std::string("no colour for '") + c + "'");
+        case '.':
+          p[0] = p[1] = p[2] = 255;
+          break;
+        case 'r':
+          p[0] = 255, p[1] = 0, p[2] = 0;
+          break;
+        case 'b':
+          p[0] = 0, p[1] = 0, p[2] = 255;
+          break;
+        case 'g':
+          p[0] = 0, p[1] = 255, p[2] = 0;
+          break;
+        case 'k':
+          p[0] = p[1] = p[2] = 0;
+          break;
+        default:
+          fail(std::string("no colour for '") + c + "'");
       }
       rgb.insert(rgb.end(), p, p + 3);
     }
@@ -154,8 +181,11 @@ void tile(int argc, char **argv) {
 int main(int argc, char **argv) {
   if (VIPS_INIT(argv[0])) fail("libvips failed to start");
   const std::string what = argc > 1 ? argv[1] : "";
-  if (what == "picture") picture(argc, argv);
-  else if (what == "tile") tile(argc, argv);
-  else fail("usage: map_fixture picture|tile ...");
+  if (what == "picture")
+    picture(argc, argv);
+  else if (what == "tile")
+    tile(argc, argv);
+  else
+    fail("usage: map_fixture picture|tile ...");
   return 0;
 }

@@ -63,8 +63,10 @@ int noise(int argc, char **argv) {
       for (int c = 0; c < colour; ++c) {
         std::uint8_t *p = im.at(x, y) + c;
         const std::uint64_t key = (seed << 40) ^ (static_cast<std::uint64_t>(y) << 20) ^
-                                  (static_cast<std::uint64_t>(x) << 2) ^ static_cast<std::uint64_t>(c);
-        const int d = static_cast<int>(mix_bits(key) % static_cast<std::uint32_t>(2 * amount + 1)) - amount;
+                                  (static_cast<std::uint64_t>(x) << 2) ^
+                                  static_cast<std::uint64_t>(c);
+        const int d =
+            static_cast<int>(mix_bits(key) % static_cast<std::uint32_t>(2 * amount + 1)) - amount;
         const int v = *p + d;
         *p = static_cast<std::uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
       }
@@ -136,8 +138,10 @@ int measure(int argc, char **argv) {
 
 Classed classify(const char *file, double t, const std::vector<double> &srgb,
                  const std::vector<Lab> &legend) {
-  vips::VImage im = vips::VImage::new_from_file(file, vips::VImage::option()->set("access", "sequential"));
-  if (im.bands() == 2 || im.bands() == 4) im = im.extract_band(0, vips::VImage::option()->set("n", im.bands() - 1));
+  vips::VImage im =
+      vips::VImage::new_from_file(file, vips::VImage::option()->set("access", "sequential"));
+  if (im.bands() == 2 || im.bands() == 4)
+    im = im.extract_band(0, vips::VImage::option()->set("n", im.bands() - 1));
   const bool wide = im.format() == VIPS_FORMAT_USHORT;
   if (!wide && im.format() != VIPS_FORMAT_UCHAR) fail("8 or 16 bits a sample only");
   Classed out;
@@ -154,7 +158,9 @@ Classed classify(const char *file, double t, const std::vector<double> &srgb,
     double v[3];
     for (int c = 0; c < 3; ++c) {
       const std::size_t at = i * bands + (bands >= 3 ? c : 0);
-      v[c] = (wide ? static_cast<const std::uint16_t *>(mem)[at] : static_cast<const std::uint8_t *>(mem)[at]) / top;
+      v[c] = (wide ? static_cast<const std::uint16_t *>(mem)[at]
+                   : static_cast<const std::uint8_t *>(mem)[at]) /
+             top;
       out.rgb[3 * i + c] = static_cast<std::uint8_t>(std::lround(v[c] * 255));
     }
     std::uint32_t best = 0;
@@ -211,7 +217,8 @@ int picture(int argc, char **argv) {
   for (int i = 6; i < argc; ++i) {
     unsigned r, g, b;
     if (std::sscanf(argv[i], "%2x%2x%2x", &r, &g, &b) != 3) fail("a colour is rrggbb");
-    paint.insert(paint.end(), {static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(b)});
+    paint.insert(paint.end(), {static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
+                               static_cast<std::uint8_t>(b)});
     srgb.insert(srgb.end(), {r / 255.0, g / 255.0, b / 255.0});
     legend.push_back(lab_from_srgb(r / 255.0, g / 255.0, b / 255.0));
   }
@@ -248,7 +255,8 @@ int picture(int argc, char **argv) {
     if (c.cells[i] != 0 && size_of[i] >= min) {
       std::memcpy(p, &paint[3 * (c.cells[i] - 1)], 3);
     } else {
-      const double luma = 0.2126 * c.rgb[3 * i] + 0.7152 * c.rgb[3 * i + 1] + 0.0722 * c.rgb[3 * i + 2];
+      const double luma =
+          0.2126 * c.rgb[3 * i] + 0.7152 * c.rgb[3 * i + 1] + 0.0722 * c.rgb[3 * i + 2];
       const auto grey = static_cast<std::uint8_t>(std::lround(255 - (255 - luma) * 0.3));
       p[0] = p[1] = p[2] = grey;
     }
@@ -266,6 +274,7 @@ int main(int argc, char **argv) {
   if (argc >= 2 && std::strcmp(argv[1], "measure") == 0) return measure(argc, argv);
   if (argc >= 2 && std::strcmp(argv[1], "picture") == 0) return picture(argc, argv);
   if (argc >= 2 && std::strcmp(argv[1], "differ") == 0) return differ(argc, argv);
-  fail("usage: tolerance_check noise IN.png OUT.png AMOUNT SEED | measure FILE T N COLOUR... | "
-       "picture FILE T N OUT.png COLOUR... | differ A B");
+  fail(
+      "usage: tolerance_check noise IN.png OUT.png AMOUNT SEED | measure FILE T N COLOUR... | "
+      "picture FILE T N OUT.png COLOUR... | differ A B");
 }

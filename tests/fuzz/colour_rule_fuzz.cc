@@ -61,11 +61,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   const int h = static_cast<int>(std::min<std::size_t>((size - head) / (3 * w), 32));
   if (h == 0) return 0;
   std::vector<Lab> legend;
-  for (int k = 0; k < n; ++k) legend.push_back(lab_from_srgb(rgb[3 * k] / 255.0, rgb[3 * k + 1] / 255.0, rgb[3 * k + 2] / 255.0));
+  for (int k = 0; k < n; ++k)
+    legend.push_back(
+        lab_from_srgb(rgb[3 * k] / 255.0, rgb[3 * k + 1] / 255.0, rgb[3 * k + 2] / 255.0));
 
   ColourRule rule, rule16, rulef, rule_grey;
-  FUZZ_CHECK(colour_rule_start8(rule, rgb.data(), n, t) && colour_rule_start8(rule16, rgb.data(), n, t) &&
-                 colour_rule_start8(rulef, rgb.data(), n, t) && colour_rule_start8(rule_grey, rgb.data(), n, t),
+  FUZZ_CHECK(colour_rule_start8(rule, rgb.data(), n, t) &&
+                 colour_rule_start8(rule16, rgb.data(), n, t) &&
+                 colour_rule_start8(rulef, rgb.data(), n, t) &&
+                 colour_rule_start8(rule_grey, rgb.data(), n, t),
              "the rule did not start");
   RegionLabeller labeller;
   region_labeller_start(labeller, w, RegionKeep::Keep, min, static_cast<std::uint32_t>(n));
@@ -86,7 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
       }
     }
     std::uint32_t c3[w], c4[w], c16[w], cf[w], cg[w];
-    const std::int64_t any = colour_rule_classify_row8(rule, row, nullptr, w, 3, 3, c3, counts.data());
+    const std::int64_t any =
+        colour_rule_classify_row8(rule, row, nullptr, w, 3, 3, c3, counts.data());
     colour_rule_classify_row8(rule, rgba, nullptr, w, 4, 3, c4, nullptr);
     colour_rule_classify_row16(rule16, deep, nullptr, w, 3, 3, c16, nullptr);
     colour_rule_classify_row_float(rulef, flt, nullptr, w, 3, 3, cf, nullptr);
@@ -95,14 +100,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     for (int j = 0; j < w; ++j) {
       const std::uint8_t *p = row + 3 * j;
       const std::uint32_t want = plain(legend, rgb, t, p[0], p[1], p[2]);
-      FUZZ_CHECK(c3[j] == want && c4[j] == want, "pixel %d,%d (%u,%u,%u): class %u (RGBA %u), the plain rule %u",
-                 j, y, p[0], p[1], p[2], c3[j], c4[j], want);
+      FUZZ_CHECK(c3[j] == want && c4[j] == want,
+                 "pixel %d,%d (%u,%u,%u): class %u (RGBA %u), the plain rule %u", j, y, p[0], p[1],
+                 p[2], c3[j], c4[j], want);
       // A float of v / 255 is not exactly v / 255, so at tolerance 0 it is
       // no 8-bit colour's; above 0 the difference is far below any margin.
       FUZZ_CHECK(c16[j] == want && (t == 0 ? cf[j] == 0 || cf[j] == want : cf[j] == want),
                  "pixel %d,%d: 16-bit class %u, float %u, 8-bit %u", j, y, c16[j], cf[j], want);
       const std::uint32_t want_grey = plain(legend, rgb, t, p[0], p[0], p[0]);
-      FUZZ_CHECK(cg[j] == want_grey, "grey %u at %d,%d: class %u, the plain rule %u", p[0], j, y, cg[j], want_grey);
+      FUZZ_CHECK(cg[j] == want_grey, "grey %u at %d,%d: class %u, the plain rule %u", p[0], j, y,
+                 cg[j], want_grey);
       if (want != 0) {
         ++want_counts[want - 1];
         ++want_any;
@@ -122,15 +129,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   for (const RegionStats &r : flood_fill_regions(cells, w, h)) {
     if (r.pixels < min) continue;
     FUZZ_CHECK(kept < labeller.finished.size() && labeller.finished[kept].pixels == r.pixels &&
-                   labeller.finished[kept].first == r.first && labeller.finished[kept].class_id == r.class_id,
+                   labeller.finished[kept].first == r.first &&
+                   labeller.finished[kept].class_id == r.class_id,
                "region %zu unlike the flood fill's (%lld px at %lld)", kept + 1,
                static_cast<long long>(r.pixels), static_cast<long long>(r.first));
     ++kept;
     pixels_of[r.class_id] += r.pixels;
   }
-  FUZZ_CHECK(kept == labeller.finished.size(), "%zu regions, the flood fill keeps %zu", labeller.finished.size(), kept);
+  FUZZ_CHECK(kept == labeller.finished.size(), "%zu regions, the flood fill keeps %zu",
+             labeller.finished.size(), kept);
   for (int k = 1; k <= n; ++k)
-    FUZZ_CHECK(labeller.class_pixels[static_cast<std::size_t>(k)] == pixels_of[static_cast<std::size_t>(k)],
+    FUZZ_CHECK(labeller.class_pixels[static_cast<std::size_t>(k)] ==
+                   pixels_of[static_cast<std::size_t>(k)],
                "colour %d: %lld pixels in regions kept, expected %lld", k,
                static_cast<long long>(labeller.class_pixels[static_cast<std::size_t>(k)]),
                static_cast<long long>(pixels_of[static_cast<std::size_t>(k)]));

@@ -62,21 +62,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                static_cast<int>(from_file.verdict), from_file.reason.c_str(),
                static_cast<int>(from_memory.verdict), from_memory.reason.c_str());
     if (from_memory.verdict == Verdict::kDirect) {
-      FUZZ_CHECK(from_file.bands == from_memory.bands && from_file.has_alpha == from_memory.has_alpha &&
+      FUZZ_CHECK(from_file.bands == from_memory.bands &&
+                     from_file.has_alpha == from_memory.has_alpha &&
                      from_file.type == from_memory.type &&
                      from_file.pixel_bytes == from_memory.pixel_bytes,
                  "the file and memory routes see different pixel layouts");
       FUZZ_CHECK(from_memory.bands >= 1 && from_memory.bands <= 4 &&
                      from_memory.has_alpha == (from_memory.bands == 2 || from_memory.bands == 4) &&
-                     from_memory.pixel_bytes ==
-                         from_memory.bands * channel_bytes(from_memory.type),
+                     from_memory.pixel_bytes == from_memory.bands * channel_bytes(from_memory.type),
                  "an image of %d bands, alpha %d, %d bytes a pixel", from_memory.bands,
                  from_memory.has_alpha, from_memory.pixel_bytes);
       FUZZ_CHECK(from_file.image.width() == from_memory.image.width() &&
                      from_file.image.height() == from_memory.image.height(),
                  "sizes differ: %dx%d from the file, %dx%d from memory", from_file.image.width(),
-                 from_file.image.height(), from_memory.image.width(),
-                 from_memory.image.height());
+                 from_file.image.height(), from_memory.image.width(), from_memory.image.height());
       std::int64_t memory_count = -1;
       std::string memory_why;
       const bool memory_read = count_colour(from_memory, 0, 0, 0, &memory_count, &memory_why);

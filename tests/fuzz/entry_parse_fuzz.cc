@@ -50,8 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   const std::int32_t got = parse_entry_value(text.c_str());
   const std::int32_t plain = plain_parse(text);
   const std::int32_t lib = strtol_parse(text);
-  FUZZ_CHECK(got == plain, "\"%s\": parse_entry_value %d, plain reading %d", text.c_str(),
-             got, plain);
+  FUZZ_CHECK(got == plain, "\"%s\": parse_entry_value %d, plain reading %d", text.c_str(), got,
+             plain);
   FUZZ_CHECK(got == lib, "\"%s\": parse_entry_value %d, strtol %d", text.c_str(), got, lib);
   return 0;
 }

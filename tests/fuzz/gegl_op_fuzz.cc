@@ -82,8 +82,8 @@ void round_to_half(std::vector<float> &v) {
 // extent `ext` in the value format), compared with `got`.
 template <typename T>
 void check(const std::vector<std::uint8_t> &src, const GeglRectangle &ext,
-           const std::vector<std::uint8_t> &got, const GeglRectangle &roi, int channels,
-           bool alpha, bool halves, bool wrap, const std::string &what) {
+           const std::vector<std::uint8_t> &got, const GeglRectangle &roi, int channels, bool alpha,
+           bool halves, bool wrap, const std::string &what) {
   auto at = [&](int x, int y) {
     if (wrap) {
       x = ((x - ext.x) % ext.width + ext.width) % ext.width;
@@ -93,17 +93,17 @@ void check(const std::vector<std::uint8_t> &src, const GeglRectangle &ext,
       y = std::min(std::max(y, ext.y), ext.y + ext.height - 1) - ext.y;
     }
     plain_typed::Pixel<T> p(channels);
-    std::memcpy(p.data(), src.data() + (static_cast<std::size_t>(y) * ext.width + x) * channels * sizeof(T),
+    std::memcpy(p.data(),
+                src.data() + (static_cast<std::size_t>(y) * ext.width + x) * channels * sizeof(T),
                 channels * sizeof(T));
     return p;
   };
   std::vector<T> want;
   for (int y = roi.y; y < roi.y + roi.height; ++y)
     for (int x = roi.x; x < roi.x + roi.width; ++x) {
-      const plain_typed::Pixel<T> p =
-          plain_typed::smooth<T>(at(x - 1, y - 1), at(x, y - 1), at(x + 1, y - 1), at(x - 1, y),
-                                 at(x, y), at(x + 1, y), at(x - 1, y + 1), at(x, y + 1),
-                                 at(x + 1, y + 1), alpha);
+      const plain_typed::Pixel<T> p = plain_typed::smooth<T>(
+          at(x - 1, y - 1), at(x, y - 1), at(x + 1, y - 1), at(x - 1, y), at(x, y), at(x + 1, y),
+          at(x - 1, y + 1), at(x, y + 1), at(x + 1, y + 1), alpha);
       want.insert(want.end(), p.begin(), p.end());
     }
   if constexpr (std::is_same<T, float>::value) {
@@ -169,10 +169,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   FUZZ_CHECK(pad != nullptr, "%s: no pad format", name.c_str());
   const std::string type = babl_get_name(babl_format_get_type(pad, 0));
   const bool halves = type == "half";
-  const Babl *value = halves ? babl_format_with_space(
-                                   (std::string(babl_get_name(babl_format_get_model(pad))) + " float").c_str(),
-                                   babl_format_get_space(pad))
-                             : pad;
+  const Babl *value =
+      halves ? babl_format_with_space(
+                   (std::string(babl_get_name(babl_format_get_model(pad))) + " float").c_str(),
+                   babl_format_get_space(pad))
+             : pad;
   const int channels = babl_format_get_n_components(value);
   const bool alpha = babl_format_has_alpha(value);
 

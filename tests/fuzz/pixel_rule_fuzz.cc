@@ -5,10 +5,10 @@
 // with alpha or not), on rows of 1 to 80 pixels and any span of them.
 //
 // Input: byte 0 picks the layout (bits 0-2), how pixels are given (bit 3)
-// and whether the pad pixels wrap round to the opposite edge (bit 4); bytes 1-3 the row width and the span [x1, x2). Then either the raw
-// bytes of the three rows, or four palette colours followed by 2-bit
-// palette indices, which makes the equal neighbours the rule looks for
-// common. Missing bytes are 0.
+// and whether the pad pixels wrap round to the opposite edge (bit 4); bytes 1-3 the row width and
+// the span [x1, x2). Then either the raw bytes of the three rows, or four palette colours followed
+// by 2-bit palette indices, which makes the equal neighbours the rule looks for common. Missing
+// bytes are 0.
 //
 // Each source row is allocated at exactly padded_row_bytes, and the output
 // at exactly the span, so a read or write past what the interface grants is
@@ -61,8 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                  "bpp %d alpha %d width %d span [%d,%d): pixel %d byte %d is %d, plain rule %d",
                  bpp, has_alpha, width, x1, x2, x, j, got[j], expect[j]);
       FUZZ_CHECK(one[j] == expect[j],
-                 "bpp %d alpha %d: smooth_pixel at %d byte %d is %d, plain rule %d", bpp,
-                 has_alpha, x, j, one[j], expect[j]);
+                 "bpp %d alpha %d: smooth_pixel at %d byte %d is %d, plain rule %d", bpp, has_alpha,
+                 x, j, one[j], expect[j]);
     }
   }
   return 0;

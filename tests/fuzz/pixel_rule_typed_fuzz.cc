@@ -6,13 +6,12 @@
 //
 // Input: byte 0 picks the channel type (bits 0-2, modulo 5), the channels
 // (bits 3-4) and alpha (bit 5), whether pixels come from a palette (bit 6)
-// and whether the pad pixels wrap round to the opposite edge (bit 7); bytes 1-3 the row width and the span [x1, x2). Then the raw bytes of
-// the three rows, or four palette pixels followed by 2-bit palette indices
-// (equal neighbours are what the rule looks for, and raw floating-point
-// bytes are rarely equal). Missing bytes are 0. Any bit pattern is a valid
-// floating-point channel here, NaN and infinity included: results are
-// compared bitwise, except that a NaN matches any NaN (which of several NaN
-// inputs a sum passes on is the processor's choice).
+// and whether the pad pixels wrap round to the opposite edge (bit 7); bytes 1-3 the row width and
+// the span [x1, x2). Then the raw bytes of the three rows, or four palette pixels followed by 2-bit
+// palette indices (equal neighbours are what the rule looks for, and raw floating-point bytes are
+// rarely equal). Missing bytes are 0. Any bit pattern is a valid floating-point channel here, NaN
+// and infinity included: results are compared bitwise, except that a NaN matches any NaN (which of
+// several NaN inputs a sum passes on is the processor's choice).
 //
 // Each source row is allocated at exactly padded_row_bytes and the output at
 // exactly the span, so reads or writes past them are AddressSanitizer
@@ -89,11 +88,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   const bool palette = mode & 64;
   const bool wrap = mode & 128;
   switch ((mode & 7) % 5) {
-    case 0: check_type<std::uint8_t>(ChannelType::kU8, channels, has_alpha, palette, wrap, in); break;
-    case 1: check_type<std::uint16_t>(ChannelType::kU16, channels, has_alpha, palette, wrap, in); break;
-    case 2: check_type<std::uint32_t>(ChannelType::kU32, channels, has_alpha, palette, wrap, in); break;
-    case 3: check_type<float>(ChannelType::kFloat, channels, has_alpha, palette, wrap, in); break;
-    default: check_type<double>(ChannelType::kDouble, channels, has_alpha, palette, wrap, in); break;
+    case 0:
+      check_type<std::uint8_t>(ChannelType::kU8, channels, has_alpha, palette, wrap, in);
+      break;
+    case 1:
+      check_type<std::uint16_t>(ChannelType::kU16, channels, has_alpha, palette, wrap, in);
+      break;
+    case 2:
+      check_type<std::uint32_t>(ChannelType::kU32, channels, has_alpha, palette, wrap, in);
+      break;
+    case 3:
+      check_type<float>(ChannelType::kFloat, channels, has_alpha, palette, wrap, in);
+      break;
+    default:
+      check_type<double>(ChannelType::kDouble, channels, has_alpha, palette, wrap, in);
+      break;
   }
   return 0;
 }

@@ -64,12 +64,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
   const std::optional<std::string> text = format_area_readout(settings, count);
   if (settings.dpi == 0 || settings.scale == 0) {
-    FUZZ_CHECK(!text, "dpi %d scale %d: text \"%s\" where there should be none",
-               settings.dpi, settings.scale, text->c_str());
+    FUZZ_CHECK(!text, "dpi %d scale %d: text \"%s\" where there should be none", settings.dpi,
+               settings.scale, text->c_str());
     return 0;
   }
-  FUZZ_CHECK(text.has_value(), "dpi %d scale %d count %lld: no text", settings.dpi,
-             settings.scale, static_cast<long long>(count));
+  FUZZ_CHECK(text.has_value(), "dpi %d scale %d count %lld: no text", settings.dpi, settings.scale,
+             static_cast<long long>(count));
 
   const char *unit = nullptr;
   const long double area = plain_area(settings.dpi, settings.scale, count, &unit);
@@ -79,8 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
              "scale %d: \"%s\" does not end in \"%s\"", settings.scale, text->c_str(),
              suffix.c_str());
   const std::string number = text->substr(0, text->size() - suffix.size());
-  FUZZ_CHECK(is_three_place_decimal(number), "\"%s\" is not a three-place decimal",
-             text->c_str());
+  FUZZ_CHECK(is_three_place_decimal(number), "\"%s\" is not a three-place decimal", text->c_str());
 
   // A double carries about 16 significant digits, and the text rounds to
   // 0.001: allow both.

@@ -37,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     cells[i] = data[2 + i] % static_cast<unsigned>(classes + 1);
 
   std::vector<RegionStats> want;
-  std::vector<std::int64_t> pixels_of(static_cast<std::size_t>(classes) + 1, 0), regions_of(pixels_of);
+  std::vector<std::int64_t> pixels_of(static_cast<std::size_t>(classes) + 1, 0),
+      regions_of(pixels_of);
   for (const RegionStats &r : flood_fill_regions(cells, w, h)) {
     if (r.pixels < min) continue;
     want.push_back(r);
@@ -54,7 +55,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::uint32_t *classes_row = cells.data() + static_cast<std::size_t>(y) * w;
     if (flags) {
       // Flags are any non-zero byte, not only 1.
-      for (int x = 0; x < w; ++x) row[static_cast<std::size_t>(x)] = classes_row[x] ? data[2 + static_cast<std::size_t>(y) * w + x] | 1 : 0;
+      for (int x = 0; x < w; ++x)
+        row[static_cast<std::size_t>(x)] =
+            classes_row[x] ? data[2 + static_cast<std::size_t>(y) * w + x] | 1 : 0;
       FUZZ_CHECK(region_labeller_add_flags(kept, row.data()), "row %d refused", y);
     } else {
       FUZZ_CHECK(region_labeller_add_classes(kept, classes_row), "row %d refused", y);
@@ -73,15 +76,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
              counted.finished.size());
   for (int k = 1; k <= classes; ++k) {
     const auto at = static_cast<std::size_t>(k);
-    FUZZ_CHECK(kept.class_pixels[at] == pixels_of[at] && kept.class_regions[at] == regions_of[at] &&
-                   counted.class_pixels[at] == pixels_of[at] &&
-                   counted.class_regions[at] == regions_of[at],
-               "class %d: %lld px in %lld regions (counting only %lld in %lld), expected %lld in %lld",
-               k, static_cast<long long>(kept.class_pixels[at]),
-               static_cast<long long>(kept.class_regions[at]),
-               static_cast<long long>(counted.class_pixels[at]),
-               static_cast<long long>(counted.class_regions[at]),
-               static_cast<long long>(pixels_of[at]), static_cast<long long>(regions_of[at]));
+    FUZZ_CHECK(
+        kept.class_pixels[at] == pixels_of[at] && kept.class_regions[at] == regions_of[at] &&
+            counted.class_pixels[at] == pixels_of[at] &&
+            counted.class_regions[at] == regions_of[at],
+        "class %d: %lld px in %lld regions (counting only %lld in %lld), expected %lld in %lld", k,
+        static_cast<long long>(kept.class_pixels[at]),
+        static_cast<long long>(kept.class_regions[at]),
+        static_cast<long long>(counted.class_pixels[at]),
+        static_cast<long long>(counted.class_regions[at]), static_cast<long long>(pixels_of[at]),
+        static_cast<long long>(regions_of[at]));
   }
   for (std::size_t i = 0; i < want.size(); ++i) {
     const RegionStats &g = kept.finished[i], &e = want[i];
@@ -97,8 +101,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                static_cast<long long>(e.sum_x), static_cast<long long>(e.sum_y));
     const double cx = (static_cast<double>(e.sum_x) + 0.5 * e.pixels) / e.pixels;
     const double cy = (static_cast<double>(e.sum_y) + 0.5 * e.pixels) / e.pixels;
-    FUZZ_CHECK(region_centre_x(g) == cx && region_centre_y(g) == cy, "region %zu: centre %g,%g, expected %g,%g",
-               i + 1, region_centre_x(g), region_centre_y(g), cx, cy);
+    FUZZ_CHECK(region_centre_x(g) == cx && region_centre_y(g) == cy,
+               "region %zu: centre %g,%g, expected %g,%g", i + 1, region_centre_x(g),
+               region_centre_y(g), cx, cy);
   }
   return 0;
 }

@@ -68,8 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   }
   const AreaSettings got = load_settings();
   FUZZ_CHECK(got.dpi == expect.dpi && got.scale == expect.scale,
-             "%s %zu-byte parasite: dpi %d scale %d, expected %d %d",
-             holding ? "a" : "no", held.size(), got.dpi, got.scale, expect.dpi, expect.scale);
+             "%s %zu-byte parasite: dpi %d scale %d, expected %d %d", holding ? "a" : "no",
+             held.size(), got.dpi, got.scale, expect.dpi, expect.scale);
 
   save_settings(got);
   FUZZ_CHECK(attached == 1 && held.size() == 12 && le32(held.data()) == 1 &&
@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
              "saved a %zu-byte record that is not version 1 of dpi %d scale %d", held.size(),
              got.dpi, got.scale);
   const AreaSettings again = load_settings();
-  FUZZ_CHECK(again.dpi == got.dpi && again.scale == got.scale, "the saved record reads back as %d %d",
-             again.dpi, again.scale);
+  FUZZ_CHECK(again.dpi == got.dpi && again.scale == got.scale,
+             "the saved record reads back as %d %d", again.dpi, again.scale);
   return 0;
 }

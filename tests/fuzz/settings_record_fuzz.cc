@@ -86,8 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   FUZZ_CHECK(!::testing::UnitTest::GetInstance()->ad_hoc_test_result().Failed(),
              "a stand-in recorded a failure (see above)");
   FUZZ_CHECK(nreturn == 2 && values != nullptr, "%d return values", nreturn);
-  FUZZ_CHECK(values[0].data.d_status == GIMP_PDB_SUCCESS, "status %d",
-             values[0].data.d_status);
+  FUZZ_CHECK(values[0].data.d_status == GIMP_PDB_SUCCESS, "status %d", values[0].data.d_status);
   FUZZ_CHECK(fake::state().live_handles.empty(), "a drawable handle was not detached");
 
   const std::vector<std::uint8_t> saved = fake::area::data(kSettingsKey);
@@ -96,9 +95,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     FUZZ_CHECK(dialog_saw.dpi == expect.dpi && dialog_saw.scale == expect.scale,
                "%zu-byte record: dialog shown dpi %d scale %d, expected %d %d", record.size(),
                dialog_saw.dpi, dialog_saw.scale, expect.dpi, expect.scale);
-    FUZZ_CHECK(saved.size() == kSettingsBytes &&
-                   std::memcmp(saved.data(), &expect, kSettingsBytes) == 0,
-               "saved a %zu-byte record that is not the dialog's settings", saved.size());
+    FUZZ_CHECK(
+        saved.size() == kSettingsBytes && std::memcmp(saved.data(), &expect, kSettingsBytes) == 0,
+        "saved a %zu-byte record that is not the dialog's settings", saved.size());
   } else {
     FUZZ_CHECK(dialog_runs == 0, "dialog shown in a last-values run");
     const std::int32_t area = area_result(area_in_units(expect.dpi, expect.scale, 1000));

@@ -63,7 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   text = text.c_str();
   const double t = parse_tolerance_entry(text.c_str());
   const double want = plain_tolerance(text);
-  FUZZ_CHECK(std::fabs(t - want) < 1e-9, "\"%s\": tolerance %.17g, expected %.17g", text.c_str(), t, want);
+  FUZZ_CHECK(std::fabs(t - want) < 1e-9, "\"%s\": tolerance %.17g, expected %.17g", text.c_str(), t,
+             want);
   const std::int32_t n = parse_min_region_entry(text.c_str());
   const std::int32_t plain = parse_entry_value(text.c_str());
   FUZZ_CHECK(n == (plain < 1 ? 1 : plain), "\"%s\": smallest region %d", text.c_str(), n);

@@ -86,7 +86,8 @@ bool read_png(const char *path, Image *im) {
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   bool ok = info && read_header(f, png, info, &im->h);
   if (ok) {
-    const std::size_t row_bytes = static_cast<std::size_t>(im->h.width) * im->h.channels * im->h.depth / 8;
+    const std::size_t row_bytes =
+        static_cast<std::size_t>(im->h.width) * im->h.channels * im->h.depth / 8;
     std::vector<std::uint8_t> bytes(row_bytes * im->h.height);
     std::vector<png_bytep> rows(im->h.height);
     for (int y = 0; y < im->h.height; ++y) rows[y] = bytes.data() + row_bytes * y;
@@ -94,7 +95,8 @@ bool read_png(const char *path, Image *im) {
     if (ok) {
       im->samples.resize(bytes.size() * 8 / im->h.depth);
       for (std::size_t i = 0; i < im->samples.size(); ++i)
-        im->samples[i] = im->h.depth == 8 ? bytes[i] : std::uint16_t(bytes[2 * i] | bytes[2 * i + 1] << 8);
+        im->samples[i] =
+            im->h.depth == 8 ? bytes[i] : std::uint16_t(bytes[2 * i] | bytes[2 * i + 1] << 8);
     }
   }
   png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
@@ -107,7 +109,8 @@ int make(int width, int height, int channels, const char *out) {
   const bool alpha = channels == 2 || channels == 4;
   auto sample = [&] {
     std::uint16_t v;
-    do v = static_cast<std::uint16_t>(rng()); while (v % 257 == 0);
+    do v = static_cast<std::uint16_t>(rng());
+    while (v % 257 == 0);
     return v;
   };
   std::vector<std::vector<std::uint16_t>> palette(4, std::vector<std::uint16_t>(channels));
@@ -147,7 +150,8 @@ std::vector<T> smooth_tile(const std::vector<T> &in, int w, int h, int channels,
   std::vector<T> grid(in.size() * 9);
   for (int y = 0; y < 3 * h; ++y)
     for (int k = 0; k < 3; ++k)
-      std::copy_n(in.data() + (y % h) * line, line, grid.data() + (static_cast<std::size_t>(y) * 3 + k) * line);
+      std::copy_n(in.data() + (y % h) * line, line,
+                  grid.data() + (static_cast<std::size_t>(y) * 3 + k) * line);
   const std::vector<T> all =
       plain_typed::smooth_image<T>(grid, 3 * w, 3 * h, channels, alpha, 0, 0, 3 * w, 3 * h);
   std::vector<T> middle;
@@ -160,12 +164,15 @@ std::vector<T> smooth_tile(const std::vector<T> &in, int w, int h, int channels,
 int compare(const char *before_path, const char *after_path, bool tile) {
   Image a, b;
   if (!read_png(before_path, &a) || !read_png(after_path, &b)) {
-    std::fprintf(stderr, "gegl_png_check: both files must be 8- or 16-bit grey, grey+alpha, RGB or RGBA PNGs\n");
+    std::fprintf(
+        stderr,
+        "gegl_png_check: both files must be 8- or 16-bit grey, grey+alpha, RGB or RGBA PNGs\n");
     return 2;
   }
   if (a.h.width != b.h.width || a.h.height != b.h.height || a.h.channels != b.h.channels ||
       b.h.depth < a.h.depth) {
-    std::fprintf(stderr, "gegl_png_check: %dx%d %d channels %d bits, then %dx%d %d channels %d bits\n",
+    std::fprintf(stderr,
+                 "gegl_png_check: %dx%d %d channels %d bits, then %dx%d %d channels %d bits\n",
                  a.h.width, a.h.height, a.h.channels, a.h.depth, b.h.width, b.h.height,
                  b.h.channels, b.h.depth);
     return 1;
@@ -193,9 +200,12 @@ int compare(const char *before_path, const char *after_path, bool tile) {
     changed += want[i] != a.samples[i];
     if (want[i] != b.samples[i] && wrong++ < 5)
       std::fprintf(stderr, "gegl_png_check: sample %zu (pixel %zu,%zu): expected %u, got %u\n", i,
-                   i / a.h.channels % a.h.width, i / a.h.channels / a.h.width, want[i], b.samples[i]);
+                   i / a.h.channels % a.h.width, i / a.h.channels / a.h.width, want[i],
+                   b.samples[i]);
   }
-  std::fprintf(stderr, "gegl_png_check: %dx%d, %d channels, %d bits: %ld samples changed by the rule, %ld mismatches\n",
+  std::fprintf(stderr,
+               "gegl_png_check: %dx%d, %d channels, %d bits: %ld samples changed by the rule, %ld "
+               "mismatches\n",
                a.h.width, a.h.height, a.h.channels, a.h.depth, changed, wrong);
   return wrong == 0 && changed > 0 ? 0 : 1;
 }

@@ -44,12 +44,13 @@
 namespace {
 
 int usage() {
-  std::fprintf(stderr,
-               "usage: blenvex3_check make art|noise|flat W H ENCODING OUT.raw\n"
-               "       blenvex3_check compare BEFORE.raw AFTER.raw X1 Y1 X2 Y2 [--min-changed N] [--wrap]\n"
-               "       blenvex3_check box BEFORE.raw AFTER.raw MASK.raw OX OY X1 Y1 X2 Y2 [--min-changed N]"
-               " [--box-differs N] [--wrap]\n"
-               "       blenvex3_check same A.raw B.raw\n");
+  std::fprintf(
+      stderr,
+      "usage: blenvex3_check make art|noise|flat W H ENCODING OUT.raw\n"
+      "       blenvex3_check compare BEFORE.raw AFTER.raw X1 Y1 X2 Y2 [--min-changed N] [--wrap]\n"
+      "       blenvex3_check box BEFORE.raw AFTER.raw MASK.raw OX OY X1 Y1 X2 Y2 [--min-changed N]"
+      " [--box-differs N] [--wrap]\n"
+      "       blenvex3_check same A.raw B.raw\n");
   return 2;
 }
 
@@ -74,8 +75,10 @@ int make(const std::string &pattern, int w, int h, const char *encoding, const c
   const bool alpha = babl_format_has_alpha(format);
   if (std::string(babl_get_name(babl_format_get_type(format, 0))) != "float") return usage();
   // Colours as float channel values; the last is transparent with colour.
-  const float palette[4][4] = {{0.1f, 0.7f, 0.2f, 1.0f}, {0.85f, 0.15f, 0.4f, 1.0f},
-                               {0.3f, 0.3f, 0.9f, 0.6f}, {0.5f, 0.2f, 0.1f, 0.0f}};
+  const float palette[4][4] = {{0.1f, 0.7f, 0.2f, 1.0f},
+                               {0.85f, 0.15f, 0.4f, 1.0f},
+                               {0.3f, 0.3f, 0.9f, 0.6f},
+                               {0.5f, 0.2f, 0.1f, 0.0f}};
   std::mt19937 rng(4096u + w * 7u + h);
   std::vector<float> v(static_cast<std::size_t>(w) * h * n);
   const int colours = pattern == "flat" ? 1 : pattern == "noise" ? 2 : (alpha ? 4 : 3);
@@ -84,8 +87,9 @@ int make(const std::string &pattern, int w, int h, const char *encoding, const c
   for (int &b : block) b = static_cast<int>(rng() % colours);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
-      const int c = pattern == "art" ? block[static_cast<std::size_t>(y / 2) * ((w + 2) / 3 + 1) + x / 3]
-                                     : static_cast<int>(rng() % colours);
+      const int c = pattern == "art"
+                        ? block[static_cast<std::size_t>(y / 2) * ((w + 2) / 3 + 1) + x / 3]
+                        : static_cast<int>(rng() % colours);
       float *p = v.data() + (static_cast<std::size_t>(y) * w + x) * n;
       for (int j = 0; j < n; ++j) p[j] = (alpha && j == n - 1) ? palette[c][3] : palette[c][j % 3];
     }
@@ -107,7 +111,8 @@ std::vector<unsigned char> typed(const std::vector<unsigned char> &bytes, int w,
                                  bool alpha, const int b[4]) {
   std::vector<T> v(bytes.size() / sizeof(T));
   std::memcpy(v.data(), bytes.data(), bytes.size());
-  const std::vector<T> out = plain_typed::smooth_image<T>(v, w, h, n, alpha, b[0], b[1], b[2], b[3]);
+  const std::vector<T> out =
+      plain_typed::smooth_image<T>(v, w, h, n, alpha, b[0], b[1], b[2], b[3]);
   std::vector<unsigned char> r(bytes.size());
   std::memcpy(r.data(), out.data(), r.size());
   return r;
@@ -118,8 +123,7 @@ std::vector<unsigned char> expected(const raw::Image &img, const Babl *format, c
   const bool alpha = babl_format_has_alpha(format);
   const std::string type = babl_get_name(babl_format_get_type(format, 0));
   const int w = img.width, h = img.height;
-  if (type == "u8")
-    return plain::smooth_image(img.bytes, w, h, n, alpha, b[0], b[1], b[2], b[3]);
+  if (type == "u8") return plain::smooth_image(img.bytes, w, h, n, alpha, b[0], b[1], b[2], b[3]);
   if (type == "u16") return typed<std::uint16_t>(img.bytes, w, h, n, alpha, b);
   if (type == "u32") return typed<std::uint32_t>(img.bytes, w, h, n, alpha, b);
   if (type == "float") return typed<float>(img.bytes, w, h, n, alpha, b);
@@ -129,7 +133,8 @@ std::vector<unsigned char> expected(const raw::Image &img, const Babl *format, c
   enc.replace(enc.rfind("half"), 4, "float");
   const Babl *wide = babl_format(enc.c_str());
   const long pixels = static_cast<long>(w) * h;
-  std::vector<unsigned char> f(static_cast<std::size_t>(pixels) * babl_format_get_bytes_per_pixel(wide));
+  std::vector<unsigned char> f(static_cast<std::size_t>(pixels) *
+                               babl_format_get_bytes_per_pixel(wide));
   babl_process(babl_fish(format, wide), img.bytes.data(), f.data(), pixels);
   const std::vector<unsigned char> done = typed<float>(f, w, h, n, alpha, b);
   std::vector<unsigned char> r(img.bytes.size());
@@ -165,22 +170,30 @@ int compare(int argc, char **argv) {
   long min_changed = 0;
   bool wrap = false;
   for (int k = 8; k < argc; ++k) {
-    if (std::string(argv[k]) == "--min-changed" && k + 1 < argc) min_changed = std::atol(argv[++k]);
-    else if (std::string(argv[k]) == "--wrap") wrap = true;
-    else return usage();
+    if (std::string(argv[k]) == "--min-changed" && k + 1 < argc)
+      min_changed = std::atol(argv[++k]);
+    else if (std::string(argv[k]) == "--wrap")
+      wrap = true;
+    else
+      return usage();
   }
   raw::Image before, after;
   const Babl *fb, *fa;
   if (!load(argv[2], &before, &fb) || !load(argv[3], &after, &fa)) return 2;
-  if (before.encoding != after.encoding || before.width != after.width || before.height != after.height) {
+  if (before.encoding != after.encoding || before.width != after.width ||
+      before.height != after.height) {
     std::fprintf(stderr, "blenvex3_check: before is %dx%d %s, after %dx%d %s\n", before.width,
-                 before.height, before.encoding.c_str(), after.width, after.height, after.encoding.c_str());
+                 before.height, before.encoding.c_str(), after.width, after.height,
+                 after.encoding.c_str());
     return 1;
   }
-  if (b[0] < 0 || b[1] < 0 || b[2] > before.width || b[3] > before.height || b[0] > b[2] || b[1] > b[3])
+  if (b[0] < 0 || b[1] < 0 || b[2] > before.width || b[3] > before.height || b[0] > b[2] ||
+      b[1] > b[3])
     return usage();
-  if (wrap && (b[0] != 0 || b[1] != 0 || b[2] != before.width || b[3] != before.height)) return usage();
-  const std::vector<unsigned char> want = wrap ? expected_tiled(before, fb) : expected(before, fb, b);
+  if (wrap && (b[0] != 0 || b[1] != 0 || b[2] != before.width || b[3] != before.height))
+    return usage();
+  const std::vector<unsigned char> want =
+      wrap ? expected_tiled(before, fb) : expected(before, fb, b);
   if (wrap && want == expected(before, fb, b)) {
     std::fprintf(stderr, "blenvex3_check: the fixture smooths alike with and without wrap\n");
     return 1;
@@ -199,8 +212,8 @@ int compare(int argc, char **argv) {
     return 1;
   }
   if (changed < min_changed) {
-    std::fprintf(stderr, "blenvex3_check: the rule changes only %ld pixels, fewer than %ld\n", changed,
-                 min_changed);
+    std::fprintf(stderr, "blenvex3_check: the rule changes only %ld pixels, fewer than %ld\n",
+                 changed, min_changed);
     return 1;
   }
   return 0;
@@ -215,13 +228,15 @@ bool mask_values(const char *path, raw::Image *mask, std::vector<float> *values)
   const Babl *format = babl_format(mask->encoding.c_str());
   const long pixels = static_cast<long>(mask->width) * mask->height;
   if (babl_format_get_n_components(format) != 1 ||
-      mask->bytes.size() != static_cast<std::size_t>(pixels) * babl_format_get_bytes_per_pixel(format)) {
+      mask->bytes.size() !=
+          static_cast<std::size_t>(pixels) * babl_format_get_bytes_per_pixel(format)) {
     std::fprintf(stderr, "blenvex3_check: %s is not a %dx%d one-channel mask\n", path, mask->width,
                  mask->height);
     return false;
   }
   values->resize(static_cast<std::size_t>(pixels));
-  babl_process(babl_fish(format, babl_format("Y float")), mask->bytes.data(), values->data(), pixels);
+  babl_process(babl_fish(format, babl_format("Y float")), mask->bytes.data(), values->data(),
+               pixels);
   return true;
 }
 
@@ -234,19 +249,26 @@ int box(int argc, char **argv) {
   bool wrap = false;
   for (int k = 11; k < argc; ++k) {
     const std::string opt = argv[k];
-    if (opt == "--min-changed" && k + 1 < argc) min_changed = std::atol(argv[++k]);
-    else if (opt == "--box-differs" && k + 1 < argc) min_differs = std::atol(argv[++k]);
-    else if (opt == "--wrap") wrap = true;
-    else return usage();
+    if (opt == "--min-changed" && k + 1 < argc)
+      min_changed = std::atol(argv[++k]);
+    else if (opt == "--box-differs" && k + 1 < argc)
+      min_differs = std::atol(argv[++k]);
+    else if (opt == "--wrap")
+      wrap = true;
+    else
+      return usage();
   }
   raw::Image before, after, mask;
   const Babl *fb, *fa;
   std::vector<float> m;
-  if (!load(argv[2], &before, &fb) || !load(argv[3], &after, &fa) || !mask_values(argv[4], &mask, &m))
+  if (!load(argv[2], &before, &fb) || !load(argv[3], &after, &fa) ||
+      !mask_values(argv[4], &mask, &m))
     return 2;
-  if (before.encoding != after.encoding || before.width != after.width || before.height != after.height) {
+  if (before.encoding != after.encoding || before.width != after.width ||
+      before.height != after.height) {
     std::fprintf(stderr, "blenvex3_check: before is %dx%d %s, after %dx%d %s\n", before.width,
-                 before.height, before.encoding.c_str(), after.width, after.height, after.encoding.c_str());
+                 before.height, before.encoding.c_str(), after.width, after.height,
+                 after.encoding.c_str());
     return 1;
   }
   const int w = before.width, h = before.height;
@@ -262,7 +284,8 @@ int box(int argc, char **argv) {
     crop.bytes.insert(crop.bytes.end(), row, row + static_cast<std::size_t>(crop.width) * bpp);
   }
   const int whole_crop[4] = {0, 0, crop.width, crop.height};
-  const std::vector<unsigned char> boxed = wrap ? expected_tiled(crop, fb) : expected(crop, fb, whole_crop);
+  const std::vector<unsigned char> boxed =
+      wrap ? expected_tiled(crop, fb) : expected(crop, fb, whole_crop);
   // The same pixels with the layer's real neighbours, for --box-differs.
   const int whole[4] = {0, 0, w, h};
   const std::vector<unsigned char> real = expected(before, fb, whole);
@@ -271,12 +294,14 @@ int box(int argc, char **argv) {
     for (int x = 0; x < w; ++x) {
       const int mx = x + ox, my = y + oy;
       const float sel = (mx >= 0 && my >= 0 && mx < mask.width && my < mask.height)
-                            ? m[static_cast<std::size_t>(my) * mask.width + mx] : 0.0f;
+                            ? m[static_cast<std::size_t>(my) * mask.width + mx]
+                            : 0.0f;
       const bool inside = x >= b[0] && x < b[2] && y >= b[1] && y < b[3];
       if ((sel != 0.0f && !inside) || (sel != 0.0f && sel != 1.0f)) {
-        std::fprintf(stderr, "blenvex3_check: mask %g at layer pixel %d,%d (box %d,%d-%d,%d): %s\n",
-                     sel, x, y, b[0], b[1], b[2], b[3],
-                     inside ? "only full or empty selections are judged" : "selected outside the box");
+        std::fprintf(
+            stderr, "blenvex3_check: mask %g at layer pixel %d,%d (box %d,%d-%d,%d): %s\n", sel, x,
+            y, b[0], b[1], b[2], b[3],
+            inside ? "only full or empty selections are judged" : "selected outside the box");
         return 2;
       }
       const std::size_t at = (static_cast<std::size_t>(y) * w + x) * bpp;
@@ -295,8 +320,11 @@ int box(int argc, char **argv) {
     return 1;
   }
   if (changed < min_changed || differs < min_differs) {
-    std::fprintf(stderr, "blenvex3_check: the rule changes %ld pixels (at least %ld asked), the box's edges %ld "
-                 "(at least %ld asked)\n", changed, min_changed, differs, min_differs);
+    std::fprintf(
+        stderr,
+        "blenvex3_check: the rule changes %ld pixels (at least %ld asked), the box's edges %ld "
+        "(at least %ld asked)\n",
+        changed, min_changed, differs, min_differs);
     return 1;
   }
   return 0;
@@ -329,7 +357,8 @@ int main(int argc, char **argv) {
   babl_init();
   if (argc < 2) return usage();
   const std::string cmd = argv[1];
-  if (cmd == "make" && argc == 7) return make(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), argv[5], argv[6]);
+  if (cmd == "make" && argc == 7)
+    return make(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), argv[5], argv[6]);
   if (cmd == "compare") return compare(argc, argv);
   if (cmd == "box") return box(argc, argv);
   if (cmd == "same" && argc == 4) return same(argv);

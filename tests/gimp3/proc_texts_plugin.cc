@@ -44,7 +44,8 @@ static GList *proc_texts_query_procedures(GimpPlugIn *) {
 }
 
 static GimpProcedure *proc_texts_create_procedure(GimpPlugIn *plug_in, const gchar *name) {
-  GimpProcedure *p = gimp_procedure_new(plug_in, name, GIMP_PDB_PROC_TYPE_PLUGIN, run, nullptr, nullptr);
+  GimpProcedure *p =
+      gimp_procedure_new(plug_in, name, GIMP_PDB_PROC_TYPE_PLUGIN, run, nullptr, nullptr);
   gimp_procedure_set_documentation(p, "Test only: a procedure's menu label and blurb", "Test only.",
                                    name);
   gimp_procedure_set_attribution(p, "The metrivex and blenvex developers",
@@ -56,7 +57,9 @@ static GimpProcedure *proc_texts_create_procedure(GimpPlugIn *plug_in, const gch
   return p;
 }
 
-static gboolean proc_texts_set_i18n(GimpPlugIn *, const gchar *, gchar **, gchar **) { return FALSE; }
+static gboolean proc_texts_set_i18n(GimpPlugIn *, const gchar *, gchar **, gchar **) {
+  return FALSE;
+}
 
 static void proc_texts_class_init(ProcTextsClass *klass) {
   GimpPlugInClass *c = GIMP_PLUG_IN_CLASS(klass);

@@ -39,7 +39,8 @@ inline bool read(const char *path, Image *img) {
     img->bytes.clear();
     unsigned char buf[65536];
     std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) img->bytes.insert(img->bytes.end(), buf, buf + n);
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+      img->bytes.insert(img->bytes.end(), buf, buf + n);
   }
   std::fclose(f);
   return ok;

@@ -50,7 +50,8 @@ GimpValueArray *run(GimpProcedure *procedure, GimpRunMode, GimpImage *, GimpDraw
     if (!raw::read(file.c_str(), &img)) return fail(procedure, "cannot read " + file);
     const Babl *format = babl_format_with_space(img.encoding.c_str(), babl_format_get_space(own));
     if (img.width != w || img.height != h ||
-        img.bytes.size() != static_cast<std::size_t>(w) * h * babl_format_get_bytes_per_pixel(format))
+        img.bytes.size() !=
+            static_cast<std::size_t>(w) * h * babl_format_get_bytes_per_pixel(format))
       return fail(procedure, "size of " + file + " does not match the drawable");
     GeglBuffer *buf = gimp_drawable_get_buffer(d);
     gegl_buffer_set(buf, &all, 0, format, img.bytes.data(), GEGL_AUTO_ROWSTRIDE);
@@ -89,7 +90,9 @@ static GimpProcedure *raw_pixels_create_procedure(GimpPlugIn *plug_in, const gch
   return p;
 }
 
-static gboolean raw_pixels_set_i18n(GimpPlugIn *, const gchar *, gchar **, gchar **) { return FALSE; }
+static gboolean raw_pixels_set_i18n(GimpPlugIn *, const gchar *, gchar **, gchar **) {
+  return FALSE;
+}
 
 static void raw_pixels_class_init(RawPixelsClass *klass) {
   GimpPlugInClass *c = GIMP_PLUG_IN_CLASS(klass);

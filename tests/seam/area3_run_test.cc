@@ -48,9 +48,9 @@ void put(std::vector<std::uint8_t> &pixels, const fake3::Drawable &d, int x, int
 
 fake3area::Result run(GimpRunMode mode, fake3::Image &image, const std::vector<gint32> &ids,
                       int dpi = 300, int scale = 10000) {
-  return fake3area::take(area_run(fake3area::procedure(), mode,
-                                  fake3::image_handle(image.id), fake3::drawable_list(ids),
-                                  fake3area::config(dpi, scale), nullptr));
+  return fake3area::take(area_run(fake3area::procedure(), mode, fake3::image_handle(image.id),
+                                  fake3::drawable_list(ids), fake3area::config(dpi, scale),
+                                  nullptr));
 }
 
 // The count an interactive run takes, as the dialog is handed it.
@@ -103,13 +103,14 @@ TEST_F(Area3, RefusesWhatItCannotMeasureBeforeReadingAnything) {
                                     fake3::add_layer(i, 4, 4, "R'G'B' u8").id};
        },
        "one drawable at a time"},
-      {"grey layer", [](fake3::Image &i) { return std::vector<gint32>{fake3::add_layer(i, 4, 4, "Y' u8").id}; },
+      {"grey layer",
+       [](fake3::Image &i) { return std::vector<gint32>{fake3::add_layer(i, 4, 4, "Y' u8").id}; },
        "grey"},
       {"grey and alpha, 16 bits",
        [](fake3::Image &i) { return std::vector<gint32>{fake3::add_layer(i, 4, 4, "Y'A u16").id}; },
        "RGB and RGBA"},
-      {"the selection channel",
-       [](fake3::Image &i) { return std::vector<gint32>{i.selection_id}; }, "channel"},
+      {"the selection channel", [](fake3::Image &i) { return std::vector<gint32>{i.selection_id}; },
+       "channel"},
       {"a layer of another image",
        [](fake3::Image &) {
          fake3::Image &other = fake3::add_image(4, 4);
@@ -122,7 +123,8 @@ TEST_F(Area3, RefusesWhatItCannotMeasureBeforeReadingAnything) {
     fake3area::reset();
     fake3::Image &image = fake3::add_image(4, 4);
     const std::vector<gint32> ids = c.drawables(image);
-    for (GimpRunMode mode : {GIMP_RUN_NONINTERACTIVE, GIMP_RUN_INTERACTIVE, GIMP_RUN_WITH_LAST_VALS}) {
+    for (GimpRunMode mode :
+         {GIMP_RUN_NONINTERACTIVE, GIMP_RUN_INTERACTIVE, GIMP_RUN_WITH_LAST_VALS}) {
       const fake3area::Result r = run(mode, image, ids);
       EXPECT_EQ(r.status, GIMP_PDB_CALLING_ERROR);
       EXPECT_NE(r.error.find(c.message_part), std::string::npos) << r.error;
@@ -161,9 +163,9 @@ void nudge(std::vector<std::uint8_t> &p, bool is_double, double by, std::mt19937
 // the same in 8 bits. In float and double, pixels a babl rounding away
 // (2.4e-7 in each channel) count.
 TEST_F(Area3, CountsTheColourInEveryFormat) {
-  const char *formats[] = {"R'G'B' u8",    "R'G'B'A u8",  "RGB u8",       "RGBA u16",
-                           "R'G'B' u16",   "RGB u32",     "R'G'B'A u32",  "RGBA half",
-                           "R'G'B' half",  "RGB float",   "R'G'B'A float", "RGBA double",
+  const char *formats[] = {"R'G'B' u8",    "R'G'B'A u8", "RGB u8",        "RGBA u16",
+                           "R'G'B' u16",   "RGB u32",    "R'G'B'A u32",   "RGBA half",
+                           "R'G'B' half",  "RGB float",  "R'G'B'A float", "RGBA double",
                            "R'G'B' double"};
   std::mt19937 rng(4242);
   for (const char *name : formats) {
@@ -196,7 +198,8 @@ TEST_F(Area3, CountsTheColourInEveryFormat) {
         switch (rng() % 5) {
           case 0:
             p = fg;
-            if (alpha) for (int k = colour_bytes; k < bpp; ++k) p[k] = static_cast<std::uint8_t>(rng());
+            if (alpha)
+              for (int k = colour_bytes; k < bpp; ++k) p[k] = static_cast<std::uint8_t>(rng());
             ++expected;
             break;
           case 1:
@@ -234,10 +237,10 @@ TEST_F(Area3, AnyNonZeroSelectionValueSelects) {
     float value;  // one partly selected pixel
     bool selects;
   } cases[] = {
-      {"Y u8", 1.0f / 255, true},       {"Y u8", 0.5f, true},
-      {"Y u16", 1.0f / 65535, true},    {"Y u32", 1.0f / 4294967295.0f, true},
-      {"Y half", 6.0e-8f, true},        {"Y float", 1e-30f, true},
-      {"Y double", 1e-30f, true},       {"Y float", -0.0f, false},
+      {"Y u8", 1.0f / 255, true},    {"Y u8", 0.5f, true},
+      {"Y u16", 1.0f / 65535, true}, {"Y u32", 1.0f / 4294967295.0f, true},
+      {"Y half", 6.0e-8f, true},     {"Y float", 1e-30f, true},
+      {"Y double", 1e-30f, true},    {"Y float", -0.0f, false},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(std::string(c.format) + " " + std::to_string(c.value));
@@ -325,7 +328,8 @@ TEST_F(Area3, CountsAcrossStripBoundaries) {
       const auto other = colour_in(d.format, kOtherColour);
       std::vector<std::uint8_t> pixels;
       pixels.reserve(static_cast<std::size_t>(c.width) * c.height * fg.size());
-      for (int k = 0; k < c.width * c.height; ++k) pixels.insert(pixels.end(), other.begin(), other.end());
+      for (int k = 0; k < c.width * c.height; ++k)
+        pixels.insert(pixels.end(), other.begin(), other.end());
       for (int y : c.rows) put(pixels, d, (y * 7) % c.width, y, fg);
       fake3::write_pixels(d, pixels);
       fake3::select_rect(image, 0, 0, c.width, c.height, 255);
@@ -375,26 +379,47 @@ TEST_F(Area3, ReadsTheSelectionUnlessGimpSaysItsWholeBoxIsFull) {
       {"in full, float", "Y float", [&](Values &v) { rect(v, 2, 3, 30, 890, 1.0f); }, AsGimp, 1,
        30 * 890},
       {"a hole in the middle", "Y u8",
-       [&](Values &v) { rect(v, 2, 3, 30, 890, 1.0f); rect(v, 20, 500, 1, 1, 0.0f); }, AsGimp, 1,
-       30 * 890 - 1},
+       [&](Values &v) {
+         rect(v, 2, 3, 30, 890, 1.0f);
+         rect(v, 20, 500, 1, 1, 0.0f);
+       },
+       AsGimp, 1, 30 * 890 - 1},
       {"a hole in the middle, float", "Y float",
-       [&](Values &v) { rect(v, 2, 3, 30, 890, 1.0f); rect(v, 31, 256, 1, 1, 0.0f); }, AsGimp, 1,
-       30 * 890 - 1},
+       [&](Values &v) {
+         rect(v, 2, 3, 30, 890, 1.0f);
+         rect(v, 31, 256, 1, 1, 0.0f);
+       },
+       AsGimp, 1, 30 * 890 - 1},
       {"a notch in one side", "Y u16",
-       [&](Values &v) { rect(v, 2, 3, 30, 890, 1.0f); rect(v, 2, 300, 5, 10, 0.0f); }, AsGimp, 1,
-       30 * 890 - 50},
+       [&](Values &v) {
+         rect(v, 2, 3, 30, 890, 1.0f);
+         rect(v, 2, 300, 5, 10, 0.0f);
+       },
+       AsGimp, 1, 30 * 890 - 50},
       {"one pixel partly selected in the middle", "Y u8",
-       [&](Values &v) { rect(v, 2, 3, 30, 890, 1.0f); rect(v, 20, 500, 1, 1, 0.5f); }, AsGimp, 1,
-       30 * 890},
+       [&](Values &v) {
+         rect(v, 2, 3, 30, 890, 1.0f);
+         rect(v, 20, 500, 1, 1, 0.5f);
+       },
+       AsGimp, 1, 30 * 890},
       {"one pixel 254 of 255", "Y u8",
-       [&](Values &v) { rect(v, 2, 3, 30, 890, 1.0f); rect(v, 20, 500, 1, 1, 254.0f / 255); },
+       [&](Values &v) {
+         rect(v, 2, 3, 30, 890, 1.0f);
+         rect(v, 20, 500, 1, 1, 254.0f / 255);
+       },
        AsGimp, 1, 30 * 890},
       {"one pixel a float step short of full", "Y float",
-       [&](Values &v) { rect(v, 2, 3, 30, 890, 1.0f); rect(v, 20, 500, 1, 1, std::nextafter(1.0f, 0.0f)); },
+       [&](Values &v) {
+         rect(v, 2, 3, 30, 890, 1.0f);
+         rect(v, 20, 500, 1, 1, std::nextafter(1.0f, 0.0f));
+       },
        AsGimp, 1, 30 * 890},
       {"a hole in the box's last pixel: not asked", "Y float",
-       [&](Values &v) { rect(v, 2, 3, 30, 890, 1.0f); rect(v, 31, 892, 1, 1, 0.0f); }, AsGimp, 0,
-       30 * 890 - 1},
+       [&](Values &v) {
+         rect(v, 2, 3, 30, 890, 1.0f);
+         rect(v, 31, 892, 1, 1, 0.0f);
+       },
+       AsGimp, 0, 30 * 890 - 1},
       {"a soft lower edge: not asked", "Y u8",
        [&](Values &v) {
          rect(v, 2, 3, 30, 890, 1.0f);
@@ -402,14 +427,23 @@ TEST_F(Area3, ReadsTheSelectionUnlessGimpSaysItsWholeBoxIsFull) {
        },
        AsGimp, 0, 30 * 895},
       {"a second rectangle below a gap: not asked", "Y u8",
-       [&](Values &v) { rect(v, 2, 3, 30, 890, 1.0f); rect(v, 2, 895, 5, 3, 1.0f); }, AsGimp, 0,
-       30 * 890 + 15},
+       [&](Values &v) {
+         rect(v, 2, 3, 30, 890, 1.0f);
+         rect(v, 2, 895, 5, 3, 1.0f);
+       },
+       AsGimp, 0, 30 * 890 + 15},
       {"partly selected in the first strip: not asked", "Y u8",
-       [&](Values &v) { rect(v, 2, 3, 30, 890, 1.0f); rect(v, 9, 100, 1, 1, 0.5f); }, AsGimp, 0,
-       30 * 890},
+       [&](Values &v) {
+         rect(v, 2, 3, 30, 890, 1.0f);
+         rect(v, 9, 100, 1, 1, 0.5f);
+       },
+       AsGimp, 0, 30 * 890},
       {"a soft edge all round: not asked", "Y u8",
-       [&](Values &v) { rect(v, 1, 2, 32, 892, 0.25f); rect(v, 2, 3, 30, 890, 1.0f); }, AsGimp, 0,
-       32 * 892},
+       [&](Values &v) {
+         rect(v, 1, 2, 32, 892, 0.25f);
+         rect(v, 2, 3, 30, 890, 1.0f);
+       },
+       AsGimp, 0, 32 * 892},
       {"fits in one strip: not asked", "Y u8", [&](Values &v) { rect(v, 2, 3, 30, 200, 1.0f); },
        AsGimp, 0, 30 * 200},
       {"the histogram fails", "Y u8", [&](Values &v) { rect(v, 2, 3, 30, 890, 1.0f); },
@@ -540,7 +574,8 @@ Million make_million() {
 
 std::vector<std::uint8_t> record_of(std::uint32_t version, std::int32_t dpi, std::int32_t scale) {
   std::vector<std::uint8_t> r;
-  for (std::uint32_t v : {version, static_cast<std::uint32_t>(dpi), static_cast<std::uint32_t>(scale)})
+  for (std::uint32_t v :
+       {version, static_cast<std::uint32_t>(dpi), static_cast<std::uint32_t>(scale)})
     for (int k = 0; k < 4; ++k) r.push_back(static_cast<std::uint8_t>(v >> (8 * k)));
   return r;
 }
@@ -554,7 +589,8 @@ TEST_F(Area3, NonInteractiveReturnsTheAreaAndKeepsItsValues) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(std::to_string(c.dpi) + " " + std::to_string(c.scale));
-    const fake3area::Result r = run(GIMP_RUN_NONINTERACTIVE, *m.image, {m.layer->id}, c.dpi, c.scale);
+    const fake3area::Result r =
+        run(GIMP_RUN_NONINTERACTIVE, *m.image, {m.layer->id}, c.dpi, c.scale);
     EXPECT_EQ(r.status, GIMP_PDB_SUCCESS);
     ASSERT_TRUE(r.has_area);
     EXPECT_EQ(r.area, c.area);
@@ -592,7 +628,8 @@ TEST_F(Area3, LastValuesComeFromTheLastRunOfAnyMode) {
   EXPECT_EQ(last_values(), 448);
   // A refused call keeps them.
   fake3::Drawable &grey = fake3::add_layer(*m.image, 4, 4, "Y' u8");
-  EXPECT_EQ(run(GIMP_RUN_NONINTERACTIVE, *m.image, {grey.id}, 600, 50).status, GIMP_PDB_CALLING_ERROR);
+  EXPECT_EQ(run(GIMP_RUN_NONINTERACTIVE, *m.image, {grey.id}, 600, 50).status,
+            GIMP_PDB_CALLING_ERROR);
   EXPECT_EQ(last_values(), 448);
 }
 
@@ -605,8 +642,16 @@ TEST_F(Area3, ForeignRecordsLeaveTheDefaults) {
       {1, 2, 3},
       {0x58, 0x02, 0, 0, 0x32, 0, 0, 0},  // 600 and 50 in the 8 bytes 2.10 stores
       record_of(2, 600, 50),
-      [] { auto r = record_of(1, 600, 50); r.push_back(0); return r; }(),
-      [] { auto r = record_of(1, 600, 50); r.pop_back(); return r; }(),
+      [] {
+        auto r = record_of(1, 600, 50);
+        r.push_back(0);
+        return r;
+      }(),
+      [] {
+        auto r = record_of(1, 600, 50);
+        r.pop_back();
+        return r;
+      }(),
   };
   for (const auto &data : foreign) {
     SCOPED_TRACE(data.size());
@@ -836,13 +881,12 @@ TEST_F(Area3, DpiOfImageAsksGimpForTheImagesResolution) {
 
 namespace {
 
-fake3area::RuleResult run_rule(GimpRunMode mode, fake3::Image &image, const std::vector<gint32> &ids,
-                               int dpi = 300, int scale = 10000, double tolerance = 0,
-                               int min_region = 1) {
-  return fake3area::take_rule(area_rule_run(fake3area::rule_procedure(), mode,
-                                            fake3::image_handle(image.id), fake3::drawable_list(ids),
-                                            fake3area::rule_config(dpi, scale, tolerance, min_region),
-                                            nullptr));
+fake3area::RuleResult run_rule(GimpRunMode mode, fake3::Image &image,
+                               const std::vector<gint32> &ids, int dpi = 300, int scale = 10000,
+                               double tolerance = 0, int min_region = 1) {
+  return fake3area::take_rule(area_rule_run(
+      fake3area::rule_procedure(), mode, fake3::image_handle(image.id), fake3::drawable_list(ids),
+      fake3area::rule_config(dpi, scale, tolerance, min_region), nullptr));
 }
 
 // The tolerance record, written out by hand: version 1, the tolerance as an
@@ -885,8 +929,8 @@ fake3::Drawable &rule_layer(fake3::Image &image, const char *format) {
   return d;
 }
 
-const char *const kRuleFormats[] = {"R'G'B'A u8", "R'G'B' u8",  "RGB u8",    "R'G'B' u16",
-                                    "RGBA u16",   "RGBA half",  "R'G'B'A float", "RGB double"};
+const char *const kRuleFormats[] = {"R'G'B'A u8", "R'G'B' u8", "RGB u8",        "R'G'B' u16",
+                                    "RGBA u16",   "RGBA half", "R'G'B'A float", "RGB double"};
 
 }  // namespace
 
@@ -996,12 +1040,21 @@ TEST_F(Area3, RuleSeesAnEightBitLayersBytesAndADeeperLayersSrgbValue) {
       std::uint8_t p[8] = {};
       for (int c = 0; c < 3; ++c) {
         int base = 0;
-        if (eight_bit) base = fg[c];
-        else { std::uint16_t s; std::memcpy(&s, &fg[2 * c], 2); base = s; }
+        if (eight_bit)
+          base = fg[c];
+        else {
+          std::uint16_t s;
+          std::memcpy(&s, &fg[2 * c], 2);
+          base = s;
+        }
         const int value = std::clamp(base + step(rng), 0, static_cast<int>(max));
         v[c] = value / max;
-        if (eight_bit) p[c] = static_cast<std::uint8_t>(value);
-        else { const auto s = static_cast<std::uint16_t>(value); std::memcpy(&p[2 * c], &s, 2); }
+        if (eight_bit)
+          p[c] = static_cast<std::uint8_t>(value);
+        else {
+          const auto s = static_cast<std::uint16_t>(value);
+          std::memcpy(&p[2 * c], &s, 2);
+        }
       }
       if (channels == 4) p[3] = 255;
       pixels.insert(pixels.end(), p, p + babl_format_get_bytes_per_pixel(d.format));
@@ -1040,11 +1093,14 @@ TEST_F(Area3, RuleRefusesBadArgumentsChangingNothing) {
     double tolerance;
     int min_region;
   } cases[] = {
-      {"dpi 0", 0, 10000, 0, 1},           {"dpi negative", -300, 10000, 0, 1},
-      {"scale 0", 300, 0, 0, 1},           {"tolerance negative", 300, 10000, -0.5, 1},
+      {"dpi 0", 0, 10000, 0, 1},
+      {"dpi negative", -300, 10000, 0, 1},
+      {"scale 0", 300, 0, 0, 1},
+      {"tolerance negative", 300, 10000, -0.5, 1},
       {"tolerance NaN", 300, 10000, std::nan(""), 1},
       {"tolerance infinite", 300, 10000, inf, 1},
-      {"smallest region 0", 300, 10000, 2, 0}, {"smallest region negative", 300, 10000, 2, -4},
+      {"smallest region 0", 300, 10000, 2, 0},
+      {"smallest region negative", 300, 10000, 2, -4},
   };
   for (const auto &c : cases)
     for (GimpRunMode mode : {GIMP_RUN_NONINTERACTIVE, GIMP_RUN_INTERACTIVE}) {
@@ -1063,8 +1119,11 @@ TEST_F(Area3, RuleRefusesBadArgumentsChangingNothing) {
   fake3area::reset();
   fake3::Image &image = fake3::add_image(4, 4);
   const std::vector<std::vector<gint32>> drawables = {
-      {}, {fake3::add_layer(image, 4, 4, "R'G'B' u8").id, fake3::add_layer(image, 4, 4, "R'G'B' u8").id},
-      {fake3::add_layer(image, 4, 4, "Y' u8").id}, {image.selection_id}};
+      {},
+      {fake3::add_layer(image, 4, 4, "R'G'B' u8").id,
+       fake3::add_layer(image, 4, 4, "R'G'B' u8").id},
+      {fake3::add_layer(image, 4, 4, "Y' u8").id},
+      {image.selection_id}};
   for (const auto &ids : drawables) {
     SCOPED_TRACE(ids.size());
     const fake3area::RuleResult r = run_rule(GIMP_RUN_NONINTERACTIVE, image, ids);
@@ -1126,13 +1185,17 @@ TEST_F(Area3, RuleForeignRecordsLeaveTheDefaults) {
   fake3::Drawable &d = rule_layer(image, "R'G'B' u8");
   std::vector<std::uint8_t> version2 = rule_record(5.0, 1);
   version2[0] = 2;
-  const std::vector<std::vector<std::uint8_t>> foreign = {
-      {}, {1, 2, 3}, version2, rule_record(-5.0, 1), rule_record(5.0, 0),
-      std::vector<std::uint8_t>(17, 0)};
+  const std::vector<std::vector<std::uint8_t>> foreign = {{},
+                                                          {1, 2, 3},
+                                                          version2,
+                                                          rule_record(-5.0, 1),
+                                                          rule_record(5.0, 0),
+                                                          std::vector<std::uint8_t>(17, 0)};
   for (const auto &data : foreign) {
     SCOPED_TRACE(data.size());
     fake3area::parasites()["metrivex-area-tolerance"] = {GIMP_PARASITE_PERSISTENT, data};
-    const fake3area::RuleResult r = run_rule(GIMP_RUN_WITH_LAST_VALS, image, {d.id}, 300, 10000, 50);
+    const fake3area::RuleResult r =
+        run_rule(GIMP_RUN_WITH_LAST_VALS, image, {d.id}, 300, 10000, 50);
     EXPECT_EQ(r.status, GIMP_PDB_SUCCESS);
     EXPECT_EQ(r.pixels, 101);  // tolerance 0, smallest region 1
     EXPECT_EQ(fake3area::parasites()["metrivex-area-tolerance"].data, data);

@@ -68,8 +68,8 @@ struct Result {
 
 // Calls the run procedure with the first `n` of (mode, image, drawable, dpi,
 // scale) and reads back what the host would.
-Result run(int n, gint32 mode, gint32 drawable = kLayer, gint32 dpi = 0,
-           gint32 scale = 0, gint32 image = kImage) {
+Result run(int n, gint32 mode, gint32 drawable = kLayer, gint32 dpi = 0, gint32 scale = 0,
+           gint32 image = kImage) {
   GimpParam params[5];
   params[0].type = GIMP_PDB_INT32;
   params[0].data.d_int32 = mode;
@@ -514,9 +514,9 @@ TEST_F(AreaCount, ChangedForegroundCountsTheNewColour) {
 
 TEST_F(AreaCount, PartlySelectedPixelsCountWhole) {
   small_layer(50, 40, GIMP_RGBA_IMAGE, 0, 0);
-  fake::area::select_rect(kImage, 0, 0, 3, 3, 1);     // one colour block, barely
-  fake::area::select_rect(kImage, 6, 0, 9, 3, 254);   // another, almost
-  fake::area::select_rect(kImage, 3, 0, 6, 3, 255);   // a block one step off
+  fake::area::select_rect(kImage, 0, 0, 3, 3, 1);    // one colour block, barely
+  fake::area::select_rect(kImage, 6, 0, 9, 3, 254);  // another, almost
+  fake::area::select_rect(kImage, 3, 0, 6, 3, 255);  // a block one step off
   EXPECT_EQ(count_now(kLayer), 18);
 }
 
@@ -835,7 +835,9 @@ class AreaRule : public AreaRun {
 
 // What the fixture's classes stand on.
 TEST(AreaRuleFixture, Colours) {
-  auto lab = [](const std::uint8_t *c) { return lab_from_srgb(c[0] / 255.0, c[1] / 255.0, c[2] / 255.0); };
+  auto lab = [](const std::uint8_t *c) {
+    return lab_from_srgb(c[0] / 255.0, c[1] / 255.0, c[2] / 255.0);
+  };
   const std::uint8_t fg[3] = {kR, kG, kB};
   EXPECT_LT(ciede2000(lab(fg), lab(kNear)), 5.0);
   EXPECT_GT(ciede2000(lab(fg), lab(kFar)), 50.0);
@@ -854,12 +856,11 @@ TEST_F(AreaRule, RegistersAProcedureForScripts) {
   const struct {
     GimpPDBArgType type;
     const char *name;
-  } params[] = {{GIMP_PDB_INT32, "run-mode"}, {GIMP_PDB_IMAGE, "image"},
+  } params[] = {{GIMP_PDB_INT32, "run-mode"},    {GIMP_PDB_IMAGE, "image"},
                 {GIMP_PDB_DRAWABLE, "drawable"}, {GIMP_PDB_INT32, "dpi"},
-                {GIMP_PDB_INT32, "scale"}, {GIMP_PDB_FLOAT, "tolerance"},
+                {GIMP_PDB_INT32, "scale"},       {GIMP_PDB_FLOAT, "tolerance"},
                 {GIMP_PDB_INT32, "min-region"}},
-    returns[] = {{GIMP_PDB_FLOAT, "area"}, {GIMP_PDB_INT32, "pixels"},
-                 {GIMP_PDB_INT32, "regions"}};
+    returns[] = {{GIMP_PDB_FLOAT, "area"}, {GIMP_PDB_INT32, "pixels"}, {GIMP_PDB_INT32, "regions"}};
   ASSERT_EQ(r.params.size(), 7u);
   for (int i = 0; i < 7; ++i) {
     SCOPED_TRACE(params[i].name);
@@ -938,9 +939,9 @@ TEST_F(AreaRule, UnitFollowsTheScaleAndTheAreaIsNotRounded) {
     double area;
   } cases[] = {
       // 101 pixels at 300 dpi: 101 x 6.4516 / 90000 cm^2 on paper.
-      {1, 101 * 6.4516 / 90000 * 100},          // mm^2
-      {10000, 101 * 6.4516 / 90000 * 1e4},      // m^2
-      {250000, 101 * 6.4516 / 90000 * 6.25},    // km^2: (250000 / 100000)^2
+      {1, 101 * 6.4516 / 90000 * 100},        // mm^2
+      {10000, 101 * 6.4516 / 90000 * 1e4},    // m^2
+      {250000, 101 * 6.4516 / 90000 * 6.25},  // km^2: (250000 / 100000)^2
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.scale);
@@ -962,24 +963,115 @@ TEST_F(AreaRule, BadArgumentsAreCallingErrorsThatChangeNothing) {
     const char *what;
     RuleArgs args;
   } cases[] = {
-      {"dpi 0", [] { RuleArgs a; a.dpi = 0; return a; }()},
-      {"dpi negative", [] { RuleArgs a; a.dpi = -300; return a; }()},
-      {"scale 0", [] { RuleArgs a; a.scale = 0; return a; }()},
-      {"scale negative", [] { RuleArgs a; a.scale = -1; return a; }()},
-      {"tolerance negative", [] { RuleArgs a; a.tolerance = -0.5; return a; }()},
-      {"tolerance NaN", [] { RuleArgs a; a.tolerance = std::nan(""); return a; }()},
-      {"tolerance infinite", [inf] { RuleArgs a; a.tolerance = inf; return a; }()},
-      {"smallest region 0", [] { RuleArgs a; a.min_region = 0; return a; }()},
-      {"smallest region negative", [] { RuleArgs a; a.min_region = -20; return a; }()},
-      {"six arguments", [] { RuleArgs a; a.n = 6; return a; }()},
-      {"eight arguments", [] { RuleArgs a; a.n = 8; return a; }()},
-      {"five arguments", [] { RuleArgs a; a.n = 5; return a; }()},
-      {"two arguments", [] { RuleArgs a; a.n = 2; return a; }()},
-      {"drawable -1", [] { RuleArgs a; a.drawable = -1; return a; }()},
-      {"drawable of another image", [] { RuleArgs a; a.image = kImage + 1; return a; }()},
-      {"grey layer", [] { RuleArgs a; a.drawable = 61; return a; }()},
-      {"the selection channel", [] { RuleArgs a; a.drawable = kSelection; return a; }()},
-      {"interactive, scale 0", [] { RuleArgs a; a.mode = GIMP_RUN_INTERACTIVE; a.scale = 0; return a; }()},
+      {"dpi 0",
+       [] {
+         RuleArgs a;
+         a.dpi = 0;
+         return a;
+       }()},
+      {"dpi negative",
+       [] {
+         RuleArgs a;
+         a.dpi = -300;
+         return a;
+       }()},
+      {"scale 0",
+       [] {
+         RuleArgs a;
+         a.scale = 0;
+         return a;
+       }()},
+      {"scale negative",
+       [] {
+         RuleArgs a;
+         a.scale = -1;
+         return a;
+       }()},
+      {"tolerance negative",
+       [] {
+         RuleArgs a;
+         a.tolerance = -0.5;
+         return a;
+       }()},
+      {"tolerance NaN",
+       [] {
+         RuleArgs a;
+         a.tolerance = std::nan("");
+         return a;
+       }()},
+      {"tolerance infinite",
+       [inf] {
+         RuleArgs a;
+         a.tolerance = inf;
+         return a;
+       }()},
+      {"smallest region 0",
+       [] {
+         RuleArgs a;
+         a.min_region = 0;
+         return a;
+       }()},
+      {"smallest region negative",
+       [] {
+         RuleArgs a;
+         a.min_region = -20;
+         return a;
+       }()},
+      {"six arguments",
+       [] {
+         RuleArgs a;
+         a.n = 6;
+         return a;
+       }()},
+      {"eight arguments",
+       [] {
+         RuleArgs a;
+         a.n = 8;
+         return a;
+       }()},
+      {"five arguments",
+       [] {
+         RuleArgs a;
+         a.n = 5;
+         return a;
+       }()},
+      {"two arguments",
+       [] {
+         RuleArgs a;
+         a.n = 2;
+         return a;
+       }()},
+      {"drawable -1",
+       [] {
+         RuleArgs a;
+         a.drawable = -1;
+         return a;
+       }()},
+      {"drawable of another image",
+       [] {
+         RuleArgs a;
+         a.image = kImage + 1;
+         return a;
+       }()},
+      {"grey layer",
+       [] {
+         RuleArgs a;
+         a.drawable = 61;
+         return a;
+       }()},
+      {"the selection channel",
+       [] {
+         RuleArgs a;
+         a.drawable = kSelection;
+         return a;
+       }()},
+      {"interactive, scale 0",
+       [] {
+         RuleArgs a;
+         a.mode = GIMP_RUN_INTERACTIVE;
+         a.scale = 0;
+         return a;
+       }()},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
@@ -1049,9 +1141,12 @@ TEST_F(AreaRule, ForeignToleranceRecordsLeaveTheDefaults) {
   store_settings(300, 10000);
   std::vector<std::uint8_t> version2 = rule_record(5.0, 1);
   version2[0] = 2;
-  const std::vector<std::vector<std::uint8_t>> records = {
-      {}, {1, 2, 3}, version2, rule_record(-5.0, 1), rule_record(5.0, 0),
-      std::vector<std::uint8_t>(17, 0)};
+  const std::vector<std::vector<std::uint8_t>> records = {{},
+                                                          {1, 2, 3},
+                                                          version2,
+                                                          rule_record(-5.0, 1),
+                                                          rule_record(5.0, 0),
+                                                          std::vector<std::uint8_t>(17, 0)};
   for (const auto &bytes : records) {
     SCOPED_TRACE(bytes.size());
     fake::area::set_data("metrivex-area-tolerance", bytes);

@@ -24,8 +24,8 @@ void fill_pixel_art(fake3::Drawable &d, unsigned seed) {
   std::mt19937 rng(seed);
   const int n = babl_format_get_n_components(d.format);
   const bool alpha = babl_format_has_alpha(d.format);
-  const float palette[3][4] = {{0.05f, 0.8f, 0.1f, 1.0f}, {0.9f, 0.1f, 0.35f, 0.5f},
-                               {0.05f, 0.8f, 0.1f, 0.0f}};
+  const float palette[3][4] = {
+      {0.05f, 0.8f, 0.1f, 1.0f}, {0.9f, 0.1f, 0.35f, 0.5f}, {0.05f, 0.8f, 0.1f, 0.0f}};
   std::uniform_int_distribution<int> pick(0, alpha ? 2 : 1);
   std::vector<float> values(static_cast<std::size_t>(d.width) * d.height * n);
   for (std::size_t p = 0; p < values.size(); p += n) {
@@ -81,8 +81,8 @@ std::vector<std::uint8_t> reference(const Babl *format, const std::vector<std::u
 GimpPDBStatusType run(GimpRunMode mode, fake3::Image &image, const std::vector<gint32> &ids,
                       std::string *message = nullptr) {
   GError *error = nullptr;
-  const GimpPDBStatusType status = blenvex_run_drawables(
-      mode, fake3::image_handle(image.id), fake3::drawable_list(ids), &error);
+  const GimpPDBStatusType status =
+      blenvex_run_drawables(mode, fake3::image_handle(image.id), fake3::drawable_list(ids), &error);
   if (status == GIMP_PDB_SUCCESS) {
     EXPECT_EQ(error, nullptr);
   } else {
@@ -128,14 +128,16 @@ TEST_F(Blenvex3, RefusesBeforeTouchingAnything) {
       fake3::Drawable &b = fake3::add_layer(image, 20, 20, "R'G'B'A u8");
       fill_pixel_art(a, 1);
       fill_pixel_art(b, 2);
-      const std::vector<std::uint8_t> before_a = fake3::read_pixels(a), before_b = fake3::read_pixels(b);
+      const std::vector<std::uint8_t> before_a = fake3::read_pixels(a),
+                                      before_b = fake3::read_pixels(b);
       r.spoil(bad ? b : a);
       std::string message;
-      EXPECT_EQ(run(GIMP_RUN_NONINTERACTIVE, image, {a.id, b.id}, &message), GIMP_PDB_CALLING_ERROR);
+      EXPECT_EQ(run(GIMP_RUN_NONINTERACTIVE, image, {a.id, b.id}, &message),
+                GIMP_PDB_CALLING_ERROR);
       EXPECT_NE(message.find(r.message_has), std::string::npos) << message;
-      for (const char *fn : {"gimp_image_undo_group_start", "gimp_progress_init",
-                             "gimp_drawable_get_shadow_buffer", "gimp_drawable_merge_shadow",
-                             "gimp_drawable_update", "gimp_displays_flush"})
+      for (const char *fn :
+           {"gimp_image_undo_group_start", "gimp_progress_init", "gimp_drawable_get_shadow_buffer",
+            "gimp_drawable_merge_shadow", "gimp_drawable_update", "gimp_displays_flush"})
         EXPECT_EQ(fake3::count(fn), 0) << fn;
       EXPECT_TRUE(fake3::read_pixels(a) == before_a);
       EXPECT_TRUE(fake3::read_pixels(b) == before_b);
@@ -157,7 +159,8 @@ TEST_F(Blenvex3, RefusesNoDrawables) {
 // "Blenvexing..." and ending at 1.0, displays flushed only when a person
 // may be looking.
 TEST_F(Blenvex3, SeveralDrawablesInOneUndoGroup) {
-  for (GimpRunMode mode : {GIMP_RUN_NONINTERACTIVE, GIMP_RUN_INTERACTIVE, GIMP_RUN_WITH_LAST_VALS}) {
+  for (GimpRunMode mode :
+       {GIMP_RUN_NONINTERACTIVE, GIMP_RUN_INTERACTIVE, GIMP_RUN_WITH_LAST_VALS}) {
     SCOPED_TRACE(mode);
     fake3::reset();
     fake3::Image &image = fake3::add_image(40, 30);
@@ -185,12 +188,14 @@ TEST_F(Blenvex3, SeveralDrawablesInOneUndoGroup) {
     EXPECT_EQ(init[0].text, "Blenvexing...");
     const auto updates = fake3::calls_to("gimp_progress_update");
     ASSERT_FALSE(updates.empty());
-    for (std::size_t k = 1; k < updates.size(); ++k) EXPECT_GE(updates[k].real, updates[k - 1].real);
+    for (std::size_t k = 1; k < updates.size(); ++k)
+      EXPECT_GE(updates[k].real, updates[k - 1].real);
     EXPECT_EQ(updates.back().real, 1.0);
     EXPECT_LT(fake3::first_index("gimp_image_undo_group_start"),
               fake3::first_index("gimp_drawable_get_shadow_buffer"));
-    EXPECT_EQ(fake3::call_names().back(),
-              mode == GIMP_RUN_NONINTERACTIVE ? "gimp_image_undo_group_end" : "gimp_displays_flush");
+    EXPECT_EQ(fake3::call_names().back(), mode == GIMP_RUN_NONINTERACTIVE
+                                              ? "gimp_image_undo_group_end"
+                                              : "gimp_displays_flush");
     EXPECT_EQ(fake3::count("gimp_displays_flush"), mode == GIMP_RUN_NONINTERACTIVE ? 0 : 1);
   }
 }
@@ -215,10 +220,10 @@ TEST_F(Blenvex3, SelectionMissingTheLayer) {
 // whole, against the typed plain rule.
 TEST_F(Blenvex3, EveryPrecisionAgainstPlainRule) {
   const char *kFormats[] = {
-      "Y' u8",        "Y'A u8",      "R'G'B' u8",    "R'G'B'A u8",    "Y u16",
-      "YA u16",       "R'G'B' u16",  "RGBA u16",     "Y' u32",        "RGBA u32",
-      "Y half",       "R'G'B'A half", "Y float",     "Y'A float",     "RGB float",
-      "R'G'B'A float", "Y double",    "RGBA double", "R'G'B' double",
+      "Y' u8",         "Y'A u8",       "R'G'B' u8",   "R'G'B'A u8",    "Y u16",
+      "YA u16",        "R'G'B' u16",   "RGBA u16",    "Y' u32",        "RGBA u32",
+      "Y half",        "R'G'B'A half", "Y float",     "Y'A float",     "RGB float",
+      "R'G'B'A float", "Y double",     "RGBA double", "R'G'B' double",
   };
   for (const char *format : kFormats) {
     SCOPED_TRACE(format);
@@ -241,32 +246,33 @@ TEST_F(Blenvex3, EveryPrecisionAgainstPlainRule) {
 // the bounds is never written.
 TEST_F(Blenvex3, SelectionBoundsAndStrips) {
   for (bool worker : {false, true})
-  for (int strip : {1, 2, 7, 256}) {
-    for (const char *format : {"R'G'B'A u8", "Y u8", "RGBA u16", "R'G'B'A float"}) {
-      SCOPED_TRACE(std::string(format) + ", strips of " + std::to_string(strip) +
-                   (worker ? ", worker thread" : ""));
-      fake3::reset();
-      fake3::Image &image = fake3::add_image(60, 60);
-      fake3::Drawable &d = fake3::add_layer(image, 40, 30, format, 5, 8);
-      fill_pixel_art(d, 21);
-      const std::vector<std::uint8_t> before = fake3::read_pixels(d);
-      // Image rectangle 15..39 x 18..30: layer columns 10..34, rows 10..22.
-      fake3::select_rect(image, 15, 18, 25, 13);
-      ASSERT_TRUE(smooth_drawable(d.as_drawable(), 0.0, 1.0, strip, worker));
-      const std::vector<std::uint8_t> shadow = fake3::read_shadow(d);
-      EXPECT_TRUE(fake3::read_pixels(d) == reference(d.format, before, 40, 30, 10, 10, 35, 23));
-      EXPECT_EQ(fake3::calls_to("gimp_drawable_update").at(0).ints,
-                (std::vector<long long>{10, 10, 25, 13}));
-      const int bpp = babl_format_get_bytes_per_pixel(d.format);
-      for (int y = 0; y < 30; ++y)
-        for (int x = 0; x < 40; ++x) {
-          if (x >= 10 && x < 35 && y >= 10 && y < 23) continue;
-          const std::uint8_t *p = shadow.data() + (static_cast<std::size_t>(y) * 40 + x) * bpp;
-          for (int j = 0; j < bpp; ++j)
-            ASSERT_EQ(p[j], fake3::kShadowFill) << "shadow written outside the bounds at " << x << "," << y;
-        }
+    for (int strip : {1, 2, 7, 256}) {
+      for (const char *format : {"R'G'B'A u8", "Y u8", "RGBA u16", "R'G'B'A float"}) {
+        SCOPED_TRACE(std::string(format) + ", strips of " + std::to_string(strip) +
+                     (worker ? ", worker thread" : ""));
+        fake3::reset();
+        fake3::Image &image = fake3::add_image(60, 60);
+        fake3::Drawable &d = fake3::add_layer(image, 40, 30, format, 5, 8);
+        fill_pixel_art(d, 21);
+        const std::vector<std::uint8_t> before = fake3::read_pixels(d);
+        // Image rectangle 15..39 x 18..30: layer columns 10..34, rows 10..22.
+        fake3::select_rect(image, 15, 18, 25, 13);
+        ASSERT_TRUE(smooth_drawable(d.as_drawable(), 0.0, 1.0, strip, worker));
+        const std::vector<std::uint8_t> shadow = fake3::read_shadow(d);
+        EXPECT_TRUE(fake3::read_pixels(d) == reference(d.format, before, 40, 30, 10, 10, 35, 23));
+        EXPECT_EQ(fake3::calls_to("gimp_drawable_update").at(0).ints,
+                  (std::vector<long long>{10, 10, 25, 13}));
+        const int bpp = babl_format_get_bytes_per_pixel(d.format);
+        for (int y = 0; y < 30; ++y)
+          for (int x = 0; x < 40; ++x) {
+            if (x >= 10 && x < 35 && y >= 10 && y < 23) continue;
+            const std::uint8_t *p = shadow.data() + (static_cast<std::size_t>(y) * 40 + x) * bpp;
+            for (int j = 0; j < bpp; ++j)
+              ASSERT_EQ(p[j], fake3::kShadowFill)
+                  << "shadow written outside the bounds at " << x << "," << y;
+          }
+      }
     }
-  }
 }
 
 // The narrowest drawables: one column (the pads repeat the only pixel, so

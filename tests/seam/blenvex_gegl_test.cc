@@ -45,12 +45,18 @@ enum class T { kU8, kU16, kU32, kHalf, kFloat, kDouble };
 
 const char *type_name(T t) {
   switch (t) {
-    case T::kU8: return "u8";
-    case T::kU16: return "u16";
-    case T::kU32: return "u32";
-    case T::kHalf: return "half";
-    case T::kFloat: return "float";
-    case T::kDouble: return "double";
+    case T::kU8:
+      return "u8";
+    case T::kU16:
+      return "u16";
+    case T::kU32:
+      return "u32";
+    case T::kHalf:
+      return "half";
+    case T::kFloat:
+      return "float";
+    case T::kDouble:
+      return "double";
   }
   return "";
 }
@@ -100,8 +106,8 @@ std::vector<V> make_picture(int w, int h, int channels, bool alpha, bool halves,
   std::vector<V> px(static_cast<std::size_t>(w) * h * channels);
   for (std::size_t p = 0; p < px.size(); p += channels) {
     // Runs of the same pixel along rows, as in pixel art.
-    const int k = (rng() % 3 == 0) ? static_cast<int>(rng() % kinds)
-                                   : (p >= std::size_t(channels) ? -1 : 0);
+    const int k =
+        (rng() % 3 == 0) ? static_cast<int>(rng() % kinds) : (p >= std::size_t(channels) ? -1 : 0);
     if (k < 0) {
       std::memcpy(&px[p], &px[p - channels], channels * sizeof(V));
     } else {
@@ -155,7 +161,8 @@ Rendered render(const Case &c, const GeglRectangle &extent, const std::vector<st
   GeglBuffer *out = gegl_buffer_new(&area, babl_format(pad_name(c).c_str()));
 
   GeglNode *graph = gegl_node_new();
-  GeglNode *src = gegl_node_new_child(graph, "operation", "gegl:buffer-source", "buffer", in, nullptr);
+  GeglNode *src =
+      gegl_node_new_child(graph, "operation", "gegl:buffer-source", "buffer", in, nullptr);
   GeglNode *last = src;
   if (crop) {
     last = gegl_node_new_child(graph, "operation", "gegl:crop", "x", double(crop->x), "y",
@@ -165,7 +172,8 @@ Rendered render(const Case &c, const GeglRectangle &extent, const std::vector<st
   }
   GeglNode *op = gegl_node_new_child(graph, "operation", "vex:blenvex", nullptr);
   if (edges) set_edges(op, edges);
-  GeglNode *sink = gegl_node_new_child(graph, "operation", "gegl:write-buffer", "buffer", out, nullptr);
+  GeglNode *sink =
+      gegl_node_new_child(graph, "operation", "gegl:write-buffer", "buffer", out, nullptr);
   gegl_node_link_many(last, op, sink, nullptr);
   gegl_node_process(sink);
 
@@ -208,9 +216,8 @@ std::vector<std::uint8_t> expected_for(const Rendered &r, int w, int h, int chan
   std::memcpy(src.data(), r.source.data(), r.source.size());
   std::vector<V> out;
   if (wrap) {
-    const std::vector<V> all =
-        plain_typed::smooth_image<V>(framed(src, w, h, channels), w + 2, h + 2, channels, alpha, 0, 0,
-                                     w + 2, h + 2);
+    const std::vector<V> all = plain_typed::smooth_image<V>(
+        framed(src, w, h, channels), w + 2, h + 2, channels, alpha, 0, 0, w + 2, h + 2);
     for (int y = 1; y <= h; ++y)
       out.insert(out.end(), all.begin() + (std::size_t(y) * (w + 2) + 1) * channels,
                  all.begin() + (std::size_t(y) * (w + 2) + 1 + w) * channels);
@@ -272,12 +279,17 @@ bool check(const Case &c, const GeglRectangle &extent, unsigned seed,
 bool check_any(const Case &c, const GeglRectangle &extent, unsigned seed,
                const GeglRectangle *crop = nullptr, bool wrap = false) {
   switch (c.type) {
-    case T::kU8: return check<std::uint8_t>(c, extent, seed, crop, wrap);
-    case T::kU16: return check<std::uint16_t>(c, extent, seed, crop, wrap);
-    case T::kU32: return check<std::uint32_t>(c, extent, seed, crop, wrap);
+    case T::kU8:
+      return check<std::uint8_t>(c, extent, seed, crop, wrap);
+    case T::kU16:
+      return check<std::uint16_t>(c, extent, seed, crop, wrap);
+    case T::kU32:
+      return check<std::uint32_t>(c, extent, seed, crop, wrap);
     case T::kHalf:
-    case T::kFloat: return check<float>(c, extent, seed, crop, wrap);
-    case T::kDouble: return check<double>(c, extent, seed, crop, wrap);
+    case T::kFloat:
+      return check<float>(c, extent, seed, crop, wrap);
+    case T::kDouble:
+      return check<double>(c, extent, seed, crop, wrap);
   }
   return false;
 }
@@ -398,7 +410,8 @@ TEST(BlenvexGegl, RendersAtAReducedLevel) {
   const std::uint16_t colour[4] = {1000, 20000, 65535, 40000};
   gegl_buffer_set_color_from_pixel(in, &extent, colour, babl_format("R'G'B'A u16"));
   GeglNode *graph = gegl_node_new();
-  GeglNode *src = gegl_node_new_child(graph, "operation", "gegl:buffer-source", "buffer", in, nullptr);
+  GeglNode *src =
+      gegl_node_new_child(graph, "operation", "gegl:buffer-source", "buffer", in, nullptr);
   GeglNode *op = gegl_node_new_child(graph, "operation", "vex:blenvex", nullptr);
   gegl_node_link(src, op);
   const GeglRectangle half = {0, 0, 100, 75};
@@ -417,8 +430,8 @@ TEST(BlenvexGegl, RendersAtAReducedLevel) {
 // size, at origins on and off zero.
 TEST(BlenvexGeglWrap, EqualsThePlainRuleOnTheFramedImage) {
   const char *models[4] = {"Y'", "YA", "R'G'B'", "R'G'B'A"};
-  const GeglRectangle extents[] = {{0, 0, 1, 1}, {-3, 4, 1, 17}, {5, -2, 21, 1}, {0, 0, 2, 2},
-                                   {-7, 3, 139, 71}};
+  const GeglRectangle extents[] = {
+      {0, 0, 1, 1}, {-3, 4, 1, 17}, {5, -2, 21, 1}, {0, 0, 2, 2}, {-7, 3, 139, 71}};
   unsigned seed = 500;
   for (T t : kTypes) {
     // Random pictures with alpha are sometimes mostly transparent, which the
@@ -426,7 +439,8 @@ TEST(BlenvexGeglWrap, EqualsThePlainRuleOnTheFramedImage) {
     bool changed = false;
     for (const char *model : models)
       for (const GeglRectangle &e : extents)
-        changed |= check_any({std::string(model) + " " + type_name(t), model, t}, e, seed++, nullptr, true);
+        changed |= check_any({std::string(model) + " " + type_name(t), model, t}, e, seed++,
+                             nullptr, true);
     EXPECT_TRUE(changed) << type_name(t) << ": the rule changed no pixel";
   }
 }
@@ -446,7 +460,8 @@ TEST(BlenvexGeglWrap, WrapsTheEdgesOfACroppedInput) {
 // with wrap; and the wrapped tile differs from the plain one (the fixture
 // has work at its edges).
 TEST(BlenvexGeglWrap, EqualsTheMiddleOfNineCopies) {
-  const Case cases[] = {{"R'G'B'A u8", "R'G'B'A", T::kU8}, {"Y' u16", "Y'", T::kU16},
+  const Case cases[] = {{"R'G'B'A u8", "R'G'B'A", T::kU8},
+                        {"Y' u16", "Y'", T::kU16},
                         {"RGBA float", "RGBA", T::kFloat}};
   const int sizes[][2] = {{16, 16}, {33, 7}, {1, 5}};
   unsigned seed = 700;
@@ -496,7 +511,8 @@ TEST(BlenvexGeglWrap, RendersAtAReducedLevel) {
   const std::uint8_t colour[4] = {10, 200, 255, 40};
   gegl_buffer_set_color_from_pixel(in, &extent, colour, babl_format("R'G'B'A u8"));
   GeglNode *graph = gegl_node_new();
-  GeglNode *src = gegl_node_new_child(graph, "operation", "gegl:buffer-source", "buffer", in, nullptr);
+  GeglNode *src =
+      gegl_node_new_child(graph, "operation", "gegl:buffer-source", "buffer", in, nullptr);
   GeglNode *op = gegl_node_new_child(graph, "operation", "vex:blenvex", nullptr);
   set_edges(op, "wrap");
   gegl_node_link(src, op);

@@ -27,10 +27,14 @@ constexpr char kName[] = "gimp_plugin_blenvex";
 
 int bpp_of(GimpImageType type) {
   switch (type) {
-    case GIMP_RGB_IMAGE: return 3;
-    case GIMP_RGBA_IMAGE: return 4;
-    case GIMP_GRAY_IMAGE: return 1;
-    default: return 2;
+    case GIMP_RGB_IMAGE:
+      return 3;
+    case GIMP_RGBA_IMAGE:
+      return 4;
+    case GIMP_GRAY_IMAGE:
+      return 1;
+    default:
+      return 2;
   }
 }
 
@@ -39,16 +43,14 @@ int bpp_of(GimpImageType type) {
 // transparent neighbours are everywhere and the rule fires often.
 void fill_pixel_art(fake::FakeDrawable &d, unsigned seed) {
   std::mt19937 rng(seed);
-  const std::uint8_t palette[3][4] = {
-      {10, 200, 30, 255}, {240, 20, 90, 128}, {10, 200, 30, 0}};
+  const std::uint8_t palette[3][4] = {{10, 200, 30, 255}, {240, 20, 90, 128}, {10, 200, 30, 0}};
   const int colours = d.has_alpha ? 3 : 2;
   std::uniform_int_distribution<int> pick(0, colours - 1);
   for (int y = 0; y < d.height; ++y)
     for (int x = 0; x < d.width; ++x) {
       const std::uint8_t *c = palette[pick(rng)];
       std::uint8_t *p = d.pixel(x, y);
-      for (int j = 0; j < d.bpp; ++j)
-        p[j] = (d.has_alpha && j == d.bpp - 1) ? c[3] : c[j];
+      for (int j = 0; j < d.bpp; ++j) p[j] = (d.has_alpha && j == d.bpp - 1) ? c[3] : c[j];
     }
 }
 
@@ -61,8 +63,7 @@ struct Outcome {
 // Calls the run procedure with `nparams` arguments: run mode, image,
 // drawable, then extra integers. The array is exactly nparams long, so a read
 // past it shows under the sanitizers.
-Outcome run(const char *name, int nparams, GimpRunMode mode,
-            gint32 drawable = kDrawable) {
+Outcome run(const char *name, int nparams, GimpRunMode mode, gint32 drawable = kDrawable) {
   std::vector<GimpParam> params(static_cast<std::size_t>(std::max(nparams, 0)));
   for (int i = 0; i < nparams; ++i) {
     params[i].type = GIMP_PDB_INT32;
@@ -79,8 +80,7 @@ Outcome run(const char *name, int nparams, GimpRunMode mode,
   }
   int nreturn = -1;
   GimpParam *values = nullptr;
-  blenvex_run(name, nparams, nparams > 0 ? params.data() : nullptr, &nreturn,
-              &values);
+  blenvex_run(name, nparams, nparams > 0 ? params.data() : nullptr, &nreturn, &values);
   if (values == nullptr) {
     ADD_FAILURE() << "no return values";
     return {GIMP_PDB_EXECUTION_ERROR, nreturn, GIMP_PDB_END};
@@ -91,26 +91,22 @@ Outcome run(const char *name, int nparams, GimpRunMode mode,
 std::vector<std::uint8_t> expected_pixels(const fake::FakeDrawable &before) {
   const bool any_rows = before.y1 < before.y2;
   if (!any_rows) return before.pixels;
-  return plain::smooth_image(before.pixels, before.width, before.height,
-                             before.bpp, before.has_alpha, before.x1, before.y1,
-                             before.x2, before.y2);
+  return plain::smooth_image(before.pixels, before.width, before.height, before.bpp,
+                             before.has_alpha, before.x1, before.y1, before.x2, before.y2);
 }
 
 // The shadow holds the reference result inside the bounds and was never
 // written outside them.
-void expect_shadow(const fake::FakeDrawable &after,
-                   const std::vector<std::uint8_t> &expected) {
+void expect_shadow(const fake::FakeDrawable &after, const std::vector<std::uint8_t> &expected) {
   for (int y = 0; y < after.height; ++y)
     for (int x = 0; x < after.width; ++x) {
-      const bool inside =
-          x >= after.x1 && x < after.x2 && y >= after.y1 && y < after.y2;
+      const bool inside = x >= after.x1 && x < after.x2 && y >= after.y1 && y < after.y2;
       for (int j = 0; j < after.bpp; ++j) {
-        const std::size_t i =
-            (static_cast<std::size_t>(y) * after.width + x) * after.bpp + j;
+        const std::size_t i = (static_cast<std::size_t>(y) * after.width + x) * after.bpp + j;
         const int want = inside ? expected[i] : fake::kShadowFill;
         if (after.shadow[i] != want) {
-          ADD_FAILURE() << "shadow pixel (" << x << "," << y << ") byte " << j
-                        << " is " << int(after.shadow[i]) << ", want " << want;
+          ADD_FAILURE() << "shadow pixel (" << x << "," << y << ") byte " << j << " is "
+                        << int(after.shadow[i]) << ", want " << want;
           return;
         }
       }
@@ -120,8 +116,7 @@ void expect_shadow(const fake::FakeDrawable &after,
 // The rows the driver read, in order.
 std::vector<long long> rows_read() {
   std::vector<long long> rows;
-  for (const fake::Call &c : fake::calls_to("gimp_pixel_rgn_get_row"))
-    rows.push_back(c.ints[2]);
+  for (const fake::Call &c : fake::calls_to("gimp_pixel_rgn_get_row")) rows.push_back(c.ints[2]);
   return rows;
 }
 
@@ -142,8 +137,7 @@ class BlenvexTest : public ::testing::Test {
  protected:
   void SetUp() override { fake::reset(); }
   void TearDown() override {
-    EXPECT_TRUE(fake::state().live_handles.empty())
-        << "a drawable handle was not detached";
+    EXPECT_TRUE(fake::state().live_handles.empty()) << "a drawable handle was not detached";
   }
 };
 
@@ -201,8 +195,7 @@ struct CallCase {
 
 void PrintTo(const CallCase &c, std::ostream *os) { *os << c.label; }
 
-class CallCheck : public BlenvexTest,
-                  public ::testing::WithParamInterface<CallCase> {};
+class CallCheck : public BlenvexTest, public ::testing::WithParamInterface<CallCase> {};
 
 TEST_P(CallCheck, AcceptsOrRefuses) {
   const CallCase &c = GetParam();
@@ -234,9 +227,8 @@ TEST_P(CallCheck, AcceptsOrRefuses) {
     EXPECT_EQ(after.shadow, before.shadow);
     for (const char *fn :
          {"gimp_progress_init", "gimp_progress_update", "gimp_tile_cache_ntiles",
-          "gimp_pixel_rgn_get_row", "gimp_pixel_rgn_set_row",
-          "gimp_drawable_merge_shadow", "gimp_drawable_update",
-          "gimp_displays_flush"})
+          "gimp_pixel_rgn_get_row", "gimp_pixel_rgn_set_row", "gimp_drawable_merge_shadow",
+          "gimp_drawable_update", "gimp_displays_flush"})
       EXPECT_EQ(fake::count(fn), 0) << fn;
   }
 }
@@ -253,18 +245,12 @@ INSTANTIATE_TEST_SUITE_P(
         CallCase{"NonInteractive2", kName, 2, GIMP_RUN_NONINTERACTIVE, false},
         CallCase{"Interactive2", kName, 2, GIMP_RUN_INTERACTIVE, false},
         CallCase{"NoArguments", kName, 0, GIMP_RUN_INTERACTIVE, false},
-        CallCase{"NameWithSuffix", "gimp_plugin_blenvex2", 3,
-                 GIMP_RUN_NONINTERACTIVE, false},
-        CallCase{"NamePrefixOnly", "gimp_plugin_blenve", 3,
-                 GIMP_RUN_NONINTERACTIVE, false},
-        CallCase{"NameWithDashes", "gimp-plugin-blenvex", 3,
-                 GIMP_RUN_INTERACTIVE, false},
-        CallCase{"NameUpperCase", "GIMP_PLUGIN_BLENVEX", 3,
-                 GIMP_RUN_INTERACTIVE, false},
+        CallCase{"NameWithSuffix", "gimp_plugin_blenvex2", 3, GIMP_RUN_NONINTERACTIVE, false},
+        CallCase{"NamePrefixOnly", "gimp_plugin_blenve", 3, GIMP_RUN_NONINTERACTIVE, false},
+        CallCase{"NameWithDashes", "gimp-plugin-blenvex", 3, GIMP_RUN_INTERACTIVE, false},
+        CallCase{"NameUpperCase", "GIMP_PLUGIN_BLENVEX", 3, GIMP_RUN_INTERACTIVE, false},
         CallCase{"EmptyName", "", 3, GIMP_RUN_INTERACTIVE, false}),
-    [](const ::testing::TestParamInfo<CallCase> &info) {
-      return std::string(info.param.label);
-    });
+    [](const ::testing::TestParamInfo<CallCase> &info) { return std::string(info.param.label); });
 
 // ---------------------------------------------------------------------------
 // Drawables the filter turns away before touching anything.
@@ -278,8 +264,7 @@ struct RefusedCase {
 
 void PrintTo(const RefusedCase &c, std::ostream *os) { *os << c.label; }
 
-class RefusedDrawable : public BlenvexTest,
-                        public ::testing::WithParamInterface<RefusedCase> {};
+class RefusedDrawable : public BlenvexTest, public ::testing::WithParamInterface<RefusedCase> {};
 
 TEST_P(RefusedDrawable, CallingErrorWithNothingTouched) {
   const RefusedCase &c = GetParam();
@@ -298,30 +283,26 @@ TEST_P(RefusedDrawable, CallingErrorWithNothingTouched) {
   EXPECT_EQ(after.pixels, before.pixels);
   EXPECT_EQ(after.shadow, before.shadow);
   for (const char *fn :
-       {"gimp_drawable_get", "gimp_progress_init", "gimp_progress_update",
-        "gimp_tile_cache_ntiles", "gimp_pixel_rgn_init", "gimp_pixel_rgn_set_row",
-        "gimp_drawable_merge_shadow", "gimp_drawable_update",
-        "gimp_displays_flush"})
+       {"gimp_drawable_get", "gimp_progress_init", "gimp_progress_update", "gimp_tile_cache_ntiles",
+        "gimp_pixel_rgn_init", "gimp_pixel_rgn_set_row", "gimp_drawable_merge_shadow",
+        "gimp_drawable_update", "gimp_displays_flush"})
     EXPECT_EQ(fake::count(fn), 0) << fn;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Mends, RefusedDrawable,
-    ::testing::Values(
-        RefusedCase{"IdMinusOne", -1, nullptr, GIMP_RGB_IMAGE},
-        RefusedCase{"IdZero", 0, nullptr, GIMP_RGB_IMAGE},
-        RefusedCase{"UnknownId", 99, nullptr, GIMP_RGB_IMAGE},
-        RefusedCase{"NotADrawable", kDrawable,
-                    [](fake::FakeDrawable &d) { d.is_drawable = false; },
-                    GIMP_RGB_IMAGE},
-        RefusedCase{"Indexed", kDrawable, nullptr, GIMP_INDEXED_IMAGE},
-        RefusedCase{"IndexedAlpha", kDrawable, nullptr, GIMP_INDEXEDA_IMAGE},
-        RefusedCase{"LockedPixels", kDrawable,
-                    [](fake::FakeDrawable &d) { d.locked = true; },
-                    GIMP_RGBA_IMAGE},
-        RefusedCase{"LayerGroup", kDrawable,
-                    [](fake::FakeDrawable &d) { d.group = true; },
-                    GIMP_RGBA_IMAGE}),
+    ::testing::Values(RefusedCase{"IdMinusOne", -1, nullptr, GIMP_RGB_IMAGE},
+                      RefusedCase{"IdZero", 0, nullptr, GIMP_RGB_IMAGE},
+                      RefusedCase{"UnknownId", 99, nullptr, GIMP_RGB_IMAGE},
+                      RefusedCase{"NotADrawable", kDrawable,
+                                  [](fake::FakeDrawable &d) { d.is_drawable = false; },
+                                  GIMP_RGB_IMAGE},
+                      RefusedCase{"Indexed", kDrawable, nullptr, GIMP_INDEXED_IMAGE},
+                      RefusedCase{"IndexedAlpha", kDrawable, nullptr, GIMP_INDEXEDA_IMAGE},
+                      RefusedCase{"LockedPixels", kDrawable,
+                                  [](fake::FakeDrawable &d) { d.locked = true; }, GIMP_RGBA_IMAGE},
+                      RefusedCase{"LayerGroup", kDrawable,
+                                  [](fake::FakeDrawable &d) { d.group = true; }, GIMP_RGBA_IMAGE}),
     [](const ::testing::TestParamInfo<RefusedCase> &info) {
       return std::string(info.param.label);
     });
@@ -339,8 +320,7 @@ void PrintTo(const CacheCase &c, std::ostream *os) {
   *os << "width " << c.width << ", tiles " << c.tile_width;
 }
 
-class TileCache : public BlenvexTest,
-                  public ::testing::WithParamInterface<CacheCase> {};
+class TileCache : public BlenvexTest, public ::testing::WithParamInterface<CacheCase> {};
 
 TEST_P(TileCache, SizedFromWidthBeforeReading) {
   const CacheCase &c = GetParam();
@@ -356,10 +336,8 @@ TEST_P(TileCache, SizedFromWidthBeforeReading) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, TileCache,
-                         ::testing::Values(CacheCase{63, 64, 2},
-                                           CacheCase{64, 64, 4},
-                                           CacheCase{640, 64, 22},
-                                           CacheCase{1, 64, 2},
+                         ::testing::Values(CacheCase{63, 64, 2}, CacheCase{64, 64, 4},
+                                           CacheCase{640, 64, 22}, CacheCase{1, 64, 2},
                                            CacheCase{640, 128, 12}));
 
 // With the cache as sized, every tile crosses between host and plug-in once:
@@ -371,8 +349,7 @@ TEST_F(BlenvexTest, EachTileTransferredOnce) {
   };
   for (const Case c : {Case{640, 300}, Case{63, 130}, Case{200, 64}}) {
     fake::reset();
-    fake::FakeDrawable &d =
-        fake::add_drawable(kDrawable, c.width, c.height, GIMP_RGBA_IMAGE);
+    fake::FakeDrawable &d = fake::add_drawable(kDrawable, c.width, c.height, GIMP_RGBA_IMAGE);
     fill_pixel_art(d, 3);
     ASSERT_EQ(run(kName, 3, GIMP_RUN_NONINTERACTIVE).status, GIMP_PDB_SUCCESS);
     const long tiles = ((c.width + 63) / 64) * ((c.height + 63) / 64);
@@ -394,8 +371,7 @@ struct BoundsCase {
 
 void PrintTo(const BoundsCase &c, std::ostream *os) { *os << c.label; }
 
-class Bounds : public BlenvexTest,
-               public ::testing::WithParamInterface<BoundsCase> {};
+class Bounds : public BlenvexTest, public ::testing::WithParamInterface<BoundsCase> {};
 
 TEST_P(Bounds, MatchesPlainRuleInsideAndLeavesOutsideAlone) {
   const BoundsCase &c = GetParam();
@@ -442,8 +418,7 @@ TEST_P(Bounds, MatchesPlainRuleInsideAndLeavesOutsideAlone) {
   }
   ASSERT_EQ(fake::count("gimp_drawable_update"), 1);
   EXPECT_EQ(fake::calls_to("gimp_drawable_update")[0].ints,
-            (std::vector<long long>{kDrawable, before.x1, before.y1,
-                                    before.x2 - before.x1,
+            (std::vector<long long>{kDrawable, before.x1, before.y1, before.x2 - before.x1,
                                     before.y2 - before.y1}));
   EXPECT_TRUE(index_before("gimp_pixel_rgn_init", "gimp_drawable_flush"));
   EXPECT_TRUE(index_before("gimp_drawable_flush", "gimp_drawable_update"));
@@ -454,26 +429,23 @@ TEST_P(Bounds, MatchesPlainRuleInsideAndLeavesOutsideAlone) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Bounds,
-    ::testing::Values(
-        BoundsCase{"WholeGrey", 37, 29, GIMP_GRAY_IMAGE, false, 0, 0, 0, 0},
-        BoundsCase{"WholeGreyAlpha", 37, 29, GIMP_GRAYA_IMAGE, false, 0, 0, 0, 0},
-        BoundsCase{"WholeRgb", 37, 29, GIMP_RGB_IMAGE, false, 0, 0, 0, 0},
-        BoundsCase{"WholeRgba", 37, 29, GIMP_RGBA_IMAGE, false, 0, 0, 0, 0},
-        BoundsCase{"InnerRectRgba", 40, 30, GIMP_RGBA_IMAGE, true, 7, 5, 31, 22},
-        BoundsCase{"InnerRectGrey", 40, 30, GIMP_GRAY_IMAGE, true, 1, 1, 39, 29},
-        BoundsCase{"FromRow10", 12, 100, GIMP_RGB_IMAGE, true, 0, 10, 12, 100},
-        BoundsCase{"FromColumn10", 30, 12, GIMP_RGB_IMAGE, true, 10, 0, 30, 12},
-        BoundsCase{"OneRow", 30, 12, GIMP_RGBA_IMAGE, true, 3, 6, 27, 7},
-        BoundsCase{"OneColumn", 30, 12, GIMP_GRAYA_IMAGE, true, 5, 0, 6, 12},
-        BoundsCase{"LastRowAndColumn", 20, 15, GIMP_RGB_IMAGE, true, 19, 14, 20, 15},
-        BoundsCase{"OnePixelWide", 1, 40, GIMP_RGBA_IMAGE, false, 0, 0, 0, 0},
-        BoundsCase{"OnePixelHigh", 40, 1, GIMP_RGB_IMAGE, false, 0, 0, 0, 0},
-        BoundsCase{"OneByOne", 1, 1, GIMP_GRAYA_IMAGE, false, 0, 0, 0, 0},
-        BoundsCase{"NoRow", 20, 15, GIMP_RGB_IMAGE, true, 3, 6, 17, 6},
-        BoundsCase{"NoColumn", 20, 15, GIMP_RGB_IMAGE, true, 8, 2, 8, 13}),
-    [](const ::testing::TestParamInfo<BoundsCase> &info) {
-      return std::string(info.param.label);
-    });
+    ::testing::Values(BoundsCase{"WholeGrey", 37, 29, GIMP_GRAY_IMAGE, false, 0, 0, 0, 0},
+                      BoundsCase{"WholeGreyAlpha", 37, 29, GIMP_GRAYA_IMAGE, false, 0, 0, 0, 0},
+                      BoundsCase{"WholeRgb", 37, 29, GIMP_RGB_IMAGE, false, 0, 0, 0, 0},
+                      BoundsCase{"WholeRgba", 37, 29, GIMP_RGBA_IMAGE, false, 0, 0, 0, 0},
+                      BoundsCase{"InnerRectRgba", 40, 30, GIMP_RGBA_IMAGE, true, 7, 5, 31, 22},
+                      BoundsCase{"InnerRectGrey", 40, 30, GIMP_GRAY_IMAGE, true, 1, 1, 39, 29},
+                      BoundsCase{"FromRow10", 12, 100, GIMP_RGB_IMAGE, true, 0, 10, 12, 100},
+                      BoundsCase{"FromColumn10", 30, 12, GIMP_RGB_IMAGE, true, 10, 0, 30, 12},
+                      BoundsCase{"OneRow", 30, 12, GIMP_RGBA_IMAGE, true, 3, 6, 27, 7},
+                      BoundsCase{"OneColumn", 30, 12, GIMP_GRAYA_IMAGE, true, 5, 0, 6, 12},
+                      BoundsCase{"LastRowAndColumn", 20, 15, GIMP_RGB_IMAGE, true, 19, 14, 20, 15},
+                      BoundsCase{"OnePixelWide", 1, 40, GIMP_RGBA_IMAGE, false, 0, 0, 0, 0},
+                      BoundsCase{"OnePixelHigh", 40, 1, GIMP_RGB_IMAGE, false, 0, 0, 0, 0},
+                      BoundsCase{"OneByOne", 1, 1, GIMP_GRAYA_IMAGE, false, 0, 0, 0, 0},
+                      BoundsCase{"NoRow", 20, 15, GIMP_RGB_IMAGE, true, 3, 6, 17, 6},
+                      BoundsCase{"NoColumn", 20, 15, GIMP_RGB_IMAGE, true, 8, 2, 8, 13}),
+    [](const ::testing::TestParamInfo<BoundsCase> &info) { return std::string(info.param.label); });
 
 // Bounds that start at row 10 treat row 10 as its own upper neighbour, and
 // bounds that start at column 10 see the drawable's column 9. The fixture is
@@ -487,13 +459,13 @@ TEST_F(BlenvexTest, BoundsEdgesUseTheRightNeighbours) {
     const fake::FakeDrawable before = d;
     ASSERT_EQ(run(kName, 3, GIMP_RUN_NONINTERACTIVE).status, GIMP_PDB_SUCCESS);
     // What row 10 would become with row 9 above it.
-    const std::vector<std::uint8_t> row9_above = plain::smooth_image(
-        before.pixels, w, h, 3, false, 0, 9, w, h);
+    const std::vector<std::uint8_t> row9_above =
+        plain::smooth_image(before.pixels, w, h, 3, false, 0, 9, w, h);
     const std::size_t row10 = static_cast<std::size_t>(10) * w * 3;
     const std::vector<std::uint8_t> &got = fake::state().drawables[kDrawable].pixels;
     EXPECT_EQ(got, expected_pixels(before));
-    EXPECT_FALSE(std::equal(got.begin() + row10, got.begin() + row10 + w * 3,
-                            row9_above.begin() + row10))
+    EXPECT_FALSE(
+        std::equal(got.begin() + row10, got.begin() + row10 + w * 3, row9_above.begin() + row10))
         << "the fixture does not tell row 9 from row 10 as upper neighbour";
   }
   fake::reset();
@@ -517,16 +489,14 @@ TEST_F(BlenvexTest, BoundsEdgesUseTheRightNeighbours) {
     for (int y = 0; y < h; ++y)
       for (int j = 0; j < 3; ++j)
         differs |= got[(y * w + 10) * 3 + j] != cut_result[(y * (w - 10)) * 3 + j];
-    EXPECT_TRUE(differs)
-        << "the fixture does not tell column 9 from column 10 as left neighbour";
+    EXPECT_TRUE(differs) << "the fixture does not tell column 9 from column 10 as left neighbour";
   }
 }
 
 // A drawable one pixel wide: both pads repeat the only pixel, so D = F and
 // nothing changes, whatever the rows above and below hold.
 TEST_F(BlenvexTest, OnePixelWideDrawableIsUnchanged) {
-  for (GimpImageType type : {GIMP_GRAY_IMAGE, GIMP_GRAYA_IMAGE, GIMP_RGB_IMAGE,
-                             GIMP_RGBA_IMAGE}) {
+  for (GimpImageType type : {GIMP_GRAY_IMAGE, GIMP_GRAYA_IMAGE, GIMP_RGB_IMAGE, GIMP_RGBA_IMAGE}) {
     fake::reset();
     fake::FakeDrawable &d = fake::add_drawable(kDrawable, 1, 50, type);
     fill_pixel_art(d, 7);
@@ -598,8 +568,7 @@ TEST_F(BlenvexTest, ProgressOnEvery32ndRow) {
     fake::set_bounds(d, 0, c.y1, 5, c.y2);
     ASSERT_EQ(run(kName, 3, GIMP_RUN_NONINTERACTIVE).status, GIMP_PDB_SUCCESS);
     std::vector<double> got;
-    for (const fake::Call &p : fake::calls_to("gimp_progress_update"))
-      got.push_back(p.real);
+    for (const fake::Call &p : fake::calls_to("gimp_progress_update")) got.push_back(p.real);
     ASSERT_EQ(got.size(), c.want.size()) << c.y1 << ".." << c.y2;
     for (std::size_t i = 0; i < got.size(); ++i)
       EXPECT_DOUBLE_EQ(got[i], c.want[i]) << c.y1 << ".." << c.y2 << " #" << i;
@@ -641,9 +610,8 @@ TEST_P(Driver, SameHostCallsAndPixelsForEveryHeight) {
           fn != "gimp_progress_update")
         others.push_back(fn);
     const std::vector<std::string> want_others = {
-        "gimp_drawable_mask_bounds", "gimp_drawable_has_alpha",
-        "gimp_pixel_rgn_init",       "gimp_pixel_rgn_init",
-        "gimp_drawable_flush",       "gimp_drawable_merge_shadow",
+        "gimp_drawable_mask_bounds", "gimp_drawable_has_alpha", "gimp_pixel_rgn_init",
+        "gimp_pixel_rgn_init",       "gimp_drawable_flush",     "gimp_drawable_merge_shadow",
         "gimp_drawable_update",      "gimp_drawable_detach"};
     EXPECT_EQ(others, want_others) << rows << " rows";
     // Row y's write comes after the read of row y + 1 (or of the last row),
@@ -657,10 +625,8 @@ TEST_P(Driver, SameHostCallsAndPixelsForEveryHeight) {
       }
     }
     const std::vector<fake::Call> inits = fake::calls_to("gimp_pixel_rgn_init");
-    EXPECT_EQ(inits[0].ints,
-              (std::vector<long long>{kDrawable, 0, 0, 13, rows + 7, 0, 0}));
-    EXPECT_EQ(inits[1].ints,
-              (std::vector<long long>{kDrawable, 0, 0, 13, rows + 7, 1, 1}));
+    EXPECT_EQ(inits[0].ints, (std::vector<long long>{kDrawable, 0, 0, 13, rows + 7, 0, 0}));
+    EXPECT_EQ(inits[1].ints, (std::vector<long long>{kDrawable, 0, 0, 13, rows + 7, 1, 1}));
   }
 }
 

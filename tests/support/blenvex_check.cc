@@ -60,8 +60,8 @@ int main(int argc, char **argv) {
   if (argc < 7) return usage();
   const std::string before_path = argv[1], after_path = argv[2];
   int x1, y1, x2, y2;
-  if (!parse_int(argv[3], &x1) || !parse_int(argv[4], &y1) ||
-      !parse_int(argv[5], &x2) || !parse_int(argv[6], &y2))
+  if (!parse_int(argv[3], &x1) || !parse_int(argv[4], &y1) || !parse_int(argv[5], &x2) ||
+      !parse_int(argv[6], &y2))
     return usage();
   std::string mask_path;
   int min_changed = 0;
@@ -87,11 +87,9 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "blenvex_check: %s\n", error.c_str());
     return 2;
   }
-  if (before.width != after.width || before.height != after.height ||
-      before.bpp != after.bpp) {
+  if (before.width != after.width || before.height != after.height || before.bpp != after.bpp) {
     std::fprintf(stderr, "blenvex_check: before is %dx%d bpp %d, after is %dx%d bpp %d\n",
-                 before.width, before.height, before.bpp, after.width, after.height,
-                 after.bpp);
+                 before.width, before.height, before.bpp, after.width, after.height, after.bpp);
     return 1;
   }
   if (!mask_path.empty() &&
@@ -102,14 +100,14 @@ int main(int argc, char **argv) {
   }
   // Empty bounds (x1 = x2 or y1 = y2) are valid: nothing may change.
   if (x1 < 0 || y1 < 0 || x2 < x1 || y2 < y1 || x2 > before.width || y2 > before.height) {
-    std::fprintf(stderr, "blenvex_check: bounds %d,%d..%d,%d do not fit %dx%d\n", x1, y1,
-                 x2, y2, before.width, before.height);
+    std::fprintf(stderr, "blenvex_check: bounds %d,%d..%d,%d do not fit %dx%d\n", x1, y1, x2, y2,
+                 before.width, before.height);
     return 2;
   }
 
   const int w = before.width, h = before.height, bpp = before.bpp;
-  std::vector<std::uint8_t> expected = plain::smooth_image(
-      before.pixels, w, h, bpp, before.has_alpha(), x1, y1, x2, y2);
+  std::vector<std::uint8_t> expected =
+      plain::smooth_image(before.pixels, w, h, bpp, before.has_alpha(), x1, y1, x2, y2);
   if (tile) {
     if (x1 != 0 || y1 != 0 || x2 != w || y2 != h || !mask_path.empty()) return usage();
     const std::size_t line = static_cast<std::size_t>(w) * bpp;

@@ -23,8 +23,7 @@ bool TileKey::operator<(const TileKey &o) const {
 }
 
 bool TileKey::operator==(const TileKey &o) const {
-  return drawable_id == o.drawable_id && shadow == o.shadow && col == o.col &&
-         row == o.row;
+  return drawable_id == o.drawable_id && shadow == o.shadow && col == o.col && row == o.row;
 }
 
 State &state() {
@@ -39,20 +38,34 @@ void reset() {
   s.host_thread = std::this_thread::get_id();
 }
 
-FakeDrawable &add_drawable(gint32 id, int width, int height,
-                           GimpImageType type) {
+FakeDrawable &add_drawable(gint32 id, int width, int height, GimpImageType type) {
   FakeDrawable d;
   d.id = id;
   d.width = width;
   d.height = height;
   d.type = type;
   switch (type) {
-    case GIMP_RGB_IMAGE: d.bpp = 3; break;
-    case GIMP_RGBA_IMAGE: d.bpp = 4; d.has_alpha = true; break;
-    case GIMP_GRAY_IMAGE: d.bpp = 1; break;
-    case GIMP_GRAYA_IMAGE: d.bpp = 2; d.has_alpha = true; break;
-    case GIMP_INDEXED_IMAGE: d.bpp = 1; break;
-    case GIMP_INDEXEDA_IMAGE: d.bpp = 2; d.has_alpha = true; break;
+    case GIMP_RGB_IMAGE:
+      d.bpp = 3;
+      break;
+    case GIMP_RGBA_IMAGE:
+      d.bpp = 4;
+      d.has_alpha = true;
+      break;
+    case GIMP_GRAY_IMAGE:
+      d.bpp = 1;
+      break;
+    case GIMP_GRAYA_IMAGE:
+      d.bpp = 2;
+      d.has_alpha = true;
+      break;
+    case GIMP_INDEXED_IMAGE:
+      d.bpp = 1;
+      break;
+    case GIMP_INDEXEDA_IMAGE:
+      d.bpp = 2;
+      d.has_alpha = true;
+      break;
   }
   const std::size_t bytes = static_cast<std::size_t>(width) * height * d.bpp;
   d.pixels.assign(bytes, 0);
@@ -85,12 +98,9 @@ std::vector<std::string> call_names() {
   return out;
 }
 
-int count(const std::string &fn) {
-  return static_cast<int>(calls_to(fn).size());
-}
+int count(const std::string &fn) { return static_cast<int>(calls_to(fn).size()); }
 
-void record(const char *fn, std::vector<long long> ints, double real,
-            std::string text) {
+void record(const char *fn, std::vector<long long> ints, double real, std::string text) {
   if (std::this_thread::get_id() != state().host_thread)
     ADD_FAILURE() << fn << " called from a thread other than the host thread";
   Call c;
@@ -144,8 +154,7 @@ void put_tile(fake::CachedTile &t) {
 // reference: most recently used to the back, a missing tile fetched, the
 // least recently used ones pushed out (and sent back when written) while the
 // cache is over its capacity.
-void touch_tile(const FakeDrawable &d, bool shadow, int col, int row,
-                bool write) {
+void touch_tile(const FakeDrawable &d, bool shadow, int col, int row, bool write) {
   fake::State &s = state();
   const fake::TileKey key{d.id, shadow, col, row};
   auto it = std::find_if(s.cache.begin(), s.cache.end(),
@@ -160,8 +169,7 @@ void touch_tile(const FakeDrawable &d, bool shadow, int col, int row,
       if (FakeDrawable *fd = find(d.id)) fd->shadow_made = true;
     // libgimp books every tile at the largest tile size (4 bytes a pixel),
     // whatever the drawable's bpp and however small an edge tile is.
-    tile = fake::CachedTile{
-        key, static_cast<std::size_t>(s.tile_width) * s.tile_height * 4, false};
+    tile = fake::CachedTile{key, static_cast<std::size_t>(s.tile_width) * s.tile_height * 4, false};
   }
   if (write && !tile.dirty) {
     tile.dirty = true;
@@ -179,8 +187,7 @@ void touch_tile(const FakeDrawable &d, bool shadow, int col, int row,
   }
 }
 
-void touch_row(const FakeDrawable &d, bool shadow, int x, int y, int width,
-               bool write) {
+void touch_row(const FakeDrawable &d, bool shadow, int x, int y, int width, bool write) {
   if (width <= 0) return;
   const int tw = static_cast<int>(state().tile_width);
   const int th = static_cast<int>(state().tile_height);
@@ -190,8 +197,7 @@ void touch_row(const FakeDrawable &d, bool shadow, int x, int y, int width,
 
 // Checks a row transfer against the drawable and the region; returns the
 // drawable when it may go ahead.
-FakeDrawable *check_row(const char *fn, const GimpPixelRgn *pr, gint x, gint y,
-                        gint width) {
+FakeDrawable *check_row(const char *fn, const GimpPixelRgn *pr, gint x, gint y, gint width) {
   if (pr == nullptr || pr->drawable == nullptr || !is_handle(pr->drawable)) {
     ADD_FAILURE() << fn << " on a region without a live drawable handle";
     return nullptr;
@@ -202,14 +208,12 @@ FakeDrawable *check_row(const char *fn, const GimpPixelRgn *pr, gint x, gint y,
     return nullptr;
   }
   if (x < 0 || width < 0 || x + width > d->width || y < 0 || y >= d->height) {
-    ADD_FAILURE() << fn << " outside the drawable: x " << x << " y " << y
-                  << " width " << width << " on " << d->width << "x"
-                  << d->height;
+    ADD_FAILURE() << fn << " outside the drawable: x " << x << " y " << y << " width " << width
+                  << " on " << d->width << "x" << d->height;
     return nullptr;
   }
   if (x < pr->x || x + width > pr->x + pr->w || y < pr->y || y >= pr->y + pr->h) {
-    ADD_FAILURE() << fn << " outside its region: x " << x << " y " << y
-                  << " width " << width;
+    ADD_FAILURE() << fn << " outside its region: x " << x << " y " << y << " width " << width;
     return nullptr;
   }
   return d;
@@ -242,15 +246,12 @@ gboolean gimp_plugin_domain_register(const gchar *domain_name, const gchar *doma
   return TRUE;
 }
 
-void gimp_install_procedure(const gchar *name, const gchar *blurb,
-                            const gchar *help, const gchar *author,
-                            const gchar *copyright, const gchar *date,
-                            const gchar *menu_label, const gchar *image_types,
-                            GimpPDBProcType type, gint n_params,
-                            gint n_return_vals, const GimpParamDef *params,
+void gimp_install_procedure(const gchar *name, const gchar *blurb, const gchar *help,
+                            const gchar *author, const gchar *copyright, const gchar *date,
+                            const gchar *menu_label, const gchar *image_types, GimpPDBProcType type,
+                            gint n_params, gint n_return_vals, const GimpParamDef *params,
                             const GimpParamDef *return_vals) {
-  record("gimp_install_procedure", {type, n_params, n_return_vals}, 0.0,
-         str(name));
+  record("gimp_install_procedure", {type, n_params, n_return_vals}, 0.0, str(name));
   fake::Registration r;
   r.name = str(name);
   r.blurb = str(blurb);
@@ -303,22 +304,19 @@ gint32 gimp_item_get_image(gint32 item_ID) {
 gboolean gimp_drawable_is_indexed(gint32 drawable_ID) {
   record("gimp_drawable_is_indexed", {drawable_ID});
   FakeDrawable *d = find_drawable(drawable_ID);
-  return d != nullptr &&
-         (d->type == GIMP_INDEXED_IMAGE || d->type == GIMP_INDEXEDA_IMAGE);
+  return d != nullptr && (d->type == GIMP_INDEXED_IMAGE || d->type == GIMP_INDEXEDA_IMAGE);
 }
 
 gboolean gimp_drawable_is_rgb(gint32 drawable_ID) {
   record("gimp_drawable_is_rgb", {drawable_ID});
   FakeDrawable *d = find_drawable(drawable_ID);
-  return d != nullptr &&
-         (d->type == GIMP_RGB_IMAGE || d->type == GIMP_RGBA_IMAGE);
+  return d != nullptr && (d->type == GIMP_RGB_IMAGE || d->type == GIMP_RGBA_IMAGE);
 }
 
 gboolean gimp_drawable_is_gray(gint32 drawable_ID) {
   record("gimp_drawable_is_gray", {drawable_ID});
   FakeDrawable *d = find_drawable(drawable_ID);
-  return d != nullptr &&
-         (d->type == GIMP_GRAY_IMAGE || d->type == GIMP_GRAYA_IMAGE);
+  return d != nullptr && (d->type == GIMP_GRAY_IMAGE || d->type == GIMP_GRAYA_IMAGE);
 }
 
 GimpImageType gimp_drawable_type(gint32 drawable_ID) {
@@ -351,8 +349,7 @@ gint gimp_drawable_height(gint32 drawable_ID) {
   return d != nullptr ? d->height : 0;
 }
 
-gboolean gimp_drawable_offsets(gint32 drawable_ID, gint *offset_x,
-                               gint *offset_y) {
+gboolean gimp_drawable_offsets(gint32 drawable_ID, gint *offset_x, gint *offset_y) {
   record("gimp_drawable_offsets", {drawable_ID});
   FakeDrawable *d = find_drawable(drawable_ID);
   *offset_x = d != nullptr ? d->offset_x : 0;
@@ -360,8 +357,7 @@ gboolean gimp_drawable_offsets(gint32 drawable_ID, gint *offset_x,
   return d != nullptr;
 }
 
-gboolean gimp_drawable_mask_bounds(gint32 drawable_ID, gint *x1, gint *y1,
-                                   gint *x2, gint *y2) {
+gboolean gimp_drawable_mask_bounds(gint32 drawable_ID, gint *x1, gint *y1, gint *x2, gint *y2) {
   record("gimp_drawable_mask_bounds", {drawable_ID});
   FakeDrawable *d = find_drawable(drawable_ID);
   if (d == nullptr) {
@@ -375,8 +371,8 @@ gboolean gimp_drawable_mask_bounds(gint32 drawable_ID, gint *x1, gint *y1,
   return d->has_selection;
 }
 
-gboolean gimp_drawable_mask_intersect(gint32 drawable_ID, gint *x, gint *y,
-                                      gint *width, gint *height) {
+gboolean gimp_drawable_mask_intersect(gint32 drawable_ID, gint *x, gint *y, gint *width,
+                                      gint *height) {
   record("gimp_drawable_mask_intersect", {drawable_ID});
   FakeDrawable *d = find_drawable(drawable_ID);
   if (d == nullptr) {
@@ -394,8 +390,7 @@ GimpDrawable *gimp_drawable_get(gint32 drawable_ID) {
   record("gimp_drawable_get", {drawable_ID});
   FakeDrawable *d = find_drawable(drawable_ID);
   if (d == nullptr) {
-    ADD_FAILURE() << "gimp_drawable_get on " << drawable_ID
-                  << ", which names no drawable";
+    ADD_FAILURE() << "gimp_drawable_get on " << drawable_ID << ", which names no drawable";
     return nullptr;
   }
   const guint tw = state().tile_width, th = state().tile_height;
@@ -436,9 +431,7 @@ void gimp_drawable_detach(GimpDrawable *drawable) {
   for (fake::CachedTile &t : cache)
     if (t.key.drawable_id == id) put_tile(t);
   cache.erase(std::remove_if(cache.begin(), cache.end(),
-                             [&](const fake::CachedTile &t) {
-                               return t.key.drawable_id == id;
-                             }),
+                             [&](const fake::CachedTile &t) { return t.key.drawable_id == id; }),
               cache.end());
   live.erase(it);
   g_free(drawable);
@@ -464,8 +457,7 @@ gboolean gimp_drawable_merge_shadow(gint32 drawable_ID, gboolean undo) {
   return TRUE;
 }
 
-gboolean gimp_drawable_update(gint32 drawable_ID, gint x, gint y, gint width,
-                              gint height) {
+gboolean gimp_drawable_update(gint32 drawable_ID, gint x, gint y, gint width, gint height) {
   record("gimp_drawable_update", {drawable_ID, x, y, width, height});
   return find_drawable(drawable_ID) != nullptr;
 }
@@ -473,12 +465,10 @@ gboolean gimp_drawable_update(gint32 drawable_ID, gint x, gint y, gint width,
 // ---------------------------------------------------------------------------
 // Pixel regions.
 
-void gimp_pixel_rgn_init(GimpPixelRgn *pr, GimpDrawable *drawable, gint x,
-                         gint y, gint width, gint height, gint dirty,
-                         gint shadow) {
+void gimp_pixel_rgn_init(GimpPixelRgn *pr, GimpDrawable *drawable, gint x, gint y, gint width,
+                         gint height, gint dirty, gint shadow) {
   record("gimp_pixel_rgn_init",
-         {drawable != nullptr ? drawable->drawable_id : -1, x, y, width, height,
-          dirty, shadow});
+         {drawable != nullptr ? drawable->drawable_id : -1, x, y, width, height, dirty, shadow});
   if (drawable == nullptr || !is_handle(drawable))
     ADD_FAILURE() << "gimp_pixel_rgn_init on a handle that is not live";
   pr->data = nullptr;
@@ -494,11 +484,9 @@ void gimp_pixel_rgn_init(GimpPixelRgn *pr, GimpDrawable *drawable, gint x,
   pr->process_count = 0;
 }
 
-void gimp_pixel_rgn_get_row(GimpPixelRgn *pr, guchar *buf, gint x, gint y,
-                            gint width) {
+void gimp_pixel_rgn_get_row(GimpPixelRgn *pr, guchar *buf, gint x, gint y, gint width) {
   record("gimp_pixel_rgn_get_row",
-         {pr->drawable != nullptr ? pr->drawable->drawable_id : -1, x, y, width,
-          pr->shadow});
+         {pr->drawable != nullptr ? pr->drawable->drawable_id : -1, x, y, width, pr->shadow});
   FakeDrawable *d = check_row("gimp_pixel_rgn_get_row", pr, x, y, width);
   if (d == nullptr) return;
   touch_row(*d, pr->shadow, x, y, width, false);
@@ -506,11 +494,9 @@ void gimp_pixel_rgn_get_row(GimpPixelRgn *pr, guchar *buf, gint x, gint y,
   std::memcpy(buf, from, static_cast<std::size_t>(width) * d->bpp);
 }
 
-void gimp_pixel_rgn_set_row(GimpPixelRgn *pr, const guchar *buf, gint x,
-                            gint y, gint width) {
+void gimp_pixel_rgn_set_row(GimpPixelRgn *pr, const guchar *buf, gint x, gint y, gint width) {
   record("gimp_pixel_rgn_set_row",
-         {pr->drawable != nullptr ? pr->drawable->drawable_id : -1, x, y, width,
-          pr->shadow});
+         {pr->drawable != nullptr ? pr->drawable->drawable_id : -1, x, y, width, pr->shadow});
   FakeDrawable *d = check_row("gimp_pixel_rgn_set_row", pr, x, y, width);
   if (d == nullptr) return;
   if (!pr->dirty) {
@@ -532,8 +518,7 @@ guint gimp_tile_height(void) { return state().tile_height; }
 void gimp_tile_cache_ntiles(gulong ntiles) {
   record("gimp_tile_cache_ntiles", {static_cast<long long>(ntiles)});
   // libgimp turns a tile count into bytes assuming 4 bytes per pixel.
-  const std::size_t kb =
-      (ntiles * state().tile_width * state().tile_height * 4 + 1023) / 1024;
+  const std::size_t kb = (ntiles * state().tile_width * state().tile_height * 4 + 1023) / 1024;
   state().cache_limited = true;
   state().cache_capacity_bytes = kb * 1024;
 }

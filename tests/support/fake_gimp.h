@@ -67,9 +67,9 @@ struct FakeDrawable {
   int offset_y = 0;
   std::vector<std::uint8_t> pixels;  // row-major, width * bpp bytes a row
   std::vector<std::uint8_t> shadow;  // same layout, starts as kShadowFill
-  bool is_drawable = true;  // false: a valid item that is not a drawable
-  bool locked = false;      // gimp_item_get_lock_content
-  bool group = false;       // gimp_item_is_group
+  bool is_drawable = true;           // false: a valid item that is not a drawable
+  bool locked = false;               // gimp_item_get_lock_content
+  bool group = false;                // gimp_item_is_group
   // gimp_drawable_mask_bounds: its answer (is there a selection) and the
   // bounds, x2 and y2 exclusive. add_drawable sets the whole drawable.
   bool has_selection = false;
@@ -104,8 +104,7 @@ struct ParamDef {
 
 // What gimp_install_procedure was given.
 struct Registration {
-  std::string name, blurb, help, author, copyright, date, menu_label,
-      image_types;
+  std::string name, blurb, help, author, copyright, date, menu_label, image_types;
   GimpPDBProcType type = GIMP_INTERNAL;
   int n_params = 0;
   int n_return_vals = 0;
@@ -169,8 +168,7 @@ void reset();
 
 // Adds a drawable of the given type (bpp and alpha follow from it), pixels
 // zero, shadow kShadowFill, no selection (bounds = whole drawable).
-FakeDrawable &add_drawable(gint32 id, int width, int height,
-                           GimpImageType type);
+FakeDrawable &add_drawable(gint32 id, int width, int height, GimpImageType type);
 
 // Selects the rectangle: mask bounds become [x1,x2) x [y1,y2) and
 // gimp_drawable_mask_bounds answers TRUE.

@@ -161,12 +161,10 @@ void select_rect(Image &image, int x, int y, int w, int h, std::uint8_t value) {
   const GeglRectangle r = {x, y, w, h};
   GeglRectangle clipped;
   gegl_rectangle_intersect(&clipped, &r, gegl_buffer_get_extent(sel.pixels));
-  std::vector<std::uint8_t> fill(static_cast<std::size_t>(std::max(clipped.width, 0)) *
-                                     std::max(clipped.height, 0),
-                                 value);
+  std::vector<std::uint8_t> fill(
+      static_cast<std::size_t>(std::max(clipped.width, 0)) * std::max(clipped.height, 0), value);
   if (!fill.empty())
-    gegl_buffer_set(sel.pixels, &clipped, 0, babl_format("Y u8"), fill.data(),
-                    GEGL_AUTO_ROWSTRIDE);
+    gegl_buffer_set(sel.pixels, &clipped, 0, babl_format("Y u8"), fill.data(), GEGL_AUTO_ROWSTRIDE);
 }
 
 bool selection_box(const Image &image, int *x1, int *y1, int *x2, int *y2) {
@@ -198,8 +196,7 @@ std::vector<std::uint8_t> read_pixels(const Drawable &d) {
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(d.width) * d.height *
                                   babl_format_get_bytes_per_pixel(d.format));
   const GeglRectangle r = {0, 0, d.width, d.height};
-  gegl_buffer_get(d.pixels, &r, 1.0, d.format, bytes.data(), GEGL_AUTO_ROWSTRIDE,
-                  GEGL_ABYSS_NONE);
+  gegl_buffer_get(d.pixels, &r, 1.0, d.format, bytes.data(), GEGL_AUTO_ROWSTRIDE, GEGL_ABYSS_NONE);
   return bytes;
 }
 
@@ -215,8 +212,7 @@ std::vector<std::uint8_t> read_shadow(const Drawable &d) {
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(d.width) * d.height *
                                   babl_format_get_bytes_per_pixel(d.format));
   const GeglRectangle r = {0, 0, d.width, d.height};
-  gegl_buffer_get(d.shadow, &r, 1.0, d.format, bytes.data(), GEGL_AUTO_ROWSTRIDE,
-                  GEGL_ABYSS_NONE);
+  gegl_buffer_get(d.shadow, &r, 1.0, d.format, bytes.data(), GEGL_AUTO_ROWSTRIDE, GEGL_ABYSS_NONE);
   return bytes;
 }
 
@@ -383,8 +379,7 @@ gboolean gimp_drawable_mask_intersect(GimpDrawable *drawable, gint *x, gint *y, 
   return fake3::intersect(*d, x, y, width, height);
 }
 
-gboolean gimp_drawable_mask_bounds(GimpDrawable *drawable, gint *x1, gint *y1, gint *x2,
-                                   gint *y2) {
+gboolean gimp_drawable_mask_bounds(GimpDrawable *drawable, gint *x1, gint *y1, gint *x2, gint *y2) {
   record("gimp_drawable_mask_bounds", id_of(drawable));
   const fake3::Drawable *d = live("gimp_drawable_mask_bounds", drawable);
   int x = 0, y = 0, w = 0, h = 0;
@@ -395,8 +390,7 @@ gboolean gimp_drawable_mask_bounds(GimpDrawable *drawable, gint *x1, gint *y1, g
   *y2 = y + h;
   // TRUE when there is a selection, as the host answers.
   int bx1, by1, bx2, by2;
-  return d && fake3::selection_box(fake3::state().images.at(d->image_id), &bx1, &by1, &bx2,
-                                   &by2);
+  return d && fake3::selection_box(fake3::state().images.at(d->image_id), &bx1, &by1, &bx2, &by2);
 }
 
 guint gimp_tile_height(void) { return static_cast<guint>(fake3::state().tile_height); }
@@ -413,9 +407,9 @@ GeglBuffer *gimp_drawable_get_shadow_buffer(GimpDrawable *drawable) {
   if (d == nullptr) return nullptr;
   if (d->shadow == nullptr) {
     d->shadow = fake3::new_buffer(d->width, d->height, d->format);
-    std::vector<std::uint8_t> fill(static_cast<std::size_t>(d->width) * d->height *
-                                       babl_format_get_bytes_per_pixel(d->format),
-                                   fake3::kShadowFill);
+    std::vector<std::uint8_t> fill(
+        static_cast<std::size_t>(d->width) * d->height * babl_format_get_bytes_per_pixel(d->format),
+        fake3::kShadowFill);
     const GeglRectangle r = {0, 0, d->width, d->height};
     gegl_buffer_set(d->shadow, &r, 0, d->format, fill.data(), GEGL_AUTO_ROWSTRIDE);
   }
@@ -443,8 +437,7 @@ gboolean gimp_drawable_merge_shadow(GimpDrawable *drawable, gboolean undo) {
   std::vector<std::uint8_t> px(static_cast<std::size_t>(bpp)), sh(px.size());
   for (int yy = y; yy < y + h; ++yy)
     for (int xx = x; xx < x + w; ++xx) {
-      if (selection && fake3::selected_at(image, xx + d->offset_x, yy + d->offset_y) == 0)
-        continue;
+      if (selection && fake3::selected_at(image, xx + d->offset_x, yy + d->offset_y) == 0) continue;
       const GeglRectangle r = {xx, yy, 1, 1};
       gegl_buffer_get(d->shadow, &r, 1.0, d->format, sh.data(), GEGL_AUTO_ROWSTRIDE,
                       GEGL_ABYSS_NONE);
@@ -538,8 +531,8 @@ gboolean gimp_selection_is_empty(GimpImage *image) {
   return i == nullptr || !fake3::selection_box(*i, &x1, &y1, &x2, &y2);
 }
 
-gboolean gimp_selection_bounds(GimpImage *image, gboolean *non_empty, gint *x1, gint *y1,
-                               gint *x2, gint *y2) {
+gboolean gimp_selection_bounds(GimpImage *image, gboolean *non_empty, gint *x1, gint *y1, gint *x2,
+                               gint *y2) {
   record("gimp_selection_bounds", id_of(image));
   const fake3::Image *i = image_of(image);
   int bx1 = 0, by1 = 0, bx2 = i ? i->width : 0, by2 = i ? i->height : 0;

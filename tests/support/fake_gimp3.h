@@ -93,7 +93,7 @@ struct Drawable {
   bool group = false;    // gimp_item_is_group
   bool deleted = false;  // gimp_item_is_valid answers FALSE
   bool is_selection = false;
-  int merges = 0;                 // successful merges
+  int merges = 0;  // successful merges
   int merges_inside_undo_group = 0;
   std::unique_ptr<Handle> handle;
 
@@ -137,8 +137,8 @@ Image &add_image(int width, int height, GimpImageBaseType base = GIMP_RGB,
 
 // A new layer of `image` in the babl format named `format` (e.g.
 // "R'G'B'A u8", "Y float"), pixels zero.
-Drawable &add_layer(Image &image, int width, int height, const char *format,
-                    int offset_x = 0, int offset_y = 0);
+Drawable &add_layer(Image &image, int width, int height, const char *format, int offset_x = 0,
+                    int offset_y = 0);
 
 // Handles as the run code receives them; nullptr for a missing record.
 GimpImage *image_handle(gint32 image_id);
@@ -165,8 +165,8 @@ std::vector<std::uint8_t> read_shadow(const Drawable &d);
 
 // Appends a call to the log; every stand-in records itself with this, and
 // checks that it is called from the host thread.
-void record(const char *fn, gint32 target = 0, std::vector<long long> ints = {},
-            double real = 0.0, std::string text = std::string());
+void record(const char *fn, gint32 target = 0, std::vector<long long> ints = {}, double real = 0.0,
+            std::string text = std::string());
 
 // Calls to `fn`, in order; all call names, in order; how many calls to fn;
 // index of the first call to fn in the log, or -1.

@@ -55,20 +55,36 @@ enum { kRuleDpi = 1, kRuleScale, kRuleTolerance, kRuleMinRegion };
 void rule_config_set(GObject *object, guint id, const GValue *value, GParamSpec *) {
   auto *c = reinterpret_cast<FakeRuleConfig *>(object);
   switch (id) {
-    case kRuleDpi: c->dpi = g_value_get_int(value); break;
-    case kRuleScale: c->scale = g_value_get_int(value); break;
-    case kRuleTolerance: c->tolerance = g_value_get_double(value); break;
-    default: c->min_region = g_value_get_int(value); break;
+    case kRuleDpi:
+      c->dpi = g_value_get_int(value);
+      break;
+    case kRuleScale:
+      c->scale = g_value_get_int(value);
+      break;
+    case kRuleTolerance:
+      c->tolerance = g_value_get_double(value);
+      break;
+    default:
+      c->min_region = g_value_get_int(value);
+      break;
   }
 }
 
 void rule_config_get(GObject *object, guint id, GValue *value, GParamSpec *) {
   auto *c = reinterpret_cast<FakeRuleConfig *>(object);
   switch (id) {
-    case kRuleDpi: g_value_set_int(value, c->dpi); break;
-    case kRuleScale: g_value_set_int(value, c->scale); break;
-    case kRuleTolerance: g_value_set_double(value, c->tolerance); break;
-    default: g_value_set_int(value, c->min_region); break;
+    case kRuleDpi:
+      g_value_set_int(value, c->dpi);
+      break;
+    case kRuleScale:
+      g_value_set_int(value, c->scale);
+      break;
+    case kRuleTolerance:
+      g_value_set_double(value, c->tolerance);
+      break;
+    default:
+      g_value_set_int(value, c->min_region);
+      break;
   }
 }
 
@@ -84,12 +100,12 @@ static void fake_area_config_class_init(FakeAreaConfigClass *klass) {
   object_class->set_property = config_set;
   object_class->get_property = config_get;
   // The ranges the procedure declares.
-  g_object_class_install_property(object_class, kPropDpi,
-                                  g_param_spec_int("dpi", "DPI", "", 0, G_MAXINT, 300,
-                                                   G_PARAM_READWRITE));
-  g_object_class_install_property(object_class, kPropScale,
-                                  g_param_spec_int("scale", "Scale", "", 0, G_MAXINT, 10000,
-                                                   G_PARAM_READWRITE));
+  g_object_class_install_property(
+      object_class, kPropDpi,
+      g_param_spec_int("dpi", "DPI", "", 0, G_MAXINT, 300, G_PARAM_READWRITE));
+  g_object_class_install_property(
+      object_class, kPropScale,
+      g_param_spec_int("scale", "Scale", "", 0, G_MAXINT, 10000, G_PARAM_READWRITE));
 }
 
 static void fake_area_config_init(FakeAreaConfig *c) {
@@ -103,16 +119,15 @@ static void fake_rule_config_class_init(FakeRuleConfigClass *klass) {
   object_class->get_property = rule_config_get;
   // Wider than the ranges the procedure declares, so that the run
   // function's own checks can be handed what GIMP would refuse.
-  g_object_class_install_property(object_class, kRuleDpi,
-                                  g_param_spec_int("dpi", "DPI", "", G_MININT, G_MAXINT, 300,
-                                                   G_PARAM_READWRITE));
-  g_object_class_install_property(object_class, kRuleScale,
-                                  g_param_spec_int("scale", "Scale", "", G_MININT, G_MAXINT, 10000,
-                                                   G_PARAM_READWRITE));
   g_object_class_install_property(
-      object_class, kRuleTolerance,
-      g_param_spec_double("tolerance", "Tolerance", "", -G_MAXDOUBLE, G_MAXDOUBLE, 0,
-                          G_PARAM_READWRITE));
+      object_class, kRuleDpi,
+      g_param_spec_int("dpi", "DPI", "", G_MININT, G_MAXINT, 300, G_PARAM_READWRITE));
+  g_object_class_install_property(
+      object_class, kRuleScale,
+      g_param_spec_int("scale", "Scale", "", G_MININT, G_MAXINT, 10000, G_PARAM_READWRITE));
+  g_object_class_install_property(object_class, kRuleTolerance,
+                                  g_param_spec_double("tolerance", "Tolerance", "", -G_MAXDOUBLE,
+                                                      G_MAXDOUBLE, 0, G_PARAM_READWRITE));
   g_object_class_install_property(object_class, kRuleMinRegion,
                                   g_param_spec_int("min-region", "Smallest region", "", G_MININT,
                                                    G_MAXINT, 1, G_PARAM_READWRITE));
@@ -159,13 +174,11 @@ std::map<gint32, std::pair<double, double>> &resolutions() {
 
 GimpProcedure *procedure() { return reinterpret_cast<GimpProcedure *>(&procedure_token); }
 
-GimpProcedure *rule_procedure() {
-  return reinterpret_cast<GimpProcedure *>(&rule_procedure_token);
-}
+GimpProcedure *rule_procedure() { return reinterpret_cast<GimpProcedure *>(&rule_procedure_token); }
 
 GimpProcedureConfig *rule_config(int dpi, int scale, double tolerance, int min_region) {
-  GObject *c = static_cast<GObject *>(g_object_new(fake_rule_config_get_type(), "dpi", dpi,
-                                                   "scale", scale, nullptr));
+  GObject *c = static_cast<GObject *>(
+      g_object_new(fake_rule_config_get_type(), "dpi", dpi, "scale", scale, nullptr));
   // g_object_new would clamp nothing, but a NaN is easier set on its own.
   reinterpret_cast<FakeRuleConfig *>(c)->tolerance = tolerance;
   reinterpret_cast<FakeRuleConfig *>(c)->min_region = min_region;
@@ -180,7 +193,8 @@ RuleResult take_rule(GimpValueArray *values) {
     return r;
   }
   const int n = gimp_value_array_length(values);
-  if (n >= 1) r.status = static_cast<GimpPDBStatusType>(g_value_get_enum(gimp_value_array_index(values, 0)));
+  if (n >= 1)
+    r.status = static_cast<GimpPDBStatusType>(g_value_get_enum(gimp_value_array_index(values, 0)));
   if (n == 4 && G_VALUE_HOLDS_DOUBLE(gimp_value_array_index(values, 1)) &&
       G_VALUE_HOLDS_INT(gimp_value_array_index(values, 2)) &&
       G_VALUE_HOLDS_INT(gimp_value_array_index(values, 3))) {
@@ -210,7 +224,8 @@ Result take(GimpValueArray *values) {
     return r;
   }
   const int n = gimp_value_array_length(values);
-  if (n >= 1) r.status = static_cast<GimpPDBStatusType>(g_value_get_enum(gimp_value_array_index(values, 0)));
+  if (n >= 1)
+    r.status = static_cast<GimpPDBStatusType>(g_value_get_enum(gimp_value_array_index(values, 0)));
   if (n >= 2) {
     GValue *v = gimp_value_array_index(values, 1);
     if (G_VALUE_HOLDS_INT(v)) {
@@ -240,8 +255,8 @@ const gchar *gimp_procedure_get_name(GimpProcedure *procedure) {
 // As libgimp builds them: the status, then on success a slot for every
 // declared return value (the area, -1 until set), on an error with a GError
 // its message; the GError is taken over.
-GimpValueArray *gimp_procedure_new_return_values(GimpProcedure *procedure,
-                                                 GimpPDBStatusType status, GError *error) {
+GimpValueArray *gimp_procedure_new_return_values(GimpProcedure *procedure, GimpPDBStatusType status,
+                                                 GError *error) {
   record("gimp_procedure_new_return_values", 0, {static_cast<long long>(status)}, 0.0,
          error ? error->message : "");
   GimpValueArray *values = gimp_value_array_new(2);
@@ -277,7 +292,9 @@ GimpValueArray *gimp_procedure_new_return_values(GimpProcedure *procedure,
   return values;
 }
 
-GQuark gimp_plug_in_error_quark(void) { return g_quark_from_static_string("gimp-plug-in-error-quark"); }
+GQuark gimp_plug_in_error_quark(void) {
+  return g_quark_from_static_string("gimp-plug-in-error-quark");
+}
 
 gint32 gimp_image_get_id(GimpImage *image) {
   record("gimp_image_get_id");
@@ -324,11 +341,11 @@ gboolean gimp_attach_parasite(const GimpParasite *parasite) {
 
 gboolean gimp_drawable_histogram(GimpDrawable *drawable, GimpHistogramChannel channel,
                                  gdouble start_range, gdouble end_range, gdouble *mean,
-                                 gdouble *std_dev, gdouble *median, gdouble *pixels,
-                                 gdouble *count, gdouble *percentile) {
+                                 gdouble *std_dev, gdouble *median, gdouble *pixels, gdouble *count,
+                                 gdouble *percentile) {
   const fake3::Drawable *d = fake3::drawable_of(drawable);
-  record("gimp_drawable_histogram", d ? d->id : 0, {static_cast<long long>(channel)},
-         start_range, std::to_string(end_range));
+  record("gimp_drawable_histogram", d ? d->id : 0, {static_cast<long long>(channel)}, start_range,
+         std::to_string(end_range));
   *mean = *std_dev = *median = *pixels = *count = *percentile = 0;
   if (fake3area::histogram == fake3area::Histogram::Fails || d == nullptr || d->deleted)
     return FALSE;
@@ -356,7 +373,8 @@ gboolean gimp_drawable_histogram(GimpDrawable *drawable, GimpHistogramChannel ch
   std::vector<double> histogram(bins, 0.0);
   for (int y = std::max(y1, d->offset_y); y < std::min(y2, d->offset_y + d->height); ++y)
     for (int x = std::max(x1, d->offset_x); x < std::min(x2, d->offset_x + d->width); ++x) {
-      const float v = values[static_cast<std::size_t>(y - d->offset_y) * d->width + (x - d->offset_x)];
+      const float v =
+          values[static_cast<std::size_t>(y - d->offset_y) * d->width + (x - d->offset_x)];
       const double weight = selected ? weights[static_cast<std::size_t>(y) * image.width + x] : 1.0;
       const long bin = std::lround(std::clamp(static_cast<double>(v), 0.0, 1.0) * (bins - 1));
       histogram[static_cast<std::size_t>(bin)] += weight;
@@ -377,7 +395,8 @@ gboolean gimp_drawable_histogram(GimpDrawable *drawable, GimpHistogramChannel ch
   }
   if (in_range > 0) {
     *mean = sum / in_range * scale;
-    *std_dev = std::sqrt(std::max(squares / in_range - (sum / in_range) * (sum / in_range), 0.0)) * scale;
+    *std_dev =
+        std::sqrt(std::max(squares / in_range - (sum / in_range) * (sum / in_range), 0.0)) * scale;
     double seen = 0;
     for (int b = from; b <= to; ++b) {
       seen += histogram[b];
@@ -398,7 +417,8 @@ gboolean gimp_drawable_histogram(GimpDrawable *drawable, GimpHistogramChannel ch
 // ---- the dialog -------------------------------------------------------------------
 
 void run_measure_dialog(RunState *state) {
-  record("run_measure_dialog", 0, {state->settings.dpi, state->settings.scale,
-                                   state->rule.min_region}, state->rule.tolerance);
+  record("run_measure_dialog", 0,
+         {state->settings.dpi, state->settings.scale, state->rule.min_region},
+         state->rule.tolerance);
   if (fake3area::on_dialog) fake3area::on_dialog(state);
 }

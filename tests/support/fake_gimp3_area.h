@@ -2,11 +2,10 @@
 // Stand-ins for the libgimp 3 calls only metrivex's GIMP 3 adapter makes, on
 // top of the shared ones in fake_gimp3.h: the context's foreground colour
 // (a real GeglColor), global parasites (real GimpParasite records of
-// libgimpbase, kept by name), the image's resolution, the procedures' names and return values (a real
-// GimpValueArray), procedure configs holding "dpi" and "scale" (and, for
-// kAreaRuleProcedure, "tolerance" and "min-region"), and a
-// stand-in for the dialog (run_measure_dialog) that hands the run's state to
-// the test. Every stand-in records itself in fake3's call log.
+// libgimpbase, kept by name), the image's resolution, the procedures' names and return values (a
+// real GimpValueArray), procedure configs holding "dpi" and "scale" (and, for kAreaRuleProcedure,
+// "tolerance" and "min-region"), and a stand-in for the dialog (run_measure_dialog) that hands the
+// run's state to the test. Every stand-in records itself in fake3's call log.
 #pragma once
 
 #include <functional>
@@ -71,7 +70,7 @@ struct Result {
   GimpPDBStatusType status = GIMP_PDB_EXECUTION_ERROR;
   bool has_area = false;  // the slot after the status holds an int
   int area = 0;
-  std::string error;      // the error message, on an error status
+  std::string error;  // the error message, on an error status
 };
 Result take(GimpValueArray *values);
 

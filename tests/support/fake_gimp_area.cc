@@ -19,16 +19,14 @@ const char *str(const gchar *s) { return s != nullptr ? s : ""; }
 
 namespace fake::area {
 
-FakeDrawable &add_selection(gint32 image_id, gint32 channel_id, int width,
-                            int height) {
+FakeDrawable &add_selection(gint32 image_id, gint32 channel_id, int width, int height) {
   FakeDrawable &channel = add_drawable(channel_id, width, height, GIMP_GRAY_IMAGE);
   channel.image_id = image_id;
   state().image_selection[image_id] = channel_id;
   return channel;
 }
 
-void select_rect(gint32 image_id, int x1, int y1, int x2, int y2,
-                 std::uint8_t value) {
+void select_rect(gint32 image_id, int x1, int y1, int x2, int y2, std::uint8_t value) {
   State &s = state();
   auto sel = s.image_selection.find(image_id);
   if (sel == s.image_selection.end()) {
@@ -38,8 +36,7 @@ void select_rect(gint32 image_id, int x1, int y1, int x2, int y2,
   const gint32 channel_id = sel->second;
   FakeDrawable &mask = s.drawables.at(channel_id);
   for (int y = std::max(0, y1); y < std::min(y2, mask.height); ++y)
-    for (int x = std::max(0, x1); x < std::min(x2, mask.width); ++x)
-      *mask.pixel(x, y) = value;
+    for (int x = std::max(0, x1); x < std::min(x2, mask.width); ++x) *mask.pixel(x, y) = value;
 
   // Bounding box of the non-zero selection bytes.
   int bx1 = mask.width, by1 = mask.height, bx2 = 0, by2 = 0;
@@ -111,10 +108,8 @@ gboolean gimp_procedural_db_get_data(const gchar *identifier, gpointer data) {
   return TRUE;
 }
 
-gboolean gimp_procedural_db_set_data(const gchar *identifier, gconstpointer data,
-                                     guint32 bytes) {
-  record("gimp_procedural_db_set_data", {static_cast<long long>(bytes)}, 0.0,
-         str(identifier));
+gboolean gimp_procedural_db_set_data(const gchar *identifier, gconstpointer data, guint32 bytes) {
+  record("gimp_procedural_db_set_data", {static_cast<long long>(bytes)}, 0.0, str(identifier));
   const auto *from = static_cast<const std::uint8_t *>(data);
   state().pdb_data[str(identifier)] = std::vector<std::uint8_t>(from, from + bytes);
   return TRUE;
@@ -140,8 +135,7 @@ const gchar *gimp_gtkrc(void) {
   return state().gtkrc.c_str();
 }
 
-gboolean gimp_image_get_resolution(gint32 image_ID, gdouble *xresolution,
-                                   gdouble *yresolution) {
+gboolean gimp_image_get_resolution(gint32 image_ID, gdouble *xresolution, gdouble *yresolution) {
   record("gimp_image_get_resolution", {image_ID});
   auto it = state().image_resolution.find(image_ID);
   const bool known = it != state().image_resolution.end();

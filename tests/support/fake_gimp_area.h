@@ -30,17 +30,14 @@ namespace fake::area {
 
 // Makes `channel_id` the selection channel of `image_id`: a one-byte-per-pixel
 // drawable of the image's size, all 0 (nothing selected).
-FakeDrawable &add_selection(gint32 image_id, gint32 channel_id, int width,
-                            int height);
+FakeDrawable &add_selection(gint32 image_id, gint32 channel_id, int width, int height);
 
 // Sets the selection bytes of [x1,x2) x [y1,y2) (image coordinates) to
 // `value` and brings the mask bounds of every drawable of the image up to
-// date (so place the drawables first), as the host reports them: with a non-empty selection, TRUE and the
-// selection's bounding box cut to the drawable, in the drawable's
-// coordinates (0,0,0,0 when they miss); with none, FALSE and the whole
-// drawable.
-void select_rect(gint32 image_id, int x1, int y1, int x2, int y2,
-                 std::uint8_t value);
+// date (so place the drawables first), as the host reports them: with a non-empty selection, TRUE
+// and the selection's bounding box cut to the drawable, in the drawable's coordinates (0,0,0,0 when
+// they miss); with none, FALSE and the whole drawable.
+void select_rect(gint32 image_id, int x1, int y1, int x2, int y2, std::uint8_t value);
 
 // The foreground colour from 8-bit values, as the host's colour dialog sets it.
 void set_foreground(std::uint8_t r, std::uint8_t g, std::uint8_t b);

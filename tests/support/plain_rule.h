@@ -37,9 +37,8 @@ inline Pixel pixel_at(const std::uint8_t *row, int index, int bpp) {
 //   D E F
 //   G H I
 // with `bpp` bytes per pixel; writes bpp bytes to out.
-inline void smooth(Pixel A, Pixel B, Pixel C, Pixel D, Pixel E, Pixel F,
-                   Pixel G, Pixel H, Pixel I, bool has_alpha,
-                   std::uint8_t *out) {
+inline void smooth(Pixel A, Pixel B, Pixel C, Pixel D, Pixel E, Pixel F, Pixel G, Pixel H, Pixel I,
+                   bool has_alpha, std::uint8_t *out) {
   const int bpp = E.bpp;
   const int a = bpp - 1;
   if (has_alpha && E.b[a] == 0) {
@@ -82,9 +81,8 @@ inline void smooth(Pixel A, Pixel B, Pixel C, Pixel D, Pixel E, Pixel F,
 // [x1,x2) x [y1,y2) as the plug-in does it: rows are clamped to the bounds
 // vertically, columns to the image horizontally, and pixels outside the
 // bounds keep their value.
-inline std::vector<std::uint8_t> smooth_image(const std::vector<std::uint8_t> &src,
-                                              int width, int height, int bpp,
-                                              bool has_alpha, int x1, int y1,
+inline std::vector<std::uint8_t> smooth_image(const std::vector<std::uint8_t> &src, int width,
+                                              int height, int bpp, bool has_alpha, int x1, int y1,
                                               int x2, int y2) {
   std::vector<std::uint8_t> dst = src;
   auto clampi = [](int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); };
@@ -96,8 +94,7 @@ inline std::vector<std::uint8_t> smooth_image(const std::vector<std::uint8_t> &s
   (void)height;
   for (int y = y1; y < y2; ++y)
     for (int x = x1; x < x2; ++x)
-      smooth(at(x - 1, y - 1), at(x, y - 1), at(x + 1, y - 1),
-             at(x - 1, y), at(x, y), at(x + 1, y),
+      smooth(at(x - 1, y - 1), at(x, y - 1), at(x + 1, y - 1), at(x - 1, y), at(x, y), at(x + 1, y),
              at(x - 1, y + 1), at(x, y + 1), at(x + 1, y + 1), has_alpha,
              dst.data() + (static_cast<size_t>(y) * width + x) * bpp);
   return dst;

@@ -30,8 +30,8 @@ bool clear(const Pixel<T> &p, bool has_alpha) {
 
 // The rule for the neighbourhood A B C / D E F / G H I.
 template <typename T>
-Pixel<T> smooth(Pixel<T> A, Pixel<T> B, Pixel<T> C, Pixel<T> D, const Pixel<T> &E,
-                Pixel<T> F, Pixel<T> G, const Pixel<T> &H, Pixel<T> I, bool has_alpha) {
+Pixel<T> smooth(Pixel<T> A, Pixel<T> B, Pixel<T> C, Pixel<T> D, const Pixel<T> &E, Pixel<T> F,
+                Pixel<T> G, const Pixel<T> &H, Pixel<T> I, bool has_alpha) {
   if (clear(E, has_alpha)) return E;
   if (clear(A, has_alpha)) A = E;
   if (clear(B, has_alpha)) B = E;
@@ -84,9 +84,9 @@ std::vector<T> smooth_image(const std::vector<T> &src, int width, int height, in
   };
   for (int y = y1; y < y2; ++y)
     for (int x = x1; x < x2; ++x) {
-      const Pixel<T> out = smooth<T>(at(x - 1, y - 1), at(x, y - 1), at(x + 1, y - 1), at(x - 1, y),
-                                     at(x, y), at(x + 1, y), at(x - 1, y + 1), at(x, y + 1),
-                                     at(x + 1, y + 1), has_alpha);
+      const Pixel<T> out =
+          smooth<T>(at(x - 1, y - 1), at(x, y - 1), at(x + 1, y - 1), at(x - 1, y), at(x, y),
+                    at(x + 1, y), at(x - 1, y + 1), at(x, y + 1), at(x + 1, y + 1), has_alpha);
       std::memcpy(dst.data() + (static_cast<std::size_t>(y) * width + x) * channels, out.data(),
                   channels * sizeof(T));
     }

@@ -36,29 +36,38 @@ void on_warning(png_structp, png_const_charp) {}
 
 int bpp_of_color_type(int color_type) {
   switch (color_type) {
-    case PNG_COLOR_TYPE_GRAY: return 1;
-    case PNG_COLOR_TYPE_GRAY_ALPHA: return 2;
-    case PNG_COLOR_TYPE_RGB: return 3;
-    case PNG_COLOR_TYPE_RGB_ALPHA: return 4;
-    default: return 0;
+    case PNG_COLOR_TYPE_GRAY:
+      return 1;
+    case PNG_COLOR_TYPE_GRAY_ALPHA:
+      return 2;
+    case PNG_COLOR_TYPE_RGB:
+      return 3;
+    case PNG_COLOR_TYPE_RGB_ALPHA:
+      return 4;
+    default:
+      return 0;
   }
 }
 
 int color_type_of_bpp(int bpp) {
   switch (bpp) {
-    case 1: return PNG_COLOR_TYPE_GRAY;
-    case 2: return PNG_COLOR_TYPE_GRAY_ALPHA;
-    case 3: return PNG_COLOR_TYPE_RGB;
-    case 4: return PNG_COLOR_TYPE_RGB_ALPHA;
-    default: return -1;
+    case 1:
+      return PNG_COLOR_TYPE_GRAY;
+    case 2:
+      return PNG_COLOR_TYPE_GRAY_ALPHA;
+    case 3:
+      return PNG_COLOR_TYPE_RGB;
+    case 4:
+      return PNG_COLOR_TYPE_RGB_ALPHA;
+    default:
+      return -1;
   }
 }
 
 // The libpng part of reading. The calls that may longjmp run inside
 // run_guarded (png_guard.h); the row pointers live here, outside the jump.
 bool read_stream(std::FILE *f, Image *image, ErrorSink *sink, std::string *why) {
-  png_structp png =
-      png_create_read_struct(PNG_LIBPNG_VER_STRING, sink, on_error, on_warning);
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, sink, on_error, on_warning);
   if (!png) {
     *why = "cannot create a libpng reader";
     return false;
@@ -76,8 +85,7 @@ bool read_stream(std::FILE *f, Image *image, ErrorSink *sink, std::string *why) 
     png_read_info(p, info);
     png_uint_32 width = 0, height = 0;
     int bit_depth = 0, color_type = 0;
-    png_get_IHDR(p, info, &width, &height, &bit_depth, &color_type, nullptr,
-                 nullptr, nullptr);
+    png_get_IHDR(p, info, &width, &height, &bit_depth, &color_type, nullptr, nullptr, nullptr);
     const int bpp = bpp_of_color_type(color_type);
     if (bit_depth != 8)
       refusal = "not 8 bits per channel";
@@ -107,8 +115,7 @@ bool read_stream(std::FILE *f, Image *image, ErrorSink *sink, std::string *why) 
 }
 
 bool write_stream(std::FILE *f, const Image &image, ErrorSink *sink, std::string *why) {
-  png_structp png =
-      png_create_write_struct(PNG_LIBPNG_VER_STRING, sink, on_error, on_warning);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, sink, on_error, on_warning);
   if (!png) {
     *why = "cannot create a libpng writer";
     return false;
@@ -122,15 +129,13 @@ bool write_stream(std::FILE *f, const Image &image, ErrorSink *sink, std::string
   // libpng takes non-const row pointers even for writing; it does not write
   // through them.
   std::vector<png_bytep> rows(image.height);
-  for (int y = 0; y < image.height; ++y)
-    rows[y] = const_cast<png_bytep>(image.at(0, y));
+  for (int y = 0; y < image.height; ++y) rows[y] = const_cast<png_bytep>(image.at(0, y));
   const bool ran = run_guarded(png, [&](png_structp p) {
     png_init_io(p, f);
     png_set_compression_level(p, 1);
     png_set_IHDR(p, info, static_cast<png_uint_32>(image.width),
-                 static_cast<png_uint_32>(image.height), 8,
-                 color_type_of_bpp(image.bpp), PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+                 static_cast<png_uint_32>(image.height), 8, color_type_of_bpp(image.bpp),
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(p, info);
     png_write_image(p, rows.data());
     png_write_end(p, nullptr);
@@ -174,8 +179,7 @@ bool read_png(const std::string &path, Image *image, std::string *error) {
 
 bool write_png(const std::string &path, const Image &image, std::string *error) {
   if (color_type_of_bpp(image.bpp) < 0 || image.width <= 0 || image.height <= 0 ||
-      image.pixels.size() !=
-          static_cast<std::size_t>(image.width) * image.height * image.bpp) {
+      image.pixels.size() != static_cast<std::size_t>(image.width) * image.height * image.bpp) {
     *error = path + ": image has no valid size or layout";
     return false;
   }

@@ -15,7 +15,7 @@ namespace png_io {
 struct Image {
   int width = 0;
   int height = 0;
-  int bpp = 0;  // 1 grey, 2 grey+alpha, 3 RGB, 4 RGBA
+  int bpp = 0;                       // 1 grey, 2 grey+alpha, 3 RGB, 4 RGBA
   std::vector<std::uint8_t> pixels;  // height rows of width * bpp bytes
 
   bool has_alpha() const { return bpp == 2 || bpp == 4; }

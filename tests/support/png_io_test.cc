@@ -17,21 +17,20 @@ namespace {
 
 std::string temp_path(const std::string &name) {
   const char *dir = std::getenv("TMPDIR");
-  return std::string(dir && *dir ? dir : "/tmp") + "/png_io_test_" +
-         std::to_string(getpid()) + "_" + name;
+  return std::string(dir && *dir ? dir : "/tmp") + "/png_io_test_" + std::to_string(getpid()) +
+         "_" + name;
 }
 
 // Writes a PNG of an arbitrary colour type and depth with libpng directly,
 // for the files png_io must refuse.
-void write_raw(const std::string &path, int w, int h, int depth, int color_type,
-               bool with_trns) {
+void write_raw(const std::string &path, int w, int h, int depth, int color_type, bool with_trns) {
   std::FILE *f = std::fopen(path.c_str(), "wb");
   ASSERT_NE(f, nullptr);
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
   png_init_io(png, f);
-  png_set_IHDR(png, info, w, h, depth, color_type, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, w, h, depth, color_type, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
   png_color palette[2] = {{0, 0, 0}, {255, 255, 255}};
   if (color_type == PNG_COLOR_TYPE_PALETTE) png_set_PLTE(png, info, palette, 2);
   png_color_16 trans = {};
@@ -81,10 +80,8 @@ struct Refused {
 
 TEST(ReadPng, RefusesWhatWouldNeedConverting) {
   const Refused cases[] = {
-      {"grey16", 16, PNG_COLOR_TYPE_GRAY, false},
-      {"rgba16", 16, PNG_COLOR_TYPE_RGB_ALPHA, false},
-      {"grey1", 1, PNG_COLOR_TYPE_GRAY, false},
-      {"palette", 8, PNG_COLOR_TYPE_PALETTE, false},
+      {"grey16", 16, PNG_COLOR_TYPE_GRAY, false},  {"rgba16", 16, PNG_COLOR_TYPE_RGB_ALPHA, false},
+      {"grey1", 1, PNG_COLOR_TYPE_GRAY, false},    {"palette", 8, PNG_COLOR_TYPE_PALETTE, false},
       {"grey_trns", 8, PNG_COLOR_TYPE_GRAY, true},
   };
   for (const Refused &c : cases) {

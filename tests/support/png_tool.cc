@@ -67,11 +67,10 @@ std::uint32_t hash3(std::uint32_t x, std::uint32_t y, std::uint32_t salt) {
 
 // Palette entries per layout: colour bytes only; alpha is chosen apart.
 const std::uint8_t kGrey[6] = {0, 255, 90, 170, 30, 220};
-const std::uint8_t kRgb[6][3] = {{20, 24, 40},   {240, 200, 60}, {200, 40, 50},
-                                 {60, 160, 90},  {250, 250, 250}, {70, 90, 220}};
+const std::uint8_t kRgb[6][3] = {{20, 24, 40},  {240, 200, 60},  {200, 40, 50},
+                                 {60, 160, 90}, {250, 250, 250}, {70, 90, 220}};
 
-void put(png_io::Image *im, int x, int y, int index, std::uint8_t alpha,
-         bool random_colour) {
+void put(png_io::Image *im, int x, int y, int index, std::uint8_t alpha, bool random_colour) {
   std::uint8_t *p = im->at(x, y);
   const int colour_bytes = im->has_alpha() ? im->bpp - 1 : im->bpp;
   for (int j = 0; j < colour_bytes; ++j) {
@@ -119,8 +118,7 @@ void make_art(png_io::Image *im) {
         if (y > h / 2 && x < (y - h / 2) * 2 && x < w / 3) {
           alpha = 0;
           random_colour = true;
-        } else if (x >= w * 5 / 10 && x < w * 7 / 10 && y >= h * 6 / 10 &&
-                   y < h * 9 / 10) {
+        } else if (x >= w * 5 / 10 && x < w * 7 / 10 && y >= h * 6 / 10 && y < h * 9 / 10) {
           // Alpha noise in the noise block: 0 and 1 next to each other.
           static const std::uint8_t levels[4] = {0, 1, 128, 255};
           alpha = levels[hash3(x, y, 2) % 4];
@@ -136,8 +134,7 @@ void make_art(png_io::Image *im) {
 
 void make_noise(png_io::Image *im) {
   for (int y = 0; y < im->height; ++y)
-    for (int x = 0; x < im->width; ++x)
-      put(im, x, y, (hash3(x, y, 3) & 1) ? 4 : 0, 255, false);
+    for (int x = 0; x < im->width; ++x) put(im, x, y, (hash3(x, y, 3) & 1) ? 4 : 0, 255, false);
 }
 
 void make_flat(png_io::Image *im) {
@@ -159,27 +156,28 @@ struct Encoded {
 
 bool write_encoded(const char *path, const Encoded &e) {
   std::FILE *f = std::fopen(path, "wb");
-  png_structp png = f ? png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr)
-                      : nullptr;
+  png_structp png =
+      f ? png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr) : nullptr;
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   // The libpng calls run guarded (png_guard.h): everything they write is
   // built beforehand and only read inside.
-  const bool ran = info && png_io::run_guarded(png, [&](png_structp p) {
-    png_init_io(p, f);
-    png_set_IHDR(p, info, static_cast<png_uint_32>(e.width), static_cast<png_uint_32>(e.height),
-                 e.bit_depth, e.color_type, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    if (!e.palette.empty())
-      png_set_PLTE(p, info, e.palette.data(), static_cast<int>(e.palette.size()));
-    if (!e.palette_alpha.empty())
-      png_set_tRNS(p, info, e.palette_alpha.data(), static_cast<int>(e.palette_alpha.size()),
-                   nullptr);
-    if (e.has_trns_colour) png_set_tRNS(p, info, nullptr, 0, &e.trns_colour);
-    png_write_info(p, info);
-    for (int y = 0; y < e.height; ++y)
-      png_write_row(p, e.rows.data() + static_cast<std::size_t>(y) * e.row_bytes);
-    png_write_end(p, nullptr);
-  });
+  const bool ran =
+      info && png_io::run_guarded(png, [&](png_structp p) {
+        png_init_io(p, f);
+        png_set_IHDR(p, info, static_cast<png_uint_32>(e.width), static_cast<png_uint_32>(e.height),
+                     e.bit_depth, e.color_type, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                     PNG_FILTER_TYPE_DEFAULT);
+        if (!e.palette.empty())
+          png_set_PLTE(p, info, e.palette.data(), static_cast<int>(e.palette.size()));
+        if (!e.palette_alpha.empty())
+          png_set_tRNS(p, info, e.palette_alpha.data(), static_cast<int>(e.palette_alpha.size()),
+                       nullptr);
+        if (e.has_trns_colour) png_set_tRNS(p, info, nullptr, 0, &e.trns_colour);
+        png_write_info(p, info);
+        for (int y = 0; y < e.height; ++y)
+          png_write_row(p, e.rows.data() + static_cast<std::size_t>(y) * e.row_bytes);
+        png_write_end(p, nullptr);
+      });
   if (png) png_destroy_write_struct(&png, &info);
   const bool closed = f && std::fclose(f) == 0;
   if (!ran || !closed) {
@@ -242,8 +240,8 @@ int cmd_same(int argc, char **argv) {
     return 2;
   }
   if (a.width != b.width || a.height != b.height || a.bpp != b.bpp) {
-    std::fprintf(stderr, "png_tool: %dx%d bpp %d against %dx%d bpp %d\n", a.width,
-                 a.height, a.bpp, b.width, b.height, b.bpp);
+    std::fprintf(stderr, "png_tool: %dx%d bpp %d against %dx%d bpp %d\n", a.width, a.height, a.bpp,
+                 b.width, b.height, b.bpp);
     return 1;
   }
   long differ = 0;
@@ -278,7 +276,8 @@ int cmd_palette(int argc, char **argv) {
     for (int x = 0; x < im.width; ++x) {
       const std::uint8_t *p = im.at(x, y);
       const int colour_bytes = im.has_alpha() ? im.bpp - 1 : im.bpp;
-      const std::uint8_t r = p[0], g = colour_bytes == 3 ? p[1] : p[0], b = colour_bytes == 3 ? p[2] : p[0];
+      const std::uint8_t r = p[0], g = colour_bytes == 3 ? p[1] : p[0],
+                         b = colour_bytes == 3 ? p[2] : p[0];
       const std::uint8_t a = im.has_alpha() ? p[im.bpp - 1] : 255;
       const std::uint32_t key = (std::uint32_t{r} << 24) | (g << 16) | (b << 8) | a;
       auto it = index_of.find(key);
@@ -361,7 +360,8 @@ int cmd_rects(int argc, char **argv) {
     if (at == std::string::npos || !parse_colour(arg.substr(0, at), bpp, &colour) ||
         std::sscanf(arg.c_str() + at + 1, "%d,%d,%dx%d%c", &x0, &y0, &rw, &rh, &end) != 4 ||
         x0 < 0 || y0 < 0 || rw <= 0 || rh <= 0 || x0 + rw > w || y0 + rh > h) {
-      std::fprintf(stderr, "png_tool: '%s' is not COLOUR@X,Y,WxH inside %dx%d in the ground's layout\n",
+      std::fprintf(stderr,
+                   "png_tool: '%s' is not COLOUR@X,Y,WxH inside %dx%d in the ground's layout\n",
                    argv[i], w, h);
       return 2;
     }
@@ -420,10 +420,14 @@ std::vector<png_byte> samples_of(const png_io::Image &im) {
 
 int colour_type_of(const png_io::Image &im) {
   switch (im.bpp) {
-    case 1: return PNG_COLOR_TYPE_GRAY;
-    case 2: return PNG_COLOR_TYPE_GRAY_ALPHA;
-    case 3: return PNG_COLOR_TYPE_RGB;
-    default: return PNG_COLOR_TYPE_RGB_ALPHA;
+    case 1:
+      return PNG_COLOR_TYPE_GRAY;
+    case 2:
+      return PNG_COLOR_TYPE_GRAY_ALPHA;
+    case 3:
+      return PNG_COLOR_TYPE_RGB;
+    default:
+      return PNG_COLOR_TYPE_RGB_ALPHA;
   }
 }
 

@@ -124,14 +124,16 @@ TEST(AreaUnits, NamesLabelsAndConversions) {
     EXPECT_EQ(area_unit_label(u, c.scale), c.label);
     EXPECT_NEAR(area_in_unit(254, 254, c.scale, c.count, u), c.area, 1e-9 * std::max(1.0, c.area));
   }
-  for (const char *bad : std::initializer_list<const char *>{"", "M2", "m^2", "hectare", "acres", "km", "ha ", nullptr}) {
+  for (const char *bad : std::initializer_list<const char *>{"", "M2", "m^2", "hectare", "acres",
+                                                             "km", "ha ", nullptr}) {
     AreaUnit u = AreaUnit::Acre;
     EXPECT_FALSE(parse_area_unit(bad, &u)) << (bad ? bad : "null");
     EXPECT_EQ(u, AreaUnit::Acre);
   }
   // By the scale: exactly today's area and the suffix's unit.
   for (const std::int32_t scale : {1, 10, 11, 50000, 100000, 100001, 250000}) {
-    EXPECT_EQ(area_unit_label(AreaUnit::ByScale, scale), std::string(area_unit_suffix(scale)) + "^2");
+    EXPECT_EQ(area_unit_label(AreaUnit::ByScale, scale),
+              std::string(area_unit_suffix(scale)) + "^2");
     EXPECT_EQ(area_in_unit(150, 300, scale, 98765, AreaUnit::ByScale),
               area_in_units_xy(150, 300, scale, 98765));
   }
@@ -239,8 +241,8 @@ TEST(EntryParse, ReadsLikeAtolAndSaturates) {
 // The rule said plainly: every pixel, its mask byte, then its three colour
 // bytes one after the other.
 std::int64_t plain_count(const std::vector<std::uint8_t> &pixels,
-                         const std::vector<std::uint8_t> *mask, int width, int bpp,
-                         std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+                         const std::vector<std::uint8_t> *mask, int width, int bpp, std::uint8_t r,
+                         std::uint8_t g, std::uint8_t b) {
   std::int64_t n = 0;
   for (int j = 0; j < width; ++j) {
     if (mask != nullptr && (*mask)[j] == 0) continue;
@@ -259,8 +261,8 @@ TEST(RowCount, EqualsPlainRuleOnRandomRows) {
   for (int bpp : {3, 4, 5, 8}) {
     for (bool masked : {false, true}) {
       for (int width : {0, 1, 2, 3, 7, 15, 16, 17, 31, 33, 64, 100, 257, 1000}) {
-        SCOPED_TRACE("bpp " + std::to_string(bpp) + (masked ? " masked" : "") +
-                     " width " + std::to_string(width));
+        SCOPED_TRACE("bpp " + std::to_string(bpp) + (masked ? " masked" : "") + " width " +
+                     std::to_string(width));
         // Exactly the bytes the row holds, so ASan sees any read past it.
         std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * bpp);
         std::vector<std::uint8_t> mask(static_cast<std::size_t>(width));
@@ -344,9 +346,8 @@ TEST(RowCount, WholeRowOfTargetCountsEveryPixel) {
 // The rule written out plainly: selected when the mask byte is not 0, a
 // match when every colour byte equals the target's.
 std::int64_t plain_format_count(const std::vector<std::uint8_t> &pixels,
-                                const std::vector<std::uint8_t> *mask, int width,
-                                int pixel_bytes, int colour_bytes,
-                                const std::vector<std::uint8_t> &target) {
+                                const std::vector<std::uint8_t> *mask, int width, int pixel_bytes,
+                                int colour_bytes, const std::vector<std::uint8_t> &target) {
   std::int64_t n = 0;
   for (int j = 0; j < width; ++j) {
     if (mask != nullptr && (*mask)[j] == 0) continue;
@@ -362,8 +363,7 @@ TEST(FormatRowCount, EqualsPlainRuleInEveryLayout) {
   std::mt19937 rng(7331);
   // (channel bytes, channels): u8, u16/half, u32/float, double, with and
   // without alpha, and a layout of 5-byte channels the fast paths do not take.
-  const int layouts[][2] = {{1, 3}, {1, 4}, {2, 3}, {2, 4}, {4, 3},
-                            {4, 4}, {8, 3}, {8, 4}, {5, 4}};
+  const int layouts[][2] = {{1, 3}, {1, 4}, {2, 3}, {2, 4}, {4, 3}, {4, 4}, {8, 3}, {8, 4}, {5, 4}};
   for (const auto &layout : layouts) {
     const int colour_bytes = 3 * layout[0];
     const int pixel_bytes = layout[1] * layout[0];
@@ -385,8 +385,8 @@ TEST(FormatRowCount, EqualsPlainRuleInEveryLayout) {
           if (rng() % 2) p[rng() % colour_bytes] ^= static_cast<std::uint8_t>(1u << (rng() % 8));
           mask[j] = rng() % 3 == 0 ? 0 : static_cast<std::uint8_t>(1 + rng() % 255);
         }
-        EXPECT_EQ(count_row_matches_format(pixels.data(), masked ? mask.data() : nullptr,
-                                           width, pixel_bytes, colour_bytes, target.data()),
+        EXPECT_EQ(count_row_matches_format(pixels.data(), masked ? mask.data() : nullptr, width,
+                                           pixel_bytes, colour_bytes, target.data()),
                   plain_format_count(pixels, masked ? &mask : nullptr, width, pixel_bytes,
                                      colour_bytes, target));
       }
@@ -436,24 +436,68 @@ TEST(FloatRowCount, NearEnoughTable) {
     bool counts;
   } cases[] = {
       {"float exact", FloatSample::Float, {0.501, 0.2, 0.3}, {0.501, 0.2, 0.3}, true},
-      {"float, babl's spread in red", FloatSample::Float, {0.955, 0.2, 0.3}, {0.955 + 2.4e-7, 0.2, 0.3}, true},
-      {"float, babl's spread below", FloatSample::Float, {0.216, 0.216, 0.216}, {0.216, 0.216 - 1.1e-7, 0.216}, true},
-      {"float, just inside", FloatSample::Float, {0.5, 0.5, 0.5}, {0.5, 0.5, 0.5 + 0.9 * tol}, true},
-      {"float, just outside", FloatSample::Float, {0.5, 0.5, 0.5}, {0.5, 0.5, 0.5 + 1.2 * tol}, false},
-      {"float, one 16-bit step away", FloatSample::Float, {0.5, 0.2, 0.3}, {0.5, 0.2 + step16, 0.3}, false},
-      {"float, 16-bit step near black", FloatSample::Float, {0.0, 0.0, 0.0}, {step16, 0.0, 0.0}, false},
+      {"float, babl's spread in red",
+       FloatSample::Float,
+       {0.955, 0.2, 0.3},
+       {0.955 + 2.4e-7, 0.2, 0.3},
+       true},
+      {"float, babl's spread below",
+       FloatSample::Float,
+       {0.216, 0.216, 0.216},
+       {0.216, 0.216 - 1.1e-7, 0.216},
+       true},
+      {"float, just inside",
+       FloatSample::Float,
+       {0.5, 0.5, 0.5},
+       {0.5, 0.5, 0.5 + 0.9 * tol},
+       true},
+      {"float, just outside",
+       FloatSample::Float,
+       {0.5, 0.5, 0.5},
+       {0.5, 0.5, 0.5 + 1.2 * tol},
+       false},
+      {"float, one 16-bit step away",
+       FloatSample::Float,
+       {0.5, 0.2, 0.3},
+       {0.5, 0.2 + step16, 0.3},
+       false},
+      {"float, 16-bit step near black",
+       FloatSample::Float,
+       {0.0, 0.0, 0.0},
+       {step16, 0.0, 0.0},
+       false},
       {"float, 0 and a hair above", FloatSample::Float, {0.0, 0.0, 0.0}, {0.0, 1e-7, 0.0}, true},
       {"float, 0 and -0", FloatSample::Float, {0.0, 0.0, 0.0}, {-0.0, 0.0, 0.0}, true},
-      {"float, bright: relative", FloatSample::Float, {4.0, 1.0, 0.0}, {4.0 + 3.0 * tol, 1.0, 0.0}, true},
-      {"float, bright: relative bound", FloatSample::Float, {4.0, 1.0, 0.0}, {4.0 + 5.0 * tol, 1.0, 0.0}, false},
+      {"float, bright: relative",
+       FloatSample::Float,
+       {4.0, 1.0, 0.0},
+       {4.0 + 3.0 * tol, 1.0, 0.0},
+       true},
+      {"float, bright: relative bound",
+       FloatSample::Float,
+       {4.0, 1.0, 0.0},
+       {4.0 + 5.0 * tol, 1.0, 0.0},
+       false},
       {"float NaN pixel", FloatSample::Float, {0.5, 0.5, 0.5}, {0.5, nan, 0.5}, false},
       {"float NaN foreground", FloatSample::Float, {nan, 0.5, 0.5}, {nan, 0.5, 0.5}, false},
       {"float NaN foreground in blue", FloatSample::Float, {0.5, 0.5, nan}, {0.5, 0.5, nan}, false},
       {"float infinity", FloatSample::Float, {inf, 0.5, 0.5}, {inf, 0.5, 0.5}, false},
       {"double exact", FloatSample::Double, {0.501, 0.2, 0.3}, {0.501, 0.2, 0.3}, true},
-      {"double, through-float rounding", FloatSample::Double, {0.955, 0.2, 0.3}, {0.955 - 2.4e-7, 0.2, 0.3}, true},
-      {"double, just outside", FloatSample::Double, {0.5, 0.5, 0.5}, {0.5 - 1.1 * tol, 0.5, 0.5}, false},
-      {"double, one 16-bit step away", FloatSample::Double, {0.5, 0.2, 0.3}, {0.5, 0.2, 0.3 - step16}, false},
+      {"double, through-float rounding",
+       FloatSample::Double,
+       {0.955, 0.2, 0.3},
+       {0.955 - 2.4e-7, 0.2, 0.3},
+       true},
+      {"double, just outside",
+       FloatSample::Double,
+       {0.5, 0.5, 0.5},
+       {0.5 - 1.1 * tol, 0.5, 0.5},
+       false},
+      {"double, one 16-bit step away",
+       FloatSample::Double,
+       {0.5, 0.2, 0.3},
+       {0.5, 0.2, 0.3 - step16},
+       false},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
@@ -465,16 +509,15 @@ TEST(FloatRowCount, NearEnoughTable) {
     const int sample = dbl ? 8 : 4;
     const std::uint8_t on = 1, off = 0;
     for (int pixel_bytes : {3 * sample, 4 * sample}) {
-      EXPECT_EQ(count_row_matches_float(pixel.data(), nullptr, 1, pixel_bytes, 3, c.type,
-                                        target.data()),
-                c.counts ? 1 : 0)
+      EXPECT_EQ(
+          count_row_matches_float(pixel.data(), nullptr, 1, pixel_bytes, 3, c.type, target.data()),
+          c.counts ? 1 : 0)
           << pixel_bytes << " bytes a pixel";
-      EXPECT_EQ(count_row_matches_float(pixel.data(), &on, 1, pixel_bytes, 3, c.type,
-                                        target.data()),
-                c.counts ? 1 : 0);
-      EXPECT_EQ(count_row_matches_float(pixel.data(), &off, 1, pixel_bytes, 3, c.type,
-                                        target.data()),
-                0);
+      EXPECT_EQ(
+          count_row_matches_float(pixel.data(), &on, 1, pixel_bytes, 3, c.type, target.data()),
+          c.counts ? 1 : 0);
+      EXPECT_EQ(
+          count_row_matches_float(pixel.data(), &off, 1, pixel_bytes, 3, c.type, target.data()), 0);
     }
   }
 }
@@ -497,7 +540,8 @@ TEST(FloatRowCount, IntervalEdgesToTheLastBit) {
     }
     for (float v : probes)
       for (int channel = 0; channel < 3; ++channel) {
-        SCOPED_TRACE(testing::Message() << "target " << t << " value " << v << " channel " << channel);
+        SCOPED_TRACE(testing::Message()
+                     << "target " << t << " value " << v << " channel " << channel);
         float target[3] = {0.25f, 0.25f, 0.25f}, pixel[4] = {0.25f, 0.25f, 0.25f, 1.0f};
         target[channel] = t;
         pixel[channel] = v;
@@ -532,10 +576,10 @@ TEST(FloatRowCount, HalfTable) {
     SCOPED_TRACE(c.what);
     const std::uint16_t target[4] = {0x3c00, c.target, 0x3400, 0x0000};
     const std::uint16_t pixel[4] = {0x3c00, c.pixel, 0x3400, 0x3c00};
-    EXPECT_EQ(count_row_matches_float(reinterpret_cast<const std::uint8_t *>(pixel), nullptr, 1,
-                                      8, 3, FloatSample::Half,
-                                      reinterpret_cast<const std::uint8_t *>(target)),
-              c.counts ? 1 : 0);
+    EXPECT_EQ(
+        count_row_matches_float(reinterpret_cast<const std::uint8_t *>(pixel), nullptr, 1, 8, 3,
+                                FloatSample::Half, reinterpret_cast<const std::uint8_t *>(target)),
+        c.counts ? 1 : 0);
   }
 }
 
@@ -603,10 +647,16 @@ TEST(MaskRow, AnyValueButZeroSelectsAndOnlyTheTopOneInFull) {
   };
   const auto size_of = [](MaskValue t) -> std::size_t {
     switch (t) {
-      case MaskValue::U8: return 1;
-      case MaskValue::U16: case MaskValue::Half: return 2;
-      case MaskValue::U32: case MaskValue::Float: return 4;
-      case MaskValue::Double: return 8;
+      case MaskValue::U8:
+        return 1;
+      case MaskValue::U16:
+      case MaskValue::Half:
+        return 2;
+      case MaskValue::U32:
+      case MaskValue::Float:
+        return 4;
+      case MaskValue::Double:
+        return 8;
     }
     return 0;
   };
@@ -619,7 +669,7 @@ TEST(MaskRow, AnyValueButZeroSelectsAndOnlyTheTopOneInFull) {
     const std::uint8_t u8 = static_cast<std::uint8_t>(c.bits);
     const std::uint16_t u16 = static_cast<std::uint16_t>(c.bits);
     const std::uint32_t u32 = static_cast<std::uint32_t>(c.bits);
-    const void *value = n == 1 ? static_cast<const void *>(&u8)
+    const void *value = n == 1   ? static_cast<const void *>(&u8)
                         : n == 2 ? static_cast<const void *>(&u16)
                         : n == 4 ? static_cast<const void *>(&u32)
                                  : static_cast<const void *>(&c.bits);
@@ -663,7 +713,7 @@ TEST(TileStrips, CoverTheRowsOnceWithinTileRowsAndMemory) {
     const char *what;
     int y1, y2, tile_rows;
     std::size_t row_bytes, max_bytes;
-    int rows;                             // of a whole strip
+    int rows;                                 // of a whole strip
     std::vector<std::pair<int, int>> strips;  // top, rows
   } cases[] = {
       {"from a tile edge", 0, 200, 64, 100, 1 << 20, 64, {{0, 64}, {64, 64}, {128, 64}, {192, 8}}},

@@ -105,7 +105,8 @@ TEST(Ciede2000, TheFloorIsNeverAboveTheDifference) {
   for (int i = 0; i < 200000; ++i) {
     Lab x{l(rng), ab(rng), ab(rng)};
     if (kind(rng) == 0) x.a = x.b = 0;
-    Lab y = kind(rng) == 0 ? Lab{x.l + near(rng), x.a + near(rng), x.b + near(rng)} : Lab{l(rng), ab(rng), ab(rng)};
+    Lab y = kind(rng) == 0 ? Lab{x.l + near(rng), x.a + near(rng), x.b + near(rng)}
+                           : Lab{l(rng), ab(rng), ab(rng)};
     if (kind(rng) == 0) y.a = y.b = 0;
     const double d = ciede2000(x, y), f = ciede2000_floor(x, y);
     ASSERT_LE(f, d) << x.l << "," << x.a << "," << x.b << " to " << y.l << "," << y.a << "," << y.b;
@@ -117,7 +118,9 @@ TEST(Ciede2000, TheFloorIsNeverAboveTheDifference) {
 
 // The definitions, written out again: the transfer curve, the matrix's
 // column for a primary, and CIELAB's f.
-double f_lab(double t) { return t > std::pow(6.0 / 29, 3) ? std::cbrt(t) : t / (3 * std::pow(6.0 / 29, 2)) + 4.0 / 29; }
+double f_lab(double t) {
+  return t > std::pow(6.0 / 29, 3) ? std::cbrt(t) : t / (3 * std::pow(6.0 / 29, 2)) + 4.0 / 29;
+}
 Lab lab_of_xyz(double x, double y, double z) {
   const double fx = f_lab(x / 0.9505), fy = f_lab(y / 1.0), fz = f_lab(z / 1.0890);
   return {116 * fy - 16, 500 * (fx - fy), 200 * (fy - fz)};
@@ -141,15 +144,29 @@ TEST(SrgbToLab, BlackWhiteAndThePrimaries) {
   struct Primary {
     const char *what;
     double r, g, b;
-    double x, y, z;   // the matrix's column
-    Lab published;    // the usual figures, from a white of 0.95047, 1, 1.08883
+    double x, y, z;  // the matrix's column
+    Lab published;   // the usual figures, from a white of 0.95047, 1, 1.08883
   } const primaries[] = {
       {"red", 1, 0, 0, 0.4124, 0.2126, 0.0193, {53.24, 80.09, 67.20}},
       {"green", 0, 1, 0, 0.3576, 0.7152, 0.1192, {87.73, -86.18, 83.18}},
       {"blue", 0, 0, 1, 0.1805, 0.0722, 0.9505, {32.30, 79.19, -107.86}},
       {"cyan", 0, 1, 1, 0.3576 + 0.1805, 0.7152 + 0.0722, 0.1192 + 0.9505, {91.11, -48.09, -14.13}},
-      {"magenta", 1, 0, 1, 0.4124 + 0.1805, 0.2126 + 0.0722, 0.0193 + 0.9505, {60.32, 98.23, -60.82}},
-      {"yellow", 1, 1, 0, 0.4124 + 0.3576, 0.2126 + 0.7152, 0.0193 + 0.1192, {97.14, -21.55, 94.48}},
+      {"magenta",
+       1,
+       0,
+       1,
+       0.4124 + 0.1805,
+       0.2126 + 0.0722,
+       0.0193 + 0.9505,
+       {60.32, 98.23, -60.82}},
+      {"yellow",
+       1,
+       1,
+       0,
+       0.4124 + 0.3576,
+       0.2126 + 0.7152,
+       0.0193 + 0.1192,
+       {97.14, -21.55, 94.48}},
   };
   for (const Primary &p : primaries) {
     SCOPED_TRACE(p.what);
@@ -213,7 +230,8 @@ std::uint32_t plain_class(const std::vector<Lab> &legend, double t, const Lab &p
 
 std::vector<Lab> legend_lab(const std::vector<Rgb8> &legend) {
   std::vector<Lab> out;
-  for (const Rgb8 &c : legend) out.push_back(lab_from_srgb(c[0] / 255.0, c[1] / 255.0, c[2] / 255.0));
+  for (const Rgb8 &c : legend)
+    out.push_back(lab_from_srgb(c[0] / 255.0, c[1] / 255.0, c[2] / 255.0));
   return out;
 }
 
@@ -250,7 +268,8 @@ TEST(ColourRule, APixelExactlyAtTheToleranceCounts) {
   const Rgb8 pixels[] = {{210, 35, 44}, {180, 30, 40}, {200, 30, 80}, {128, 128, 128}, {0, 0, 0}};
   for (const Rgb8 &p : pixels) {
     SCOPED_TRACE(std::to_string(p[0]) + "," + std::to_string(p[1]) + "," + std::to_string(p[2]));
-    const double d = ciede2000(legend_lab({legend})[0], lab_from_srgb(p[0] / 255.0, p[1] / 255.0, p[2] / 255.0));
+    const double d =
+        ciede2000(legend_lab({legend})[0], lab_from_srgb(p[0] / 255.0, p[1] / 255.0, p[2] / 255.0));
     ASSERT_GT(d, 0);
     ColourRule at = rule_of({legend}, d);
     EXPECT_EQ(colour_rule_class8(at, p[0], p[1], p[2]), 1u);
@@ -271,7 +290,11 @@ TEST(ColourRule, NearestWinsAndTiesGoToTheFirstGiven) {
       {"the same colour twice", {{255, 0, 0}, {255, 0, 0}}, 10, {250, 5, 5}, 1},
       {"twice after another", {{0, 0, 255}, {255, 0, 0}, {255, 0, 0}}, 10, {250, 5, 5}, 2},
       // The pixel itself, given later: it is nearer (0) than the first.
-      {"an exact colour beats a near one given first", {{250, 5, 5}, {255, 0, 0}}, 50, {255, 0, 0}, 2},
+      {"an exact colour beats a near one given first",
+       {{250, 5, 5}, {255, 0, 0}},
+       50,
+       {255, 0, 0},
+       2},
       {"the nearer of two", {{255, 0, 0}, {200, 0, 0}}, 50, {250, 0, 0}, 1},
       {"the nearer of two, other order", {{200, 0, 0}, {255, 0, 0}}, 50, {250, 0, 0}, 2},
       {"near neither", {{255, 0, 0}, {0, 0, 255}}, 5, {0, 255, 0}, 0},
@@ -281,7 +304,10 @@ TEST(ColourRule, NearestWinsAndTiesGoToTheFirstGiven) {
     SCOPED_TRACE(c.what);
     ColourRule rule = rule_of(c.legend, c.t);
     EXPECT_EQ(colour_rule_class8(rule, c.pixel[0], c.pixel[1], c.pixel[2]), c.want);
-    EXPECT_EQ(plain_class(legend_lab(c.legend), c.t, lab_from_srgb(c.pixel[0] / 255.0, c.pixel[1] / 255.0, c.pixel[2] / 255.0)), c.want);
+    EXPECT_EQ(
+        plain_class(legend_lab(c.legend), c.t,
+                    lab_from_srgb(c.pixel[0] / 255.0, c.pixel[1] / 255.0, c.pixel[2] / 255.0)),
+        c.want);
   }
 }
 
@@ -289,7 +315,8 @@ TEST(ColourRule, NearestWinsAndTiesGoToTheFirstGiven) {
 // through the row function twice (the second time from the rule's memory),
 // against the plain rule pixel by pixel.
 TEST(ColourRule, Rows8EqualThePlainRule) {
-  const std::vector<Rgb8> legend = {{230, 30, 40}, {40, 90, 200}, {60, 160, 70}, {240, 220, 60}, {128, 128, 128}};
+  const std::vector<Rgb8> legend = {
+      {230, 30, 40}, {40, 90, 200}, {60, 160, 70}, {240, 220, 60}, {128, 128, 128}};
   const std::vector<Lab> lab = legend_lab(legend);
   std::mt19937 rng(18);
   std::uniform_int_distribution<int> noise(-25, 25), pick(0, 5), byte(0, 255);
@@ -313,17 +340,19 @@ TEST(ColourRule, Rows8EqualThePlainRule) {
         for (const bool masked : {false, true}) {
           std::vector<std::uint32_t> classes(width, 99);
           std::vector<std::int64_t> counts(legend.size(), 0);
-          const std::int64_t any = colour_rule_classify_row8(
-              rule, row.data(), masked ? mask.data() : nullptr, width, pixel_bytes, colour_bytes,
-              classes.data(), counts.data());
+          const std::int64_t any =
+              colour_rule_classify_row8(rule, row.data(), masked ? mask.data() : nullptr, width,
+                                        pixel_bytes, colour_bytes, classes.data(), counts.data());
           std::vector<std::int64_t> want_counts(legend.size(), 0);
           std::int64_t want_any = 0;
           for (int j = 0; j < width; ++j) {
             const std::uint8_t *p = &row[static_cast<std::size_t>(j) * pixel_bytes];
             const double r = p[0] / 255.0, g = (colour_bytes == 3 ? p[1] : p[0]) / 255.0,
                          b = (colour_bytes == 3 ? p[2] : p[0]) / 255.0;
-            const std::uint32_t want = masked && mask[j] == 0 ? 0 : plain_class(lab, t, lab_from_srgb(r, g, b));
-            ASSERT_EQ(classes[j], want) << "pixel " << j << " pass " << pass << (masked ? " masked" : "");
+            const std::uint32_t want =
+                masked && mask[j] == 0 ? 0 : plain_class(lab, t, lab_from_srgb(r, g, b));
+            ASSERT_EQ(classes[j], want)
+                << "pixel " << j << " pass " << pass << (masked ? " masked" : "");
             if (want != 0) {
               ++want_counts[want - 1];
               ++want_any;
@@ -337,7 +366,8 @@ TEST(ColourRule, Rows8EqualThePlainRule) {
         // The test only means something if the rows hold every class.
         std::vector<std::uint32_t> classes(width);
         std::vector<std::int64_t> counts(legend.size(), 0);
-        colour_rule_classify_row8(rule, row.data(), nullptr, width, pixel_bytes, 3, classes.data(), counts.data());
+        colour_rule_classify_row8(rule, row.data(), nullptr, width, pixel_bytes, 3, classes.data(),
+                                  counts.data());
         for (std::int64_t n : counts) EXPECT_GT(n, 0);
       }
     }
@@ -360,13 +390,16 @@ TEST(ColourRule, ToleranceZeroIsTheExactMatch) {
       const int k = pick(rng);
       for (int ch = 0; ch < pixel_bytes; ++ch)
         row[static_cast<std::size_t>(j) * pixel_bytes + ch] =
-            ch < 3 && k < 4 ? static_cast<std::uint8_t>(std::clamp(legend[k][ch] + (k == 3 ? nudge(rng) : 0), 0, 255))
+            ch < 3 && k < 4 ? static_cast<std::uint8_t>(
+                                  std::clamp(legend[k][ch] + (k == 3 ? nudge(rng) : 0), 0, 255))
                             : static_cast<std::uint8_t>(byte(rng));
     }
     std::vector<std::uint32_t> got(width), want(width);
     std::vector<std::int64_t> got_n(4, 0), want_n(4, 0);
-    colour_rule_classify_row8(rule, row.data(), nullptr, width, pixel_bytes, 3, got.data(), got_n.data());
-    classify_row_colours(row.data(), width, pixel_bytes, 3, bytes.data(), 4, want.data(), want_n.data());
+    colour_rule_classify_row8(rule, row.data(), nullptr, width, pixel_bytes, 3, got.data(),
+                              got_n.data());
+    classify_row_colours(row.data(), width, pixel_bytes, 3, bytes.data(), 4, want.data(),
+                         want_n.data());
     EXPECT_EQ(got, want) << pixel_bytes << " bytes";
     EXPECT_EQ(got_n, want_n);
     EXPECT_EQ(got_n[2], 0);  // the repeat gets nothing
@@ -409,19 +442,25 @@ TEST(ColourRule, HighPrecisionRowsEqualThePlainRule) {
     std::vector<float> rowf(row16.size());
     for (std::size_t i = 0; i < rowf.size(); ++i) rowf[i] = static_cast<float>(row16[i] / 65535.0);
     std::vector<std::uint32_t> c16(width), cf(width);
-    colour_rule_classify_row16(rule, row16.data(), nullptr, width, samples, colour, c16.data(), nullptr);
-    colour_rule_classify_row_float(rule, rowf.data(), nullptr, width, samples, colour, cf.data(), nullptr);
+    colour_rule_classify_row16(rule, row16.data(), nullptr, width, samples, colour, c16.data(),
+                               nullptr);
+    colour_rule_classify_row_float(rule, rowf.data(), nullptr, width, samples, colour, cf.data(),
+                                   nullptr);
     for (int j = 0; j < width; ++j) {
       const std::uint16_t *p = &row16[static_cast<std::size_t>(j) * samples];
-      const double r = p[0] / 65535.0, g = p[colour == 3 ? 1 : 0] / 65535.0, b = p[colour == 3 ? 2 : 0] / 65535.0;
+      const double r = p[0] / 65535.0, g = p[colour == 3 ? 1 : 0] / 65535.0,
+                   b = p[colour == 3 ? 2 : 0] / 65535.0;
       ASSERT_EQ(c16[j], plain_class(lab, t, lab_from_srgb(r, g, b))) << "16-bit pixel " << j;
       const float *q = &rowf[static_cast<std::size_t>(j) * samples];
-      ASSERT_EQ(cf[j], plain_class(lab, t, lab_from_srgb(q[0], q[colour == 3 ? 1 : 0], q[colour == 3 ? 2 : 0])))
+      ASSERT_EQ(
+          cf[j],
+          plain_class(lab, t, lab_from_srgb(q[0], q[colour == 3 ? 1 : 0], q[colour == 3 ? 2 : 0])))
           << "float pixel " << j;
       if (j % 10 == 0) {
-        const std::uint32_t c8 = colour_rule_class8(rule8, static_cast<std::uint8_t>(p[0] / 257),
-                                                    static_cast<std::uint8_t>(p[colour == 3 ? 1 : 0] / 257),
-                                                    static_cast<std::uint8_t>(p[colour == 3 ? 2 : 0] / 257));
+        const std::uint32_t c8 =
+            colour_rule_class8(rule8, static_cast<std::uint8_t>(p[0] / 257),
+                               static_cast<std::uint8_t>(p[colour == 3 ? 1 : 0] / 257),
+                               static_cast<std::uint8_t>(p[colour == 3 ? 2 : 0] / 257));
         ASSERT_EQ(c16[j], c8) << "pixel " << j;
         ASSERT_EQ(cf[j], c8) << "pixel " << j;
       }
@@ -446,7 +485,9 @@ TEST(ColourRule, LayoutsItCannotReadClassNothing) {
   } const layouts[] = {{2, 3}, {4, 2}, {4, 0}, {0, 1}, {4, 4}};
   for (const Layout &l : layouts) {
     std::uint32_t c[2] = {5, 5};
-    EXPECT_EQ(colour_rule_classify_row8(rule, px, nullptr, 2, l.pixel_bytes, l.colour_bytes, c, nullptr), 0);
+    EXPECT_EQ(
+        colour_rule_classify_row8(rule, px, nullptr, 2, l.pixel_bytes, l.colour_bytes, c, nullptr),
+        0);
     EXPECT_EQ(c[0], 0u);
     EXPECT_EQ(c[1], 0u);
   }

@@ -49,15 +49,18 @@ TEST(PlainReason, PlaceAndProcedureGone) {
     const char *why, *host, *plain;
   } cases[] = {
       // GIMP 2.10: the place first.
-      {"(/tmp/w/run.scm : 12) Error: Procedure execution of gimp-file-load failed: Could not open 'x'",
+      {"(/tmp/w/run.scm : 12) Error: Procedure execution of gimp-file-load failed: Could not open "
+       "'x'",
        "", "Could not open 'x'"},
       // GIMP 3: the place last.
       {"Error: Procedure execution of gimp-file-load failed on invalid input arguments: bad file "
        "(/tmp/w/run.scm : 7)",
        "", "bad file"},
       // No reason of its own: what GIMP printed about it.
-      {"Error: Procedure execution of plug-in-blenvex failed", "blenvex: cannot read", "blenvex: cannot read"},
-      {"Error: Procedure execution of plug-in-blenvex failed", "", "Procedure execution of plug-in-blenvex failed"},
+      {"Error: Procedure execution of plug-in-blenvex failed", "blenvex: cannot read",
+       "blenvex: cannot read"},
+      {"Error: Procedure execution of plug-in-blenvex failed", "",
+       "Procedure execution of plug-in-blenvex failed"},
       {"car: argument 1 must be: pair", "", "car: argument 1 must be: pair"},
       {"", "", "no reason given"},
   };
@@ -70,8 +73,8 @@ TEST(HostMessage, OnlyGimpsOwnReasons) {
   EXPECT_EQ(m, "GIMP: Opening 'x' failed: no such file");
   EXPECT_TRUE(host_message("file-png-Message: damaged", &m));
   EXPECT_EQ(m, "file-png: damaged");
-  for (const char *line : {"script-fu-Warning: @@gb ok 0 saved", "GEGL-WARNING: a warning: x",
-                           "just a line", ""})
+  for (const char *line :
+       {"script-fu-Warning: @@gb ok 0 saved", "GEGL-WARNING: a warning: x", "just a line", ""})
     EXPECT_FALSE(host_message(line, &m)) << line;
 }
 
@@ -81,7 +84,8 @@ TEST(WorkerScript, JobsByIndexThenTheEnd) {
   const std::string s = worker_script(gimp, "metrivex-area", {0, 2}, {"(a)", "(b)"});
   EXPECT_NE(s.find("(define gb-gimp3 #t)"), std::string::npos);
   EXPECT_NE(s.find("(define (mv-area "), std::string::npos);
-  const std::string tail = "(gb-job 0 (lambda () (a)))\n(gb-job 2 (lambda () (b)))\n(gb-say \"end\")\n";
+  const std::string tail =
+      "(gb-job 0 (lambda () (a)))\n(gb-job 2 (lambda () (b)))\n(gb-say \"end\")\n";
   ASSERT_GE(s.size(), tail.size());
   EXPECT_EQ(s.substr(s.size() - tail.size()), tail);
   gimp.major = 2;

@@ -48,16 +48,14 @@ const DpiCase kCases[] = {
     {"rounds to nothing", 0.4, 0.4, Outcome::Unusable, 0,
      "Image: 0.4 dpi, no whole DPI; DPI unchanged"},
     {"zero", 0, 0, Outcome::Unusable, 0, "Image: 0 dpi, no whole DPI; DPI unchanged"},
-    {"negative", -300, -300, Outcome::Unusable, 0,
-     "Image: -300 dpi, no whole DPI; DPI unchanged"},
+    {"negative", -300, -300, Outcome::Unusable, 0, "Image: -300 dpi, no whole DPI; DPI unchanged"},
     {"the largest entry value", 2147483647.0, 2147483647.0, Outcome::Whole, 2147483647, ""},
     {"past it", 2147483648.0, 2147483648.0, Outcome::Unusable, 0,
      "Image: 2147483648 dpi, no whole DPI; DPI unchanged"},
     {"not a number", std::nan(""), 300, Outcome::Unusable, 0,
      "Image resolution unusable; DPI unchanged"},
-    {"infinite", std::numeric_limits<double>::infinity(),
-     std::numeric_limits<double>::infinity(), Outcome::Unusable, 0,
-     "Image resolution unusable; DPI unchanged"},
+    {"infinite", std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
+     Outcome::Unusable, 0, "Image resolution unusable; DPI unchanged"},
 };
 
 TEST(DpiFromImage, RuleAndNote) {

@@ -26,7 +26,9 @@ TEST(MeasureState, RegionReadoutIsTheNumberInDigits) {
   const struct {
     std::int64_t regions;
     const char *text;
-  } cases[] = {{0, "0"}, {1, "1"}, {12345, "12345"},
+  } cases[] = {{0, "0"},
+               {1, "1"},
+               {12345, "12345"},
                {std::numeric_limits<std::int64_t>::max(), "9223372036854775807"}};
   for (const auto &c : cases) EXPECT_EQ(c.text, regions_readout_text(c.regions)) << c.regions;
 }
@@ -40,8 +42,8 @@ TEST(MeasureState, ToleranceEntryChangesTheRuleOnlyForANewValue) {
   } cases[] = {
       {2.5, "2.5", false, 2.5},  {2.5, "2,5", false, 2.5},  // either decimal mark
       {2.5, "2.54", false, 2.5},                            // one decimal kept
-      {2.5, "3", true, 3.0},     {2.5, "", true, 0.0},      {0.0, "abc", false, 0.0},
-      {0.0, "250", true, kDialogToleranceMax},
+      {2.5, "3", true, 3.0},     {2.5, "", true, 0.0},
+      {0.0, "abc", false, 0.0},  {0.0, "250", true, kDialogToleranceMax},
   };
   for (const auto &c : cases) {
     MeasureState state;
@@ -60,9 +62,10 @@ TEST(MeasureState, SmallestRegionEntryChangesTheRuleOnlyForANewValue) {
     bool changed;
     std::int32_t after;
   } cases[] = {
-      {1, "1", false, 1},  {1, "0", false, 1},  {1, "-5", false, 1},  // at least 1
-      {1, "20", true, 20}, {20, " 20px", false, 20}, {20, "", true, 1},
-      {1, "99999999999", true, std::numeric_limits<std::int32_t>::max()},
+      {1, "1", false, 1},  {1, "0", false, 1},
+      {1, "-5", false, 1},  // at least 1
+      {1, "20", true, 20}, {20, " 20px", false, 20},
+      {20, "", true, 1},   {1, "99999999999", true, std::numeric_limits<std::int32_t>::max()},
   };
   for (const auto &c : cases) {
     MeasureState state;
@@ -128,8 +131,12 @@ TEST(MeasureState, FromImageFillsTheEntryOnlyWithAWholeDpi) {
     double across, down;
     const char *text;  // null: the entry stays as it is
   } cases[] = {
-      {300.0, 300.0, "300"}, {96.3, 96.3, "96"},  {299.9994, 299.9994, "300"},
-      {300.0, 150.0, nullptr}, {NAN, NAN, nullptr}, {0.2, 0.2, nullptr},
+      {300.0, 300.0, "300"},
+      {96.3, 96.3, "96"},
+      {299.9994, 299.9994, "300"},
+      {300.0, 150.0, nullptr},
+      {NAN, NAN, nullptr},
+      {0.2, 0.2, nullptr},
       {2147483647.0, 2147483647.0, "2147483647"},
   };
   for (const auto &c : cases) {

@@ -47,11 +47,13 @@ template <typename T>
 std::vector<T> run_one(const std::vector<T> (&g)[9], int n, bool alpha) {
   std::vector<std::vector<T>> rows(3);
   for (int r = 0; r < 3; ++r)
-    for (int c = 0; c < 3; ++c) rows[r].insert(rows[r].end(), g[r * 3 + c].begin(), g[r * 3 + c].end());
+    for (int c = 0; c < 3; ++c)
+      rows[r].insert(rows[r].end(), g[r * 3 + c].begin(), g[r * 3 + c].end());
   Rows<T> in(rows, 1, n);
   std::vector<T> out(n + 1, T(77));  // one guard value past the pixel
-  select_smooth_row_for(kType<T>, n, alpha)(in.bytes[0].data(), in.bytes[1].data(), in.bytes[2].data(),
-                                            0, 1, reinterpret_cast<std::uint8_t *>(out.data()));
+  select_smooth_row_for(kType<T>, n, alpha)(in.bytes[0].data(), in.bytes[1].data(),
+                                            in.bytes[2].data(), 0, 1,
+                                            reinterpret_cast<std::uint8_t *>(out.data()));
   EXPECT_EQ(out[n], T(77)) << "written past the pixel";
   out.resize(n);
   return out;
@@ -133,8 +135,8 @@ TEST(DeepPixelRule, WholePixelsBitwise) {
 }
 
 TEST(DeepPixelRule, Layouts) {
-  for (ChannelType t : {ChannelType::kU8, ChannelType::kU16, ChannelType::kU32,
-                        ChannelType::kFloat, ChannelType::kDouble}) {
+  for (ChannelType t : {ChannelType::kU8, ChannelType::kU16, ChannelType::kU32, ChannelType::kFloat,
+                        ChannelType::kDouble}) {
     EXPECT_EQ(select_smooth_row_for(t, 0, false), nullptr);
     EXPECT_EQ(select_smooth_row_for(t, 5, true), nullptr);
     for (int n = 1; n <= 4; ++n) EXPECT_NE(select_smooth_row_for(t, n, n % 2 == 0), nullptr);
@@ -185,20 +187,23 @@ void against_plain(const char *type_name) {
           if (alpha && rng() % 3 == 0) c[n - 1] = T(0);
           palette.push_back(c);
         }
-        const int width = 1 + static_cast<int>(rng() % 40), height = 1 + static_cast<int>(rng() % 6);
+        const int width = 1 + static_cast<int>(rng() % 40),
+                  height = 1 + static_cast<int>(rng() % 6);
         std::vector<T> image;
         for (int p = 0; p < width * height; ++p) {
           const auto &c = palette[rng() % palette.size()];
           image.insert(image.end(), c.begin(), c.end());
         }
-        const int x1 = static_cast<int>(rng() % width), x2 = x1 + 1 + static_cast<int>(rng() % (width - x1));
+        const int x1 = static_cast<int>(rng() % width),
+                  x2 = x1 + 1 + static_cast<int>(rng() % (width - x1));
         const std::vector<T> want =
             plain_typed::smooth_image<T>(image, width, height, n, alpha, x1, 0, x2, height);
 
         // The driver's way: padded rows, clamped above and below.
         std::vector<std::vector<T>> padded;
         for (int y = 0; y < height; ++y) {
-          std::vector<T> r(image.begin() + std::size_t(y) * width * n, image.begin() + std::size_t(y + 1) * width * n);
+          std::vector<T> r(image.begin() + std::size_t(y) * width * n,
+                           image.begin() + std::size_t(y + 1) * width * n);
           const std::vector<T> first(r.begin(), r.begin() + n), last(r.end() - n, r.end());
           r.insert(r.begin(), first.begin(), first.end());
           r.insert(r.end(), last.begin(), last.end());

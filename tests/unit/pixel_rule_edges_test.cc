@@ -26,20 +26,30 @@ TEST(EdgeSource, Positions) {
     int want;
   } cases[] = {
       // Inside, both modes give the position itself.
-      {0, 1, EdgeMode::kRepeat, 0},    {0, 1, EdgeMode::kWrap, 0},
-      {4, 7, EdgeMode::kRepeat, 4},    {6, 7, EdgeMode::kWrap, 6},
+      {0, 1, EdgeMode::kRepeat, 0},
+      {0, 1, EdgeMode::kWrap, 0},
+      {4, 7, EdgeMode::kRepeat, 4},
+      {6, 7, EdgeMode::kWrap, 6},
       // One beyond each edge.
-      {-1, 7, EdgeMode::kRepeat, 0},   {7, 7, EdgeMode::kRepeat, 6},
-      {-1, 7, EdgeMode::kWrap, 6},     {7, 7, EdgeMode::kWrap, 0},
+      {-1, 7, EdgeMode::kRepeat, 0},
+      {7, 7, EdgeMode::kRepeat, 6},
+      {-1, 7, EdgeMode::kWrap, 6},
+      {7, 7, EdgeMode::kWrap, 0},
       // A single pixel is its own neighbour either way.
-      {-1, 1, EdgeMode::kWrap, 0},     {1, 1, EdgeMode::kWrap, 0},
-      {-1, 1, EdgeMode::kRepeat, 0},   {1, 1, EdgeMode::kRepeat, 0},
+      {-1, 1, EdgeMode::kWrap, 0},
+      {1, 1, EdgeMode::kWrap, 0},
+      {-1, 1, EdgeMode::kRepeat, 0},
+      {1, 1, EdgeMode::kRepeat, 0},
       // Two pixels: each wraps onto the other.
-      {-1, 2, EdgeMode::kWrap, 1},     {2, 2, EdgeMode::kWrap, 0},
+      {-1, 2, EdgeMode::kWrap, 1},
+      {2, 2, EdgeMode::kWrap, 0},
       // Further out: repeat stays at the edge, wrap goes round again.
-      {-8, 7, EdgeMode::kRepeat, 0},   {20, 7, EdgeMode::kRepeat, 6},
-      {-8, 7, EdgeMode::kWrap, 6},     {-15, 7, EdgeMode::kWrap, 6},
-      {20, 7, EdgeMode::kWrap, 6},     {14, 7, EdgeMode::kWrap, 0},
+      {-8, 7, EdgeMode::kRepeat, 0},
+      {20, 7, EdgeMode::kRepeat, 6},
+      {-8, 7, EdgeMode::kWrap, 6},
+      {-15, 7, EdgeMode::kWrap, 6},
+      {20, 7, EdgeMode::kWrap, 6},
+      {14, 7, EdgeMode::kWrap, 0},
   };
   for (const auto &c : cases)
     EXPECT_EQ(edge_source(c.i, c.size, c.mode), c.want)
@@ -90,7 +100,8 @@ std::vector<T> reference(const std::vector<T> &img, int w, int h, int n, bool al
       std::memcpy(&framed[(std::size_t(y) * pw + x) * n],
                   &img[(std::size_t(beyond(y - 1, h, wrap_y)) * w + beyond(x - 1, w, wrap_x)) * n],
                   n * sizeof(T));
-  const std::vector<T> smoothed = plain_typed::smooth_image<T>(framed, pw, ph, n, alpha, 0, 0, pw, ph);
+  const std::vector<T> smoothed =
+      plain_typed::smooth_image<T>(framed, pw, ph, n, alpha, 0, 0, pw, ph);
   std::vector<T> out(img.size());
   for (int y = 0; y < h; ++y)
     std::memcpy(&out[std::size_t(y) * w * n], &smoothed[(std::size_t(y + 1) * pw + 1) * n],
@@ -130,7 +141,8 @@ struct Size {
 };
 // Single pixels, single rows and columns, two-pixel sides (each edge wraps
 // onto the other), and images wide enough for whole SIMD groups and a tail.
-constexpr Size kSizes[] = {{1, 1}, {1, 9}, {9, 1}, {2, 2}, {2, 7}, {7, 4}, {40, 6}, {67, 3}, {5, 33}};
+constexpr Size kSizes[] = {{1, 1}, {1, 9},  {9, 1},  {2, 2}, {2, 7},
+                           {7, 4}, {40, 6}, {67, 3}, {5, 33}};
 
 struct EdgeCase {
   const char *what;
@@ -183,10 +195,12 @@ void edges_against_reference(const char *type_name) {
           const Edges edges{e.wrap_x ? EdgeMode::kWrap : EdgeMode::kRepeat,
                             e.wrap_y ? EdgeMode::kWrap : EdgeMode::kRepeat};
           const std::vector<T> got = through_core<T>(img, s.w, s.h, l.channels, l.alpha, edges);
-          const std::vector<T> want = reference<T>(img, s.w, s.h, l.channels, l.alpha, e.wrap_x, e.wrap_y);
+          const std::vector<T> want =
+              reference<T>(img, s.w, s.h, l.channels, l.alpha, e.wrap_x, e.wrap_y);
           if (std::memcmp(got.data(), want.data(), got.size() * sizeof(T)) != 0) {
             ++failures;
-            ADD_FAILURE() << "differs from the plain rule on the framed image (trial " << trial << ")";
+            ADD_FAILURE() << "differs from the plain rule on the framed image (trial " << trial
+                          << ")";
           }
         }
       }
@@ -210,7 +224,8 @@ TEST(EdgesAgainstPlain, WrapCompletesACornerAcrossTheSeam) {
   const std::uint8_t X = 0, o = 255;
   const std::vector<std::uint8_t> img = {X, o, o, o, o, X, o, o, o};
   const auto repeat = through_core<std::uint8_t>(img, 3, 3, 1, false, Edges{});
-  const auto wrap = through_core<std::uint8_t>(img, 3, 3, 1, false, Edges{EdgeMode::kWrap, EdgeMode::kRepeat});
+  const auto wrap =
+      through_core<std::uint8_t>(img, 3, 3, 1, false, Edges{EdgeMode::kWrap, EdgeMode::kRepeat});
   EXPECT_EQ(repeat, reference<std::uint8_t>(img, 3, 3, 1, false, false, false));
   EXPECT_EQ(wrap, reference<std::uint8_t>(img, 3, 3, 1, false, true, false));
   EXPECT_EQ(repeat[3], o);

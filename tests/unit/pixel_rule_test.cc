@@ -39,8 +39,8 @@ std::string bytes_of(const std::uint8_t *p, int n) {
 }
 
 // The layouts the host hands over (grey, grey+alpha, RGB, RGBA) ...
-const Layout kHostLayouts[] = {{1, false}, {2, false}, {3, false}, {4, false},
-                               {2, true},  {4, true}};
+const Layout kHostLayouts[] = {{1, false}, {2, false}, {3, false},
+                               {4, false}, {2, true},  {4, true}};
 // ... and every layout the interface accepts.
 const Layout kAllLayouts[] = {{1, false}, {2, false}, {3, false}, {4, false},
                               {1, true},  {2, true},  {3, true},  {4, true}};
@@ -61,16 +61,13 @@ Pixel run_rule(const Grid &g, Layout l) {
   for (int r = 0; r < 3; ++r) {
     rows[r].resize(row_bytes);
     fill_junk(rows[r].data(), row_bytes);
-    for (int c = 0; c < 3; ++c)
-      std::memcpy(rows[r].data() + c * l.bpp, g[r * 3 + c].data(), l.bpp);
+    for (int c = 0; c < 3; ++c) std::memcpy(rows[r].data() + c * l.bpp, g[r * 3 + c].data(), l.bpp);
   }
   std::uint8_t from_row[8], from_pixel[8];
   std::memset(from_row, 0xEE, sizeof from_row);
   std::memset(from_pixel, 0xEE, sizeof from_pixel);
-  select_smooth_row(l.bpp, l.alpha)(rows[0].data(), rows[1].data(), rows[2].data(), 0, 1,
-                                    from_row);
-  smooth_pixel(rows[0].data(), rows[1].data(), rows[2].data(), 0, l.bpp, l.alpha,
-               from_pixel);
+  select_smooth_row(l.bpp, l.alpha)(rows[0].data(), rows[1].data(), rows[2].data(), 0, 1, from_row);
+  smooth_pixel(rows[0].data(), rows[1].data(), rows[2].data(), 0, l.bpp, l.alpha, from_pixel);
   for (int j = l.bpp; j < 8; ++j) {
     EXPECT_EQ(from_row[j], 0xEE) << "row function wrote past the pixel, byte " << j;
     EXPECT_EQ(from_pixel[j], 0xEE) << "smooth_pixel wrote past the pixel, byte " << j;
@@ -110,8 +107,7 @@ const GreyCase kGreyCases[] = {
     {"on a long horizontal line", {255, 255, 255, 0, 0, 0, 255, 255, 255}, 0},
     {"on a long vertical line", {255, 0, 255, 255, 0, 255, 255, 0, 255}, 0},
     {"end of a short horizontal line", {255, 255, 255, 0, 0, 255, 255, 255, 255}, 0},
-    {"just beyond a short horizontal line", {255, 255, 255, 0, 255, 255, 255, 255, 255},
-     255},
+    {"just beyond a short horizontal line", {255, 255, 255, 0, 255, 255, 255, 255, 255}, 255},
     {"end of a short vertical line", {255, 0, 255, 255, 0, 255, 255, 255, 255}, 0},
     {"a lone dot", {255, 255, 255, 255, 0, 255, 255, 255, 255}, 0},
     // One step of a 45-degree staircase, dark below the diagonal.
@@ -170,9 +166,7 @@ const AlphaCase kAlphaCases[] = {
     {"transparent centre copied", {K, K, W, K, {123, 0}, W, W, W, W}, {123, 0}},
     {"transparent white centre copied", {K, K, W, K, {255, 0}, W, W, W, W}, {255, 0}},
     // Alpha is averaged with the same weights: (3*100 + 35*255 + 19)/38.
-    {"alpha averaged like colour",
-     {{0, 100}, {0, 100}, W, {0, 100}, W, W, W, W, W},
-     {235, 243}},
+    {"alpha averaged like colour", {{0, 100}, {0, 100}, W, {0, 100}, W, W, W, W, W}, {235, 243}},
     // Alpha 1 is present: the corner fires as with opaque pixels.
     {"alpha 1 counts as present", {{0, 1}, {0, 1}, W, {0, 1}, W, W, W, W, W}, {235, 235}},
     // Transparent A stands for E, so E != A fails and E1 keeps E: only E2
@@ -239,8 +233,8 @@ TEST(PixelRule, RgbaChannels) {
 // A test-side copy of the driver's row handling: rows padded by repeating the
 // edge pixels, the rows above the first and below the last clamped to the
 // image, and every row smoothed whole.
-std::vector<std::uint8_t> smooth_image(const std::vector<std::uint8_t> &img, int width,
-                                       int height, Layout l) {
+std::vector<std::uint8_t> smooth_image(const std::vector<std::uint8_t> &img, int width, int height,
+                                       Layout l) {
   const std::size_t row_bytes = padded_row_bytes(width, l.bpp);
   const std::size_t line = static_cast<std::size_t>(width) * l.bpp;
   std::vector<std::vector<std::uint8_t>> padded(height, std::vector<std::uint8_t>(row_bytes));
@@ -347,8 +341,10 @@ Palette random_palette(std::mt19937 &rng, Layout l) {
     }
     if (l.alpha) {
       const int pick = coin(rng);
-      if (pick == 0) c[l.bpp - 1] = 0;
-      else if (pick == 1) c[l.bpp - 1] = 255;
+      if (pick == 0)
+        c[l.bpp - 1] = 0;
+      else if (pick == 1)
+        c[l.bpp - 1] = 255;
     }
     p.colours.push_back(c);
   }
@@ -382,7 +378,8 @@ TEST(PixelRuleAgainstPlain, RandomNeighbourhoods) {
       for (int r = 0; r < 3; ++r) {
         rows[r].resize(padded_row_bytes(1, l.bpp));
         fill_junk(rows[r].data(), rows[r].size());
-        for (int c = 0; c < 3; ++c) std::memcpy(rows[r].data() + c * l.bpp, g[r * 3 + c].data(), l.bpp);
+        for (int c = 0; c < 3; ++c)
+          std::memcpy(rows[r].data() + c * l.bpp, g[r * 3 + c].data(), l.bpp);
         ptr[r] = rows[r].data();
       }
       const Pixel want = reference(ptr, 0, l);
@@ -411,8 +408,9 @@ TEST(PixelRuleAgainstPlain, RandomRows) {
     SCOPED_TRACE(name_of(l));
     int failures = 0;
     for (int trial = 0; trial < 600 && failures < 5; ++trial) {
-      const int width = trial < 2 * int(std::size(widths)) ? widths[trial % std::size(widths)]
-                                                           : std::uniform_int_distribution<int>(1, 300)(rng);
+      const int width = trial < 2 * int(std::size(widths))
+                            ? widths[trial % std::size(widths)]
+                            : std::uniform_int_distribution<int>(1, 300)(rng);
       const Palette p = random_palette(rng, l);
       std::uniform_int_distribution<std::size_t> pick(0, p.colours.size() - 1);
       const int max_run = std::uniform_int_distribution<int>(1, 12)(rng);
@@ -445,8 +443,8 @@ TEST(PixelRuleAgainstPlain, RandomRows) {
 
       for (int k = 0; k < guard; ++k) {
         EXPECT_EQ(out[k], 0xEE) << "written before the output, width " << width;
-        EXPECT_EQ(out[guard + span + k], 0xEE) << "written past the output, width " << width
-                                               << " x1 " << x1 << " x2 " << x2;
+        EXPECT_EQ(out[guard + span + k], 0xEE)
+            << "written past the output, width " << width << " x1 " << x1 << " x2 " << x2;
       }
       for (int x = x1; x < x2 && failures < 5; ++x) {
         const Pixel want = reference(ptr, x, l);

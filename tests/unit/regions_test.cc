@@ -36,8 +36,10 @@ Grid grid_from(const std::vector<std::string> &rows) {
     EXPECT_EQ(static_cast<int>(row.size()), g.width) << "ragged picture";
     for (char c : row) {
       std::uint32_t v = 0;
-      if (c >= '1' && c <= '9') v = static_cast<std::uint32_t>(c - '0');
-      else if (c >= 'a' && c <= 'z') v = static_cast<std::uint32_t>(c - 'a' + 10);
+      if (c >= '1' && c <= '9')
+        v = static_cast<std::uint32_t>(c - '0');
+      else if (c >= 'a' && c <= 'z')
+        v = static_cast<std::uint32_t>(c - 'a' + 10);
       g.cells.push_back(v);
     }
   }
@@ -54,21 +56,23 @@ RegionLabeller label_classes(const Grid &g) {
   RegionLabeller l;
   region_labeller_start(l, g.width);
   for (int y = 0; y < g.height; ++y)
-    EXPECT_TRUE(region_labeller_add_classes(l, g.cells.data() + static_cast<std::size_t>(y) * g.width));
+    EXPECT_TRUE(
+        region_labeller_add_classes(l, g.cells.data() + static_cast<std::size_t>(y) * g.width));
   region_labeller_finish(l);
   return l;
 }
 
 std::string describe(const RegionStats &r) {
-  return "class " + std::to_string(r.class_id) + ", " + std::to_string(r.pixels) +
-         " px, first " + std::to_string(r.first) + ", box " + std::to_string(r.left) + "," +
-         std::to_string(r.top) + ".." + std::to_string(r.right) + "," + std::to_string(r.bottom) +
-         ", sums " + std::to_string(r.sum_x) + "," + std::to_string(r.sum_y);
+  return "class " + std::to_string(r.class_id) + ", " + std::to_string(r.pixels) + " px, first " +
+         std::to_string(r.first) + ", box " + std::to_string(r.left) + "," + std::to_string(r.top) +
+         ".." + std::to_string(r.right) + "," + std::to_string(r.bottom) + ", sums " +
+         std::to_string(r.sum_x) + "," + std::to_string(r.sum_y);
 }
 
 void expect_same(const std::vector<RegionStats> &got, const std::vector<RegionStats> &want) {
   ASSERT_EQ(got.size(), want.size());
-  for (std::size_t i = 0; i < got.size(); ++i) EXPECT_EQ(describe(got[i]), describe(want[i])) << "region " << i + 1;
+  for (std::size_t i = 0; i < got.size(); ++i)
+    EXPECT_EQ(describe(got[i]), describe(want[i])) << "region " << i + 1;
 }
 
 // ---- shapes ------------------------------------------------------------------
@@ -87,11 +91,10 @@ const ShapeCase kShapes[] = {
     {"a W: three arms, last row joins", {"1.1.1", "1.1.1", "11111"}, 1},
     {"a V from two tops joins at the bottom", {"1...1", ".1.1.", "..1.."}, 1},
     {"arms joining a later region before the first",
-     {"..1...1", ".1...1.", "1...1..", "11111.."}, 1},
-    {"a spiral",
-     {"1111111", "......1", "11111.1", "1...1.1", "1.111.1", "1.....1", "1111111"}, 1},
-    {"an open square with a dot inside",
-     {"11111", "1...1", "1.1.1", "1...1", "11111"}, 2},
+     {"..1...1", ".1...1.", "1...1..", "11111.."},
+     1},
+    {"a spiral", {"1111111", "......1", "11111.1", "1...1.1", "1.111.1", "1.....1", "1111111"}, 1},
+    {"an open square with a dot inside", {"11111", "1...1", "1.1.1", "1...1", "11111"}, 2},
     {"one pixel", {"1"}, 1},
     {"one empty pixel", {"."}, 0},
     {"a full image", {"111", "111", "111"}, 1},
@@ -100,18 +103,18 @@ const ShapeCase kShapes[] = {
     {"one pixel wide", {"1", "1", ".", "1", ".", ".", "1", "1"}, 3},
     {"a checkerboard is one region", {"1.1.", ".1.1", "1.1.", ".1.1"}, 1},
     {"classes side by side never join, each joins its own at the corner",
-     {"1122", "1122", "2211", "2211"}, 2},
+     {"1122", "1122", "2211", "2211"},
+     2},
     {"two classes crossing at a corner each join their own", {"12", "21"}, 2},
     {"different classes touching at a corner stay apart", {"1.", ".2"}, 2},
     {"stripes of three classes", {"123123", "123123"}, 6},
     {"a class inside another's ring", {"2222", "2112", "2222"}, 2},
     {"gaps of one pixel keep apart", {"1.1.1", ".....", "1.1.1"}, 6},
-    {"a comb of teeth pointing up",
-     {"1.1.1.1.1", "1.1.1.1.1", "111111111"}, 1},
-    {"a comb of teeth pointing down",
-     {"111111111", "1.1.1.1.1", "1.1.1.1.1"}, 1},
+    {"a comb of teeth pointing up", {"1.1.1.1.1", "1.1.1.1.1", "111111111"}, 1},
+    {"a comb of teeth pointing down", {"111111111", "1.1.1.1.1", "1.1.1.1.1"}, 1},
     {"dots over an empty row stay apart, the comb under it is one",
-     {"1.1.1.1.1.1.1", ".............", "1.1.1.1.1.1.1", "1111111111111"}, 8},
+     {"1.1.1.1.1.1.1", ".............", "1.1.1.1.1.1.1", "1111111111111"},
+     8},
 };
 
 TEST(RegionLabelling, ShapesEqualTheFloodFill) {
@@ -160,7 +163,8 @@ Grid random_grid(std::mt19937 &rng, int width, int height, int classes, int fill
   g.height = height;
   std::uniform_int_distribution<int> percent(0, 99);
   std::uniform_int_distribution<std::uint32_t> cls(1, static_cast<std::uint32_t>(classes));
-  for (int i = 0; i < width * height; ++i) g.cells.push_back(percent(rng) < fill_percent ? cls(rng) : 0);
+  for (int i = 0; i < width * height; ++i)
+    g.cells.push_back(percent(rng) < fill_percent ? cls(rng) : 0);
   return g;
 }
 
@@ -195,10 +199,12 @@ TEST(RegionLabelling, StripsOfAnyHeightGiveTheSameRegions) {
     for (int y0 = 0; y0 < g.height; y0 += strip) {
       // A strip as a host hands it over: rows one after another in a buffer.
       const int n = std::min(strip, g.height - y0);
-      std::vector<std::uint32_t> buffer(g.cells.begin() + static_cast<std::ptrdiff_t>(y0) * g.width,
-                                        g.cells.begin() + static_cast<std::ptrdiff_t>(y0 + n) * g.width);
+      std::vector<std::uint32_t> buffer(
+          g.cells.begin() + static_cast<std::ptrdiff_t>(y0) * g.width,
+          g.cells.begin() + static_cast<std::ptrdiff_t>(y0 + n) * g.width);
       for (int r = 0; r < n; ++r)
-        ASSERT_TRUE(region_labeller_add_classes(l, buffer.data() + static_cast<std::size_t>(r) * g.width));
+        ASSERT_TRUE(
+            region_labeller_add_classes(l, buffer.data() + static_cast<std::size_t>(r) * g.width));
     }
     region_labeller_finish(l);
     expect_same(l.finished, want);
@@ -216,7 +222,8 @@ TEST(RegionLabelling, FlagRowsAreClassOne) {
   region_labeller_start(l, g.width, RegionKeep::Keep);
   std::vector<std::uint8_t> row(static_cast<std::size_t>(g.width));
   for (int y = 0; y < g.height; ++y) {
-    for (int x = 0; x < g.width; ++x) row[static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(g.at(x, y) * 80);
+    for (int x = 0; x < g.width; ++x)
+      row[static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(g.at(x, y) * 80);
     ASSERT_TRUE(region_labeller_add_flags(l, row.data()));
   }
   region_labeller_finish(l);
@@ -354,7 +361,12 @@ TEST(MarkRowMatches, FlagsAreTheCountedPixels) {
   for (int bpp : {3, 4, 6, 8, 12, 16, 24, 32, 5}) {
     for (bool masked : {false, true}) {
       SCOPED_TRACE("bpp " + std::to_string(bpp) + (masked ? ", masked" : ""));
-      const int colour_bytes = bpp == 4 ? 3 : bpp == 8 ? 6 : bpp == 16 ? 12 : bpp == 32 ? 24 : bpp == 5 ? 3 : bpp;
+      const int colour_bytes = bpp == 4    ? 3
+                               : bpp == 8  ? 6
+                               : bpp == 16 ? 12
+                               : bpp == 32 ? 24
+                               : bpp == 5  ? 3
+                                           : bpp;
       std::vector<std::uint8_t> target(static_cast<std::size_t>(colour_bytes));
       for (auto &t : target) t = static_cast<std::uint8_t>(byte(rng));
       std::vector<std::uint8_t> pixels(static_cast<std::size_t>(bpp) * width), mask(width);
@@ -364,20 +376,26 @@ TEST(MarkRowMatches, FlagsAreTheCountedPixels) {
         for (int k = 0; k < bpp; ++k) p[k] = static_cast<std::uint8_t>(byte(rng));
         if (j % 3 != 0) std::memcpy(p, target.data(), target.size());
         if (j % 7 == 1) p[colour_bytes - 1] ^= 1;  // off in the last colour byte
-        mask[static_cast<std::size_t>(j)] = static_cast<std::uint8_t>(j % 5 == 0 ? 0 : byte(rng) | 1);
+        mask[static_cast<std::size_t>(j)] =
+            static_cast<std::uint8_t>(j % 5 == 0 ? 0 : byte(rng) | 1);
         want[static_cast<std::size_t>(j)] = std::memcmp(p, target.data(), target.size()) == 0 &&
                                             (!masked || mask[static_cast<std::size_t>(j)] != 0);
       }
       const std::uint8_t *m = masked ? mask.data() : nullptr;
       std::vector<std::uint8_t> hits(width, 9);
-      const std::int64_t n =
-          mark_row_matches_format(pixels.data(), m, width, bpp, colour_bytes, target.data(), hits.data());
-      EXPECT_EQ(n, count_row_matches_format(pixels.data(), m, width, bpp, colour_bytes, target.data()));
+      const std::int64_t n = mark_row_matches_format(pixels.data(), m, width, bpp, colour_bytes,
+                                                     target.data(), hits.data());
+      EXPECT_EQ(
+          n, count_row_matches_format(pixels.data(), m, width, bpp, colour_bytes, target.data()));
       EXPECT_EQ(n, std::count(want.begin(), want.end(), true));
-      for (int j = 0; j < width; ++j) EXPECT_EQ(hits[static_cast<std::size_t>(j)], want[static_cast<std::size_t>(j)] ? 1 : 0) << "pixel " << j;
+      for (int j = 0; j < width; ++j)
+        EXPECT_EQ(hits[static_cast<std::size_t>(j)], want[static_cast<std::size_t>(j)] ? 1 : 0)
+            << "pixel " << j;
       if (colour_bytes == 3) {
         std::vector<std::uint8_t> hits8(width, 9);
-        EXPECT_EQ(mark_row_matches(pixels.data(), m, width, bpp, target[0], target[1], target[2], hits8.data()), n);
+        EXPECT_EQ(mark_row_matches(pixels.data(), m, width, bpp, target[0], target[1], target[2],
+                                   hits8.data()),
+                  n);
         EXPECT_EQ(hits8, hits);
       }
     }
@@ -389,11 +407,11 @@ TEST(MarkRowMatches, FloatFlagsFollowTheTolerance) {
   const float near = static_cast<float>(0.5 + kFloatMatchTolerance / 2);
   const float far = static_cast<float>(0.5 + kFloatMatchTolerance * 4);
   const float rows[5][4] = {
-      {0.25f, 0.5f, 1.0f, 0.0f},   // exact
-      {0.25f, near, 1.0f, 1.0f},   // within the tolerance
-      {0.25f, far, 1.0f, 1.0f},    // outside
-      {0.25f, 0.5f, 0.0f, 1.0f},   // another colour
-      {0.25f, 0.5f, 1.0f, 0.5f},   // exact, alpha ignored
+      {0.25f, 0.5f, 1.0f, 0.0f},  // exact
+      {0.25f, near, 1.0f, 1.0f},  // within the tolerance
+      {0.25f, far, 1.0f, 1.0f},   // outside
+      {0.25f, 0.5f, 0.0f, 1.0f},  // another colour
+      {0.25f, 0.5f, 1.0f, 0.5f},  // exact, alpha ignored
   };
   std::uint8_t target[12];
   std::memcpy(target, fg, sizeof target);
@@ -427,7 +445,8 @@ TEST(SmallestRegion, RegionsAndTotalsEqualTheFilteredFloodFill) {
     const int w = size(rng), h = size(rng);
     const int classes = 1 + trial % 3;
     const Grid g = random_grid(rng, w, h, classes, 25 + (trial * 11) % 60);
-    const std::int64_t min = std::vector<std::int64_t>{0, 1, 2, 3, 5, 20}[static_cast<std::size_t>(trial % 6)];
+    const std::int64_t min =
+        std::vector<std::int64_t>{0, 1, 2, 3, 5, 20}[static_cast<std::size_t>(trial % 6)];
     SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h) + ", smallest " + std::to_string(min) +
                  ", trial " + std::to_string(trial));
     std::vector<RegionStats> want;
@@ -439,8 +458,10 @@ TEST(SmallestRegion, RegionsAndTotalsEqualTheFilteredFloodFill) {
       ++regions[r.class_id];
     }
     RegionLabeller kept, counted;
-    region_labeller_start(kept, g.width, RegionKeep::Keep, min, static_cast<std::uint32_t>(classes));
-    region_labeller_start(counted, g.width, RegionKeep::Count, min, static_cast<std::uint32_t>(classes));
+    region_labeller_start(kept, g.width, RegionKeep::Keep, min,
+                          static_cast<std::uint32_t>(classes));
+    region_labeller_start(counted, g.width, RegionKeep::Count, min,
+                          static_cast<std::uint32_t>(classes));
     for (int y = 0; y < g.height; ++y) {
       region_labeller_add_classes(kept, g.cells.data() + static_cast<std::size_t>(y) * g.width);
       region_labeller_add_classes(counted, g.cells.data() + static_cast<std::size_t>(y) * g.width);

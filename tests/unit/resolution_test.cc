@@ -123,9 +123,20 @@ Bytes jpeg(const std::vector<std::pair<unsigned char, Bytes>> &segments) {
 }
 
 Bytes jfif(unsigned char unit, std::uint16_t x, std::uint16_t y) {
-  return {'J', 'F', 'I', 'F', 0, 1, 1, unit, static_cast<unsigned char>(x >> 8),
-          static_cast<unsigned char>(x), static_cast<unsigned char>(y >> 8),
-          static_cast<unsigned char>(y), 0, 0};
+  return {'J',
+          'F',
+          'I',
+          'F',
+          0,
+          1,
+          1,
+          unit,
+          static_cast<unsigned char>(x >> 8),
+          static_cast<unsigned char>(x),
+          static_cast<unsigned char>(y >> 8),
+          static_cast<unsigned char>(y),
+          0,
+          0};
 }
 
 Bytes exif(const Bytes &tiff_bytes) {
@@ -165,11 +176,11 @@ TEST(StoredResolution, HeadersTable) {
       {"JFIF aspect only", jpeg({{0xe0, jfif(0, 1, 1)}}), false, 0, 0, "aspect"},
       {"JPEG without JFIF or Exif", jpeg({{0xdb, Bytes(65, 0)}}), false, 0, 0, "without"},
       {"Exif wins over JFIF, as in GIMP",
-       jpeg({{0xe0, jfif(1, 72, 72)}, {0xe1, exif(tiff(true, false, inch300x600))}}), true, 300, 600,
-       ""},
+       jpeg({{0xe0, jfif(1, 72, 72)}, {0xe1, exif(tiff(true, false, inch300x600))}}), true, 300,
+       600, ""},
       {"Exif without a resolution leaves JFIF",
-       jpeg({{0xe0, jfif(1, 72, 72)}, {0xe1, exif(tiff(false, false, {{296, 3, 2, 0}}))}}), true, 72,
-       72, ""},
+       jpeg({{0xe0, jfif(1, 72, 72)}, {0xe1, exif(tiff(false, false, {{296, 3, 2, 0}}))}}), true,
+       72, 72, ""},
       {"TIFF little-endian, inch", tiff(true, false, inch300x600), true, 300, 600, ""},
       {"TIFF big-endian, inch", tiff(false, false, inch300x600), true, 300, 600, ""},
       {"TIFF in centimetres", tiff(true, false, cm), true, 299.9994, 299.9994, ""},
@@ -179,7 +190,8 @@ TEST(StoredResolution, HeadersTable) {
       {"TIFF unit none", tiff(true, false, {{282, 5, 1, 1}, {283, 5, 1, 1}, {296, 3, 1, 0}}), false,
        0, 0, "none"},
       {"TIFF without resolution", tiff(true, false, {{296, 3, 2, 0}}), false, 0, 0, "without"},
-      {"TIFF with a zero denominator", tiff(true, false, {{282, 5, 300, 0}}), false, 0, 0, "without"},
+      {"TIFF with a zero denominator", tiff(true, false, {{282, 5, 300, 0}}), false, 0, 0,
+       "without"},
       {"BigTIFF little-endian", tiff(true, true, inch300x600), true, 300, 600, ""},
       {"BigTIFF big-endian, cm", tiff(false, true, cm), true, 299.9994, 299.9994, ""},
       {"TIFF directory past the end", Bytes{'I', 'I', 42, 0, 0xff, 0xff, 0, 0}, false, 0, 0,
@@ -224,8 +236,16 @@ TEST(StoredResolution, SnapsWithinTwoHundredthsOfAWholeNumber) {
   const struct {
     double stored, used;
   } cases[] = {
-      {599.9988, 600}, {150.0124, 150}, {299.9994, 300}, {300.019, 300}, {299.981, 300},
-      {299.97, 299.97}, {300.03, 300.03}, {76.2, 76.2}, {299.72, 299.72}, {72, 72},
+      {599.9988, 600},
+      {150.0124, 150},
+      {299.9994, 300},
+      {300.019, 300},
+      {299.981, 300},
+      {299.97, 299.97},
+      {300.03, 300.03},
+      {76.2, 76.2},
+      {299.72, 299.72},
+      {72, 72},
       {1e6 + 0.01, 1e6},
       // never to 0, which would be no resolution at all
       {0.01, 0.01},

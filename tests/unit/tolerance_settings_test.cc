@@ -35,9 +35,9 @@ TEST(ToleranceRecord, WrittenLittleEndianWhateverTheMachine) {
 }
 
 TEST(ToleranceRecord, ReadsBackWhatItWrote) {
-  const ToleranceSettings cases[] = {
-      {0.0, 1}, {2.5, 20}, {0.1, 1}, {100.0, std::numeric_limits<std::int32_t>::max()},
-      {7.25, 3}, {1e6, 2}};
+  const ToleranceSettings cases[] = {{0.0, 1},  {2.5, 20},
+                                     {0.1, 1},  {100.0, std::numeric_limits<std::int32_t>::max()},
+                                     {7.25, 3}, {1e6, 2}};
   for (const ToleranceSettings &c : cases) {
     SCOPED_TRACE(c.tolerance);
     std::uint8_t record[kToleranceRecordBytes];
@@ -69,9 +69,9 @@ TEST(ToleranceRecord, AnythingElseLeavesTheSettingsAlone) {
       {"one byte more", longer},
       {"version 2", with(0, 2)},
       {"version in the high byte", with(3, 1)},
-      {"negative tolerance", with(11, 0xc0)},                // -2.5
-      {"tolerance not a number", with(10, 0xf8, 0x7f)},     // 0x7ff8...
-      {"tolerance infinite", with(10, 0xf0, 0x7f)},         // 0x7ff0...
+      {"negative tolerance", with(11, 0xc0)},            // -2.5
+      {"tolerance not a number", with(10, 0xf8, 0x7f)},  // 0x7ff8...
+      {"tolerance infinite", with(10, 0xf0, 0x7f)},      // 0x7ff0...
       {"smallest region 0", with(12, 0)},
       {"smallest region negative", with(15, 0x80)},
   };
@@ -93,9 +93,9 @@ TEST(ToleranceRecord, ScriptValues) {
     std::int64_t min_region;
     bool valid;
   } cases[] = {
-      {0.0, 1, true},      {0.05, 1, true},   {250.0, 1, true},   {5.0, 2147483647, true},
-      {-0.0, 1, true},     {-0.1, 1, false},  {inf, 1, false},    {-inf, 1, false},
-      {std::nan(""), 1, false}, {1.0, 0, false}, {1.0, -5, false}, {1.0, 2147483648LL, false},
+      {0.0, 1, true},           {0.05, 1, true},  {250.0, 1, true}, {5.0, 2147483647, true},
+      {-0.0, 1, true},          {-0.1, 1, false}, {inf, 1, false},  {-inf, 1, false},
+      {std::nan(""), 1, false}, {1.0, 0, false},  {1.0, -5, false}, {1.0, 2147483648LL, false},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(testing::Message() << c.tolerance << " " << c.min_region);
@@ -110,12 +110,29 @@ TEST(DialogEntries, ToleranceText) {
     const char *text;
     double tolerance;
   } cases[] = {
-      {"0", 0.0},       {"", 0.0},        {"abc", 0.0},     {"5", 5.0},
-      {"2.5", 2.5},     {"2,5", 2.5},     {" 12.3", 12.3},  {"+7", 7.0},
-      {"-3", 0.0},      {"2.25", 2.3},    {"2.24", 2.2},    {"2.249", 2.2},
-      {"0.04", 0.0},    {"0.05", 0.1},    {"99.96", 100.0}, {"100", 100.0},
-      {"100.0", 100.0}, {"150", 100.0},   {"99999999999999999999", 100.0},
-      {"12abc", 12.0},  {"7.", 7.0},      {".5", 0.5},      {"1.5.5", 1.5},
+      {"0", 0.0},
+      {"", 0.0},
+      {"abc", 0.0},
+      {"5", 5.0},
+      {"2.5", 2.5},
+      {"2,5", 2.5},
+      {" 12.3", 12.3},
+      {"+7", 7.0},
+      {"-3", 0.0},
+      {"2.25", 2.3},
+      {"2.24", 2.2},
+      {"2.249", 2.2},
+      {"0.04", 0.0},
+      {"0.05", 0.1},
+      {"99.96", 100.0},
+      {"100", 100.0},
+      {"100.0", 100.0},
+      {"150", 100.0},
+      {"99999999999999999999", 100.0},
+      {"12abc", 12.0},
+      {"7.", 7.0},
+      {".5", 0.5},
+      {"1.5.5", 1.5},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.text);
@@ -129,8 +146,7 @@ TEST(DialogEntries, SmallestRegionText) {
     const char *text;
     std::int32_t n;
   } cases[] = {
-      {"1", 1}, {"20", 20}, {"", 1}, {"0", 1}, {"-4", 1}, {"12px", 12},
-      {"99999999999", 2147483647},
+      {"1", 1}, {"20", 20}, {"", 1}, {"0", 1}, {"-4", 1}, {"12px", 12}, {"99999999999", 2147483647},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.text);
@@ -141,8 +157,8 @@ TEST(DialogEntries, SmallestRegionText) {
 TEST(DialogEntries, AStoredToleranceAsTheDialogShowsIt) {
   const struct {
     double stored, shown;
-  } cases[] = {{0.0, 0.0}, {7.25, 7.3}, {7.24, 7.2}, {0.04, 0.0}, {100.0, 100.0},
-               {250.0, 100.0}, {-1.0, 0.0}, {std::nan(""), 0.0}};
+  } cases[] = {{0.0, 0.0},     {7.25, 7.3},    {7.24, 7.2}, {0.04, 0.0},
+               {100.0, 100.0}, {250.0, 100.0}, {-1.0, 0.0}, {std::nan(""), 0.0}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.stored);
     EXPECT_DOUBLE_EQ(dialog_tolerance(c.stored), c.shown);
@@ -166,9 +182,14 @@ TEST(DifferenceKeys, MeetTheDialogsToleranceExactly) {
     std::uint16_t key;
   } cases[] = {
       {0.0, 1},  // not the colour by the exact rule: never kKeyExact
-      {1e-12, 1}, {1.0 / kKeysPerUnit, 1}, {2.0 / kKeysPerUnit, 2}, {100.0, 60000},
-      {kDifferenceMapMaxTolerance, kKeyFar - 1}, {200.0, kKeyFar},
-      {std::numeric_limits<double>::infinity(), kKeyFar}, {std::nan(""), kKeyNone},
+      {1e-12, 1},
+      {1.0 / kKeysPerUnit, 1},
+      {2.0 / kKeysPerUnit, 2},
+      {100.0, 60000},
+      {kDifferenceMapMaxTolerance, kKeyFar - 1},
+      {200.0, kKeyFar},
+      {std::numeric_limits<double>::infinity(), kKeyFar},
+      {std::nan(""), kKeyNone},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.difference);
@@ -195,9 +216,7 @@ MapCount reference_count(const std::vector<double> &difference, const std::vecto
 
 TEST(DifferenceMap, RecountsAsThePlainRule) {
   std::mt19937 rng(1807);
-  const struct {
-    int w, h;
-  } sizes[] = {{1, 1}, {1, 40}, {40, 1}, {23, 17}, {64, 50}};
+  const struct { int w, h; } sizes[] = {{1, 1}, {1, 40}, {40, 1}, {23, 17}, {64, 50}};
   for (const auto &size : sizes) {
     const int w = size.w, h = size.h;
     const std::size_t n = static_cast<std::size_t>(w) * h;
@@ -217,7 +236,9 @@ TEST(DifferenceMap, RecountsAsThePlainRule) {
       DifferenceMap map;
       ASSERT_TRUE(difference_map_start(map, w, h));
       for (std::size_t i = 0; i < n; ++i)
-        map.keys[i] = !selected[i] ? kKeyNone : exact[i] ? kKeyExact : difference_key(difference[i]);
+        map.keys[i] = !selected[i] ? kKeyNone
+                      : exact[i]   ? kKeyExact
+                                   : difference_key(difference[i]);
       for (double t : {0.0, 0.1, 3.0, 9.9, 10.0, 15.5, 29.9, 100.0})
         for (std::int32_t min_region : {1, 2, 3, 7, 40}) {
           SCOPED_TRACE(testing::Message() << "T " << t << " min " << min_region);
@@ -234,12 +255,7 @@ TEST(DifferenceMap, SmallestRegionDropsWholeRegionsOnly) {
   // Exact pixels: a 3x3 block (9), an L of 4 joined at a corner to a
   // single pixel (5 in all), and two lone pixels.
   const char *rows[] = {
-      "###.....#",
-      "###..#...",
-      "###..#...",
-      ".....##..",
-      ".......#.",
-      "#........",
+      "###.....#", "###..#...", "###..#...", ".....##..", ".......#.", "#........",
   };
   DifferenceMap map;
   ASSERT_TRUE(difference_map_start(map, 9, 6));
@@ -295,7 +311,8 @@ TEST(KeyMemos, GiveEachColoursOwnKey) {
       ASSERT_EQ(key_memo8(memo8, c.data()), want) << i;
       const float f[3] = {static_cast<float>(c[0] / 255.0), static_cast<float>(c[1] / 255.0),
                           static_cast<float>(c[2] / 255.0)};
-      const std::uint16_t want_float = difference_key(ciede2000(lab_from_srgb(f[0], f[1], f[2]), fg_lab));
+      const std::uint16_t want_float =
+          difference_key(ciede2000(lab_from_srgb(f[0], f[1], f[2]), fg_lab));
       ASSERT_EQ(key_memo_float(memo_float, f), want_float) << i;
     }
   // The colour itself is 0 away: key 1 (the exact rule is the caller's),
