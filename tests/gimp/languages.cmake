@@ -23,3 +23,12 @@ foreach(language de ja)
     set_tests_properties(gimp3_menu_labels_${language} PROPERTIES TIMEOUT 300 LABELS gimp)
   endif()
 endforeach()
+
+# The Procedure Browser's blurb and help of every procedure, in English: real
+# descriptions, none a placeholder (procedure-texts.sh).
+if(HAVE_GIMP2)
+  add_test(NAME gimp_procedure_texts
+    COMMAND env H_GIMP_HOST=2 bash ${CMAKE_CURRENT_LIST_DIR}/procedure-texts.sh
+            $<TARGET_FILE:metrivex> $<TARGET_FILE:blenvex>)
+  set_tests_properties(gimp_procedure_texts PROPERTIES TIMEOUT 300 LABELS gimp)
+endif()
