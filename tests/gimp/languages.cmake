@@ -32,3 +32,9 @@ if(HAVE_GIMP2)
             $<TARGET_FILE:metrivex> $<TARGET_FILE:blenvex>)
   set_tests_properties(gimp_procedure_texts PROPERTIES TIMEOUT 300 LABELS gimp)
 endif()
+if(HAVE_GIMP3)
+  add_test(NAME gimp3_procedure_texts
+    COMMAND env H_GIMP_HOST=3 bash ${CMAKE_CURRENT_LIST_DIR}/procedure-texts.sh
+            $<TARGET_FILE:metrivex_gimp3> $<TARGET_FILE:blenvex_gimp3> $<TARGET_FILE:proc_texts>)
+  set_tests_properties(gimp3_procedure_texts PROPERTIES TIMEOUT 300 LABELS gimp)
+endif()
