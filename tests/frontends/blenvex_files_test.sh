@@ -14,15 +14,9 @@ set -uo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 # shellcheck source=lib.sh
 source "$here/lib.sh"
-
-if [ $# -ne 3 ] && [ $# -ne 4 ]; then
-  echo "usage: $0 PLUGIN_DIR PNG_TOOL BLENVEX_CHECK [BLENVEX3_CHECK]" >&2
-  exit 2
-fi
-GIMP_BATCH_PLUGINS="$(readlink -f "$1")"
-export GIMP_BATCH_PLUGINS
-png_tool="$(readlink -f "$2")" checker="$(readlink -f "$3")"
-deep_checker="${4:+$(readlink -f "$4")}"
+tl_args "PLUGIN_DIR PNG_TOOL BLENVEX_CHECK [BLENVEX3_CHECK]" "$@"
+export GIMP_BATCH_PLUGINS="${TL_ARGS[0]}"
+png_tool="${TL_ARGS[1]}" checker="${TL_ARGS[2]}" deep_checker="${TL_ARGS[3]:-}"
 fe="$here/../../bin/blenvex-files"
 samples="$here/../../samples"
 unset DISPLAY GIMP_CONSOLE

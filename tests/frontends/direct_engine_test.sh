@@ -20,12 +20,9 @@ set -uo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 # shellcheck source=lib.sh
 source "$here/lib.sh"
-
-if [ $# -ne 5 ]; then
-  echo "usage: $0 PNG_TOOL BLENVEX_CHECK ENGINE PLUGIN_DIR|\"\" CHECK16" >&2
-  exit 2
-fi
-png_tool="$(readlink -f "$1")" checker="$(readlink -f "$2")" check16="$(readlink -f "$5")"
+tl_args "PNG_TOOL BLENVEX_CHECK ENGINE PLUGIN_DIR|\"\" CHECK16" "$@"
+png_tool="${TL_ARGS[0]}" checker="${TL_ARGS[1]}" engine="${TL_ARGS[2]}"
+plugin_dir="${TL_ARGS[3]}" check16="${TL_ARGS[4]}"
 blenvex_fe="$here/../../bin/blenvex-files"
 metrivex_fe="$here/../../bin/metrivex-area"
 unset DISPLAY GIMP_CONSOLE VEX_ENGINE
@@ -35,13 +32,12 @@ W="$T_WORK"
 # A copy of the engine under a name of this run's own, so that a process
 # left running is recognised as this test's.
 mkdir -p "$W/engine"
-cp "$3" "$W/engine/vex-engine-under-test"
+cp "$engine" "$W/engine/vex-engine-under-test"
 export VEX_ENGINE_PROGRAM="$W/engine/vex-engine-under-test"
 with_gimp=0
-if [ -n "$4" ]; then
+if [ -n "$plugin_dir" ]; then
   with_gimp=1
-  GIMP_BATCH_PLUGINS="$(readlink -f "$4")"
-  export GIMP_BATCH_PLUGINS
+  export GIMP_BATCH_PLUGINS="$plugin_dir"
 else
   # No GIMP on the path: every tool but gimp*, linked into one folder.
   mkdir -p "$W/path"

@@ -10,8 +10,8 @@ set -uo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 # shellcheck source=../lib/testlib.sh
 source "$here/../lib/testlib.sh"
-[ $# -eq 1 ] || { echo "usage: $0 BUILD_DIR" >&2; exit 2; }
-build="$(readlink -f "$1")"
+tl_args BUILD_DIR "$@"
+build="${TL_ARGS[0]}"
 tl_init manual-test || exit 1
 unset VEX_ENGINE
 

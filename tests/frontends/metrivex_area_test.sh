@@ -15,14 +15,9 @@ set -uo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 # shellcheck source=lib.sh
 source "$here/lib.sh"
-
-if [ $# -ne 2 ]; then
-  echo "usage: $0 PLUGIN_DIR PNG_TOOL" >&2
-  exit 2
-fi
-GIMP_BATCH_PLUGINS="$(readlink -f "$1")"
-export GIMP_BATCH_PLUGINS
-png_tool="$(readlink -f "$2")"
+tl_args "PLUGIN_DIR PNG_TOOL" "$@"
+export GIMP_BATCH_PLUGINS="${TL_ARGS[0]}"
+png_tool="${TL_ARGS[1]}"
 fe="$here/../../bin/metrivex-area"
 samples="$here/../../samples"
 unset DISPLAY GIMP_CONSOLE

@@ -14,14 +14,8 @@ set -uo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 # shellcheck source=lib.sh
 source "$here/lib.sh"
-
-if [ $# -ne 3 ]; then
-  echo "usage: $0 PNG_TOOL MAP_FIXTURE TOLERANCE_CHECK" >&2
-  exit 2
-fi
-png_tool="$(readlink -f "$1")"
-map_fixture="$(readlink -f "$2")"
-check="$(readlink -f "$3")"
+tl_args "PNG_TOOL MAP_FIXTURE TOLERANCE_CHECK" "$@"
+png_tool="${TL_ARGS[0]}" map_fixture="${TL_ARGS[1]}" check="${TL_ARGS[2]}"
 fe="$here/../../bin/metrivex-area"
 samples="$here/../../samples"
 unset DISPLAY GIMP_CONSOLE

@@ -10,12 +10,9 @@
 set -uo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 samples="$here/../../samples"
-if [ $# -ne 4 ]; then
-  echo "usage: $0 MAKE_SAMPLES PNG_TOOL MAKE_SCAN TOLERANCE_CHECK" >&2
-  exit 2
-fi
 # shellcheck source=../lib/testlib.sh
 source "$here/../lib/testlib.sh"
+tl_args "MAKE_SAMPLES PNG_TOOL MAKE_SCAN TOLERANCE_CHECK" "$@"
 tl_init samples-test || exit 1
 work="$TL_WORK"
 verdict() {

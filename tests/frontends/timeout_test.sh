@@ -20,13 +20,8 @@ set -uo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 # shellcheck source=lib.sh
 source "$here/lib.sh"
-
-if [ $# -ne 1 ]; then
-  echo "usage: $0 PLUGIN_DIR" >&2
-  exit 2
-fi
-GIMP_BATCH_PLUGINS="$(readlink -f "$1")"
-export GIMP_BATCH_PLUGINS
+tl_args PLUGIN_DIR "$@"
+export GIMP_BATCH_PLUGINS="${TL_ARGS[0]}"
 blenvex_files="$here/../../bin/blenvex-files"
 metrivex_area="$here/../../bin/metrivex-area"
 unset DISPLAY

@@ -18,12 +18,8 @@ set -uo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 # shellcheck source=lib.sh
 source "$here/lib.sh"
-
-if [ $# -lt 2 ] || [ $# -gt 3 ]; then
-  echo "usage: $0 PNG_TOOL ENGINE [PLUGIN_DIR]" >&2
-  exit 2
-fi
-png_tool="$(readlink -f "$1")"
+tl_args "PNG_TOOL ENGINE [PLUGIN_DIR]" "$@"
+png_tool="${TL_ARGS[0]}" engine="${TL_ARGS[1]}" plugin_dir="${TL_ARGS[2]:-}"
 unset DISPLAY VEX_ENGINE GIMP_BATCH_PLUGINS
 
 t_init
@@ -34,12 +30,10 @@ chmod 755 "$W"
 # run's own.
 mkdir -p "$W/tree/bin" "$W/engine"
 cp -R "$here/../../bin/blenvex-files" "$here/../../bin/metrivex-area" "$here/../../bin/lib" "$W/tree/bin/"
-cp "$2" "$W/engine/vex-engine-under-test"
+cp "$engine" "$W/engine/vex-engine-under-test"
 chmod -R a+rX "$W/tree" "$W/engine"
 fe="$W/tree/bin/blenvex-files"
 export VEX_ENGINE_PROGRAM="$W/engine/vex-engine-under-test"
-plugin_dir=""
-[ -n "${3:-}" ] && plugin_dir="$(readlink -f "$3")"
 
 root=0
 [ "$(id -u)" -eq 0 ] && root=1

@@ -15,12 +15,8 @@ set -uo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 # shellcheck source=../lib/testlib.sh
 source "$here/../lib/testlib.sh"
-
-if [ $# -ne 3 ]; then
-  echo "usage: $0 MODULE.so PNG_TOOL GEGL_PNG_CHECK" >&2
-  exit 2
-fi
-module="$(readlink -f "$1")" png_tool="$(readlink -f "$2")" check="$(readlink -f "$3")"
+tl_args "MODULE.so PNG_TOOL GEGL_PNG_CHECK" "$@"
+module="${TL_ARGS[0]}" png_tool="${TL_ARGS[1]}" check="${TL_ARGS[2]}"
 
 tl_init gegl-tool-test || exit 1
 tl_isolate "$TL_WORK"

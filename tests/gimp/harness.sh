@@ -109,19 +109,12 @@ harness_init() {
   H_WORK="$TL_WORK"
 }
 
-# harness_args USAGE ARG...: the usage check of a runner whose arguments are
-# the files USAGE names, one word each: exits 2 with "usage: RUNNER USAGE"
-# unless there are as many ARGs, and sets the array H_ARGS to their
-# absolute paths (checks run inside the work directory).
+# harness_args USAGE ARG...: a runner's usage check, tl_args's, with the
+# absolute paths in the array H_ARGS (checks run inside the work
+# directory).
 harness_args() {
-  local usage="$1" a
-  shift
-  if [ $# -ne "$(wc -w <<<"$usage")" ]; then
-    echo "usage: $0 $usage" >&2
-    exit 2
-  fi
-  H_ARGS=()
-  for a in "$@"; do H_ARGS+=("$(readlink -f "$a")"); done
+  tl_args "$@"
+  H_ARGS=("${TL_ARGS[@]}")
 }
 
 # harness_batch_start PLUGIN...: the work directory and $H_WORK/profile

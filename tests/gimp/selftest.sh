@@ -10,12 +10,8 @@ set -uo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 # shellcheck source=harness.sh
 source "$here/harness.sh"
-
-if [ $# -ne 2 ]; then
-  echo "usage: $0 PNG_TOOL BLENVEX_CHECK" >&2
-  exit 2
-fi
-png_tool="$(readlink -f "$1")" checker="$(readlink -f "$2")"
+harness_args "PNG_TOOL BLENVEX_CHECK" "$@"
+png_tool="${H_ARGS[0]}" checker="${H_ARGS[1]}"
 
 harness_init || exit 1
 unset DISPLAY

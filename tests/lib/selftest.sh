@@ -53,6 +53,21 @@ tl_check "tl_isolate: HOME in the folder, the caller's variables gone" \
   grep -qxE "$TL_WORK/tmp/s\.[^/]+/home\|\|\|\|\|\|" <<<"$(head -n 1 <<<"$out")"
 tl_check "tl_isolate makes the home folder" grep -qx home-made <<<"$out"
 
+# tl_args: the usage check, one case a line (the arguments, and what the
+# scenario prints: the status and usage line, or TL_ARGS joined by |), in
+# a folder holding a file named B, which an unquoted [B] would match.
+mkdir -p "$TL_WORK/args" && touch "$TL_WORK/args/B"
+while IFS=';' read -r what args want; do
+  scenario "cd '$TL_WORK/args'; (tl_args 'A [B]' $args; IFS='|'; echo \"\${TL_ARGS[*]}\"); echo \"status \$?\""
+  tl_check_eq "tl_args: $what" "$want" "$(tr '\n' '|' <<<"$out" | sed "s|$TL_WORK/args|W|g; s/|$//")"
+done <<'EOF_CASES'
+no argument is too few;;usage: bash A [B]|status 2
+the required one, made absolute;x;W/x|status 0
+and the optional one;x ../args/B;W/x|W/B|status 0
+one more is too many;x y z;usage: bash A [B]|status 2
+an empty argument stays empty;'' y;|W/y|status 0
+EOF_CASES
+
 scenario 'tl_pass a; tl_fail b "why"; tl_finish; echo "status $?"'
 tl_check_eq "a failure: counted, and tl_finish fails" \
   "PASS a|FAIL b: why|1 passed, 1 failed|status 1" "$(tr '\n' '|' <<<"$out" | sed 's/|$//')"

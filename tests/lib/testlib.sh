@@ -6,6 +6,7 @@
 # tests/frontends/lib.sh) and the tests that need nothing more source it:
 #
 #   source "$here/../lib/testlib.sh"
+#   tl_args USAGE ARG...    # the usage check; TL_ARGS, the ARGs made absolute
 #   tl_init NAME            # $TL_WORK, removed at exit
 #   tl_track PID            # a process group (setsid) ended at exit
 #   tl_isolate DIR          # HOME=DIR/home; XDG, GIMP, DESTDIR, make vars dropped
@@ -50,6 +51,29 @@ tl__cleanup() {
       rm -rf -- "$TL_WORK"
     fi
   fi
+}
+
+# tl_args USAGE ARG...: the usage check of a test whose arguments are the
+# files and folders USAGE names, one word each, the last ones optional
+# where written [WORD]: exits 2 with "usage: TEST USAGE" unless the ARGs
+# fit, and sets the array TL_ARGS to their absolute paths (an empty ARG
+# stays empty), so that they still hold after a cd into the work folder.
+tl_args() {
+  local usage="$1" words word most=0 least=0 a
+  shift
+  read -ra words <<<"$usage"
+  for word in "${words[@]}"; do
+    most=$((most + 1))
+    case "$word" in \[*) ;; *) least=$most ;; esac
+  done
+  if [ $# -lt "$least" ] || [ $# -gt "$most" ]; then
+    echo "usage: $0 $usage" >&2
+    exit 2
+  fi
+  TL_ARGS=()
+  for a in "$@"; do
+    if [ -n "$a" ]; then TL_ARGS+=("$(readlink -f "$a")"); else TL_ARGS+=(""); fi
+  done
 }
 
 # tl_init NAME: makes the work folder $TL_WORK (NAME.XXXXXX in $TMPDIR) and

@@ -17,12 +17,8 @@ set -uo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 # shellcheck source=../lib/testlib.sh
 source "$here/../lib/testlib.sh"
-
-if [ $# -ne 2 ]; then
-  echo "usage: $0 SOURCE_DIR BUILD_DIR" >&2
-  exit 2
-fi
-src="$(readlink -f "$1")" build="$(readlink -f "$2")"
+tl_args "SOURCE_DIR BUILD_DIR" "$@"
+src="${TL_ARGS[0]}" build="${TL_ARGS[1]}"
 
 skip() {
   echo "SKIP: $1"
