@@ -17,24 +17,15 @@
 #   bench/direct_engine_bench.sh [BUILD_DIR]      (default: build)
 #   environment: FILES=200 SIZE=512 REPEAT=3 GIMP_REPEAT=1 BIG=8192
 set -uo pipefail
-root="$(cd "$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")/.." && pwd)"
-build="${1:-build}"
-[[ $build == /* ]] || build="$PWD/$build"
+# shellcheck source=lib/files.sh
+source "$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")/lib/files.sh"
+bench_files_start direct_engine_bench "${1:-}"
 files="${FILES:-200}" size="${SIZE:-512}" repeat="${REPEAT:-3}" grepeat="${GIMP_REPEAT:-1}"
 big="${BIG:-8192}"
-png_tool="$build/tests/png_tool"
-export VEX_ENGINE_PROGRAM="$build/batch_engine/vex-engine"
 export GIMP_BATCH_PLUGINS="$build/plugins"
-unset DISPLAY GIMP_CONSOLE VEX_ENGINE
 colour='#f0c83c'
-
-for p in "$png_tool" "$VEX_ENGINE_PROGRAM" "$GIMP_BATCH_PLUGINS/blenvex" "$GIMP_BATCH_PLUGINS/metrivex"; do
-  [ -x "$p" ] || { echo "direct_engine_bench: $p is missing: build first" >&2; exit 2; }
-done
+bench_files_need "$png_tool" "$VEX_ENGINE_PROGRAM" "$GIMP_BATCH_PLUGINS/blenvex" "$GIMP_BATCH_PLUGINS/metrivex"
 command -v convert >/dev/null || { echo "direct_engine_bench: ImageMagick's convert is missing" >&2; exit 2; }
-
-# shellcheck source=lib/files.sh
-source "$root/bench/lib/files.sh"
 bench_files_work direct-engine-bench
 bench_files_mixed "$png_tool" "$files" "$size"
 cores="$(nproc)"
@@ -69,8 +60,6 @@ run() {
   case "$1" in blenvex-*) [ "$(find "$work/out" -name '*.png' | wc -l)" = "$files" ] || return 1 ;; esac
   since "$t0" 2
 }
-
-median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 configs=(blenvex-direct-1 blenvex-direct-default imagemagick-convert metrivex-direct-1
          metrivex-direct-default imagemagick-count blenvex-gimp-1 metrivex-gimp-1)

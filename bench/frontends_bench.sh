@@ -12,20 +12,16 @@
 # Uses BUILD_DIR/plugins and the test tool BUILD_DIR/tests/png_tool, which
 # `cmake --build BUILD_DIR` makes.
 set -uo pipefail
-root="$(cd "$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")/.." && pwd)"
-build="${1:-build}"
-[[ $build == /* ]] || build="$PWD/$build"
+# shellcheck source=lib/files.sh
+source "$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")/lib/files.sh"
+# The route is the caller's $VEX_ENGINE, which bench_files_start drops.
+engine="${VEX_ENGINE:-}"
+bench_files_start frontends_bench "${1:-}"
+[ -z "$engine" ] || export VEX_ENGINE="$engine"
 files="${FILES:-200}" size="${SIZE:-512}" repeat="${REPEAT:-3}"
-png_tool="$build/tests/png_tool"
 export GIMP_BATCH_PLUGINS="$build/plugins"
-unset DISPLAY GIMP_CONSOLE
-
-for p in "$png_tool" "$GIMP_BATCH_PLUGINS/blenvex" "$GIMP_BATCH_PLUGINS/metrivex"; do
-  [ -x "$p" ] || { echo "frontends_bench: $p is missing: build first" >&2; exit 2; }
-done
-
-work="$(mktemp -d "${TMPDIR:-/tmp}/frontends-bench.XXXXXX")" || exit 1
-trap 'rm -rf -- "$work"' EXIT
+bench_files_need "$png_tool" "$GIMP_BATCH_PLUGINS/blenvex" "$GIMP_BATCH_PLUGINS/metrivex"
+bench_files_work frontends-bench
 mkdir -p "$work/in"
 # Every file the same picture: a run's time does not depend on which files
 # a worker happens to get.
@@ -57,8 +53,6 @@ run() {
   t1="$(date +%s.%N)"
   awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.2f", b - a }'
 }
-
-median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 declare -A secs=()
 configs=("blenvex-files 1" "blenvex-files default" "metrivex-area 1" "metrivex-area default")

@@ -20,23 +20,14 @@
 #   bench/regions_bench.sh [BUILD_DIR]      (default: build)
 #   environment: FILES=200 SIZE=512 BIG=8192 REPEAT=5
 set -uo pipefail
-root="$(cd "$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")/.." && pwd)"
-build="${1:-build}"
-[[ $build == /* ]] || build="$PWD/$build"
-files="${FILES:-200}" size="${SIZE:-512}" big="${BIG:-8192}" repeat="${REPEAT:-5}"
-png_tool="$build/tests/png_tool"
-map_fixture="$build/tests/map_fixture"
-export VEX_ENGINE_PROGRAM="$build/batch_engine/vex-engine"
-unset DISPLAY GIMP_CONSOLE VEX_ENGINE
-fe="$root/bin/metrivex-area"
-
-for p in "$png_tool" "$map_fixture" "$VEX_ENGINE_PROGRAM"; do
-  [ -x "$p" ] || { echo "regions_bench: $p is missing: build first" >&2; exit 2; }
-done
-[ -x /usr/bin/time ] || { echo "regions_bench: GNU time (/usr/bin/time) is missing" >&2; exit 2; }
-
 # shellcheck source=lib/files.sh
-source "$root/bench/lib/files.sh"
+source "$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")/lib/files.sh"
+bench_files_start regions_bench "${1:-}"
+files="${FILES:-200}" size="${SIZE:-512}" big="${BIG:-8192}" repeat="${REPEAT:-5}"
+map_fixture="$build/tests/map_fixture"
+fe="$root/bin/metrivex-area"
+bench_files_need "$png_tool" "$map_fixture" "$VEX_ENGINE_PROGRAM"
+[ -x /usr/bin/time ] || { echo "regions_bench: GNU time (/usr/bin/time) is missing" >&2; exit 2; }
 bench_files_work regions-bench
 bench_files_mixed "$png_tool" "$files" "$size"
 "$map_fixture" tile "$root/samples/map-sheet.png" "$work/map.png" "$big" 150 || exit 1
@@ -69,28 +60,9 @@ run() {
 configs=(small-disc-count small-disc-regions small-noise-count small-noise-regions
          map-count map-regions map-two-count map-red-count map-blue-count
          map-two-regions map-blue-regions)
-declare -A secs=() kib=()
+declare -A secs=() kib=() med=()
 echo "regions_bench: $files files of ${size}x${size} RGBA (half art, half noise) and one ${big}x${big} RGB map, -j 1, nproc $(nproc), load $(cut -d' ' -f1-3 /proc/loadavg)" >&2
-for ((r = 1; r <= repeat; r++)); do
-  for c in "${configs[@]}"; do
-    if ! out="$(run "$c")"; then
-      echo "regions_bench: $c failed" >&2
-      exit 1
-    fi
-    read -r s k <<<"$out"
-    secs[$c]+="$s "
-    # The largest peak of the rounds.
-    [ "${kib[$c]:-0}" -ge "$k" ] || kib[$c]="$k"
-    echo "round $r: $c: $s s, peak $((k / 1024)) MiB" >&2
-  done
-done
-
-median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-declare -A med=()
-for c in "${configs[@]}"; do
-  # shellcheck disable=SC2086 # the list of times is split on purpose
-  med[$c]="$(median ${secs[$c]})"
-done
+bench_files_rounds "$repeat" "${configs[@]}"
 ratio() { awk -v a="${med[$1]}" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
 printf '| run | seconds (median of %d) | peak memory (MiB) | ratio |\n|---|---|---|---|\n' "$repeat"

@@ -11,22 +11,17 @@
 #   bench/startup_bench.sh [BUILD_DIR]      (default: build)
 #   environment: RUNS=200 ROUNDS=5
 set -uo pipefail
-build="${1:-build}"
-[[ $build == /* ]] || build="$PWD/$build"
+# shellcheck source=lib/files.sh
+source "$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")/lib/files.sh"
+bench_files_start startup_bench "${1:-}"
 runs="${RUNS:-200}" rounds="${ROUNDS:-5}"
-png_tool="$build/tests/png_tool"
 area="$build/batch_engine/metrivex-area"
 smooth="$build/batch_engine/blenvex-files"
-for p in "$png_tool" "$area" "$smooth"; do
-  [ -x "$p" ] || { echo "startup_bench: $p is missing: build first" >&2; exit 2; }
-done
+bench_files_need "$png_tool" "$area" "$smooth"
 command -v vips >/dev/null || { echo "startup_bench: the vips tool is missing (Debian: libvips-tools)" >&2; exit 2; }
-
-work="$(mktemp -d "${TMPDIR:-/tmp}/startup-bench.XXXXXX")" || exit 2
-trap 'rm -rf "$work"' EXIT
+bench_files_work startup-bench
 "$png_tool" make art 64 64 4 "$work/in.png" || exit 2
 mkdir -p "$work/out"
-unset VEX_ENGINE DISPLAY
 
 run_vips() { vips copy "$work/in.png" "$work/out/copy.png"; }
 run_area() { "$area" --dpi 300 --scale 10000 --colour '#f0c83c' "$work/in.png" >/dev/null; }

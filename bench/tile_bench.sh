@@ -10,18 +10,12 @@
 #   bench/tile_bench.sh [BUILD_DIR]      (default: build)
 #   environment: SIZE=4096 REPEAT=5
 set -uo pipefail
-root="$(cd "$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")/.." && pwd)"
-build="${1:-build}"
-[[ $build == /* ]] || build="$PWD/$build"
+# shellcheck source=lib/files.sh
+source "$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")/lib/files.sh"
+bench_files_start tile_bench "${1:-}"
 size="${SIZE:-4096}" repeat="${REPEAT:-5}"
-png_tool="$build/tests/png_tool"
-export VEX_ENGINE_PROGRAM="$build/batch_engine/vex-engine"
-unset DISPLAY GIMP_CONSOLE VEX_ENGINE
-for p in "$png_tool" "$build/batch_engine/blenvex-files"; do
-  [ -x "$p" ] || { echo "tile_bench: $p is missing: build first" >&2; exit 2; }
-done
-work="$(mktemp -d "${TMPDIR:-/tmp}/tile-bench.XXXXXX")"
-trap 'rm -rf -- "$work"' EXIT
+bench_files_need "$png_tool" "$build/batch_engine/blenvex-files"
+bench_files_work tile-bench
 "$png_tool" make art "$size" "$size" 4 "$work/in.png" || exit 1
 
 # run NAME: one run, "SECONDS KIB" on stdout.
@@ -36,22 +30,11 @@ run() {
   cat "$work/t"
 }
 
-median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-
 configs=(baseline repeat tile)
-declare -A secs=() mem=()
+declare -A secs=() kib=() med=()
 echo "tile_bench: ${size}x${size} RGBA art, nproc $(nproc), load $(cut -d' ' -f1-3 /proc/loadavg)" >&2
-for ((r = 1; r <= repeat; r++)); do
-  for c in "${configs[@]}"; do
-    line="$(run "$c")" || { echo "tile_bench: $c failed" >&2; exit 1; }
-    read -r s kib <<<"$line"
-    secs[$c]+="$s "
-    mem[$c]="$((kib / 1024))"
-    echo "round $r: $c: $s s, $((kib / 1024)) MiB" >&2
-  done
-done
+bench_files_rounds "$repeat" "${configs[@]}"
 printf '| %dx%d RGBA PNG, -j 1 | seconds (median; all runs) | peak memory (MiB) |\n|---|---|---|\n' "$size" "$size"
 for c in "${configs[@]}"; do
-  # shellcheck disable=SC2086 # the list of times is split on purpose
-  printf '| %s | %s (%s) | %s |\n' "$c" "$(median ${secs[$c]})" "${secs[$c]% }" "${mem[$c]}"
+  printf '| %s | %s (%s) | %s |\n' "$c" "${med[$c]}" "${secs[$c]% }" "$((kib[$c] / 1024))"
 done

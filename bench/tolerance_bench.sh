@@ -21,24 +21,15 @@
 #   bench/tolerance_bench.sh [BUILD_DIR]      (default: build)
 #   environment: BIG=8192 REPEAT=5
 set -uo pipefail
-root="$(cd "$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")/.." && pwd)"
-build="${1:-build}"
-[[ $build == /* ]] || build="$PWD/$build"
+# shellcheck source=lib/files.sh
+source "$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")/lib/files.sh"
+bench_files_start tolerance_bench "${1:-}"
 big="${BIG:-8192}" repeat="${REPEAT:-5}"
-png_tool="$build/tests/png_tool"
 map_fixture="$build/tests/map_fixture"
 make_scan="$build/tests/make_scan"
-export VEX_ENGINE_PROGRAM="$build/batch_engine/vex-engine"
-unset DISPLAY GIMP_CONSOLE VEX_ENGINE
 fe="$root/bin/metrivex-area"
-
-for p in "$png_tool" "$map_fixture" "$make_scan" "$VEX_ENGINE_PROGRAM"; do
-  [ -x "$p" ] || { echo "tolerance_bench: $p is missing: build first" >&2; exit 2; }
-done
+bench_files_need "$png_tool" "$map_fixture" "$make_scan" "$VEX_ENGINE_PROGRAM"
 [ -x /usr/bin/time ] || { echo "tolerance_bench: GNU time (/usr/bin/time) is missing" >&2; exit 2; }
-
-# shellcheck source=lib/files.sh
-source "$root/bench/lib/files.sh"
 bench_files_work tolerance-bench
 colours=(ff0000 0000ff 00a000 ffd700 8b4513)
 "$png_tool" rects 1024 1024 '#ffffff' \
@@ -75,27 +66,9 @@ run() {
 }
 
 configs=(exact tolerance regions min-regions tol-regions tol-min tol-min-text)
-declare -A secs=() kib=()
+declare -A secs=() kib=() med=()
 echo "tolerance_bench: one ${big}x${big} JPEG scan, five colours, -j 1, nproc $(nproc), load $(cut -d' ' -f1-3 /proc/loadavg)" >&2
-for ((r = 1; r <= repeat; r++)); do
-  for c in "${configs[@]}"; do
-    if ! out="$(run "$c")"; then
-      echo "tolerance_bench: $c failed" >&2
-      exit 1
-    fi
-    read -r s k <<<"$out"
-    secs[$c]+="$s "
-    [ "${kib[$c]:-0}" -ge "$k" ] || kib[$c]="$k"
-    echo "round $r: $c: $s s, peak $((k / 1024)) MiB" >&2
-  done
-done
-
-median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-declare -A med=()
-for c in "${configs[@]}"; do
-  # shellcheck disable=SC2086 # the list of times is split on purpose
-  med[$c]="$(median ${secs[$c]})"
-done
+bench_files_rounds "$repeat" "${configs[@]}"
 ratio() { awk -v a="${med[$1]}" -v b="${med[$2]}" 'BEGIN { printf "%.2f", a / b }'; }
 
 printf '| run | seconds (median of %d) | peak memory (MiB) | ratio |\n|---|---|---|---|\n' "$repeat"

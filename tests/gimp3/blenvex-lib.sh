@@ -1,11 +1,16 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # What blenvex's GIMP 3 batch runners (run-blenvex.sh for the plug-in,
-# run-blenvex-filter.sh for the GEGL operation) share, sourced after
-# tests/gimp/harness.sh once $checker names blenvex3_check:
+# run-blenvex-filter.sh for the GEGL operation) share. Sourced in place of
+# tests/gimp/harness.sh, which it loads for GIMP 3; the functions below
+# want $checker naming blenvex3_check:
 #   blenvex3_make_inputs CASES   makes every input CASES names, in $H_WORK
 #   check_same A B [A B ...]     CHECK NAME same: each pair's bits are equal
 #   blenvex3_pluginrc_entry      plug-in-blenvex's entry in the profile's
 #                                pluginrc, as GIMP recorded it
+
+export H_GIMP_HOST=3
+# shellcheck source=../gimp/harness.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../gimp/harness.sh"
 
 # Every "PATTERN-WxH-LAYOUT" string in the case file names an input to make:
 # PATTERN-WxH-LAYOUT.raw, in float.

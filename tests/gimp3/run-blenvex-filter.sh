@@ -9,9 +9,6 @@
 #   run-blenvex-filter.sh MODULE BLENVEX RAW_PIXELS BLENVEX3_CHECK
 set -uo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
-export H_GIMP_HOST=3
-# shellcheck source=../gimp/harness.sh
-source "$here/../gimp/harness.sh"
 # shellcheck source=blenvex-lib.sh
 source "$here/blenvex-lib.sh"
 
