@@ -5,7 +5,4 @@ if(NOT HAVE_GIMP3)
   return()
 endif()
 
-add_executable(bench_blenvex3_baseline ${CMAKE_CURRENT_SOURCE_DIR}/baseline3_plugin.cc)
-target_link_libraries(bench_blenvex3_baseline PRIVATE PkgConfig::GIMP3)
-set_target_properties(bench_blenvex3_baseline PROPERTIES
-  RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/plugins-gimp3)
+add_bench_plugin(bench_blenvex3_baseline 3 ${CMAKE_CURRENT_SOURCE_DIR}/baseline3_plugin.cc)

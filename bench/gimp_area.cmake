@@ -9,14 +9,8 @@ if(NOT HAVE_GIMP2)
   return()
 endif()
 
-add_executable(bench_area_baseline ${CMAKE_CURRENT_SOURCE_DIR}/area_baseline_plugin.cc)
-target_link_libraries(bench_area_baseline PRIVATE PkgConfig::GIMP)
-
-add_executable(bench_area_baseline_gtk ${CMAKE_CURRENT_SOURCE_DIR}/area_baseline_plugin.cc)
+add_bench_plugin(bench_area_baseline 2 ${CMAKE_CURRENT_SOURCE_DIR}/area_baseline_plugin.cc)
+add_bench_plugin(bench_area_baseline_gtk 2 ${CMAKE_CURRENT_SOURCE_DIR}/area_baseline_plugin.cc PkgConfig::GTK2)
 target_compile_definitions(bench_area_baseline_gtk PRIVATE
   BASELINE_PROCEDURE="bench_area_baseline_gtk")
 target_link_options(bench_area_baseline_gtk PRIVATE "LINKER:--no-as-needed")
-target_link_libraries(bench_area_baseline_gtk PRIVATE PkgConfig::GIMP PkgConfig::GTK2)
-
-set_target_properties(bench_area_baseline bench_area_baseline_gtk PROPERTIES
-  RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/plugins)

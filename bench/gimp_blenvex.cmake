@@ -7,7 +7,4 @@ if(NOT HAVE_GIMP2)
   return()
 endif()
 
-add_executable(bench_blenvex_baseline ${CMAKE_CURRENT_SOURCE_DIR}/baseline_plugin.cc)
-target_link_libraries(bench_blenvex_baseline PRIVATE PkgConfig::GIMP)
-set_target_properties(bench_blenvex_baseline PROPERTIES
-  RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/plugins)
+add_bench_plugin(bench_blenvex_baseline 2 ${CMAKE_CURRENT_SOURCE_DIR}/baseline_plugin.cc)

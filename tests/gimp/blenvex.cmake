@@ -7,16 +7,7 @@ if(NOT HAVE_GIMP2)
   return()
 endif()
 
-add_test(NAME gimp_blenvex_batch
-  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/run-blenvex.sh
-          $<TARGET_FILE:blenvex> $<TARGET_FILE:blenvex_check> $<TARGET_FILE:png_tool>)
-set_tests_properties(gimp_blenvex_batch PROPERTIES TIMEOUT 600 LABELS gimp)
-
-add_test(NAME gimp_blenvex_undo
-  COMMAND ${XVFB_RUN}
-          bash ${CMAKE_CURRENT_LIST_DIR}/run-blenvex-undo.sh
-          $<TARGET_FILE:blenvex> $<TARGET_FILE:blenvex_check> $<TARGET_FILE:png_tool>)
-# Every test that starts xvfb-run -a takes the same lock: two runs starting
-# at once can pick the same display.
-set_tests_properties(gimp_blenvex_undo PROPERTIES TIMEOUT 600 LABELS gimp
-  RESOURCE_LOCK xvfb_display)
+set(blenvex_files $<TARGET_FILE:blenvex> $<TARGET_FILE:blenvex_check> $<TARGET_FILE:png_tool>)
+add_gimp_test(gimp_blenvex_batch COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/run-blenvex.sh ${blenvex_files})
+add_gimp_test(gimp_blenvex_undo WINDOW
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/run-blenvex-undo.sh ${blenvex_files})

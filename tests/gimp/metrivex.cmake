@@ -8,35 +8,23 @@ if(NOT HAVE_GIMP2)
   return()
 endif()
 
-add_test(NAME gimp_metrivex_batch
-  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/metrivex.sh $<TARGET_FILE:metrivex>)
-set_tests_properties(gimp_metrivex_batch PROPERTIES TIMEOUT 600 LABELS gimp)
+set(metrivex_batch bash ${CMAKE_CURRENT_LIST_DIR}/metrivex.sh $<TARGET_FILE:metrivex>)
+add_gimp_test(gimp_metrivex_batch COMMAND ${metrivex_batch})
 # The same cases in GIMP set to German: what scripts get is the same in
 # every language.
-add_test(NAME gimp_metrivex_batch_de
-  COMMAND env H_LOCALE=de_DE.UTF-8 H_LANGUAGE=de
-          bash ${CMAKE_CURRENT_LIST_DIR}/metrivex.sh $<TARGET_FILE:metrivex>)
-set_tests_properties(gimp_metrivex_batch_de PROPERTIES TIMEOUT 600 LABELS gimp)
+add_gimp_test(gimp_metrivex_batch_de ENV H_LOCALE=de_DE.UTF-8 H_LANGUAGE=de
+  COMMAND ${metrivex_batch})
 
 # plug-in-metrivex-area, the count under the tolerance rule.
-add_test(NAME gimp_metrivex_rule
+add_gimp_test(gimp_metrivex_rule
   COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/metrivex-rule.sh $<TARGET_FILE:metrivex>)
-set_tests_properties(gimp_metrivex_rule PROPERTIES TIMEOUT 600 LABELS gimp)
 
-# xvfb-run -a picks a free display by looking for lock files, which two runs
-# starting at the same moment can both find free; the lock keeps the runs
-# that take it from starting together.
-add_test(NAME gimp_metrivex_dialog
-  COMMAND ${XVFB_RUN}
-          bash ${CMAKE_CURRENT_LIST_DIR}/metrivex-dialog.sh $<TARGET_FILE:metrivex>)
-set_tests_properties(gimp_metrivex_dialog PROPERTIES TIMEOUT 600 LABELS gimp
-  RESOURCE_LOCK xvfb_display)
-# The same in GIMP set to German and to Japanese: the dialog's texts and the
-# readout's decimal separator in the language, what scripts get unchanged.
+# The dialog under a virtual screen; then the same in GIMP set to German
+# and to Japanese: the dialog's texts and the readout's decimal separator
+# in the language, what scripts get unchanged.
+set(metrivex_dialog bash ${CMAKE_CURRENT_LIST_DIR}/metrivex-dialog.sh)
+add_gimp_test(gimp_metrivex_dialog WINDOW COMMAND ${metrivex_dialog} $<TARGET_FILE:metrivex>)
 foreach(language de ja)
-  add_test(NAME gimp_metrivex_dialog_${language}
-    COMMAND ${XVFB_RUN} bash ${CMAKE_CURRENT_LIST_DIR}/metrivex-dialog.sh --language ${language}
-            $<TARGET_FILE:metrivex>)
-  set_tests_properties(gimp_metrivex_dialog_${language} PROPERTIES TIMEOUT 600 LABELS gimp
-    RESOURCE_LOCK xvfb_display)
+  add_gimp_test(gimp_metrivex_dialog_${language} WINDOW
+    COMMAND ${metrivex_dialog} --language ${language} $<TARGET_FILE:metrivex>)
 endforeach()

@@ -5,41 +5,25 @@
 # which runs this folder's metrivex-dialog.scm and tests/gimp/metrivex-dialog-cases.scm
 # in GIMP 3).
 if(HAVE_GIMP3)
-  add_test(NAME gimp3_metrivex_batch
-    COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/metrivex.sh $<TARGET_FILE:metrivex_gimp3>)
-  set_tests_properties(gimp3_metrivex_batch PROPERTIES TIMEOUT 600 LABELS gimp)
+  set(metrivex3_batch bash ${CMAKE_CURRENT_LIST_DIR}/metrivex.sh $<TARGET_FILE:metrivex_gimp3>)
+  add_gimp_test(gimp3_metrivex_batch COMMAND ${metrivex3_batch})
   # The same cases in GIMP 3 set to German: what scripts get is the same in
   # every language (the one message a case reads is in German).
-  add_test(NAME gimp3_metrivex_batch_de
-    COMMAND env H_LOCALE=de_DE.UTF-8 H_LANGUAGE=de
-            bash ${CMAKE_CURRENT_LIST_DIR}/metrivex.sh $<TARGET_FILE:metrivex_gimp3>)
-  set_tests_properties(gimp3_metrivex_batch_de PROPERTIES TIMEOUT 600 LABELS gimp)
-endif()
+  add_gimp_test(gimp3_metrivex_batch_de ENV H_LOCALE=de_DE.UTF-8 H_LANGUAGE=de
+    COMMAND ${metrivex3_batch})
 
-if(HAVE_GIMP3)
   # plug-in-metrivex-area, the count under the tolerance rule.
-  add_test(NAME gimp3_metrivex_rule
-    COMMAND env H_GIMP_HOST=3 bash ${PROJECT_SOURCE_DIR}/tests/gimp/metrivex-rule.sh
-            $<TARGET_FILE:metrivex_gimp3>)
-  set_tests_properties(gimp3_metrivex_rule PROPERTIES TIMEOUT 600 LABELS gimp)
-endif()
+  add_gimp_test(gimp3_metrivex_rule ENV H_GIMP_HOST=3
+    COMMAND bash ${PROJECT_SOURCE_DIR}/tests/gimp/metrivex-rule.sh $<TARGET_FILE:metrivex_gimp3>)
 
-if(HAVE_GIMP3)
-  # The lock keeps runs that pick a virtual display from starting together.
-  add_test(NAME gimp3_metrivex_dialog
-    COMMAND env H_GIMP_HOST=3 ${XVFB_RUN}
-            bash ${PROJECT_SOURCE_DIR}/tests/gimp/metrivex-dialog.sh $<TARGET_FILE:metrivex_gimp3>)
-  set_tests_properties(gimp3_metrivex_dialog PROPERTIES TIMEOUT 600 LABELS gimp
-    RESOURCE_LOCK xvfb_display)
-  # The same in GIMP 3 set to German and to Japanese: the dialog's texts
-  # and the readout's decimal separator in the language, what scripts get
-  # unchanged.
+  # The dialog under a virtual screen; then the same in GIMP 3 set to German
+  # and to Japanese: the dialog's texts and the readout's decimal separator
+  # in the language, what scripts get unchanged.
+  set(metrivex3_dialog bash ${PROJECT_SOURCE_DIR}/tests/gimp/metrivex-dialog.sh)
+  add_gimp_test(gimp3_metrivex_dialog WINDOW ENV H_GIMP_HOST=3
+    COMMAND ${metrivex3_dialog} $<TARGET_FILE:metrivex_gimp3>)
   foreach(language de ja)
-    add_test(NAME gimp3_metrivex_dialog_${language}
-      COMMAND env H_GIMP_HOST=3 ${XVFB_RUN}
-              bash ${PROJECT_SOURCE_DIR}/tests/gimp/metrivex-dialog.sh --language ${language}
-              $<TARGET_FILE:metrivex_gimp3>)
-    set_tests_properties(gimp3_metrivex_dialog_${language} PROPERTIES TIMEOUT 600 LABELS gimp
-      RESOURCE_LOCK xvfb_display)
+    add_gimp_test(gimp3_metrivex_dialog_${language} WINDOW ENV H_GIMP_HOST=3
+      COMMAND ${metrivex3_dialog} --language ${language} $<TARGET_FILE:metrivex_gimp3>)
   endforeach()
 endif()
