@@ -102,9 +102,7 @@
 ; Run first of all, while the host holds no settings.
 (define (run-last-values-without-record)
   (t-expect-equal 'none (stored-settings) "fixture: settings before any run")
-  (expect-area (expected-areas 300 10000 1000000)
-               (area-call RUN-WITH-LAST-VALS million-image million-layer 77 77)
-               "last values with nothing stored")
+  (expect-million-area 300 10000 RUN-WITH-LAST-VALS 77 77 "last values with nothing stored")
   (t-expect-equal 'none (stored-settings) "a last-values run stored settings"))
 
 ; --- calls the plug-in refuses ------------------------------------------------

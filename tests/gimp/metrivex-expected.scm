@@ -59,6 +59,15 @@
                            (if (null? (cdr accepted)) "" (string-append " (or " (t-show (cadr accepted)) ")"))
                            ", got " (t-show actual))))
 
+; (expect-million-area DPI SCALE MODE CALL-DPI CALL-SCALE WHAT): a call of
+; "area" in MODE with CALL-DPI and CALL-SCALE on the million image (of the
+; host's metrivex-lib.scm) gives the area of its pixels at DPI and SCALE;
+; WHAT names the call in a failure.
+(define (expect-million-area dpi scale mode call-dpi call-scale what)
+  (expect-area (expected-areas dpi scale 1000000)
+               (area-call mode million-image million-layer call-dpi call-scale)
+               what))
+
 ; --- the stated figures, on 1,000,000 pixels ---------------------------------
 
 ; (name dpi scale figure): figure is the area stated for these figures.

@@ -17,15 +17,29 @@
   (map (lambda (d) (append (list x (+ y (car d))) (map + fg (cdr d)) alpha))
        '((0 1 0 0) (1 -1 0 0) (2 0 1 0) (3 0 -1 0) (4 0 0 1) (5 0 0 -1))))
 
+; A builder of a W x H RGB image with one block of the foreground colour,
+; BW x BH at X Y.
+(define (block-image w h x y bw bh)
+  (lambda ()
+    (let ((m (new-image w h RGB-IMAGE #f)))
+      (fill-block! (car m) (cadr m) x y bw bh fg)
+      m)))
+
+; (image drawable) of a 100x80 RGB layer with one block of the foreground
+; colour, BW x BH at X Y of its own, in an image grown to CW x CH and the
+; layer moved to OX OY.
+(define (moved-block-image x y bw bh cw ch ox oy)
+  (let* ((m ((block-image 100 80 x y bw bh))) (image (car m)) (layer (cadr m)))
+    (gimp-image-resize image cw ch 0 0)
+    (gimp-layer-set-offsets layer ox oy)
+    m))
+
 ; (name build expected): (build) returns (image drawable) with the
 ; foreground colour set.
 (define count-cases
   (list
     (list "no-selection-counts-whole-layer"
-          (lambda ()
-            (let ((m (new-image 300 200 RGB-IMAGE #f)))
-              (fill-block! (car m) (cadr m) 100 60 70 50 fg)
-              m))
+          (block-image 300 200 100 60 70 50)
           3500)
     (list "no-pixel-of-the-colour"
           (lambda () (new-image 300 200 RGB-IMAGE #f))
@@ -91,10 +105,7 @@
               m))
           4)
     (list "one-pixel-wide-layer"
-          (lambda ()
-            (let ((m (new-image 1 37 RGB-IMAGE #f)))
-              (fill-block! (car m) (cadr m) 0 3 1 20 fg)
-              m))
+          (block-image 1 37 0 3 1 20)
           20)
     (list "one-pixel-rgba-layer"
           (lambda ()
@@ -111,10 +122,7 @@
     ; at (45, 35) on the block, outside the rectangle, one more.
     (list "moved-layer-counts-what-is-seen"
           (lambda ()
-            (let* ((m (new-image 100 80 RGB-IMAGE #f)) (image (car m)) (layer (cadr m)))
-              (fill-block! image layer 10 10 40 30 fg)
-              (gimp-image-resize image 200 150 0 0)
-              (gimp-layer-set-offsets layer 30 20)
+            (let* ((m (moved-block-image 10 10 40 30 200 150 30 20)) (image (car m)))
               (exact-pixel-calls! image)
               (gimp-image-select-rectangle image CHANNEL-OP-REPLACE 60 0 100 45)
               (put-pixels! (selection image) '((45 35 100)))
@@ -125,12 +133,7 @@
           (lambda () (off-the-edge! (new-image 100 80 RGB-IMAGE #f)))
           1050)
     (list "moved-layer-no-selection-counts-whole-layer"
-          (lambda ()
-            (let* ((m (new-image 100 80 RGB-IMAGE #f)) (image (car m)) (layer (cadr m)))
-              (fill-block! image layer 30 5 50 40 fg)
-              (gimp-image-resize image 120 100 0 0)
-              (gimp-layer-set-offsets layer 15 10)
-              m))
+          (lambda () (moved-block-image 30 5 50 40 120 100 15 10))
           2000)))
 
 ; A changed foreground colour is counted: two blocks, 600 and 550 pixels,
@@ -151,14 +154,10 @@
 ; --- the settings record ------------------------------------------------------
 
 (define (run-saves-and-reuses)
-  (expect-area (expected-areas 600 50 1000000)
-               (area-call RUN-NONINTERACTIVE million-image million-layer 600 50)
-               "non-interactive 600 50")
+  (expect-million-area 600 50 RUN-NONINTERACTIVE 600 50 "non-interactive 600 50")
   (expect-record (record-bytes 600 50) "record after the non-interactive run")
   ; The last-values call's own dpi and scale are not used.
-  (expect-area (expected-areas 600 50 1000000)
-               (area-call RUN-WITH-LAST-VALS million-image million-layer 77 77)
-               "last values")
+  (expect-million-area 600 50 RUN-WITH-LAST-VALS 77 77 "last values")
   (expect-record (record-bytes 600 50) "record after the last-values run"))
 
 ; Records of other lengths under "Area" (from some other script) leave the
@@ -172,9 +171,7 @@
 (define (run-foreign-record c)
   (let ((record (cadr c)))
     (store-record! record)
-    (expect-area (expected-areas 300 10000 1000000)
-                 (area-call RUN-WITH-LAST-VALS million-image million-layer 77 77)
-                 "last values")
+    (expect-million-area 300 10000 RUN-WITH-LAST-VALS 77 77 "last values")
     (expect-record record "the foreign record")))
 
 ; --- calls the plug-in refuses ------------------------------------------------

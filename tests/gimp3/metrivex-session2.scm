@@ -8,15 +8,9 @@
 (t-plan 2)
 (t-case "last-values-survive-a-restart"
         (lambda ()
-          (expect-area (expected-areas 400 25000 1000000)
-                       (area-call RUN-WITH-LAST-VALS million-image million-layer 77 77)
-                       "last values")))
+          (expect-million-area 400 25000 RUN-WITH-LAST-VALS 77 77 "last values")))
 (t-case "last-values-after-restart-then-non-interactive"
         (lambda ()
-          (expect-area (expected-areas 300 1 1000000)
-                       (area-call RUN-NONINTERACTIVE million-image million-layer 300 1)
-                       "non-interactive")
-          (expect-area (expected-areas 300 1 1000000)
-                       (area-call RUN-WITH-LAST-VALS million-image million-layer 77 77)
-                       "last values")))
+          (expect-million-area 300 1 RUN-NONINTERACTIVE 300 1 "non-interactive")
+          (expect-million-area 300 1 RUN-WITH-LAST-VALS 77 77 "last values")))
 (gimp-image-delete million-image)

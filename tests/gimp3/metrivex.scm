@@ -125,6 +125,13 @@
 (define (with-hole image) (gimp-image-select-rectangle image CHANNEL-OP-SUBTRACT 30 400 1 1))
 (define (with-partial-pixel image) (put-mask-pixel! image 30 400 '(128 128 128)))
 (define (with-notch image) (gimp-image-select-rectangle image CHANNEL-OP-SUBTRACT 5 500 3 10))
+; A builder of a W x H image of TYPE and PRECISION with one block of the
+; foreground colour, BW x BH at X Y.
+(define (block-image w h type precision x y bw bh)
+  (lambda ()
+    (let ((m (new-image w h type precision)))
+      (fill-block! (car m) (cadr m) x y bw bh fg)
+      m)))
 
 (define count-cases
   (list
@@ -137,10 +144,7 @@
           (tall-rectangle PRECISION-U8-NON-LINEAR with-partial-pixel) 44000)
     (list "tall-rectangle-with-a-notch" (tall-rectangle PRECISION-U16-NON-LINEAR with-notch) 43970)
     (list "no-selection-counts-whole-layer"
-          (lambda ()
-            (let ((m (new-image 300 200 RGB-IMAGE PRECISION-U8-NON-LINEAR)))
-              (fill-block! (car m) (cadr m) 100 60 70 50 fg)
-              m))
+          (block-image 300 200 RGB-IMAGE PRECISION-U8-NON-LINEAR 100 60 70 50)
           3500)
     (list "no-pixel-of-the-colour"
           (lambda () (new-image 300 200 RGB-IMAGE PRECISION-U8-NON-LINEAR))
@@ -159,16 +163,10 @@
     ; double GIMP stores the colour a few units in the last place away from
     ; what the plug-in converts the foreground to, and it counts all the same.
     (list "edit-filled-block-counts-float"
-          (lambda ()
-            (let ((m (new-image 120 90 RGB-IMAGE PRECISION-FLOAT-LINEAR)))
-              (fill-block! (car m) (cadr m) 10 10 40 30 fg)
-              m))
+          (block-image 120 90 RGB-IMAGE PRECISION-FLOAT-LINEAR 10 10 40 30)
           1200)
     (list "edit-filled-block-counts-double"
-          (lambda ()
-            (let ((m (new-image 120 90 RGBA-IMAGE PRECISION-DOUBLE-NON-LINEAR)))
-              (fill-block! (car m) (cadr m) 10 10 40 30 fg)
-              m))
+          (block-image 120 90 RGBA-IMAGE PRECISION-DOUBLE-NON-LINEAR 10 10 40 30)
           1200)
     feathered-selection-case
     (list "one-pixel-layer"
@@ -206,16 +204,10 @@
 ; --- last values ------------------------------------------------------------------
 
 (define (run-saves-and-reuses)
-  (expect-area (expected-areas 600 50 1000000)
-               (area-call RUN-NONINTERACTIVE million-image million-layer 600 50)
-               "non-interactive 600 50")
+  (expect-million-area 600 50 RUN-NONINTERACTIVE 600 50 "non-interactive 600 50")
   ; The last-values call's own dpi and scale are not used.
-  (expect-area (expected-areas 600 50 1000000)
-               (area-call RUN-WITH-LAST-VALS million-image million-layer 77 77)
-               "last values")
-  (expect-area (expected-areas 600 50 1000000)
-               (area-call RUN-WITH-LAST-VALS million-image million-layer 1 1)
-               "last values again"))
+  (expect-million-area 600 50 RUN-WITH-LAST-VALS 77 77 "last values")
+  (expect-million-area 600 50 RUN-WITH-LAST-VALS 1 1 "last values again"))
 
 ; Records the plug-in did not write (another program's, a damaged profile)
 ; leave the defaults in force, and a last-values run leaves them alone.
@@ -227,9 +219,7 @@
 
 (define (run-foreign-record c)
   (store-parasite! (cadr c))
-  (expect-area (expected-areas 300 10000 1000000)
-               (area-call RUN-WITH-LAST-VALS million-image million-layer 77 77)
-               "last values")
+  (expect-million-area 300 10000 RUN-WITH-LAST-VALS 77 77 "last values")
   (t-expect-equal (list settings-parasite 1 (cadr c)) (stored-parasite) "the foreign record"))
 
 ; --- calls the plug-in refuses ------------------------------------------------------
@@ -267,9 +257,7 @@
     (t-expect-error
       (lambda () (area RUN-NONINTERACTIVE (car made) (cadr made) 300 10000))
       "area")
-    (expect-area (expected-areas 600 50 1000000)
-                 (area-call RUN-WITH-LAST-VALS million-image million-layer 77 77)
-                 "last values after the refused call")))
+    (expect-million-area 600 50 RUN-WITH-LAST-VALS 77 77 "last values after the refused call")))
 
 ; Two drawables get a calling error whose message says why.
 (define (run-two-drawables-message)
@@ -303,9 +291,7 @@
         (lambda ()
           (t-expect-equal -1 (area-call RUN-INTERACTIVE million-image million-layer 5 5)
                           "interactive area")
-          (expect-area (expected-areas 600 50 1000000)
-                       (area-call RUN-WITH-LAST-VALS million-image million-layer 77 77)
-                       "last values")))
+          (expect-million-area 600 50 RUN-WITH-LAST-VALS 77 77 "last values")))
 (for-each (lambda (c) (t-case (car c) (lambda () (run-refusal-case c)))) refusal-cases)
 (t-case "two-drawables-message" run-two-drawables-message)
 ; The last successful run of this session, whose values the next session
@@ -315,10 +301,6 @@
         (lambda ()
           (store-parasite! "abc")
           (gimp-context-set-foreground fg)
-          (expect-area (expected-areas 400 25000 1000000)
-                       (area-call RUN-NONINTERACTIVE million-image million-layer 400 25000)
-                       "area")
-          (expect-area (expected-areas 400 25000 1000000)
-                       (area-call RUN-WITH-LAST-VALS million-image million-layer 77 77)
-                       "last values")))
+          (expect-million-area 400 25000 RUN-NONINTERACTIVE 400 25000 "area")
+          (expect-million-area 400 25000 RUN-WITH-LAST-VALS 77 77 "last values")))
 (gimp-image-delete million-image)
