@@ -78,15 +78,7 @@ as_raw_u16() {
       convert "$1" -depth 16 -endian LSB rgb:-; } >"$2"
 }
 
-# A wrapper in place of gimp-console that notes each start.
-t_gimp_console
-cat >"$W/count-gimp" <<EOF
-#!/usr/bin/env bash
-echo start >>"$W/gimp-starts"
-exec "$REPLY" "\$@"
-EOF
-chmod +x "$W/count-gimp"
-gimp_starts() { if [ -f "$W/gimp-starts" ]; then wc -l <"$W/gimp-starts"; else echo 0; fi; }
+t_counting_gimp
 
 case_good_run() {
   local before f base n=0
@@ -210,17 +202,24 @@ case_awkward_names() {
   expect_clean
 }
 
+# The five pictures of the workers' cases, in $W/jobs; their paths in the
+# caller's array files.
+worker_files() {
+  local i
+  mkdir -p "$W/jobs"
+  for i in 1 2 3 4 5; do
+    "$png_tool" make art $((40 + i)) 30 4 "$W/jobs/f$i.png"
+    files+=("$W/jobs/f$i.png")
+  done
+}
+
 case_workers() {
   local i files=()
   if [ "$VEX_ENGINE" = direct ]; then
     case_no_gimp
     return
   fi
-  mkdir -p "$W/jobs"
-  for i in 1 2 3 4 5; do
-    "$png_tool" make art $((40 + i)) 30 4 "$W/jobs/f$i.png"
-    files+=("$W/jobs/f$i.png")
-  done
+  worker_files
   rm -f "$W/gimp-starts"
   GIMP_CONSOLE="$W/count-gimp" fe_run "$fe" -q --out "$W/jobs-2" -j 2 "${files[@]}"
   expect_status 0
@@ -257,11 +256,7 @@ case_workers() {
 # gives the same results with one worker as with several.
 case_no_gimp() {
   local i files=()
-  mkdir -p "$W/jobs"
-  for i in 1 2 3 4 5; do
-    "$png_tool" make art $((40 + i)) 30 4 "$W/jobs/f$i.png"
-    files+=("$W/jobs/f$i.png")
-  done
+  worker_files
   rm -f "$W/gimp-starts"
   GIMP_CONSOLE="$W/count-gimp" fe_run "$fe" -q --out "$W/jobs-3" -j 3 "${files[@]}"
   expect_status 0

@@ -20,6 +20,10 @@
 #   t_gimp_console           the batch GIMP the front-ends find, in REPLY
 #                            (with its major in T_GIMP_MAJOR), for a
 #                            wrapper that stands in for it
+#   t_counting_gimp          $T_WORK/count-gimp, a wrapper in place of that
+#                            GIMP that notes each start in
+#                            $T_WORK/gimp-starts; gimp_starts prints how
+#                            many there were
 #
 # shellcheck shell=bash
 
@@ -54,6 +58,17 @@ t_gimp_console() {
     REPLY=gimp-console T_GIMP_MAJOR=""
   fi
 }
+
+t_counting_gimp() {
+  t_gimp_console
+  cat >"$T_WORK/count-gimp" <<EOF
+#!/usr/bin/env bash
+echo start >>"$T_WORK/gimp-starts"
+exec "$REPLY" "\$@"
+EOF
+  chmod +x "$T_WORK/count-gimp"
+}
+gimp_starts() { if [ -f "$T_WORK/gimp-starts" ]; then wc -l <"$T_WORK/gimp-starts"; else echo 0; fi; }
 
 fe_run() {
   T_OUT="$T_WORK/stdout" T_ERR="$T_WORK/stderr"

@@ -93,14 +93,7 @@ for f in c120 c250 c370 rgb480 palette480 rgba480; do
 done
 check_fixture "$in/grey200.png" 200 '#808080'
 
-t_gimp_console
-cat >"$W/count-gimp" <<EOF
-#!/usr/bin/env bash
-echo start >>"$W/gimp-starts"
-exec "$REPLY" "\$@"
-EOF
-chmod +x "$W/count-gimp"
-gimp_starts() { if [ -f "$W/gimp-starts" ]; then wc -l <"$W/gimp-starts"; else echo 0; fi; }
+t_counting_gimp
 
 case_good_run() {
   local names=(million c120 rgba480 c250 palette480 c370) want="" n

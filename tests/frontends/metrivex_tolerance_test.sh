@@ -296,7 +296,7 @@ case_bad_values_and_unit_line() {
 }
 
 case_help_and_completion() {
-  local opt words
+  local opt
   fe_run "$fe" --help
   expect_status 0
   for opt in "--tolerance T" "--min-region N" "--unit U" "mm2, m2, ha, km2 or acre" CIEDE2000; do
@@ -307,27 +307,23 @@ case_help_and_completion() {
   done
   # shellcheck source=../../completion/metrivex-area
   source "$here/../../completion/metrivex-area"
-  COMP_WORDS=(metrivex-area --mi)
-  COMP_CWORD=1
-  _metrivex_area
-  [ "${COMPREPLY[*]}" = "--min-region" ] || t_bad "completion of --mi: ${COMPREPLY[*]}"
-  COMP_WORDS=(metrivex-area --to)
-  COMP_CWORD=1
-  _metrivex_area
-  [ "${COMPREPLY[*]}" = "--tolerance" ] || t_bad "completion of --to: ${COMPREPLY[*]}"
-  COMP_WORDS=(metrivex-area --unit "")
-  COMP_CWORD=2
-  _metrivex_area
-  words="${COMPREPLY[*]}"
-  [ "$words" = "mm2 m2 ha km2 acre" ] || t_bad "completion after --unit: $words"
-  COMP_WORDS=(metrivex-area --unit "=" h)
-  COMP_CWORD=3
-  _metrivex_area
-  [ "${COMPREPLY[*]}" = "ha" ] || t_bad "completion of --unit=h: ${COMPREPLY[*]}"
-  COMP_WORDS=(metrivex-area --tolerance "")
-  COMP_CWORD=2
-  _metrivex_area
-  [ ${#COMPREPLY[@]} = 0 ] || t_bad "completion after --tolerance offers ${COMPREPLY[*]}"
+  # completes WANT WORD...: completing the last WORD of "metrivex-area
+  # WORD..." offers WANT (nothing at all where WANT is empty).
+  completes() {
+    local want="$1"
+    shift
+    COMP_WORDS=(metrivex-area "$@")
+    COMP_CWORD=$#
+    _metrivex_area
+    if [ "${COMPREPLY[*]}" != "$want" ] || { [ -z "$want" ] && [ ${#COMPREPLY[@]} != 0 ]; }; then
+      t_bad "completion of '$*' offers '${COMPREPLY[*]}', not '$want'"
+    fi
+  }
+  completes --min-region --mi
+  completes --tolerance --to
+  completes "mm2 m2 ha km2 acre" --unit ""
+  completes ha --unit "=" h
+  completes "" --tolerance ""
 }
 
 t_case "each colour's pixels and regions equal the reference: PNG, RGBA, 16-bit, JPEG" case_against_reference

@@ -30,10 +30,12 @@ pk_init
 names=(blenvex metrivex)
 
 # new_home NAME: an empty home with the ~/.config and ~/.local that every
-# desktop has (shared by all programs, never made or removed by the install).
+# desktop has (shared by all programs, never made or removed by the install);
+# $profile is the GIMP profile folder in it.
 new_home() {
   export HOME="$PK_WORK/$1"
   mkdir -p "$HOME/.config" "$HOME/.local"
+  profile="$HOME/.config/GIMP/$gimp"
 }
 
 # A profile as GIMP leaves it after its first start, with a plug-in of the
@@ -44,6 +46,12 @@ fill_profile() {
   echo '(show-tips no)' >"$profile/gimprc"
   install -D -m 755 /bin/true "$profile/plug-ins/mine/mine"
   install -m 700 /bin/true "$profile/plug-ins/flat-one"
+}
+
+# new_filled_home NAME: new_home NAME with the profile filled.
+new_filled_home() {
+  new_home "$1"
+  fill_profile "$profile"
 }
 
 commands="$(pk_command_files "$src")"
@@ -79,9 +87,7 @@ expect_installed() {
 }
 
 echo "# a profile GIMP has filled: only the two programs come and go"
-new_home filled
-profile="$HOME/.config/GIMP/$gimp"
-fill_profile "$profile"
+new_filled_home filled
 before="$(pk_tree "$HOME")"
 pk_make "$src" "$build" install-user || exit 1
 expect_installed "$profile" "filled profile"
@@ -154,7 +160,6 @@ echo "# other profiles: install-user names them, uninstall-user clears those of 
 # of the same major without it, one of the other major with a copy of its
 # own. Only the first changes, and keeps what is not the plug-ins'.
 new_home others
-profile="$HOME/.config/GIMP/$gimp"
 major="${gimp%%.*}"
 same_with="$major.0"
 [ "$same_with" = "$gimp" ] && same_with="$major.2"
@@ -188,9 +193,7 @@ pk_expect_eq "$(printf '%s\n' flat-one mine/mine)" \
   "other profiles: the user's own plug-ins in GIMP/$same_with stay"
 
 echo "# a file of the user's own in a plug-in's folder stays, and so does the folder"
-new_home own
-profile="$HOME/.config/GIMP/$gimp"
-fill_profile "$profile"
+new_filled_home own
 pk_make "$src" "$build" install-user || exit 1
 echo "my notes" >"$profile/plug-ins/blenvex/notes.txt"
 pk_make "$src" "$build" uninstall-user || exit 1
@@ -199,9 +202,7 @@ pk_expect_eq "$(printf '%s\n' blenvex/notes.txt flat-one mine/mine)" \
   "own file: what uninstall-user leaves in plug-ins/"
 
 echo "# an earlier install's batch/ folder in the profile goes with uninstall-user"
-new_home earlier
-profile="$HOME/.config/GIMP/$gimp"
-fill_profile "$profile"
+new_filled_home earlier
 before="$(pk_tree "$HOME")"
 pk_make "$src" "$build" install-user || exit 1
 for f in batch/blenvex-files batch/metrivex-area batch/lib/vex-engine batch/lib/gimp-batch.sh; do
@@ -212,7 +213,6 @@ pk_expect_eq "$before" "$(pk_tree "$HOME")" "earlier batch/ folder: home after u
 
 echo "# an older single-file install in the way stops install-user with a clear word"
 new_home older
-profile="$HOME/.config/GIMP/$gimp"
 install -D -m 755 /bin/true "$profile/plug-ins/blenvex"
 before="$(pk_tree "$HOME")"
 if pk_make "$src" "$build" install-user >/dev/null; then
@@ -224,7 +224,6 @@ pk_expect_eq "$before" "$(pk_tree "$HOME")" "older copy: home after the refused 
 
 echo "# a copy in the user's profile hides a system install: a note says so"
 new_home hidden
-profile="$HOME/.config/GIMP/$gimp"
 install -D -m 755 /bin/true "$profile/plug-ins/blenvex/blenvex"
 install -D -m 755 /bin/true "$profile/plug-ins/metrivex"
 mkdir -p "$PK_WORK/system/plug-ins"
