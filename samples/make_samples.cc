@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "tests/support/mix_bits.h"
+#include "tests/support/pixel_stats.h"
 #include "tests/support/png_io.h"
 #include "tests/support/png_phys.h"
 
@@ -285,13 +286,7 @@ Shape shape_of(const Canvas &c, const std::vector<bool> &m) {
     for (int x = 0; x < c.w; ++x) {
       if (!m[static_cast<std::size_t>(y) * c.w + x]) continue;
       if (s.first < 0) s.first = static_cast<long>(y) * c.w + x;
-      ++s.pixels;
-      s.sum_x += x;
-      s.sum_y += y;
-      s.left = std::min(s.left, x);
-      s.right = std::max(s.right, x);
-      s.top = std::min(s.top, y);
-      s.bottom = std::max(s.bottom, y);
+      add_pixel(s, x, y);
     }
   return s;
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "area_measure/core/regions.h"
+#include "tests/support/pixel_stats.h"
 
 inline std::vector<RegionStats> flood_fill_regions(const std::vector<std::uint32_t> &cells, int w,
                                                    int h) {
@@ -34,13 +35,7 @@ inline std::vector<RegionStats> flood_fill_regions(const std::vector<std::uint32
       while (!stack.empty()) {
         const auto [px, py] = stack.back();
         stack.pop_back();
-        ++r.pixels;
-        r.sum_x += px;
-        r.sum_y += py;
-        r.left = std::min(r.left, px);
-        r.right = std::max(r.right, px);
-        r.top = std::min(r.top, py);
-        r.bottom = std::max(r.bottom, py);
+        add_pixel(r, px, py);
         for (int dy = -1; dy <= 1; ++dy)
           for (int dx = -1; dx <= 1; ++dx) {
             const int nx = px + dx, ny = py + dy;
