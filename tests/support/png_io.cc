@@ -49,21 +49,6 @@ int bpp_of_color_type(int color_type) {
   }
 }
 
-int color_type_of_bpp(int bpp) {
-  switch (bpp) {
-    case 1:
-      return PNG_COLOR_TYPE_GRAY;
-    case 2:
-      return PNG_COLOR_TYPE_GRAY_ALPHA;
-    case 3:
-      return PNG_COLOR_TYPE_RGB;
-    case 4:
-      return PNG_COLOR_TYPE_RGB_ALPHA;
-    default:
-      return -1;
-  }
-}
-
 // The libpng part of reading. The calls that may longjmp run inside
 // run_guarded (png_guard.h); the row pointers live here, outside the jump.
 bool read_stream(std::FILE *f, Image *image, ErrorSink *sink, std::string *why) {
@@ -146,6 +131,21 @@ bool write_stream(std::FILE *f, const Image &image, ErrorSink *sink, std::string
 }
 
 }  // namespace
+
+int color_type_of_bpp(int bpp) {
+  switch (bpp) {
+    case 1:
+      return PNG_COLOR_TYPE_GRAY;
+    case 2:
+      return PNG_COLOR_TYPE_GRAY_ALPHA;
+    case 3:
+      return PNG_COLOR_TYPE_RGB;
+    case 4:
+      return PNG_COLOR_TYPE_RGB_ALPHA;
+    default:
+      return -1;
+  }
+}
 
 Image make_image(int width, int height, int bpp) {
   Image image;

@@ -38,4 +38,8 @@ bool read_png(const std::string &path, Image *image, std::string *error);
 // Writes the image as a non-interlaced 8-bit PNG of the matching colour type.
 bool write_png(const std::string &path, const Image &image, std::string *error);
 
+// That colour type, libpng's PNG_COLOR_TYPE_* for an image of bpp bytes a
+// pixel (1 to 4), or -1 for any other bpp.
+int color_type_of_bpp(int bpp);
+
 }  // namespace png_io

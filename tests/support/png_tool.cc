@@ -418,19 +418,6 @@ std::vector<png_byte> samples_of(const png_io::Image &im) {
   return std::vector<png_byte>(im.pixels.begin(), im.pixels.end());
 }
 
-int colour_type_of(const png_io::Image &im) {
-  switch (im.bpp) {
-    case 1:
-      return PNG_COLOR_TYPE_GRAY;
-    case 2:
-      return PNG_COLOR_TYPE_GRAY_ALPHA;
-    case 3:
-      return PNG_COLOR_TYPE_RGB;
-    default:
-      return PNG_COLOR_TYPE_RGB_ALPHA;
-  }
-}
-
 int cmd_trns(int argc, char **argv) {
   if (argc != 5) return usage();
   png_io::Image im;
@@ -444,7 +431,7 @@ int cmd_trns(int argc, char **argv) {
   out.width = im.width;
   out.height = im.height;
   out.bit_depth = 8;
-  out.color_type = colour_type_of(im);
+  out.color_type = png_io::color_type_of_bpp(im.bpp);
   out.row_bytes = static_cast<std::size_t>(im.width) * im.bpp;
   out.rows = samples_of(im);
   out.has_trns_colour = true;
@@ -486,7 +473,7 @@ int cmd_deep(int argc, char **argv) {
   out.width = im.width;
   out.height = im.height;
   out.bit_depth = 16;
-  out.color_type = colour_type_of(im);
+  out.color_type = png_io::color_type_of_bpp(im.bpp);
   out.row_bytes = static_cast<std::size_t>(im.width) * im.bpp * 2;
   // v * 257 is the byte v twice, in either byte order.
   out.rows.reserve(im.pixels.size() * 2);
