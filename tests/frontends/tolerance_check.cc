@@ -109,23 +109,17 @@ int measure(int argc, char **argv) {
   std::vector<long long> pixels(legend.size(), 0);
   for (const RegionStats &r : regions)
     if (r.pixels >= min) pixels[r.class_id - 1] += r.pixels;
+  // A colour given again after its first is that colour's too: the index
+  // of its first time.
+  auto first_of = [&names](std::size_t k) {
+    std::size_t j = 0;
+    while (names[j] != names[k]) ++j;
+    return j;
+  };
+  for (std::size_t k = 0; k < legend.size(); ++k)
+    std::printf("pixels %s %lld\n", names[k].c_str(), pixels[first_of(k)]);
   for (std::size_t k = 0; k < legend.size(); ++k) {
-    // A colour given again after its first is that colour's too.
-    std::size_t first = k;
-    for (std::size_t j = 0; j < k; ++j)
-      if (names[j] == names[k]) {
-        first = j;
-        break;
-      }
-    std::printf("pixels %s %lld\n", names[k].c_str(), pixels[first]);
-  }
-  for (std::size_t k = 0; k < legend.size(); ++k) {
-    std::size_t first = k;
-    for (std::size_t j = 0; j < k; ++j)
-      if (names[j] == names[k]) {
-        first = j;
-        break;
-      }
+    const std::size_t first = first_of(k);
     int number = 0;
     for (const RegionStats &r : regions)
       if (r.class_id == first + 1 && r.pixels >= min)
