@@ -8,7 +8,7 @@ endif()
 find_package(PNG REQUIRED)
 add_executable(gegl_png_check ${PROJECT_SOURCE_DIR}/tests/gegl/gegl_png_check.cc)
 target_include_directories(gegl_png_check PRIVATE ${PROJECT_SOURCE_DIR})
-target_link_libraries(gegl_png_check PRIVATE PNG::PNG)
+target_link_libraries(gegl_png_check PRIVATE test_png_io)
 
 add_test(NAME gegl_tool_blenvex
   COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/gegl_tool_test.sh

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "tests/support/plain_rule_typed.h"
+#include "tests/support/png_io.h"
 
 namespace {
 
@@ -36,29 +37,8 @@ struct Header {
   int width = 0, height = 0, channels = 0, depth = 0;
 };
 
-// The libpng calls, with setjmp, on buffers the caller sized: nothing in
-// these functions grows a container after setjmp.
-bool read_header(std::FILE *f, png_structp png, png_infop info, Header *h) {
-  if (setjmp(png_jmpbuf(png))) return false;
-  png_init_io(png, f);
-  png_read_info(png, info);
-  const int type = png_get_color_type(png, info);
-  h->depth = png_get_bit_depth(png, info);
-  if (type == PNG_COLOR_TYPE_PALETTE || (h->depth != 8 && h->depth != 16)) return false;
-  if (png_get_interlace_type(png, info) != PNG_INTERLACE_NONE) return false;
-  if (h->depth == 16) png_set_swap(png);  // samples in the machine's byte order
-  h->width = static_cast<int>(png_get_image_width(png, info));
-  h->height = static_cast<int>(png_get_image_height(png, info));
-  h->channels = png_get_channels(png, info);
-  return true;
-}
-
-bool read_rows(png_structp png, png_bytep *rows) {
-  if (setjmp(png_jmpbuf(png))) return false;
-  png_read_image(png, rows);
-  return true;
-}
-
+// The libpng calls of writing, with setjmp, on rows the caller made:
+// nothing in this function grows a container after setjmp.
 bool write_rows(std::FILE *f, png_structp png, png_infop info, const Header &h, png_bytep *rows) {
   if (setjmp(png_jmpbuf(png))) return false;
   static const int kType[5] = {0, PNG_COLOR_TYPE_GRAY, PNG_COLOR_TYPE_GRAY_ALPHA,
@@ -71,37 +51,6 @@ bool write_rows(std::FILE *f, png_structp png, png_infop info, const Header &h, 
   png_write_image(png, rows);
   png_write_end(png, nullptr);
   return true;
-}
-
-// Samples of either depth, widened to 16-bit storage.
-struct Image {
-  Header h;
-  std::vector<std::uint16_t> samples;
-};
-
-bool read_png(const char *path, Image *im) {
-  std::FILE *f = std::fopen(path, "rb");
-  if (!f) return false;
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  bool ok = info && read_header(f, png, info, &im->h);
-  if (ok) {
-    const std::size_t row_bytes =
-        static_cast<std::size_t>(im->h.width) * im->h.channels * im->h.depth / 8;
-    std::vector<std::uint8_t> bytes(row_bytes * im->h.height);
-    std::vector<png_bytep> rows(im->h.height);
-    for (int y = 0; y < im->h.height; ++y) rows[y] = bytes.data() + row_bytes * y;
-    ok = read_rows(png, rows.data());
-    if (ok) {
-      im->samples.resize(bytes.size() * 8 / im->h.depth);
-      for (std::size_t i = 0; i < im->samples.size(); ++i)
-        im->samples[i] =
-            im->h.depth == 8 ? bytes[i] : std::uint16_t(bytes[2 * i] | bytes[2 * i + 1] << 8);
-    }
-  }
-  png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
-  std::fclose(f);
-  return ok;
 }
 
 int make(int width, int height, int channels, const char *out) {
@@ -142,71 +91,49 @@ int make(int width, int height, int channels, const char *out) {
   return std::fclose(f) == 0 && ok ? 0 : 2;
 }
 
-// The plain rule on a tile: nine copies side by side smoothed as one image,
-// cut back to the middle copy.
-template <typename T>
-std::vector<T> smooth_tile(const std::vector<T> &in, int w, int h, int channels, bool alpha) {
-  const std::size_t line = static_cast<std::size_t>(w) * channels;
-  std::vector<T> grid(in.size() * 9);
-  for (int y = 0; y < 3 * h; ++y)
-    for (int k = 0; k < 3; ++k)
-      std::copy_n(in.data() + (y % h) * line, line,
-                  grid.data() + (static_cast<std::size_t>(y) * 3 + k) * line);
-  const std::vector<T> all =
-      plain_typed::smooth_image<T>(grid, 3 * w, 3 * h, channels, alpha, 0, 0, 3 * w, 3 * h);
-  std::vector<T> middle;
-  for (int y = h; y < 2 * h; ++y)
-    middle.insert(middle.end(), all.begin() + (static_cast<std::size_t>(y) * 3 + 1) * line,
-                  all.begin() + (static_cast<std::size_t>(y) * 3 + 2) * line);
-  return middle;
-}
-
 int compare(const char *before_path, const char *after_path, bool tile) {
-  Image a, b;
-  if (!read_png(before_path, &a) || !read_png(after_path, &b)) {
+  png_io::Samples a, b;
+  if (!png_io::read_samples(before_path, &a) || !png_io::read_samples(after_path, &b)) {
     std::fprintf(
         stderr,
         "gegl_png_check: both files must be 8- or 16-bit grey, grey+alpha, RGB or RGBA PNGs\n");
     return 2;
   }
-  if (a.h.width != b.h.width || a.h.height != b.h.height || a.h.channels != b.h.channels ||
-      b.h.depth < a.h.depth) {
+  if (a.width != b.width || a.height != b.height || a.channels != b.channels || b.depth < a.depth) {
     std::fprintf(stderr,
                  "gegl_png_check: %dx%d %d channels %d bits, then %dx%d %d channels %d bits\n",
-                 a.h.width, a.h.height, a.h.channels, a.h.depth, b.h.width, b.h.height,
-                 b.h.channels, b.h.depth);
+                 a.width, a.height, a.channels, a.depth, b.width, b.height, b.channels, b.depth);
     return 1;
   }
-  const bool alpha = a.h.channels == 2 || a.h.channels == 4;
+  const bool alpha = a.channels == 2 || a.channels == 4;
   std::vector<std::uint16_t> want;
-  if (a.h.depth == 8) {
+  if (a.depth == 8) {
     const std::vector<std::uint8_t> in(a.samples.begin(), a.samples.end());
     const std::vector<std::uint8_t> out =
-        tile ? smooth_tile<std::uint8_t>(in, a.h.width, a.h.height, a.h.channels, alpha)
-             : plain_typed::smooth_image<std::uint8_t>(in, a.h.width, a.h.height, a.h.channels,
-                                                       alpha, 0, 0, a.h.width, a.h.height);
-    const int widen = b.h.depth == 16 ? 257 : 1;
+        tile ? plain_typed::smooth_tile<std::uint8_t>(in, a.width, a.height, a.channels, alpha)
+             : plain_typed::smooth_image<std::uint8_t>(in, a.width, a.height, a.channels, alpha, 0,
+                                                       0, a.width, a.height);
+    const int widen = b.depth == 16 ? 257 : 1;
     for (std::uint8_t v : out) want.push_back(static_cast<std::uint16_t>(v * widen));
     if (widen != 1)
       for (std::uint16_t &v : a.samples) v = static_cast<std::uint16_t>(v * widen);
   } else {
-    want = tile ? smooth_tile<std::uint16_t>(a.samples, a.h.width, a.h.height, a.h.channels, alpha)
-                : plain_typed::smooth_image<std::uint16_t>(a.samples, a.h.width, a.h.height,
-                                                           a.h.channels, alpha, 0, 0, a.h.width,
-                                                           a.h.height);
+    want = tile ? plain_typed::smooth_tile<std::uint16_t>(a.samples, a.width, a.height, a.channels,
+                                                          alpha)
+                : plain_typed::smooth_image<std::uint16_t>(a.samples, a.width, a.height, a.channels,
+                                                           alpha, 0, 0, a.width, a.height);
   }
   long wrong = 0, changed = 0;
   for (std::size_t i = 0; i < want.size(); ++i) {
     changed += want[i] != a.samples[i];
     if (want[i] != b.samples[i] && wrong++ < 5)
       std::fprintf(stderr, "gegl_png_check: sample %zu (pixel %zu,%zu): expected %u, got %u\n", i,
-                   i / a.h.channels % a.h.width, i / a.h.channels / a.h.width, want[i],
-                   b.samples[i]);
+                   i / a.channels % a.width, i / a.channels / a.width, want[i], b.samples[i]);
   }
   std::fprintf(stderr,
                "gegl_png_check: %dx%d, %d channels, %d bits: %ld samples changed by the rule, %ld "
                "mismatches\n",
-               a.h.width, a.h.height, a.h.channels, a.h.depth, changed, wrong);
+               a.width, a.height, a.channels, a.depth, changed, wrong);
   return wrong == 0 && changed > 0 ? 0 : 1;
 }
 

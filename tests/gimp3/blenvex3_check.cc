@@ -69,6 +69,18 @@ bool load(const char *path, raw::Image *img, const Babl **format) {
   return true;
 }
 
+// Whether the two images have the same size and encoding; where they do
+// not, says how they differ.
+bool alike(const raw::Image &before, const raw::Image &after) {
+  if (before.encoding == after.encoding && before.width == after.width &&
+      before.height == after.height)
+    return true;
+  std::fprintf(stderr, "blenvex3_check: before is %dx%d %s, after %dx%d %s\n", before.width,
+               before.height, before.encoding.c_str(), after.width, after.height,
+               after.encoding.c_str());
+  return false;
+}
+
 int make(const std::string &pattern, int w, int h, const char *encoding, const char *out) {
   const Babl *format = babl_format(encoding);
   const int n = babl_format_get_n_components(format);
@@ -180,13 +192,7 @@ int compare(int argc, char **argv) {
   raw::Image before, after;
   const Babl *fb, *fa;
   if (!load(argv[2], &before, &fb) || !load(argv[3], &after, &fa)) return 2;
-  if (before.encoding != after.encoding || before.width != after.width ||
-      before.height != after.height) {
-    std::fprintf(stderr, "blenvex3_check: before is %dx%d %s, after %dx%d %s\n", before.width,
-                 before.height, before.encoding.c_str(), after.width, after.height,
-                 after.encoding.c_str());
-    return 1;
-  }
+  if (!alike(before, after)) return 1;
   if (b[0] < 0 || b[1] < 0 || b[2] > before.width || b[3] > before.height || b[0] > b[2] ||
       b[1] > b[3])
     return usage();
@@ -264,13 +270,7 @@ int box(int argc, char **argv) {
   if (!load(argv[2], &before, &fb) || !load(argv[3], &after, &fa) ||
       !mask_values(argv[4], &mask, &m))
     return 2;
-  if (before.encoding != after.encoding || before.width != after.width ||
-      before.height != after.height) {
-    std::fprintf(stderr, "blenvex3_check: before is %dx%d %s, after %dx%d %s\n", before.width,
-                 before.height, before.encoding.c_str(), after.width, after.height,
-                 after.encoding.c_str());
-    return 1;
-  }
+  if (!alike(before, after)) return 1;
   const int w = before.width, h = before.height;
   if (b[0] < 0 || b[1] < 0 || b[2] > w || b[3] > h || b[0] >= b[2] || b[1] >= b[3]) return usage();
   const int bpp = babl_format_get_bytes_per_pixel(fb);

@@ -8,6 +8,7 @@
 // sum / 38 in double, converted once to the channel type, for floats.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -91,6 +92,25 @@ std::vector<T> smooth_image(const std::vector<T> &src, int width, int height, in
                   channels * sizeof(T));
     }
   return dst;
+}
+
+// The plain rule on a tile: nine copies side by side smoothed as one image,
+// cut back to the middle copy.
+template <typename T>
+std::vector<T> smooth_tile(const std::vector<T> &in, int w, int h, int channels, bool alpha) {
+  const std::size_t line = static_cast<std::size_t>(w) * channels;
+  std::vector<T> grid(in.size() * 9);
+  for (int y = 0; y < 3 * h; ++y)
+    for (int k = 0; k < 3; ++k)
+      std::copy_n(in.data() + (y % h) * line, line,
+                  grid.data() + (static_cast<std::size_t>(y) * 3 + k) * line);
+  const std::vector<T> all =
+      smooth_image<T>(grid, 3 * w, 3 * h, channels, alpha, 0, 0, 3 * w, 3 * h);
+  std::vector<T> middle;
+  for (int y = h; y < 2 * h; ++y)
+    middle.insert(middle.end(), all.begin() + (static_cast<std::size_t>(y) * 3 + 1) * line,
+                  all.begin() + (static_cast<std::size_t>(y) * 3 + 2) * line);
+  return middle;
 }
 
 }  // namespace plain_typed

@@ -147,6 +147,49 @@ int color_type_of_bpp(int bpp) {
   }
 }
 
+bool read_samples(const std::string &path, Samples *image) {
+  File f(std::fopen(path.c_str(), "rb"));
+  if (!f) return false;
+  ErrorSink sink;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &sink, on_error, on_warning);
+  if (!png) return false;
+  png_infop info = png_create_info_struct(png);
+  if (!info) {
+    png_destroy_read_struct(&png, nullptr, nullptr);
+    return false;
+  }
+  std::vector<std::uint8_t> bytes;
+  std::vector<png_bytep> rows;
+  bool kind = false;
+  const bool ran = run_guarded(png, [&](png_structp p) {
+    png_init_io(p, f.get());
+    png_read_info(p, info);
+    const int depth = png_get_bit_depth(p, info);
+    kind = png_get_color_type(p, info) != PNG_COLOR_TYPE_PALETTE && (depth == 8 || depth == 16) &&
+           png_get_interlace_type(p, info) == PNG_INTERLACE_NONE;
+    if (!kind) return;
+    if (depth == 16) png_set_swap(p);  // the low byte first
+    image->width = static_cast<int>(png_get_image_width(p, info));
+    image->height = static_cast<int>(png_get_image_height(p, info));
+    image->channels = png_get_channels(p, info);
+    image->depth = depth;
+    const std::size_t row_bytes =
+        static_cast<std::size_t>(image->width) * image->channels * depth / 8;
+    bytes.resize(row_bytes * image->height);
+    rows.resize(image->height);
+    for (int y = 0; y < image->height; ++y) rows[y] = bytes.data() + row_bytes * y;
+    png_read_image(p, rows.data());
+  });
+  png_destroy_read_struct(&png, &info, nullptr);
+  if (!ran || !kind) return false;
+  image->samples.resize(bytes.size() * 8 / image->depth);
+  for (std::size_t i = 0; i < image->samples.size(); ++i)
+    image->samples[i] = image->depth == 8
+                            ? bytes[i]
+                            : static_cast<std::uint16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
+  return true;
+}
+
 Image make_image(int width, int height, int bpp) {
   Image image;
   image.width = width;

@@ -42,4 +42,16 @@ bool write_png(const std::string &path, const Image &image, std::string *error);
 // pixel (1 to 4), or -1 for any other bpp.
 int color_type_of_bpp(int bpp);
 
+// The samples of a grey, grey+alpha, RGB or RGBA PNG of 8 or 16 bits a
+// sample, as stored, each in 16-bit storage.
+struct Samples {
+  int width = 0, height = 0, channels = 0;
+  int depth = 0;                       // 8 or 16, the file's
+  std::vector<std::uint16_t> samples;  // height rows of width * channels
+};
+
+// Reads such a PNG, not interlaced; false for any other kind, or a file that
+// cannot be read.
+bool read_samples(const std::string &path, Samples *image);
+
 }  // namespace png_io
