@@ -19,7 +19,6 @@
 // mismatch, 2 on bad usage or files that are not such PNGs.
 #include <png.h>
 
-#include <algorithm>
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
