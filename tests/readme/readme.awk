@@ -13,7 +13,8 @@
 #             CMD" naming the last command before it in the same file
 #             (empty when there is none), then "out LOC TEXT" lines
 #   spans     "span LOC SECTION TEXT" for every inline code span outside
-#             the fences, SECTION being the current "## " heading;
+#             the fences, SECTION being the current "## " heading ("-"
+#             before the first, so that no field is empty);
 #             "split LOC" for a line with an odd number of backticks
 #   links     "link LOC TARGET" for every link and image target
 #   heads     "head FILE ANCHOR" for every heading outside the fences, the
@@ -237,7 +238,7 @@ in_fence {
     ticks = gsub(/`/, "`", s)
     if (ticks % 2) print "split", loc()
     while (match(s, /`[^`]+`/)) {
-      print "span", loc(), section, substr(s, RSTART + 1, RLENGTH - 2)
+      print "span", loc(), (section == "" ? "-" : section), substr(s, RSTART + 1, RLENGTH - 2)
       s = substr(s, RSTART + RLENGTH)
     }
   }
