@@ -10,7 +10,8 @@ if(NOT HAVE_GIMP2)
 endif()
 
 add_bench_plugin(bench_area_baseline 2 ${CMAKE_CURRENT_SOURCE_DIR}/area_baseline_plugin.cc)
-add_bench_plugin(bench_area_baseline_gtk 2 ${CMAKE_CURRENT_SOURCE_DIR}/area_baseline_plugin.cc PkgConfig::GTK2)
+add_bench_plugin(bench_area_baseline_gtk 2 ${CMAKE_CURRENT_SOURCE_DIR}/area_baseline_plugin.cc
+  PkgConfig::GTK2)
 target_compile_definitions(bench_area_baseline_gtk PRIVATE
   BASELINE_PROCEDURE="bench_area_baseline_gtk")
 target_link_options(bench_area_baseline_gtk PRIVATE "LINKER:--no-as-needed")

@@ -51,17 +51,17 @@ function(add_dual_test name)
   endforeach()
 endfunction()
 
-# add_gimp_test(NAME [WINDOW | WINDOW_LARGE] [TIMEOUT SECONDS] [ENV VAR=VALUE...]
-#               COMMAND cmd...)
+# gimp_add_test(NAME name [WINDOW | WINDOW_LARGE] [TIMEOUT SECONDS]
+#               [ENV VAR=VALUE...] COMMAND cmd...)
 #
-# A test in the real GIMP, labelled gimp, with a time limit of 600 seconds
-# unless TIMEOUT says otherwise. ENV sets variables for the command (through
-# env). WINDOW runs it under the virtual screen XVFB_RUN, WINDOW_LARGE under
-# XVFB_RUN_LARGE; xvfb-run -a picks a free display by looking for lock files,
-# which two runs starting at the same moment can both find free, so every
-# such test takes the same lock.
-function(add_gimp_test name)
-  cmake_parse_arguments(T "WINDOW;WINDOW_LARGE" "TIMEOUT" "ENV;COMMAND" ${ARGN})
+# add_test for a test in the real GIMP: labelled gimp, with a time limit of
+# 600 seconds unless TIMEOUT says otherwise. ENV sets variables for the
+# command (through env). WINDOW runs it under the virtual screen XVFB_RUN,
+# WINDOW_LARGE under XVFB_RUN_LARGE; xvfb-run -a picks a free display by
+# looking for lock files, which two runs starting at the same moment can
+# both find free, so every such test takes the same lock.
+function(gimp_add_test)
+  cmake_parse_arguments(T "WINDOW;WINDOW_LARGE" "NAME;TIMEOUT" "ENV;COMMAND" ${ARGN})
   set(command ${T_COMMAND})
   if(T_WINDOW)
     set(command ${XVFB_RUN} ${command})
@@ -74,9 +74,9 @@ function(add_gimp_test name)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 600)
   endif()
-  add_test(NAME ${name} COMMAND ${command})
-  set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS gimp)
+  add_test(NAME ${T_NAME} COMMAND ${command})
+  set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS gimp)
   if(T_WINDOW OR T_WINDOW_LARGE)
-    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK xvfb_display)
+    set_tests_properties(${T_NAME} PROPERTIES RESOURCE_LOCK xvfb_display)
   endif()
 endfunction()

@@ -8,6 +8,7 @@ if(NOT HAVE_GIMP2)
 endif()
 
 set(blenvex_files $<TARGET_FILE:blenvex> $<TARGET_FILE:blenvex_check> $<TARGET_FILE:png_tool>)
-add_gimp_test(gimp_blenvex_batch COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/run-blenvex.sh ${blenvex_files})
-add_gimp_test(gimp_blenvex_undo WINDOW
+gimp_add_test(NAME gimp_blenvex_batch
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/run-blenvex.sh ${blenvex_files})
+gimp_add_test(NAME gimp_blenvex_undo WINDOW
   COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/run-blenvex-undo.sh ${blenvex_files})

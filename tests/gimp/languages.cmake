@@ -4,7 +4,7 @@
 # (3.0 or 3.2), whichever this machine has.
 foreach(language de ja)
   if(HAVE_GIMP2)
-    add_gimp_test(gimp_menu_labels_${language} TIMEOUT 300 ENV H_GIMP_HOST=2
+    gimp_add_test(NAME gimp_menu_labels_${language} TIMEOUT 300 ENV H_GIMP_HOST=2
       COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/menu-labels.sh --language ${language}
               $<TARGET_FILE:metrivex> $<TARGET_FILE:blenvex>)
   endif()
@@ -16,7 +16,7 @@ foreach(language de ja)
       set_target_properties(proc_texts PROPERTIES
         RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/test-plugins-gimp3)
     endif()
-    add_gimp_test(gimp3_menu_labels_${language} TIMEOUT 300 ENV H_GIMP_HOST=3
+    gimp_add_test(NAME gimp3_menu_labels_${language} TIMEOUT 300 ENV H_GIMP_HOST=3
       COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/menu-labels.sh --language ${language}
               $<TARGET_FILE:metrivex_gimp3> $<TARGET_FILE:blenvex_gimp3> $<TARGET_FILE:proc_texts>)
   endif()
@@ -25,11 +25,12 @@ endforeach()
 # The Procedure Browser's blurb and help of every procedure, in English: real
 # descriptions, none a placeholder (procedure-texts.sh).
 if(HAVE_GIMP2)
-  add_gimp_test(gimp_procedure_texts TIMEOUT 300 ENV H_GIMP_HOST=2
-    COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/procedure-texts.sh $<TARGET_FILE:metrivex> $<TARGET_FILE:blenvex>)
+  gimp_add_test(NAME gimp_procedure_texts TIMEOUT 300 ENV H_GIMP_HOST=2
+    COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/procedure-texts.sh
+            $<TARGET_FILE:metrivex> $<TARGET_FILE:blenvex>)
 endif()
 if(HAVE_GIMP3)
-  add_gimp_test(gimp3_procedure_texts TIMEOUT 300 ENV H_GIMP_HOST=3
+  gimp_add_test(NAME gimp3_procedure_texts TIMEOUT 300 ENV H_GIMP_HOST=3
     COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/procedure-texts.sh
             $<TARGET_FILE:metrivex_gimp3> $<TARGET_FILE:blenvex_gimp3> $<TARGET_FILE:proc_texts>)
 endif()

@@ -9,22 +9,22 @@ if(NOT HAVE_GIMP2)
 endif()
 
 set(metrivex_batch bash ${CMAKE_CURRENT_LIST_DIR}/metrivex.sh $<TARGET_FILE:metrivex>)
-add_gimp_test(gimp_metrivex_batch COMMAND ${metrivex_batch})
+gimp_add_test(NAME gimp_metrivex_batch COMMAND ${metrivex_batch})
 # The same cases in GIMP set to German: what scripts get is the same in
 # every language.
-add_gimp_test(gimp_metrivex_batch_de ENV H_LOCALE=de_DE.UTF-8 H_LANGUAGE=de
+gimp_add_test(NAME gimp_metrivex_batch_de ENV H_LOCALE=de_DE.UTF-8 H_LANGUAGE=de
   COMMAND ${metrivex_batch})
 
 # plug-in-metrivex-area, the count under the tolerance rule.
-add_gimp_test(gimp_metrivex_rule
+gimp_add_test(NAME gimp_metrivex_rule
   COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/metrivex-rule.sh $<TARGET_FILE:metrivex>)
 
 # The dialog under a virtual screen; then the same in GIMP set to German
 # and to Japanese: the dialog's texts and the readout's decimal separator
 # in the language, what scripts get unchanged.
 set(metrivex_dialog bash ${CMAKE_CURRENT_LIST_DIR}/metrivex-dialog.sh)
-add_gimp_test(gimp_metrivex_dialog WINDOW COMMAND ${metrivex_dialog} $<TARGET_FILE:metrivex>)
+gimp_add_test(NAME gimp_metrivex_dialog WINDOW COMMAND ${metrivex_dialog} $<TARGET_FILE:metrivex>)
 foreach(language de ja)
-  add_gimp_test(gimp_metrivex_dialog_${language} WINDOW
+  gimp_add_test(NAME gimp_metrivex_dialog_${language} WINDOW
     COMMAND ${metrivex_dialog} --language ${language} $<TARGET_FILE:metrivex>)
 endforeach()

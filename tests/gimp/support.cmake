@@ -23,11 +23,11 @@ add_dual_test(png_io_test
   LIBS PNG::PNG)
 
 # The self-test once in each GIMP this machine has.
-foreach(host 2 3)
-  if(HAVE_GIMP${host})
-    string(REPLACE gimp2 gimp name gimp${host}_harness_selftest)
-    add_gimp_test(${name} ENV H_GIMP_HOST=${host}
-      COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/selftest.sh
-              $<TARGET_FILE:png_tool> $<TARGET_FILE:blenvex_check>)
-  endif()
-endforeach()
+set(harness_selftest bash ${CMAKE_CURRENT_LIST_DIR}/selftest.sh
+  $<TARGET_FILE:png_tool> $<TARGET_FILE:blenvex_check>)
+if(HAVE_GIMP2)
+  gimp_add_test(NAME gimp_harness_selftest ENV H_GIMP_HOST=2 COMMAND ${harness_selftest})
+endif()
+if(HAVE_GIMP3)
+  gimp_add_test(NAME gimp3_harness_selftest ENV H_GIMP_HOST=3 COMMAND ${harness_selftest})
+endif()

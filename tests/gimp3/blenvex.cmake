@@ -15,9 +15,11 @@ if(HAVE_GIMP3)
   target_include_directories(blenvex3_check PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(blenvex3_check PRIVATE PkgConfig::BLENVEX3_BABL)
 
-  set(blenvex3_files $<TARGET_FILE:blenvex_gimp3> $<TARGET_FILE:raw_pixels> $<TARGET_FILE:blenvex3_check>)
-  add_gimp_test(gimp3_blenvex_batch COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/run-blenvex.sh ${blenvex3_files})
-  add_gimp_test(gimp3_blenvex_undo WINDOW
+  set(blenvex3_files
+    $<TARGET_FILE:blenvex_gimp3> $<TARGET_FILE:raw_pixels> $<TARGET_FILE:blenvex3_check>)
+  gimp_add_test(NAME gimp3_blenvex_batch
+    COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/run-blenvex.sh ${blenvex3_files})
+  gimp_add_test(NAME gimp3_blenvex_undo WINDOW
     COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/run-blenvex-undo.sh ${blenvex3_files})
 endif()
 
@@ -25,13 +27,15 @@ endif()
 # inside selections, live and in an XCF, beside the plug-in.
 if(HAVE_GIMP3 AND TARGET blenvex_gegl)
   set(blenvex3_filter_files $<TARGET_FILE:blenvex_gegl> ${blenvex3_files})
-  add_gimp_test(gimp3_blenvex_filter COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/run-blenvex-filter.sh ${blenvex3_filter_files})
+  gimp_add_test(NAME gimp3_blenvex_filter
+    COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/run-blenvex-filter.sh ${blenvex3_filter_files})
   set(blenvex3_dialog bash ${CMAKE_CURRENT_LIST_DIR}/run-blenvex-filter-dialog.sh)
-  add_gimp_test(gimp3_blenvex_filter_dialog WINDOW_LARGE COMMAND ${blenvex3_dialog} ${blenvex3_filter_files})
+  gimp_add_test(NAME gimp3_blenvex_filter_dialog WINDOW_LARGE
+    COMMAND ${blenvex3_dialog} ${blenvex3_filter_files})
   # The same in GIMP 3 set to German and to Japanese: the menus walked in the
   # language, the operation's description read back in it.
   foreach(language de ja)
-    add_gimp_test(gimp3_blenvex_filter_dialog_${language} WINDOW_LARGE
+    gimp_add_test(NAME gimp3_blenvex_filter_dialog_${language} WINDOW_LARGE
       COMMAND ${blenvex3_dialog} --language ${language} ${blenvex3_filter_files})
   endforeach()
 endif()

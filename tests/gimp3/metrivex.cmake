@@ -6,24 +6,24 @@
 # in GIMP 3).
 if(HAVE_GIMP3)
   set(metrivex3_batch bash ${CMAKE_CURRENT_LIST_DIR}/metrivex.sh $<TARGET_FILE:metrivex_gimp3>)
-  add_gimp_test(gimp3_metrivex_batch COMMAND ${metrivex3_batch})
+  gimp_add_test(NAME gimp3_metrivex_batch COMMAND ${metrivex3_batch})
   # The same cases in GIMP 3 set to German: what scripts get is the same in
   # every language (the one message a case reads is in German).
-  add_gimp_test(gimp3_metrivex_batch_de ENV H_LOCALE=de_DE.UTF-8 H_LANGUAGE=de
+  gimp_add_test(NAME gimp3_metrivex_batch_de ENV H_LOCALE=de_DE.UTF-8 H_LANGUAGE=de
     COMMAND ${metrivex3_batch})
 
   # plug-in-metrivex-area, the count under the tolerance rule.
-  add_gimp_test(gimp3_metrivex_rule ENV H_GIMP_HOST=3
+  gimp_add_test(NAME gimp3_metrivex_rule ENV H_GIMP_HOST=3
     COMMAND bash ${PROJECT_SOURCE_DIR}/tests/gimp/metrivex-rule.sh $<TARGET_FILE:metrivex_gimp3>)
 
   # The dialog under a virtual screen; then the same in GIMP 3 set to German
   # and to Japanese: the dialog's texts and the readout's decimal separator
   # in the language, what scripts get unchanged.
   set(metrivex3_dialog bash ${PROJECT_SOURCE_DIR}/tests/gimp/metrivex-dialog.sh)
-  add_gimp_test(gimp3_metrivex_dialog WINDOW ENV H_GIMP_HOST=3
+  gimp_add_test(NAME gimp3_metrivex_dialog WINDOW ENV H_GIMP_HOST=3
     COMMAND ${metrivex3_dialog} $<TARGET_FILE:metrivex_gimp3>)
   foreach(language de ja)
-    add_gimp_test(gimp3_metrivex_dialog_${language} WINDOW ENV H_GIMP_HOST=3
+    gimp_add_test(NAME gimp3_metrivex_dialog_${language} WINDOW ENV H_GIMP_HOST=3
       COMMAND ${metrivex3_dialog} --language ${language} $<TARGET_FILE:metrivex_gimp3>)
   endforeach()
 endif()
