@@ -93,13 +93,6 @@ script=$(cat <<EOF
 EOF
 )
 
-log="$H_WORK/gimp.log"
-bench_run "$log" "$script"
-
-if [ $memory -eq 1 ]; then
-  bench_memory_report "blenvex on ${width}x${height} RGBA 8-bit in GIMP 3"
-  exit 0
-fi
-
-echo "blenvex vs plug-in-bench-blenvex-baseline in GIMP 3, ${size}x${size} RGBA, $pairs pairs, nproc $(nproc)"
-bench_pairs "$log" blenvex baseline u8-pixel-art=1.10 u8-noise=1.30
+bench_run_pairs "$script" "blenvex on ${width}x${height} RGBA 8-bit in GIMP 3" \
+  "blenvex vs plug-in-bench-blenvex-baseline in GIMP 3, ${size}x${size} RGBA, $pairs pairs, nproc $(nproc)" \
+  blenvex baseline u8-pixel-art=1.10 u8-noise=1.30

@@ -97,13 +97,6 @@ script=$(cat <<EOF
 EOF
 )
 
-log="$H_WORK/gimp.log"
-bench_run "$log" "$script"
-
-if [ $memory -eq 1 ]; then
-  bench_memory_report "blenvex on ${size}x${size} RGBA"
-  exit 0
-fi
-
-echo "blenvex vs bench_blenvex_baseline, ${size}x${size} RGBA, $pairs pairs, nproc $(nproc)"
-bench_pairs "$log" blenvex baseline pixel-art=1.10 noise=1.50
+bench_run_pairs "$script" "blenvex on ${size}x${size} RGBA" \
+  "blenvex vs bench_blenvex_baseline, ${size}x${size} RGBA, $pairs pairs, nproc $(nproc)" \
+  blenvex baseline pixel-art=1.10 noise=1.50

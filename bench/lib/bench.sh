@@ -25,6 +25,10 @@
 #   bench_pairs LOG A B [NAME=TARGET...]
 #       the "PAIR name i a-seconds b-seconds" lines of LOG, each pair and
 #       per name the median of the ratios A / B (and the target, if given).
+#   bench_run_pairs SCRIPT MEMORY-WHAT PAIRS-WHAT A B [NAME=TARGET...]
+#       bench_run of SCRIPT, logged in $H_WORK/gimp.log, and its report: for
+#       a --memory run (memory=1) bench_memory_report MEMORY-WHAT, else the
+#       line PAIRS-WHAT and bench_pairs of A and B.
 #
 # Scheme for the scripts: $bench_prelude is the file of definitions a
 # script loads first, (load "$bench_prelude") (seconds-between, overlap,
@@ -97,6 +101,18 @@ bench_pairs() {
   local log="$1" a="$2" b="$3"
   shift 3
   grep -o 'PAIR .*' "$log" | awk -v a="$a" -v b="$b" -v targets="$*" -f "$bench__here/pairs.awk"
+}
+
+bench_run_pairs() {
+  local script="$1" memory_what="$2" pairs_what="$3"
+  shift 3
+  bench_run "$H_WORK/gimp.log" "$script"
+  if [ "${memory:-0}" -eq 1 ]; then
+    bench_memory_report "$memory_what"
+  else
+    echo "$pairs_what"
+    bench_pairs "$H_WORK/gimp.log" "$@"
+  fi
 }
 
 bench_prelude="$bench__here/prelude.scm"
