@@ -18,6 +18,7 @@
 
 #include "tests/support/plain_rule_typed.h"
 #include "tests/support/png_io.h"
+#include "tests/support/sample_verdict.h"
 
 int main(int argc, char **argv) {
   const bool tile = argc == 4 && std::string(argv[3]) == "--tile";
@@ -41,13 +42,6 @@ int main(int argc, char **argv) {
           ? plain_typed::smooth_tile<std::uint16_t>(a.samples, a.width, a.height, a.channels, alpha)
           : plain_typed::smooth_image<std::uint16_t>(a.samples, a.width, a.height, a.channels,
                                                      alpha, 0, 0, a.width, a.height);
-  long wrong = 0, changed = 0;
-  for (std::size_t i = 0; i < want.size(); ++i) {
-    changed += want[i] != a.samples[i];
-    if (want[i] != b.samples[i] && wrong++ < 5)
-      std::fprintf(stderr, "check16: sample %zu: expected %u, got %u\n", i, want[i], b.samples[i]);
-  }
-  std::fprintf(stderr, "check16: %ld samples changed by the rule, %ld mismatches\n", changed,
-               wrong);
-  return wrong == 0 && changed > 0 ? 0 : 1;
+  return sample_verdict("check16", want, a.samples, b.samples, a.width, a.height, a.channels,
+                        a.depth);
 }

@@ -29,6 +29,7 @@
 
 #include "tests/support/plain_rule_typed.h"
 #include "tests/support/png_io.h"
+#include "tests/support/sample_verdict.h"
 
 namespace {
 
@@ -122,18 +123,8 @@ int compare(const char *before_path, const char *after_path, bool tile) {
                 : plain_typed::smooth_image<std::uint16_t>(a.samples, a.width, a.height, a.channels,
                                                            alpha, 0, 0, a.width, a.height);
   }
-  long wrong = 0, changed = 0;
-  for (std::size_t i = 0; i < want.size(); ++i) {
-    changed += want[i] != a.samples[i];
-    if (want[i] != b.samples[i] && wrong++ < 5)
-      std::fprintf(stderr, "gegl_png_check: sample %zu (pixel %zu,%zu): expected %u, got %u\n", i,
-                   i / a.channels % a.width, i / a.channels / a.width, want[i], b.samples[i]);
-  }
-  std::fprintf(stderr,
-               "gegl_png_check: %dx%d, %d channels, %d bits: %ld samples changed by the rule, %ld "
-               "mismatches\n",
-               a.width, a.height, a.channels, a.depth, changed, wrong);
-  return wrong == 0 && changed > 0 ? 0 : 1;
+  return sample_verdict("gegl_png_check", want, a.samples, b.samples, a.width, a.height, a.channels,
+                        a.depth);
 }
 
 int usage() {
