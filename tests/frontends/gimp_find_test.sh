@@ -111,6 +111,17 @@ declare -A system=(
   [nothing]=""
 )
 
+# each_row CHECK ROW...: for each ROW, "SYSTEM|FIELD|...", runs CHECK with
+# the system's folder (below $W/sys) and the row's fields.
+each_row() {
+  local check="$1" row fields
+  shift
+  for row in "$@"; do
+    IFS='|' read -r -a fields <<<"$row"
+    "$check" "$W/sys/${fields[0]}" "${fields[@]}"
+  done
+}
+
 echo "# gf_find [MAJOR]: major version series console gui"
 # Rows: SYSTEM|MAJOR (or auto)|what gf_find sets, or "none".
 rows=(
@@ -131,9 +142,8 @@ rows=(
   "dev-only|3|none"
   "nothing|auto|none"
 )
-for row in "${rows[@]}"; do
-  IFS='|' read -r name major want <<<"$row"
-  dir="$W/sys/$name"
+find_row() {
+  local dir="$1" name="$2" major="$3" want="$4" got
   # shellcheck disable=SC2086 # the system's specs are words
   make_system "$dir" ${system[$name]}
   [ "$major" = auto ] && major=""
@@ -142,7 +152,8 @@ for row in "${rows[@]}"; do
            echo "$GF_MAJOR $GF_VERSION $GF_SERIES ${GF_CONSOLE#"$3"/} ${gui:--}"' \
          find "$src/bin/lib/gimp-find.sh" "$major" "$dir")"
   tl_check_eq "$name, gf_find ${major:-(any)}" "$want" "$got"
-done
+}
+each_row find_row "${rows[@]}"
 
 echo "# gf_profile_series MAJOR: GIMP's own answer, else its libgimp's"
 rows=(
@@ -153,12 +164,12 @@ rows=(
   "bookworm|2|2.10"
   "nothing|3|none"
 )
-for row in "${rows[@]}"; do
-  IFS='|' read -r name major want <<<"$row"
-  dir="$W/sys/$name"
+profile_row() {
+  local dir="$1" name="$2" major="$3" want="$4" got
   got="$(in_system "$dir" bash "$src/bin/lib/gimp-find.sh" --major "$major" profile 2>/dev/null || echo none)"
   tl_check_eq "$name, the profile for GIMP $major" "$want" "$got"
-done
+}
+each_row profile_row "${rows[@]}"
 
 echo "# the front-ends' GIMP route: the GIMP, its major, its profile, the user's plug-in folder"
 # Rows: SYSTEM|GIMP_CONSOLE (or -)|what the front-end takes, or its error.
@@ -174,9 +185,8 @@ rows=(
   "bookworm+local32|local/wrapper|local/wrapper 2 2.10 .config/GIMP/2.10/plug-ins"
   "nothing|-|demo: gimp-console not found: install GIMP 2.10 or 3 (Debian: apt-get install gimp), or name it in GIMP_CONSOLE"
 )
-for row in "${rows[@]}"; do
-  IFS='|' read -r name console want <<<"$row"
-  dir="$W/sys/$name"
+frontend_row() {
+  local dir="$1" name="$2" console="$3" want="$4" got
   rm -f "$dir/local/wrapper"
   printf '#!/bin/sh\nexec gimp-console "$@"\n' >"$dir/local/wrapper"
   chmod 755 "$dir/local/wrapper"
@@ -187,7 +197,8 @@ for row in "${rows[@]}"; do
 $(gf_plugin_search_path "" "" | sed -n "s|^$HOME/||p")"' \
          frontend "$src/bin/lib/gimp-find.sh" "$dir" 2>&1)"
   tl_check_eq "$name, front-end with GIMP_CONSOLE=${console:-(unset)}" "$want" "$got"
-done
+}
+each_row frontend_row "${rows[@]}"
 
 echo "# make uninstall-user without a build: the profile of the GIMP there"
 rows=(
@@ -196,12 +207,12 @@ rows=(
   "bookworm|.config/GIMP/2.10"
   "dev-only|.config/GIMP/3.2"
 )
-for row in "${rows[@]}"; do
-  IFS='|' read -r name want <<<"$row"
-  dir="$W/sys/$name"
+uninstall_row() {
+  local dir="$1" name="$2" want="$3" got
   got="$(cd "$src" && in_system "$dir" HOME="$HOME" make -n -s uninstall-user BUILD="$W/no-build" 2>&1 |
          sed -n "s|^scripts/remove-plugins \"$HOME/\\([^\"]*\\)\".*|\\1|p")"
   tl_check_eq "$name: make uninstall-user removes from ~/$want" "$want" "$got"
-done
+}
+each_row uninstall_row "${rows[@]}"
 
 tl_finish
