@@ -124,6 +124,14 @@ void save_rule(const ToleranceSettings &rule) {
   gimp_procedural_db_set_data(kToleranceKey, record, kToleranceRecordBytes);
 }
 
+// The DPI "From image" takes from the image's stored resolution (a
+// resolution GIMP cannot give is Unusable).
+DpiFromImage dpi_of_image(gint32 image_id) {
+  gdouble across = 0.0, down = 0.0;
+  if (!gimp_image_get_resolution(image_id, &across, &down)) across = down = NAN;
+  return dpi_from_resolution(across, down);
+}
+
 std::int32_t current_area(const RunState &state) {
   return area_result(area_in_units(state.settings.dpi, state.settings.scale, state.count));
 }
@@ -197,12 +205,10 @@ void rule_run(const GimpParam *param, int nparams, int *nreturn_vals) {
     state.rule.min_region = min_region;
   }
 
-  state.bpp = gimp_drawable_bpp(drawable_id);
-  state.image_id = param[1].data.d_image;
-  state.drawable = gimp_drawable_get(drawable_id);
-  const PixelCount counted = count_with_rule(state.drawable, state.image_id, state.bpp, state.rule);
-  gimp_drawable_detach(state.drawable);
-  state.drawable = nullptr;
+  GimpDrawable *drawable = gimp_drawable_get(drawable_id);
+  const PixelCount counted =
+      count_with_rule(drawable, param[1].data.d_image, gimp_drawable_bpp(drawable_id), state.rule);
+  gimp_drawable_detach(drawable);
 
   return_values[1].data.d_float =
       area_in_units(state.settings.dpi, state.settings.scale, counted.pixels);
@@ -279,15 +285,15 @@ void area_run(const char *name, int nparams, const GimpParam *param, int *nretur
     return_values[0].data.d_status = GIMP_PDB_CALLING_ERROR;
     return;
   }
-  state.bpp = gimp_drawable_bpp(drawable_id);
-  area_trace("bpp: %d\n", state.bpp);
+  const int bpp = gimp_drawable_bpp(drawable_id);
+  area_trace("bpp: %d\n", bpp);
   // Grey, indexed, channels and masks have no three colour bytes to compare.
-  if (state.bpp < 3) {
+  if (bpp < 3) {
     return_values[0].data.d_status = GIMP_PDB_CALLING_ERROR;
     return;
   }
-  state.drawable = gimp_drawable_get(drawable_id);
-  state.image_id = param[1].data.d_image;
+  GimpDrawable *drawable = gimp_drawable_get(drawable_id);
+  const gint32 image_id = param[1].data.d_image;
 
   // Only the dialog shows the region count and follows the tolerance rule:
   // scripts of "area" count exactly and skip the labelling.
@@ -296,10 +302,14 @@ void area_run(const char *name, int nparams, const GimpParam *param, int *nretur
     // The dialog's tolerance has one decimal and goes to 100: a script's
     // finer or larger one is shown and used as the dialog has it.
     state.rule.tolerance = dialog_tolerance(state.rule.tolerance);
-    take_count(state, count_with_rule(state.drawable, state.image_id, state.bpp, state.rule,
-                                      &state.map, &state.mapped));
+    state.count_in_host = [drawable, image_id, bpp](const ToleranceSettings &rule,
+                                                    DifferenceMap *map, bool *mapped) {
+      return count_with_rule(drawable, image_id, bpp, rule, map, mapped);
+    };
+    state.image_dpi = [image_id]() { return dpi_of_image(image_id); };
+    count_from_host(state);
   } else {
-    state.count = count_matching_pixels(state.drawable, state.image_id, state.bpp);
+    state.count = count_matching_pixels(drawable, image_id, bpp);
   }
   area_trace("pixels: %" PRId64 "\n", state.count);
 
@@ -329,14 +339,11 @@ void area_run(const char *name, int nparams, const GimpParam *param, int *nretur
       break;
   }
 
-  gimp_drawable_detach(state.drawable);
-  state.drawable = nullptr;
-  state.readout = nullptr;
-  state.regions_readout = nullptr;
-  state.dpi_entry = nullptr;
-  state.dpi_note = nullptr;
-  state.tolerance_entry = nullptr;
-  state.min_region_entry = nullptr;
+  gimp_drawable_detach(drawable);
+  // The hooks hold the drawable, now released, and the keys were the
+  // dialog's.
+  state.count_in_host = nullptr;
+  state.image_dpi = nullptr;
   state.map = DifferenceMap();
   state.mapped = false;
 }
