@@ -31,7 +31,6 @@ namespace {
 std::function<void(RunState *)> dialog_action;
 int dialog_runs = 0;
 RunState dialog_saw;
-gint32 dialog_drawable_id = 0;  // the handle is released after the run
 std::vector<std::string> trace_lines;
 
 }  // namespace
@@ -40,7 +39,6 @@ void run_measure_dialog(RunState *state) {
   fake::record("run_measure_dialog");
   ++dialog_runs;
   dialog_saw = *state;
-  dialog_drawable_id = state->drawable != nullptr ? state->drawable->drawable_id : -1;
   if (dialog_action) dialog_action(state);
 }
 
@@ -117,7 +115,6 @@ class AreaRun : public ::testing::Test {
     dialog_action = nullptr;
     dialog_runs = 0;
     dialog_saw = RunState();
-    dialog_drawable_id = 0;
     trace_lines.clear();
     fake::area::set_foreground(kR, kG, kB);
     fake::area::add_selection(kImage, kSelection, 1000, 1001);
@@ -307,7 +304,14 @@ TEST_F(AreaRun, RecordOfAnotherLengthLeavesTheDefaults) {
 
 TEST_F(AreaRun, InteractiveRunsTheDialogAndSavesWhatItLeft) {
   store_settings(450, 5);
-  dialog_action = [](RunState *state) {
+  fake::state().image_resolution[kImage] = {600, 600};
+  PixelCount refreshed;
+  DpiFromImage from_image;
+  dialog_action = [&](RunState *state) {
+    // What the dialog's Refresh and "From image" ask the host: the run's
+    // layer and image.
+    refreshed = state->count_in_host(state->rule, nullptr, nullptr);
+    from_image = state->image_dpi();
     state->settings.dpi = 1200;
     state->settings.scale = 777;
   };
@@ -320,9 +324,13 @@ TEST_F(AreaRun, InteractiveRunsTheDialogAndSavesWhatItLeft) {
   EXPECT_EQ(dialog_saw.settings.scale, 5);
   EXPECT_EQ(dialog_saw.count, 1000000);
   EXPECT_EQ(dialog_saw.regions, 1);  // the rows 0..999 of the colour
-  EXPECT_EQ(dialog_saw.bpp, 4);
-  EXPECT_EQ(dialog_saw.image_id, kImage);
-  EXPECT_EQ(dialog_drawable_id, kLayer);
+  EXPECT_EQ(refreshed.pixels, 1000000);
+  EXPECT_EQ(refreshed.regions, 1);
+  EXPECT_EQ(from_image.outcome, DpiFromImage::Outcome::Whole);
+  EXPECT_EQ(from_image.dpi, 600);
+  const std::vector<fake::Call> asked = fake::calls_to("gimp_image_get_resolution");
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].ints, std::vector<long long>{kImage});
   EXPECT_EQ(fake::area::data("Area"), record_bytes(1200, 777));
 
   // Count, load, dialog, save, release: in that order.
