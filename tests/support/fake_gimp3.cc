@@ -10,26 +10,75 @@
 
 #include <gtest/gtest.h>
 
+// libgimp's own types, registered here as GObject types of the same names
+// and hierarchy: GimpImage; GimpItem, GimpDrawable below it, GimpLayer and
+// GimpChannel below that, GimpSelection below GimpChannel. The handles the
+// run code is given are instances of them, so libgimp's cast and check
+// macros (GIMP_ITEM, GIMP_IS_LAYER, ...) work on them as in the host. The
+// derivable ones' instance structs come from libgimp's headers; the final
+// ones' are libgimp's own business, and these are the stand-ins'.
+struct _GimpImage {
+  GObject parent_instance;
+};
+struct _GimpSelection {
+  GimpChannel parent_instance;
+};
+
+G_DEFINE_TYPE(GimpImage, gimp_image, G_TYPE_OBJECT)
+G_DEFINE_TYPE(GimpItem, gimp_item, G_TYPE_OBJECT)
+G_DEFINE_TYPE(GimpDrawable, gimp_drawable, GIMP_TYPE_ITEM)
+G_DEFINE_TYPE(GimpLayer, gimp_layer, GIMP_TYPE_DRAWABLE)
+G_DEFINE_TYPE(GimpChannel, gimp_channel, GIMP_TYPE_DRAWABLE)
+G_DEFINE_TYPE(GimpSelection, gimp_selection, GIMP_TYPE_CHANNEL)
+
+static void gimp_image_class_init(GimpImageClass *) {}
+static void gimp_image_init(GimpImage *) {}
+static void gimp_item_class_init(GimpItemClass *) {}
+static void gimp_item_init(GimpItem *) {}
+static void gimp_drawable_class_init(GimpDrawableClass *) {}
+static void gimp_drawable_init(GimpDrawable *) {}
+static void gimp_layer_class_init(GimpLayerClass *) {}
+static void gimp_layer_init(GimpLayer *) {}
+static void gimp_channel_class_init(GimpChannelClass *) {}
+static void gimp_channel_init(GimpChannel *) {}
+static void gimp_selection_class_init(GimpSelectionClass *) {}
+static void gimp_selection_init(GimpSelection *) {}
+
 namespace fake3 {
 
-GimpDrawable *Drawable::as_drawable() const {
-  return reinterpret_cast<GimpDrawable *>(handle.get());
-}
-GimpItem *Drawable::as_item() const { return reinterpret_cast<GimpItem *>(handle.get()); }
+GimpDrawable *Drawable::as_drawable() const { return GIMP_DRAWABLE(handle); }
+GimpItem *Drawable::as_item() const { return GIMP_ITEM(handle); }
 
 namespace {
+
+// The key under which a handle keeps the ID of its record.
+constexpr char kIdKey[] = "fake3-id";
+
+// A new handle of `type` for the record `id`.
+GObject *new_handle(GType type, gint32 id) {
+  GObject *handle = static_cast<GObject *>(g_object_new(type, nullptr));
+  g_object_set_data(handle, kIdKey, GINT_TO_POINTER(id));
+  return handle;
+}
 
 std::vector<std::unique_ptr<GimpDrawable *[]>> &lists() {
   static std::vector<std::unique_ptr<GimpDrawable *[]>> l;
   return l;
 }
 
-void release_buffers(State &s) {
+// The buffers and the handles.
+void release_records(State &s) {
   for (auto &entry : s.drawables) {
     Drawable &d = entry.second;
     if (d.pixels) g_object_unref(d.pixels);
     if (d.shadow) g_object_unref(d.shadow);
+    if (d.handle) g_object_unref(d.handle);
     d.pixels = d.shadow = nullptr;
+    d.handle = nullptr;
+  }
+  for (auto &entry : s.images) {
+    if (entry.second.handle) g_object_unref(entry.second.handle);
+    entry.second.handle = nullptr;
   }
 }
 
@@ -83,7 +132,7 @@ void reset() {
     gegl_ready = true;
   }
   State &s = state();
-  release_buffers(s);
+  release_records(s);
   s = State();
   lists().clear();
   s.host_thread = std::this_thread::get_id();
@@ -98,9 +147,11 @@ Image &add_image(int width, int height, GimpImageBaseType base, GimpPrecision pr
   image.height = height;
   image.base_type = base;
   image.precision = precision;
-  image.handle.reset(new Handle{Handle::kImage, id});
+  image.handle = new_handle(GIMP_TYPE_IMAGE, id);
   Drawable &sel = add_layer(image, width, height, "Y u8");
   sel.is_selection = true;
+  g_object_unref(sel.handle);
+  sel.handle = new_handle(GIMP_TYPE_SELECTION, sel.id);
   image.selection_id = sel.id;
   return image;
 }
@@ -119,14 +170,13 @@ Drawable &add_layer(Image &image, int width, int height, const char *format, int
   d.name = "Layer " + std::to_string(id);
   d.format = babl_format(format);
   d.pixels = new_buffer(width, height, d.format);  // GEGL clears new buffers
-  d.handle.reset(new Handle{Handle::kDrawable, id});
+  d.handle = new_handle(GIMP_TYPE_LAYER, id);
   return d;
 }
 
 GimpImage *image_handle(gint32 image_id) {
   auto it = state().images.find(image_id);
-  return it == state().images.end() ? nullptr
-                                    : reinterpret_cast<GimpImage *>(it->second.handle.get());
+  return it == state().images.end() ? nullptr : GIMP_IMAGE(it->second.handle);
 }
 
 GimpDrawable *drawable_handle(gint32 drawable_id) {
@@ -134,17 +184,19 @@ GimpDrawable *drawable_handle(gint32 drawable_id) {
   return it == state().drawables.end() ? nullptr : it->second.as_drawable();
 }
 
+gint32 id_of(const void *handle) {
+  return handle ? GPOINTER_TO_INT(g_object_get_data(G_OBJECT(handle), kIdKey)) : 0;
+}
+
 Drawable *drawable_of(const void *handle) {
-  const Handle *h = static_cast<const Handle *>(handle);
-  if (h == nullptr || h->kind != Handle::kDrawable) return nullptr;
-  auto it = state().drawables.find(h->id);
+  if (handle == nullptr || !GIMP_IS_DRAWABLE(const_cast<void *>(handle))) return nullptr;
+  auto it = state().drawables.find(id_of(handle));
   return it == state().drawables.end() ? nullptr : &it->second;
 }
 
 Image *image_of(const void *handle) {
-  const Handle *h = static_cast<const Handle *>(handle);
-  if (h == nullptr || h->kind != Handle::kImage) return nullptr;
-  auto it = state().images.find(h->id);
+  if (handle == nullptr || !GIMP_IS_IMAGE(const_cast<void *>(handle))) return nullptr;
+  auto it = state().images.find(id_of(handle));
   return it == state().images.end() ? nullptr : &it->second;
 }
 
@@ -249,15 +301,11 @@ int first_index(const std::string &fn) {
 }  // namespace fake3
 
 using fake3::drawable_of;
+using fake3::id_of;
 using fake3::image_of;
 using fake3::record;
 
 namespace {
-
-gint32 id_of(const void *handle) {
-  const fake3::Handle *h = static_cast<const fake3::Handle *>(handle);
-  return h ? h->id : 0;
-}
 
 // A drawable the host still has; a failure when the run code uses one it
 // should have turned away.
@@ -519,9 +567,7 @@ gboolean gimp_image_undo_group_end(GimpImage *image) {
 GimpSelection *gimp_image_get_selection(GimpImage *image) {
   record("gimp_image_get_selection", id_of(image));
   const fake3::Image *i = image_of(image);
-  return i ? reinterpret_cast<GimpSelection *>(
-                 fake3::state().drawables.at(i->selection_id).handle.get())
-           : nullptr;
+  return i ? GIMP_SELECTION(fake3::state().drawables.at(i->selection_id).handle) : nullptr;
 }
 
 gboolean gimp_selection_is_empty(GimpImage *image) {
