@@ -106,6 +106,6 @@ struct FromImage {
 // text for a whole or rounded DPI, and the note for the others.
 FromImage dialog_from_image(const RunState &state);
 
-// The text "From image" puts into the DPI entry: the whole DPI for Whole
-// and Rounded, nothing (the entry stays as it is) otherwise.
+// The text "From image" puts into the DPI entry: the whole DPI for kWhole
+// and kRounded, nothing (the entry stays as it is) otherwise.
 std::optional<std::string> dpi_entry_text(const DpiFromImage &dpi);

@@ -56,13 +56,13 @@ MaskRead mask_read_for(const Babl *own) {
     const struct {
       const char *name;
       MaskValue value;
-    } known[] = {{"u8", MaskValue::U8},       {"u16", MaskValue::U16},
-                 {"u32", MaskValue::U32},     {"half", MaskValue::Half},
-                 {"float", MaskValue::Float}, {"double", MaskValue::Double}};
+    } known[] = {{"u8", MaskValue::kU8},       {"u16", MaskValue::kU16},
+                 {"u32", MaskValue::kU32},     {"half", MaskValue::kHalf},
+                 {"float", MaskValue::kFloat}, {"double", MaskValue::kDouble}};
     for (const auto &k : known)
       if (type == babl_type(k.name)) return {own, k.value, babl_format_get_bytes_per_pixel(own)};
   }
-  return {babl_format("Y float"), MaskValue::Float, 4};
+  return {babl_format("Y float"), MaskValue::kFloat, 4};
 }
 
 // The floating-point sample type of a format's channels, or false for an
@@ -70,11 +70,11 @@ MaskRead mask_read_for(const Babl *own) {
 bool float_sample_of(const Babl *format, FloatSample *type) {
   const Babl *t = babl_format_get_type(format, 0);
   if (t == babl_type("half"))
-    *type = FloatSample::Half;
+    *type = FloatSample::kHalf;
   else if (t == babl_type("float"))
-    *type = FloatSample::Float;
+    *type = FloatSample::kFloat;
   else if (t == babl_type("double"))
-    *type = FloatSample::Double;
+    *type = FloatSample::kDouble;
   else
     return false;
   return true;
@@ -133,7 +133,7 @@ std::int64_t count_matching_pixels(GimpImage *image, GimpDrawable *drawable, boo
   const int colour_channels = components - (babl_format_has_alpha(format) ? 1 : 0);
   if (components <= 0 || colour_channels <= 0) return 0;
   const int colour_bytes = pixel_bytes / components * colour_channels;
-  FloatSample float_type = FloatSample::Float;
+  FloatSample float_type = FloatSample::kFloat;
   const bool floating = float_sample_of(format, &float_type);
 
   // The foreground colour in the drawable's own format: the bytes a pixel
@@ -148,7 +148,7 @@ std::int64_t count_matching_pixels(GimpImage *image, GimpDrawable *drawable, boo
   // lies in the image, so a moved or smaller layer is counted as seen.
   GimpDrawable *selection = nullptr;
   GeglBuffer *mask_buffer = nullptr;
-  MaskRead mask_read = {nullptr, MaskValue::U8, 0};
+  MaskRead mask_read = {nullptr, MaskValue::kU8, 0};
   gint offset_x = 0, offset_y = 0;
   if (has_selection) {
     selection = GIMP_DRAWABLE(gimp_image_get_selection(image));
@@ -187,7 +187,7 @@ std::int64_t count_matching_pixels(GimpImage *image, GimpDrawable *drawable, boo
     if (mask_buffer != nullptr)
       mask[s] = static_cast<std::uint8_t *>(g_malloc(mask_row_bytes * rows));
   }
-  if (mask_buffer != nullptr && mask_read.type != MaskValue::U8)
+  if (mask_buffer != nullptr && mask_read.type != MaskValue::kU8)
     selected = static_cast<std::uint8_t *>(g_malloc(w));
 
   // GEGL keeps the tiles the plug-in reads from the host in its tile cache,
@@ -247,7 +247,7 @@ std::int64_t count_matching_pixels(GimpImage *image, GimpDrawable *drawable, boo
   std::uint8_t *hits = nullptr;
   std::uint8_t *last_hits = nullptr;
   if (regions != nullptr) {
-    region_labeller_start(labeller, w, RegionKeep::Count);
+    region_labeller_start(labeller, w, RegionKeep::kCount);
     hits = static_cast<std::uint8_t *>(g_malloc(w));
     if (ends_first) last_hits = static_cast<std::uint8_t *>(g_malloc(static_cast<gsize>(w) * rows));
   }
@@ -362,7 +362,7 @@ PixelCount count_with_rule(GimpImage *image, GimpDrawable *drawable, const Toler
   const int colour_channels = components - (babl_format_has_alpha(format) ? 1 : 0);
   if (components <= 0 || colour_channels != 3) return out;
   const int colour_bytes = pixel_bytes / components * colour_channels;
-  FloatSample float_type = FloatSample::Float;
+  FloatSample float_type = FloatSample::kFloat;
   const bool floating = float_sample_of(format, &float_type);
 
   const bool keyed = map != nullptr;
@@ -396,7 +396,7 @@ PixelCount count_with_rule(GimpImage *image, GimpDrawable *drawable, const Toler
   const std::uint16_t limit = difference_key_limit(rule.tolerance);
 
   GeglBuffer *mask_buffer = nullptr;
-  MaskRead mask_read = {nullptr, MaskValue::U8, 0};
+  MaskRead mask_read = {nullptr, MaskValue::kU8, 0};
   gint offset_x = 0, offset_y = 0;
   if (has_selection) {
     auto *selection = GIMP_DRAWABLE(gimp_image_get_selection(image));
@@ -430,7 +430,7 @@ PixelCount count_with_rule(GimpImage *image, GimpDrawable *drawable, const Toler
   g_object_set(gegl_config(), "tile-cache-size", guint64{plan.cache_bytes}, nullptr);
 
   RegionLabeller labeller;
-  region_labeller_start(labeller, w, RegionKeep::Count, rule.min_region, 1);
+  region_labeller_start(labeller, w, RegionKeep::kCount, rule.min_region, 1);
   for (int i = 0; i < plan.count; ++i) {
     const int top = tile_strip_top(plan, i);
     const int rows = tile_strip_rows(plan, i);
