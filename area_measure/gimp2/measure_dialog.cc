@@ -8,8 +8,6 @@
 // shows its texts.
 #include "area_measure/gimp2/metrivex.h"
 
-#include <climits>
-
 #include <gtk/gtk.h>
 #include <libgimp/gimp.h>
 
@@ -67,17 +65,16 @@ GtkWidget *add_setting_row(GtkWidget *table, guint row, const char *label, std::
   return entry;
 }
 
-// One labelled spin button of the options table (0 decimals for whole
-// numbers) showing `value`, an edit of whose text is one of `edits`.
-GtkWidget *add_spin_row(GtkWidget *table, guint row, const char *label, double value, double lower,
-                        double upper, double step, guint digits, DialogEntry edits,
-                        MeasureView *view) {
-  attach(table, gtk_label_new(label), 0, 1, row, row + 1);
-  GtkObject *adjustment = gtk_adjustment_new(value, lower, upper, step, step * 10, 0);
-  GtkWidget *spin = gtk_spin_button_new(GTK_ADJUSTMENT(adjustment), step, digits);
+// One labelled spin button of the options table for `rule`.
+GtkWidget *add_spin_row(GtkWidget *table, guint row, const RuleRow &rule, MeasureView *view) {
+  attach(table, gtk_label_new(rule.label), 0, 1, row, row + 1);
+  GtkObject *adjustment =
+      gtk_adjustment_new(rule.value, rule.lower, rule.upper, rule.step, rule.step * 10, 0);
+  GtkWidget *spin = gtk_spin_button_new(GTK_ADJUSTMENT(adjustment), rule.step, rule.digits);
   gtk_entry_set_max_length(GTK_ENTRY(spin), 10);
   gtk_widget_set_usize(spin, 100, 0);
-  follow_edits(spin, edits, view);
+  gtk_widget_set_tooltip_text(spin, rule.tooltip);
+  follow_edits(spin, rule.entry, view);
   attach(table, spin, 1, 2, row, row + 1);
   return spin;
 }
@@ -133,23 +130,9 @@ void run_measure_dialog(RunState *state) {
   view.dpi_entry =
       add_setting_row(options, 0, _("DPI: "), state->settings.dpi, DialogEntry::kDpi, &view);
   add_setting_row(options, 1, _("Scale: 1:"), state->settings.scale, DialogEntry::kScale, &view);
-  GtkWidget *from_button = gtk_button_new_with_label(_("From image"));
-  gtk_widget_set_tooltip_text(from_button, _("Set DPI to the resolution stored in the image "
-                                             "(Image > Print Size)"));
-  g_signal_connect(from_button, "clicked", G_CALLBACK(on_from_image_clicked), &view);
-  attach(options, from_button, 2, 3, 0, 1);
-  GtkWidget *tolerance_entry =
-      add_spin_row(options, 2, _("Tolerance: "), state->rule.tolerance, 0.0, kDialogToleranceMax,
-                   0.1, 1, DialogEntry::kTolerance, &view);
-  gtk_widget_set_tooltip_text(tolerance_entry,
-                              _("The largest CIEDE2000 colour difference to the "
-                                "foreground colour that counts; 0 counts the exact "
-                                "colour only"));
-  GtkWidget *min_region_entry =
-      add_spin_row(options, 3, _("Smallest region: "), state->rule.min_region, 1.0, INT_MAX, 1.0, 0,
-                   DialogEntry::kMinRegion, &view);
-  gtk_widget_set_tooltip_text(min_region_entry,
-                              _("Regions of fewer pixels than this do not count"));
+  attach(options, new_from_image_button(&view), 2, 3, 0, 1);
+  guint row = 2;
+  for (const RuleRow &rule : rule_rows(*state)) add_spin_row(options, row++, rule, &view);
   view.dpi_note = gtk_label_new("");
   gtk_table_attach(GTK_TABLE(options), view.dpi_note, 0, 3, 4, 5,
                    static_cast<GtkAttachOptions>(GTK_EXPAND | GTK_FILL),

@@ -10,8 +10,6 @@
 // their events and shows its texts.
 #include "area_measure/gimp3/metrivex.h"
 
-#include <climits>
-
 #include <libgimp/gimpui.h>
 
 #include "area_measure/gtk/measure_view.h"
@@ -55,19 +53,18 @@ GtkWidget *add_setting_row(GtkWidget *grid, int row, const char *label, std::int
   return entry;
 }
 
-// One labelled spin button of the options grid (0 decimals for whole
-// numbers) showing `value`, an edit of whose text is one of `edits`.
-GtkWidget *add_spin_row(GtkWidget *grid, int row, const char *label, double value, double lower,
-                        double upper, double step, guint digits, DialogEntry edits,
-                        MeasureView *view) {
-  gtk_grid_attach(GTK_GRID(grid), new_label(label), 0, row, 1, 1);
-  GtkAdjustment *adjustment = gtk_adjustment_new(value, lower, upper, step, step * 10, 0);
-  GtkWidget *spin = gtk_spin_button_new(adjustment, step, digits);
+// One labelled spin button of the options grid for `rule`.
+GtkWidget *add_spin_row(GtkWidget *grid, int row, const RuleRow &rule, MeasureView *view) {
+  gtk_grid_attach(GTK_GRID(grid), new_label(rule.label), 0, row, 1, 1);
+  GtkAdjustment *adjustment =
+      gtk_adjustment_new(rule.value, rule.lower, rule.upper, rule.step, rule.step * 10, 0);
+  GtkWidget *spin = gtk_spin_button_new(adjustment, rule.step, rule.digits);
   gtk_entry_set_max_length(GTK_ENTRY(spin), 10);
   gtk_entry_set_width_chars(GTK_ENTRY(spin), 10);
   gtk_widget_set_size_request(spin, 100, -1);
   gtk_widget_set_hexpand(spin, TRUE);
-  follow_edits(spin, edits, view);
+  gtk_widget_set_tooltip_text(spin, rule.tooltip);
+  follow_edits(spin, rule.entry, view);
   gtk_grid_attach(GTK_GRID(grid), spin, 1, row, 1, 1);
   return spin;
 }
@@ -109,23 +106,9 @@ void run_measure_dialog(RunState *state) {
 
   // "From image" beside DPI, and under the rows the button's note, shown
   // only when it has one.
-  GtkWidget *from_button = gtk_button_new_with_label(_("From image"));
-  gtk_widget_set_tooltip_text(from_button, _("Set DPI to the resolution stored in the image "
-                                             "(Image > Print Size)"));
-  g_signal_connect(from_button, "clicked", G_CALLBACK(on_from_image_clicked), &view);
-  gtk_grid_attach(GTK_GRID(options), from_button, 2, 0, 1, 1);
-  GtkWidget *tolerance_entry =
-      add_spin_row(options, 2, _("Tolerance: "), state->rule.tolerance, 0.0, kDialogToleranceMax,
-                   0.1, 1, DialogEntry::kTolerance, &view);
-  gtk_widget_set_tooltip_text(tolerance_entry,
-                              _("The largest CIEDE2000 colour difference to the "
-                                "foreground colour that counts; 0 counts the exact "
-                                "colour only"));
-  GtkWidget *min_region_entry =
-      add_spin_row(options, 3, _("Smallest region: "), state->rule.min_region, 1.0, INT_MAX, 1.0, 0,
-                   DialogEntry::kMinRegion, &view);
-  gtk_widget_set_tooltip_text(min_region_entry,
-                              _("Regions of fewer pixels than this do not count"));
+  gtk_grid_attach(GTK_GRID(options), new_from_image_button(&view), 2, 0, 1, 1);
+  int row = 2;
+  for (const RuleRow &rule : rule_rows(*state)) add_spin_row(options, row++, rule, &view);
   view.dpi_note = new_label("");
   gtk_widget_set_no_show_all(view.dpi_note, TRUE);
   gtk_grid_attach(GTK_GRID(options), view.dpi_note, 0, 4, 3, 1);

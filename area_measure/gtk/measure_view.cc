@@ -3,6 +3,10 @@
 // (measure_view.h).
 #include "area_measure/gtk/measure_view.h"
 
+#include <climits>
+
+#include "intl/vex_intl.h"
+
 namespace {
 
 // The key under which each entry keeps which of the dialog's entries it is.
@@ -14,6 +18,18 @@ void on_entry_changed(GtkEditable *editable, gpointer data) {
       static_cast<DialogEntry>(GPOINTER_TO_INT(g_object_get_data(G_OBJECT(editable), kEntryKey)));
   show_readout(view,
                dialog_entry_edited(*view->state, entry, gtk_entry_get_text(GTK_ENTRY(editable))));
+}
+
+// A new DPI text goes through the entry's own handler, like a typed one.
+void on_from_image_clicked(GtkButton *, gpointer data) {
+  auto *view = static_cast<MeasureView *>(data);
+  const FromImage from = dialog_from_image(*view->state);
+  if (from.dpi_entry) gtk_entry_set_text(GTK_ENTRY(view->dpi_entry), from.dpi_entry->c_str());
+  gtk_label_set_text(GTK_LABEL(view->dpi_note), from.note.c_str());
+  if (from.note.empty())
+    gtk_widget_hide(view->dpi_note);
+  else
+    gtk_widget_show(view->dpi_note);
 }
 
 }  // namespace
@@ -32,14 +48,19 @@ void follow_edits(GtkWidget *editable, DialogEntry entry, MeasureView *view) {
   g_signal_connect(editable, "changed", G_CALLBACK(on_entry_changed), view);
 }
 
-// A new DPI text goes through the entry's own handler, like a typed one.
-void on_from_image_clicked(GtkButton *, gpointer data) {
-  auto *view = static_cast<MeasureView *>(data);
-  const FromImage from = dialog_from_image(*view->state);
-  if (from.dpi_entry) gtk_entry_set_text(GTK_ENTRY(view->dpi_entry), from.dpi_entry->c_str());
-  gtk_label_set_text(GTK_LABEL(view->dpi_note), from.note.c_str());
-  if (from.note.empty())
-    gtk_widget_hide(view->dpi_note);
-  else
-    gtk_widget_show(view->dpi_note);
+GtkWidget *new_from_image_button(MeasureView *view) {
+  GtkWidget *button = gtk_button_new_with_label(_("From image"));
+  gtk_widget_set_tooltip_text(button, _("Set DPI to the resolution stored in the image "
+                                        "(Image > Print Size)"));
+  g_signal_connect(button, "clicked", G_CALLBACK(on_from_image_clicked), view);
+  return button;
+}
+
+std::array<RuleRow, 2> rule_rows(const RunState &state) {
+  return {{{_("Tolerance: "), state.rule.tolerance, 0.0, kDialogToleranceMax, 0.1, 1,
+            DialogEntry::kTolerance,
+            _("The largest CIEDE2000 colour difference to the foreground colour that counts; 0 "
+              "counts the exact colour only")},
+           {_("Smallest region: "), static_cast<double>(state.rule.min_region), 1.0, INT_MAX, 1.0,
+            0, DialogEntry::kMinRegion, _("Regions of fewer pixels than this do not count")}}};
 }

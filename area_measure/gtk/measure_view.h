@@ -8,6 +8,8 @@
 
 #include <gtk/gtk.h>
 
+#include <array>
+
 #include "area_measure/core/measure_state.h"
 
 // The widgets the handlers write, and the state they show; one per dialog,
@@ -27,5 +29,20 @@ void show_readout(MeasureView *view, const Readout &readout);
 // now on (so not the text it holds).
 void follow_edits(GtkWidget *editable, DialogEntry entry, MeasureView *view);
 
-// The "clicked" handler of "From image", `data` being the MeasureView.
-void on_from_image_clicked(GtkButton *button, gpointer data);
+// The "From image" button, which puts the image's resolution into the
+// view's DPI entry and says in its note what it did.
+GtkWidget *new_from_image_button(MeasureView *view);
+
+// One of the spin buttons of the rule, alike in both dialogs: the label
+// beside it, its value, range, step and decimals (0 for whole numbers), the
+// entry its edits are, and its tooltip; the texts translated.
+struct RuleRow {
+  const char *label;
+  double value, lower, upper, step;
+  guint digits;
+  DialogEntry entry;
+  const char *tooltip;
+};
+
+// Tolerance and Smallest region as `state` holds them, in the dialog's order.
+std::array<RuleRow, 2> rule_rows(const RunState &state);

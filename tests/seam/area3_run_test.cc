@@ -884,7 +884,7 @@ TEST_F(Area3, TheDialogsFromImageAsksTheRunsImage) {
   DpiFromImage from;
   fake3area::on_dialog = [&](RunState *state) { from = state->image_dpi(); };
   EXPECT_EQ(run(GIMP_RUN_INTERACTIVE, image, {d.id}).status, GIMP_PDB_SUCCESS);
-  EXPECT_EQ(from.outcome, DpiFromImage::Outcome::Whole);
+  EXPECT_EQ(from.outcome, DpiFromImage::Outcome::kWhole);
   EXPECT_EQ(from.dpi, 600);
 }
 

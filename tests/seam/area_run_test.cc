@@ -326,7 +326,7 @@ TEST_F(AreaRun, InteractiveRunsTheDialogAndSavesWhatItLeft) {
   EXPECT_EQ(dialog_saw.regions, 1);  // the rows 0..999 of the colour
   EXPECT_EQ(refreshed.pixels, 1000000);
   EXPECT_EQ(refreshed.regions, 1);
-  EXPECT_EQ(from_image.outcome, DpiFromImage::Outcome::Whole);
+  EXPECT_EQ(from_image.outcome, DpiFromImage::Outcome::kWhole);
   EXPECT_EQ(from_image.dpi, 600);
   const std::vector<fake::Call> asked = fake::calls_to("gimp_image_get_resolution");
   ASSERT_EQ(asked.size(), 1u);
