@@ -24,25 +24,18 @@ struct _GimpSelection {
   GimpChannel parent_instance;
 };
 
-G_DEFINE_TYPE(GimpImage, gimp_image, G_TYPE_OBJECT)
-G_DEFINE_TYPE(GimpItem, gimp_item, G_TYPE_OBJECT)
-G_DEFINE_TYPE(GimpDrawable, gimp_drawable, GIMP_TYPE_ITEM)
-G_DEFINE_TYPE(GimpLayer, gimp_layer, GIMP_TYPE_DRAWABLE)
-G_DEFINE_TYPE(GimpChannel, gimp_channel, GIMP_TYPE_DRAWABLE)
-G_DEFINE_TYPE(GimpSelection, gimp_selection, GIMP_TYPE_CHANNEL)
+// A type with nothing of its own to set up.
+#define FAKE3_TYPE(TypeName, type_name, PARENT)            \
+  G_DEFINE_TYPE(TypeName, type_name, PARENT)               \
+  static void type_name##_class_init(TypeName##Class *) {} \
+  static void type_name##_init(TypeName *) {}
 
-static void gimp_image_class_init(GimpImageClass *) {}
-static void gimp_image_init(GimpImage *) {}
-static void gimp_item_class_init(GimpItemClass *) {}
-static void gimp_item_init(GimpItem *) {}
-static void gimp_drawable_class_init(GimpDrawableClass *) {}
-static void gimp_drawable_init(GimpDrawable *) {}
-static void gimp_layer_class_init(GimpLayerClass *) {}
-static void gimp_layer_init(GimpLayer *) {}
-static void gimp_channel_class_init(GimpChannelClass *) {}
-static void gimp_channel_init(GimpChannel *) {}
-static void gimp_selection_class_init(GimpSelectionClass *) {}
-static void gimp_selection_init(GimpSelection *) {}
+FAKE3_TYPE(GimpImage, gimp_image, G_TYPE_OBJECT)
+FAKE3_TYPE(GimpItem, gimp_item, G_TYPE_OBJECT)
+FAKE3_TYPE(GimpDrawable, gimp_drawable, GIMP_TYPE_ITEM)
+FAKE3_TYPE(GimpLayer, gimp_layer, GIMP_TYPE_DRAWABLE)
+FAKE3_TYPE(GimpChannel, gimp_channel, GIMP_TYPE_DRAWABLE)
+FAKE3_TYPE(GimpSelection, gimp_selection, GIMP_TYPE_CHANNEL)
 
 namespace fake3 {
 
