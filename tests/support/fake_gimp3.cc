@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/call_log.h"
+
 // libgimp's own types, registered here as GObject types of the same names
 // and hierarchy: GimpImage; GimpItem, GimpDrawable below it, GimpLayer and
 // GimpChannel below that, GimpSelection below GimpChannel. The handles the
@@ -269,27 +271,13 @@ void record(const char *fn, gint32 target, std::vector<long long> ints, double r
   s.calls.push_back(Call{fn, target, std::move(ints), real, std::move(text)});
 }
 
-std::vector<Call> calls_to(const std::string &fn) {
-  std::vector<Call> out;
-  for (const Call &c : state().calls)
-    if (c.fn == fn) out.push_back(c);
-  return out;
-}
+std::vector<Call> calls_to(const std::string &fn) { return call_log::calls_to(state().calls, fn); }
 
-std::vector<std::string> call_names() {
-  std::vector<std::string> out;
-  for (const Call &c : state().calls) out.push_back(c.fn);
-  return out;
-}
+std::vector<std::string> call_names() { return call_log::names(state().calls); }
 
 int count(const std::string &fn) { return static_cast<int>(calls_to(fn).size()); }
 
-int first_index(const std::string &fn) {
-  const auto &calls = state().calls;
-  for (std::size_t k = 0; k < calls.size(); ++k)
-    if (calls[k].fn == fn) return static_cast<int>(k);
-  return -1;
-}
+int first_index(const std::string &fn) { return call_log::first_index(state().calls, fn); }
 
 }  // namespace fake3
 
