@@ -158,6 +158,20 @@ std::string entry_text(GtkWidget *entry) {
   return entry != nullptr && GTK_IS_ENTRY(entry) ? gtk_entry_get_text(GTK_ENTRY(entry)) : "<none>";
 }
 
+// `child` is packed into `box` from the start, expanding and filling
+// without padding, and showing.
+void expect_packed_to_fill(GtkWidget *box, GtkWidget *child) {
+  gboolean expand, fill;
+  guint padding;
+  GtkPackType pack;
+  gtk_box_query_child_packing(GTK_BOX(box), child, &expand, &fill, &padding, &pack);
+  EXPECT_TRUE(expand);
+  EXPECT_TRUE(fill);
+  EXPECT_EQ(padding, 0u);
+  EXPECT_EQ(pack, GTK_PACK_START);
+  EXPECT_TRUE(gtk_widget_get_visible(child));
+}
+
 // What a user's typing ends in: text inserted at the cursor (the end here).
 void type_into(GtkWidget *entry, const char *text) {
   gint position = gtk_entry_get_text_length(GTK_ENTRY(entry));
@@ -293,17 +307,7 @@ TEST_F(MeasureDialog, WidgetTreeAndSettings) {
          EXPECT_TRUE(gtk_widget_get_can_default(w.close));
          EXPECT_FALSE(gtk_widget_has_default(w.close));
          GtkWidget *action = gtk_dialog_get_action_area(GTK_DIALOG(w.window));
-         for (GtkWidget *b : {w.refresh, w.close}) {
-           gboolean expand, fill;
-           guint padding;
-           GtkPackType pack;
-           gtk_box_query_child_packing(GTK_BOX(action), b, &expand, &fill, &padding, &pack);
-           EXPECT_TRUE(expand);
-           EXPECT_TRUE(fill);
-           EXPECT_EQ(padding, 0u);
-           EXPECT_EQ(pack, GTK_PACK_START);
-           EXPECT_TRUE(gtk_widget_get_visible(b));
-         }
+         for (GtkWidget *b : {w.refresh, w.close}) expect_packed_to_fill(action, b);
 
          // Content: the options frame, then the readout table.
          GtkWidget *content = gtk_dialog_get_content_area(GTK_DIALOG(w.window));
@@ -314,16 +318,8 @@ TEST_F(MeasureDialog, WidgetTreeAndSettings) {
          EXPECT_EQ(packed[0], w.frame);
          EXPECT_EQ(packed[1], w.readout_table);
          for (GtkWidget *c : packed) {
-           gboolean expand, fill;
-           guint padding;
-           GtkPackType pack;
-           gtk_box_query_child_packing(GTK_BOX(content), c, &expand, &fill, &padding, &pack);
-           EXPECT_TRUE(expand);
-           EXPECT_TRUE(fill);
-           EXPECT_EQ(padding, 0u);
-           EXPECT_EQ(pack, GTK_PACK_START);
+           expect_packed_to_fill(content, c);
            EXPECT_EQ(gtk_container_get_border_width(GTK_CONTAINER(c)), 10u);
-           EXPECT_TRUE(gtk_widget_get_visible(c));
          }
          EXPECT_STREQ(gtk_frame_get_label(GTK_FRAME(w.frame)), "Options");
          EXPECT_EQ(gtk_frame_get_shadow_type(GTK_FRAME(w.frame)), GTK_SHADOW_ETCHED_IN);
@@ -709,28 +705,34 @@ TEST_F(MeasureDialog, RuleFieldsHoldTheirRanges) {
   counter.keys = keys_from(kKeyPicture);
   state.map = counter.keys;
   state.mapped = true;
-  run_dialog(state,
-             {[&](const Widgets &w) {
-                const struct {
-                  GtkWidget *entry;
-                  const char *text;
-                  double tolerance;
-                  std::int32_t min_region;
-                } cases[] = {
-                    {w.tolerance_entry, "250", 100.0, 1}, {w.tolerance_entry, "-4", 0.0, 1},
-                    {w.tolerance_entry, "2.25", 2.3, 1},  {w.tolerance_entry, "abc", 0.0, 1},
-                    {w.min_region_entry, "0", 0.0, 1},    {w.min_region_entry, "12px", 0.0, 12},
-                    {w.min_region_entry, "-3", 0.0, 1},
-                };
-                for (const auto &c : cases) {
-                  SCOPED_TRACE(c.text);
-                  clear(c.entry);
-                  type_chars(c.entry, c.text);
-                  EXPECT_DOUBLE_EQ(state.rule.tolerance, c.tolerance);
-                  EXPECT_EQ(state.rule.min_region, c.min_region);
-                }
-              },
-              kClickClose});
+  run_dialog(state, {[&](const Widgets &w) {
+                       // Typed a character at a time into the entry; the value it
+                       // leaves in its field of the rule, the other field as it was.
+                       const struct {
+                         GtkWidget *entry;
+                         const char *text;
+                         double value;
+                       } cases[] = {
+                           {w.tolerance_entry, "250", 100.0}, {w.tolerance_entry, "-4", 0.0},
+                           {w.tolerance_entry, "2.25", 2.3},  {w.tolerance_entry, "abc", 0.0},
+                           {w.min_region_entry, "0", 1},      {w.min_region_entry, "12px", 12},
+                           {w.min_region_entry, "-3", 1},
+                       };
+                       for (const auto &c : cases) {
+                         SCOPED_TRACE(c.text);
+                         const ToleranceSettings before = state.rule;
+                         clear(c.entry);
+                         type_chars(c.entry, c.text);
+                         if (c.entry == w.tolerance_entry) {
+                           EXPECT_DOUBLE_EQ(state.rule.tolerance, c.value);
+                           EXPECT_EQ(state.rule.min_region, before.min_region);
+                         } else {
+                           EXPECT_EQ(state.rule.min_region, c.value);
+                           EXPECT_EQ(state.rule.tolerance, before.tolerance);
+                         }
+                       }
+                     },
+                     kClickClose});
 }
 
 // "From image": the image's resolution into the DPI entry, as if typed.

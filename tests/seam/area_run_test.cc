@@ -108,6 +108,15 @@ void store_settings(std::int32_t dpi, std::int32_t scale) {
 
 bool saved_anything() { return fake::count("gimp_procedural_db_set_data") > 0; }
 
+// What a call "area" refuses leaves: a calling error and no area, with no
+// drawable fetched and nothing kept.
+void expect_refused(const Result &r) {
+  EXPECT_EQ(r.status, GIMP_PDB_CALLING_ERROR);
+  EXPECT_EQ(r.area, -1);
+  EXPECT_EQ(fake::count("gimp_drawable_get"), 0);
+  EXPECT_FALSE(saved_anything());
+}
+
 class AreaRun : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -385,12 +394,8 @@ TEST_F(AreaRun, DrawableThatIsNoneOrNotADrawableIsACallingError) {
     for (gint32 mode : {GIMP_RUN_INTERACTIVE, GIMP_RUN_NONINTERACTIVE, GIMP_RUN_WITH_LAST_VALS}) {
       SCOPED_TRACE("id " + std::to_string(id) + " mode " + std::to_string(mode));
       fake::state().calls.clear();
-      const Result r = run(5, mode, id, 300, 10000);
-      EXPECT_EQ(r.status, GIMP_PDB_CALLING_ERROR);
-      EXPECT_EQ(r.area, -1);
-      EXPECT_EQ(fake::count("gimp_drawable_get"), 0);
+      expect_refused(run(5, mode, id, 300, 10000));
       EXPECT_EQ(fake::count("gimp_drawable_bpp"), 0);
-      EXPECT_FALSE(saved_anything());
     }
   }
   EXPECT_EQ(dialog_runs, 0);
@@ -400,12 +405,8 @@ TEST_F(AreaRun, ImageThatDoesNotHoldTheDrawableIsACallingError) {
   for (gint32 image : {-1, 0, kImage + 1}) {
     SCOPED_TRACE("image " + std::to_string(image));
     fake::state().calls.clear();
-    const Result r = run(5, GIMP_RUN_NONINTERACTIVE, kLayer, 300, 10000, image);
-    EXPECT_EQ(r.status, GIMP_PDB_CALLING_ERROR);
-    EXPECT_EQ(r.area, -1);
-    EXPECT_EQ(fake::count("gimp_drawable_get"), 0);
+    expect_refused(run(5, GIMP_RUN_NONINTERACTIVE, kLayer, 300, 10000, image));
     EXPECT_EQ(fake::count("gimp_image_get_selection"), 0);
-    EXPECT_FALSE(saved_anything());
   }
 }
 
@@ -425,12 +426,8 @@ TEST_F(AreaRun, DrawableWithoutThreeColourBytesIsACallingError) {
     for (gint32 mode : {GIMP_RUN_INTERACTIVE, GIMP_RUN_NONINTERACTIVE, GIMP_RUN_WITH_LAST_VALS}) {
       SCOPED_TRACE(std::string(k.what) + " mode " + std::to_string(mode));
       fake::state().calls.clear();
-      const Result r = run(5, mode, 60, 300, 10000);
-      EXPECT_EQ(r.status, GIMP_PDB_CALLING_ERROR);
-      EXPECT_EQ(r.area, -1);
-      EXPECT_EQ(fake::count("gimp_drawable_get"), 0);
+      expect_refused(run(5, mode, 60, 300, 10000));
       EXPECT_EQ(fake::count("gimp_pixel_rgn_init"), 0);
-      EXPECT_FALSE(saved_anything());
     }
   }
   // The selection channel itself, one byte a pixel.
@@ -966,125 +963,41 @@ TEST_F(AreaRule, BadArgumentsAreCallingErrorsThatChangeNothing) {
   fake::area::set_data("metrivex-area-tolerance", rule_record(3.5, 9));
   fake::FakeDrawable &grey = fake::add_drawable(61, 60, 40, GIMP_GRAY_IMAGE);
   (void)grey;
-  const double inf = std::numeric_limits<double>::infinity();
+  // Each case changes a good call's arguments thus.
   const struct {
     const char *what;
-    RuleArgs args;
+    void (*change)(RuleArgs &);
   } cases[] = {
-      {"dpi 0",
-       [] {
-         RuleArgs a;
-         a.dpi = 0;
-         return a;
-       }()},
-      {"dpi negative",
-       [] {
-         RuleArgs a;
-         a.dpi = -300;
-         return a;
-       }()},
-      {"scale 0",
-       [] {
-         RuleArgs a;
-         a.scale = 0;
-         return a;
-       }()},
-      {"scale negative",
-       [] {
-         RuleArgs a;
-         a.scale = -1;
-         return a;
-       }()},
-      {"tolerance negative",
-       [] {
-         RuleArgs a;
-         a.tolerance = -0.5;
-         return a;
-       }()},
-      {"tolerance NaN",
-       [] {
-         RuleArgs a;
-         a.tolerance = std::nan("");
-         return a;
-       }()},
+      {"dpi 0", [](RuleArgs &a) { a.dpi = 0; }},
+      {"dpi negative", [](RuleArgs &a) { a.dpi = -300; }},
+      {"scale 0", [](RuleArgs &a) { a.scale = 0; }},
+      {"scale negative", [](RuleArgs &a) { a.scale = -1; }},
+      {"tolerance negative", [](RuleArgs &a) { a.tolerance = -0.5; }},
+      {"tolerance NaN", [](RuleArgs &a) { a.tolerance = std::nan(""); }},
       {"tolerance infinite",
-       [inf] {
-         RuleArgs a;
-         a.tolerance = inf;
-         return a;
-       }()},
-      {"smallest region 0",
-       [] {
-         RuleArgs a;
-         a.min_region = 0;
-         return a;
-       }()},
-      {"smallest region negative",
-       [] {
-         RuleArgs a;
-         a.min_region = -20;
-         return a;
-       }()},
-      {"six arguments",
-       [] {
-         RuleArgs a;
-         a.n = 6;
-         return a;
-       }()},
-      {"eight arguments",
-       [] {
-         RuleArgs a;
-         a.n = 8;
-         return a;
-       }()},
-      {"five arguments",
-       [] {
-         RuleArgs a;
-         a.n = 5;
-         return a;
-       }()},
-      {"two arguments",
-       [] {
-         RuleArgs a;
-         a.n = 2;
-         return a;
-       }()},
-      {"drawable -1",
-       [] {
-         RuleArgs a;
-         a.drawable = -1;
-         return a;
-       }()},
-      {"drawable of another image",
-       [] {
-         RuleArgs a;
-         a.image = kImage + 1;
-         return a;
-       }()},
-      {"grey layer",
-       [] {
-         RuleArgs a;
-         a.drawable = 61;
-         return a;
-       }()},
-      {"the selection channel",
-       [] {
-         RuleArgs a;
-         a.drawable = kSelection;
-         return a;
-       }()},
+       [](RuleArgs &a) { a.tolerance = std::numeric_limits<double>::infinity(); }},
+      {"smallest region 0", [](RuleArgs &a) { a.min_region = 0; }},
+      {"smallest region negative", [](RuleArgs &a) { a.min_region = -20; }},
+      {"six arguments", [](RuleArgs &a) { a.n = 6; }},
+      {"eight arguments", [](RuleArgs &a) { a.n = 8; }},
+      {"five arguments", [](RuleArgs &a) { a.n = 5; }},
+      {"two arguments", [](RuleArgs &a) { a.n = 2; }},
+      {"drawable -1", [](RuleArgs &a) { a.drawable = -1; }},
+      {"drawable of another image", [](RuleArgs &a) { a.image = kImage + 1; }},
+      {"grey layer", [](RuleArgs &a) { a.drawable = 61; }},
+      {"the selection channel", [](RuleArgs &a) { a.drawable = kSelection; }},
       {"interactive, scale 0",
-       [] {
-         RuleArgs a;
+       [](RuleArgs &a) {
          a.mode = GIMP_RUN_INTERACTIVE;
          a.scale = 0;
-         return a;
-       }()},
+       }},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
     fake::state().calls.clear();
-    const RuleResult r = run_rule(c.args);
+    RuleArgs args;
+    c.change(args);
+    const RuleResult r = run_rule(args);
     EXPECT_EQ(r.status, GIMP_PDB_CALLING_ERROR);
     EXPECT_FALSE(r.message.empty()) << "no message for the caller";
     EXPECT_FALSE(saved_anything());
