@@ -299,6 +299,12 @@ fake3::Drawable *live(const char *fn, const void *handle) {
   return d;
 }
 
+// The call `fn` on `handle`, recorded, and the drawable it concerns (live).
+fake3::Drawable *live_call(const char *fn, const void *handle) {
+  record(fn, id_of(handle));
+  return live(fn, handle);
+}
+
 }  // namespace
 
 // ---- items ------------------------------------------------------------------
@@ -315,92 +321,46 @@ gboolean gimp_item_is_drawable(GimpItem *item) {
   return d != nullptr && !d->deleted;
 }
 
-gboolean gimp_item_is_group(GimpItem *item) {
-  record("gimp_item_is_group", id_of(item));
-  const fake3::Drawable *d = live("gimp_item_is_group", item);
-  return d != nullptr && d->group;
-}
+// A stand-in that answers a question about a drawable the host has:
+// `answer`, of the drawable d, or `otherwise` (after a test failure) for a
+// handle the run code should have turned away.
+#define FAKE3_ANSWER(Type, fn, Handle, answer, otherwise) \
+  Type fn(Handle *handle) {                               \
+    const fake3::Drawable *d = live_call(#fn, handle);    \
+    return d != nullptr ? (answer) : (otherwise);         \
+  }
 
-gboolean gimp_item_get_lock_content(GimpItem *item) {
-  record("gimp_item_get_lock_content", id_of(item));
-  const fake3::Drawable *d = live("gimp_item_get_lock_content", item);
-  return d != nullptr && d->locked;
-}
-
-gchar *gimp_item_get_name(GimpItem *item) {
-  record("gimp_item_get_name", id_of(item));
-  const fake3::Drawable *d = live("gimp_item_get_name", item);
-  return g_strdup(d ? d->name.c_str() : "");
-}
-
-GimpImage *gimp_item_get_image(GimpItem *item) {
-  record("gimp_item_get_image", id_of(item));
-  const fake3::Drawable *d = live("gimp_item_get_image", item);
-  return d ? fake3::image_handle(d->image_id) : nullptr;
-}
+FAKE3_ANSWER(gboolean, gimp_item_is_group, GimpItem, d->group, FALSE)
+FAKE3_ANSWER(gboolean, gimp_item_get_lock_content, GimpItem, d->locked, FALSE)
+FAKE3_ANSWER(gchar *, gimp_item_get_name, GimpItem, g_strdup(d->name.c_str()), g_strdup(""))
+FAKE3_ANSWER(GimpImage *, gimp_item_get_image, GimpItem, fake3::image_handle(d->image_id), nullptr)
 
 // ---- drawables ----------------------------------------------------------------
 
-gboolean gimp_drawable_is_indexed(GimpDrawable *drawable) {
-  record("gimp_drawable_is_indexed", id_of(drawable));
-  const fake3::Drawable *d = live("gimp_drawable_is_indexed", drawable);
-  return d != nullptr && d->indexed;
-}
-
-gboolean gimp_drawable_is_rgb(GimpDrawable *drawable) {
-  record("gimp_drawable_is_rgb", id_of(drawable));
-  const fake3::Drawable *d = live("gimp_drawable_is_rgb", drawable);
-  return d != nullptr && !d->indexed && babl_format_get_n_components(d->format) >= 3;
-}
-
-gboolean gimp_drawable_is_gray(GimpDrawable *drawable) {
-  record("gimp_drawable_is_gray", id_of(drawable));
-  const fake3::Drawable *d = live("gimp_drawable_is_gray", drawable);
-  return d != nullptr && !d->indexed && babl_format_get_n_components(d->format) <= 2;
-}
-
-gboolean gimp_drawable_has_alpha(GimpDrawable *drawable) {
-  record("gimp_drawable_has_alpha", id_of(drawable));
-  const fake3::Drawable *d = live("gimp_drawable_has_alpha", drawable);
-  return d != nullptr && babl_format_has_alpha(d->format);
-}
-
-gint gimp_drawable_get_width(GimpDrawable *drawable) {
-  record("gimp_drawable_get_width", id_of(drawable));
-  const fake3::Drawable *d = live("gimp_drawable_get_width", drawable);
-  return d ? d->width : 0;
-}
-
-gint gimp_drawable_get_height(GimpDrawable *drawable) {
-  record("gimp_drawable_get_height", id_of(drawable));
-  const fake3::Drawable *d = live("gimp_drawable_get_height", drawable);
-  return d ? d->height : 0;
-}
-
-gint gimp_drawable_get_bpp(GimpDrawable *drawable) {
-  record("gimp_drawable_get_bpp", id_of(drawable));
-  const fake3::Drawable *d = live("gimp_drawable_get_bpp", drawable);
-  return d ? babl_format_get_bytes_per_pixel(d->format) : 0;
-}
+FAKE3_ANSWER(gboolean, gimp_drawable_is_indexed, GimpDrawable, d->indexed, FALSE)
+FAKE3_ANSWER(gboolean, gimp_drawable_is_rgb, GimpDrawable,
+             !d->indexed && babl_format_get_n_components(d->format) >= 3, FALSE)
+FAKE3_ANSWER(gboolean, gimp_drawable_is_gray, GimpDrawable,
+             !d->indexed && babl_format_get_n_components(d->format) <= 2, FALSE)
+FAKE3_ANSWER(gboolean, gimp_drawable_has_alpha, GimpDrawable, babl_format_has_alpha(d->format),
+             FALSE)
+FAKE3_ANSWER(gint, gimp_drawable_get_width, GimpDrawable, d->width, 0)
+FAKE3_ANSWER(gint, gimp_drawable_get_height, GimpDrawable, d->height, 0)
+FAKE3_ANSWER(gint, gimp_drawable_get_bpp, GimpDrawable, babl_format_get_bytes_per_pixel(d->format),
+             0)
 
 gboolean gimp_drawable_get_offsets(GimpDrawable *drawable, gint *offset_x, gint *offset_y) {
-  record("gimp_drawable_get_offsets", id_of(drawable));
-  const fake3::Drawable *d = live("gimp_drawable_get_offsets", drawable);
+  const fake3::Drawable *d = live_call("gimp_drawable_get_offsets", drawable);
   *offset_x = d ? d->offset_x : 0;
   *offset_y = d ? d->offset_y : 0;
   return d != nullptr;
 }
 
-const Babl *gimp_drawable_get_format(GimpDrawable *drawable) {
-  record("gimp_drawable_get_format", id_of(drawable));
-  const fake3::Drawable *d = live("gimp_drawable_get_format", drawable);
-  return d ? d->format : nullptr;
-}
+FAKE3_ANSWER(const Babl *, gimp_drawable_get_format, GimpDrawable, d->format, nullptr)
 
 gboolean gimp_drawable_mask_intersect(GimpDrawable *drawable, gint *x, gint *y, gint *width,
                                       gint *height) {
-  record("gimp_drawable_mask_intersect", id_of(drawable));
-  const fake3::Drawable *d = live("gimp_drawable_mask_intersect", drawable);
+  const fake3::Drawable *d = live_call("gimp_drawable_mask_intersect", drawable);
   if (d == nullptr) {
     *x = *y = *width = *height = 0;
     return FALSE;
@@ -409,8 +369,7 @@ gboolean gimp_drawable_mask_intersect(GimpDrawable *drawable, gint *x, gint *y, 
 }
 
 gboolean gimp_drawable_mask_bounds(GimpDrawable *drawable, gint *x1, gint *y1, gint *x2, gint *y2) {
-  record("gimp_drawable_mask_bounds", id_of(drawable));
-  const fake3::Drawable *d = live("gimp_drawable_mask_bounds", drawable);
+  const fake3::Drawable *d = live_call("gimp_drawable_mask_bounds", drawable);
   int x = 0, y = 0, w = 0, h = 0;
   if (d) fake3::intersect(*d, &x, &y, &w, &h);
   *x1 = x;
@@ -425,14 +384,12 @@ gboolean gimp_drawable_mask_bounds(GimpDrawable *drawable, gint *x1, gint *y1, g
 guint gimp_tile_height(void) { return static_cast<guint>(fake3::state().tile_height); }
 
 GeglBuffer *gimp_drawable_get_buffer(GimpDrawable *drawable) {
-  record("gimp_drawable_get_buffer", id_of(drawable));
-  fake3::Drawable *d = live("gimp_drawable_get_buffer", drawable);
+  fake3::Drawable *d = live_call("gimp_drawable_get_buffer", drawable);
   return d ? static_cast<GeglBuffer *>(g_object_ref(d->pixels)) : nullptr;
 }
 
 GeglBuffer *gimp_drawable_get_shadow_buffer(GimpDrawable *drawable) {
-  record("gimp_drawable_get_shadow_buffer", id_of(drawable));
-  fake3::Drawable *d = live("gimp_drawable_get_shadow_buffer", drawable);
+  fake3::Drawable *d = live_call("gimp_drawable_get_shadow_buffer", drawable);
   if (d == nullptr) return nullptr;
   if (d->shadow == nullptr) {
     d->shadow = fake3::new_buffer(d->width, d->height, d->format);
@@ -478,8 +435,7 @@ gboolean gimp_drawable_merge_shadow(GimpDrawable *drawable, gboolean undo) {
 }
 
 gboolean gimp_drawable_free_shadow(GimpDrawable *drawable) {
-  record("gimp_drawable_free_shadow", id_of(drawable));
-  fake3::Drawable *d = live("gimp_drawable_free_shadow", drawable);
+  fake3::Drawable *d = live_call("gimp_drawable_free_shadow", drawable);
   if (d == nullptr) return FALSE;
   if (d->shadow) g_object_unref(d->shadow);
   d->shadow = nullptr;
