@@ -31,69 +31,46 @@ RunState run_state;
 // or status and message for its refusals.
 GimpParam return_values[4];
 
-// Tables for gimp_install_procedure, which takes writable strings.
-gchar kArgRunMode[] = "run_mode";
-gchar kArgRunModeDesc[] = "Interactive, non-interactive";
-gchar kArgImage[] = "image";
-gchar kArgImageDesc[] = "Input image";
-gchar kArgDrawable[] = "drawable";
-gchar kArgDrawableDesc[] = "Input drawable";
-gchar kArgDpi[] = "dpi";
-gchar kArgDpiDesc[] = "Dots per inch of image";
-gchar kArgScale[] = "scale";
-gchar kArgScaleDesc[] = "Scale of image";
-gchar kRetArea[] = "area";
-gchar kRetAreaDesc[] = "Counted area";
+// An argument or result of a procedure. GimpParamDef holds its strings as
+// writable, but gimp_install_procedure only reads them.
+constexpr GimpParamDef def(GimpPDBArgType type, const char *name, const char *description) {
+  return {type, const_cast<gchar *>(name), const_cast<gchar *>(description)};
+}
 
 GimpParamDef kArgs[] = {
-    {GIMP_PDB_INT32, kArgRunMode, kArgRunModeDesc},      {GIMP_PDB_IMAGE, kArgImage, kArgImageDesc},
-    {GIMP_PDB_DRAWABLE, kArgDrawable, kArgDrawableDesc}, {GIMP_PDB_INT32, kArgDpi, kArgDpiDesc},
-    {GIMP_PDB_INT32, kArgScale, kArgScaleDesc},
+    def(GIMP_PDB_INT32, "run_mode", "Interactive, non-interactive"),
+    def(GIMP_PDB_IMAGE, "image", "Input image"),
+    def(GIMP_PDB_DRAWABLE, "drawable", "Input drawable"),
+    def(GIMP_PDB_INT32, "dpi", "Dots per inch of image"),
+    def(GIMP_PDB_INT32, "scale", "Scale of image"),
 };
 
 GimpParamDef kReturns[] = {
-    {GIMP_PDB_INT32, kRetArea, kRetAreaDesc},
+    def(GIMP_PDB_INT32, "area", "Counted area"),
 };
 
 // kAreaRuleProcedure's arguments and results, in GIMP 2.10's own naming.
-gchar kRuleRunMode[] = "run-mode";
-gchar kRuleRunModeDesc[] =
-    "The run mode { RUN-INTERACTIVE (0), RUN-NONINTERACTIVE (1), "
-    "RUN-WITH-LAST-VALS (2) }";
-gchar kRuleImageDesc[] = "The image";
-gchar kRuleDrawableDesc[] = "The RGB or RGBA layer to count in";
-gchar kRuleDpiDesc[] = "Resolution of the scan in dots per inch (1 or more)";
-gchar kRuleScaleDesc[] = "N of the map scale 1:N (1 or more)";
-gchar kRuleTolerance[] = "tolerance";
-gchar kRuleToleranceDesc[] =
-    "Largest CIEDE2000 colour difference to the foreground colour "
-    "that counts (0 or more; 0: the exact colour only)";
-gchar kRuleMinRegion[] = "min-region";
-gchar kRuleMinRegionDesc[] =
-    "Smallest region that counts, in pixels (1 or more): pixels of "
-    "smaller 8-connected regions do not count";
-gchar kRuleAreaDesc[] =
-    "The area in the unit the scale gives (mm^2 up to 1:10, m^2 up to "
-    "1:100000, km^2 above), not rounded";
-gchar kRulePixels[] = "pixels";
-gchar kRulePixelsDesc[] = "The number of pixels that count, or -1 beyond 32 bits";
-gchar kRuleRegions[] = "regions";
-gchar kRuleRegionsDesc[] = "The number of regions they lie in, or -1 beyond 32 bits";
-
 GimpParamDef kRuleArgs[] = {
-    {GIMP_PDB_INT32, kRuleRunMode, kRuleRunModeDesc},
-    {GIMP_PDB_IMAGE, kArgImage, kRuleImageDesc},
-    {GIMP_PDB_DRAWABLE, kArgDrawable, kRuleDrawableDesc},
-    {GIMP_PDB_INT32, kArgDpi, kRuleDpiDesc},
-    {GIMP_PDB_INT32, kArgScale, kRuleScaleDesc},
-    {GIMP_PDB_FLOAT, kRuleTolerance, kRuleToleranceDesc},
-    {GIMP_PDB_INT32, kRuleMinRegion, kRuleMinRegionDesc},
+    def(GIMP_PDB_INT32, "run-mode",
+        "The run mode { RUN-INTERACTIVE (0), RUN-NONINTERACTIVE (1), RUN-WITH-LAST-VALS (2) }"),
+    def(GIMP_PDB_IMAGE, "image", "The image"),
+    def(GIMP_PDB_DRAWABLE, "drawable", "The RGB or RGBA layer to count in"),
+    def(GIMP_PDB_INT32, "dpi", "Resolution of the scan in dots per inch (1 or more)"),
+    def(GIMP_PDB_INT32, "scale", "N of the map scale 1:N (1 or more)"),
+    def(GIMP_PDB_FLOAT, "tolerance",
+        "Largest CIEDE2000 colour difference to the foreground colour that counts (0 or more; 0: "
+        "the exact colour only)"),
+    def(GIMP_PDB_INT32, "min-region",
+        "Smallest region that counts, in pixels (1 or more): pixels of smaller 8-connected regions "
+        "do not count"),
 };
 
 GimpParamDef kRuleReturns[] = {
-    {GIMP_PDB_FLOAT, kRetArea, kRuleAreaDesc},
-    {GIMP_PDB_INT32, kRulePixels, kRulePixelsDesc},
-    {GIMP_PDB_INT32, kRuleRegions, kRuleRegionsDesc},
+    def(GIMP_PDB_FLOAT, "area",
+        "The area in the unit the scale gives (mm^2 up to 1:10, m^2 up to 1:100000, km^2 above), "
+        "not rounded"),
+    def(GIMP_PDB_INT32, "pixels", "The number of pixels that count, or -1 beyond 32 bits"),
+    def(GIMP_PDB_INT32, "regions", "The number of regions they lie in, or -1 beyond 32 bits"),
 };
 
 // The data store is shared by every plug-in and script, so a record of
