@@ -18,6 +18,7 @@
 #include <limits>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tests/support/fake_gimp.h"
@@ -64,11 +65,9 @@ struct Result {
   int nreturn = 0;
 };
 
-// Calls the run procedure with the first `n` of (mode, image, drawable, dpi,
-// scale) and reads back what the host would.
-Result run(int n, gint32 mode, gint32 drawable = kLayer, gint32 dpi = 0, gint32 scale = 0,
-           gint32 image = kImage) {
-  GimpParam params[5];
+// The five arguments both procedures start with, into params[0..4].
+void put_arguments(GimpParam *params, gint32 mode, gint32 image, gint32 drawable, gint32 dpi,
+                   gint32 scale) {
   params[0].type = GIMP_PDB_INT32;
   params[0].data.d_int32 = mode;
   params[1].type = GIMP_PDB_IMAGE;
@@ -79,6 +78,14 @@ Result run(int n, gint32 mode, gint32 drawable = kLayer, gint32 dpi = 0, gint32 
   params[3].data.d_int32 = dpi;
   params[4].type = GIMP_PDB_INT32;
   params[4].data.d_int32 = scale;
+}
+
+// Calls the run procedure with the first `n` of (mode, image, drawable, dpi,
+// scale) and reads back what the host would.
+Result run(int n, gint32 mode, gint32 drawable = kLayer, gint32 dpi = 0, gint32 scale = 0,
+           gint32 image = kImage) {
+  GimpParam params[5];
+  put_arguments(params, mode, image, drawable, dpi, scale);
   int nreturn = -1;
   GimpParam *values = nullptr;
   area_run("area", n, params, &nreturn, &values);
@@ -154,9 +161,10 @@ TEST_F(AreaRun, RegistersTheProcedure) {
   // A real help text for the Procedure Browser, not a placeholder.
   EXPECT_EQ(r.help.rfind("Counts the pixels of the foreground colour inside the selection", 0), 0u)
       << r.help;
-  EXPECT_EQ(r.author, "The metrivex and blenvex developers");
-  EXPECT_EQ(r.copyright, "The metrivex and blenvex developers");
-  EXPECT_EQ(r.date, "0.1 (for gimp 2.2)");
+  // The attribution as it always was.
+  EXPECT_EQ(std::make_tuple(r.author, r.copyright, r.date),
+            std::make_tuple("The metrivex and blenvex developers",
+                            "The metrivex and blenvex developers", "0.1 (for gimp 2.2)"));
   EXPECT_EQ(r.menu_label, "<Image>/Image/Count Area");
   EXPECT_EQ(r.image_types, "RGB*");
   EXPECT_EQ(r.type, GIMP_PLUGIN);
@@ -743,16 +751,7 @@ struct RuleArgs {
 
 RuleResult run_rule(const RuleArgs &a) {
   GimpParam params[8];
-  params[0].type = GIMP_PDB_INT32;
-  params[0].data.d_int32 = a.mode;
-  params[1].type = GIMP_PDB_IMAGE;
-  params[1].data.d_image = a.image;
-  params[2].type = GIMP_PDB_DRAWABLE;
-  params[2].data.d_drawable = a.drawable;
-  params[3].type = GIMP_PDB_INT32;
-  params[3].data.d_int32 = a.dpi;
-  params[4].type = GIMP_PDB_INT32;
-  params[4].data.d_int32 = a.scale;
+  put_arguments(params, a.mode, a.image, a.drawable, a.dpi, a.scale);
   params[5].type = GIMP_PDB_FLOAT;
   params[5].data.d_float = a.tolerance;
   params[6].type = GIMP_PDB_INT32;
