@@ -213,6 +213,17 @@ worker_files() {
   done
 }
 
+# expect_workers_agree WHAT NEW OLD: each of the five pictures came out of
+# the runs WHAT names the same in the folders NEW and OLD, and NEW's is the
+# reference rule's smoothing of its source.
+expect_workers_agree() {
+  local i
+  for i in 1 2 3 4 5; do
+    expect_true "f$i.png differs between $1" "$png_tool" same "$2/f$i.png" "$3/f$i.png"
+    expect_smoothed "$W/jobs/f$i.png" "$2/f$i.png"
+  done
+}
+
 case_workers() {
   local i files=()
   if [ "$VEX_ENGINE" = direct ]; then
@@ -232,11 +243,7 @@ case_workers() {
   GIMP_CONSOLE="$W/count-gimp" fe_run "$fe" --out "$W/jobs-2" --jobs=1 "${files[@]}"
   expect_status 0
   [ "$(gimp_starts)" = 1 ] || t_bad "-j 1 started GIMP $(gimp_starts) times"
-  for i in 1 2 3 4 5; do
-    expect_true "f$i.png differs between -j 2 and -j 1" \
-      "$png_tool" same "$W/jobs-2/f$i.png" "$W/jobs-2-copy/f$i.png"
-    expect_smoothed "$W/jobs/f$i.png" "$W/jobs-2/f$i.png"
-  done
+  expect_workers_agree "-j 2 and -j 1" "$W/jobs-2" "$W/jobs-2-copy"
   # The default: one worker per core, no more than there are files; and
   # the default output folder ./smoothed.
   local cores want
@@ -265,11 +272,7 @@ case_no_gimp() {
   expect_status 0
   expect_err_has "blenvex-files: 5 done, 0 failed, "
   [ "$(gimp_starts)" = 0 ] || t_bad "the direct engine started GIMP $(gimp_starts) times"
-  for i in 1 2 3 4 5; do
-    expect_true "f$i.png differs between -j 3 and -j 1" \
-      "$png_tool" same "$W/jobs-3/f$i.png" "$W/jobs-1/f$i.png"
-    expect_smoothed "$W/jobs/f$i.png" "$W/jobs-1/f$i.png"
-  done
+  expect_workers_agree "-j 3 and -j 1" "$W/jobs-1" "$W/jobs-3"
   expect_clean
 }
 
@@ -286,7 +289,6 @@ case_quiet() {
 }
 
 case_bad_options() {
-  local row args message
   # Each row: the arguments, then the message. None of them may start GIMP
   # or write anything.
   local rows=(
@@ -315,18 +317,8 @@ case_bad_options() {
   mkdir -p "$W/other-gimp"
   printf '#!/bin/sh\n# needs %s\n' "$other" >"$W/other-gimp/blenvex"
   chmod +x "$W/other-gimp/blenvex"
-  rm -f "$W/gimp-starts"
   mkdir -p "$W/opts"
-  for row in "${rows[@]}"; do
-    args="${row%%|*}" message="${row#*|}"
-    # shellcheck disable=SC2086 # the rows are split into words on purpose
-    set -- ${args//A/$in/art-rgba.png}
-    GIMP_CONSOLE="$W/count-gimp" fe_run_in "$W/opts" "$fe" "$@"
-    expect_status 2
-    expect_err_has "$message"
-    [ ! -s "$T_OUT" ] || t_bad "'$args' wrote to stdout"
-  done
-  [ "$(gimp_starts)" = 0 ] || t_bad "bad options started GIMP"
+  expect_refusals "$fe" "$W/opts" "$in/art-rgba.png" "${rows[@]}"
   [ -z "$(ls -A "$W/opts")" ] || t_bad "bad options wrote into the working folder: $(ls -A "$W/opts")"
   expect_clean
 }

@@ -24,6 +24,9 @@
 #                            GIMP that notes each start in
 #                            $T_WORK/gimp-starts; gimp_starts prints how
 #                            many there were
+#   expect_refusals FE DIR FILE ROW...
+#                            each ROW, "ARGS|MESSAGE", refused by FE
+#                            (see below)
 #
 # shellcheck shell=bash
 
@@ -69,6 +72,27 @@ EOF
   chmod +x "$T_WORK/count-gimp"
 }
 gimp_starts() { if [ -f "$T_WORK/gimp-starts" ]; then wc -l <"$T_WORK/gimp-starts"; else echo 0; fi; }
+
+# expect_refusals FE DIR FILE ROW...: each ROW, "ARGS|MESSAGE", is run as
+# the arguments of the front-end FE in the working folder DIR, the word A
+# standing for FILE, with the counting GIMP (t_counting_gimp): it exits 2
+# with MESSAGE on stderr and nothing on stdout; and none of them starts GIMP.
+expect_refusals() {
+  local fe="$1" dir="$2" file="$3" row args message
+  shift 3
+  local rows=("$@")
+  rm -f "$T_WORK/gimp-starts"
+  for row in "${rows[@]}"; do
+    args="${row%%|*}" message="${row#*|}"
+    # shellcheck disable=SC2086 # the rows are split into words on purpose
+    set -- ${args//A/$file}
+    GIMP_CONSOLE="$T_WORK/count-gimp" fe_run_in "$dir" "$fe" "$@"
+    expect_status 2
+    expect_err_has "$message"
+    [ ! -s "$T_OUT" ] || t_bad "'$args' wrote to stdout"
+  done
+  [ "$(gimp_starts)" = 0 ] || t_bad "bad options started GIMP"
+}
 
 fe_run() {
   T_OUT="$T_WORK/stdout" T_ERR="$T_WORK/stderr"

@@ -187,7 +187,6 @@ case_quiet() {
 }
 
 case_bad_options() {
-  local row args message
   local rows=(
     "--dpi 300 --colour #ff0000 A|--scale is required"
     "--dpi 300 --scale 1000 A|--colour is required"
@@ -211,17 +210,7 @@ case_bad_options() {
   )
   [ "$VEX_ENGINE" = gimp ] &&
     rows+=("--dpi 300 --scale 1000 --colour #ff0000 --plugins $W/nowhere A|plug-in 'metrivex' not found")
-  rm -f "$W/gimp-starts"
-  for row in "${rows[@]}"; do
-    args="${row%%|*}" message="${row#*|}"
-    # shellcheck disable=SC2086 # the rows are split into words on purpose
-    set -- ${args//A/$in/c120.png}
-    GIMP_CONSOLE="$W/count-gimp" fe_run "$fe" "$@"
-    expect_status 2
-    expect_err_has "$message"
-    [ ! -s "$T_OUT" ] || t_bad "'$args' wrote to stdout"
-  done
-  [ "$(gimp_starts)" = 0 ] || t_bad "bad options started GIMP"
+  expect_refusals "$fe" "$W" "$in/c120.png" "${rows[@]}"
   expect_clean
 }
 
