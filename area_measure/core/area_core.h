@@ -40,11 +40,12 @@ double area_in_units(std::int32_t dpi, std::int32_t scale, std::int64_t count);
 // area_in_units(d, s, n) is area_in_units_xy(d, d, s, n), to the last bit.
 double area_in_units_xy(double dpi_x, double dpi_y, std::int32_t scale, std::int64_t count);
 
-// A resolution read from a file, in dots per inch, as it is used: within
-// 0.02 dpi of a whole number it is that whole number, since formats store
-// it in other units and round (a PNG keeps whole pixels per metre, so 600
-// dpi comes back as 599.9988 and 150 dpi as 150.0124); otherwise, and
-// below 0.5, as it is.
+// A resolution an image stores, in dots per inch, as it is used (by the
+// batch commands and the dialog's "From image"): within kResolutionSnap
+// of a whole number it is that whole number, since formats store it in
+// other units and round (a PNG keeps whole pixels per metre, so 600 dpi
+// comes back as 599.9988 and 150 dpi as 150.0124); otherwise as it is. It
+// never becomes 0, which would be no resolution at all: 0.01 stays 0.01.
 inline constexpr double kResolutionSnap = 0.02;
 double snap_resolution(double dpi);
 
