@@ -3,7 +3,7 @@
 // and drawings, and converts the pixel count into an area on the ground from
 // the scan resolution (dpi) and the map scale (1:N).
 //
-// This header holds the settings record the hosts keep between runs and the
+// This header holds the settings the hosts keep between runs and the
 // host-free core: conversion, readout text, entry parsing and the per-row
 // match count. It includes no host header, so the same core runs behind the
 // GIMP 2 and GIMP 3 adapters and the batch front-ends, and is built and
@@ -15,17 +15,13 @@
 #include <optional>
 #include <string>
 
-// Stored by the host under "Area" as exactly these 8 bytes, dpi first, in the
-// machine's byte order.
+// The settings of a measurement, which each host keeps between runs in a
+// record of its own (the GIMP 2 adapter's metrivex.h, the GIMP 3 one's
+// run.cc).
 struct AreaSettings {
   std::int32_t dpi = 300;      // scan resolution, dots per inch
   std::int32_t scale = 10000;  // N of the map scale 1:N
 };
-static_assert(sizeof(AreaSettings) == 8, "the stored record is 8 bytes");
-
-// Key and length of the settings record in the host's data store.
-inline constexpr char kSettingsKey[] = "Area";
-inline constexpr std::size_t kSettingsBytes = sizeof(AreaSettings);
 
 // ---- Host-free core (area_core.cc) ----------------------------------------
 

@@ -100,12 +100,18 @@ GimpParamDef kRuleReturns[] = {
 // another length under the same key is someone else's: keep the defaults
 // rather than copy it into an 8-byte record.
 void load_settings(AreaSettings *settings) {
-  if (gimp_procedural_db_get_data_size(kSettingsKey) == static_cast<gint>(kSettingsBytes))
-    gimp_procedural_db_get_data(kSettingsKey, settings);
+  if (gimp_procedural_db_get_data_size(kSettingsKey) != static_cast<gint>(kSettingsBytes)) return;
+  std::uint8_t record[kSettingsBytes];
+  if (!gimp_procedural_db_get_data(kSettingsKey, record)) return;
+  std::memcpy(&settings->dpi, record, 4);
+  std::memcpy(&settings->scale, record + 4, 4);
 }
 
 void save_settings(const AreaSettings &settings) {
-  gimp_procedural_db_set_data(kSettingsKey, &settings, kSettingsBytes);
+  std::uint8_t record[kSettingsBytes];
+  std::memcpy(record, &settings.dpi, 4);
+  std::memcpy(record + 4, &settings.scale, 4);
+  gimp_procedural_db_set_data(kSettingsKey, record, kSettingsBytes);
 }
 
 // The tolerance record of its own key; one of another length or version is

@@ -4,6 +4,8 @@
 // and run, the pixel count over pixel regions, the GTK+ 2 dialog).
 #pragma once
 
+#include <cstddef>
+
 #include "area_measure/core/area_core.h"
 #include "area_measure/core/measure_state.h"
 
@@ -26,6 +28,13 @@ struct RunState : MeasureState {
   GtkWidget *tolerance_entry = nullptr;   // the dialog's Tolerance entry
   GtkWidget *min_region_entry = nullptr;  // and its Smallest region entry
 };
+
+// The settings record GIMP 2.10 keeps in its data store between runs, under
+// kSettingsKey: exactly kSettingsBytes bytes, the DPI and then the scale,
+// each a signed 32-bit integer in the machine's byte order (metrivex.cc
+// writes and reads it).
+inline constexpr char kSettingsKey[] = "Area";
+inline constexpr std::size_t kSettingsBytes = 8;
 
 // ---- Host side --------------------------------------------------------------
 
