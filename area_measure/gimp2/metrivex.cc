@@ -10,7 +10,6 @@
 
 #include "area_measure/gimp2/metrivex.h"
 
-#include <cinttypes>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -286,7 +285,6 @@ void area_run(const char *name, int nparams, const GimpParam *param, int *nretur
     return;
   }
   state.bpp = gimp_drawable_bpp(drawable_id);
-  area_trace("bpp: %d\n", state.bpp);
   // Grey, indexed, channels and masks have no three colour bytes to compare.
   if (state.bpp < 3) {
     return_values[0].data.d_status = GIMP_PDB_CALLING_ERROR;
@@ -307,7 +305,6 @@ void area_run(const char *name, int nparams, const GimpParam *param, int *nretur
   } else {
     state.count = count_matching_pixels(state.drawable, state.image_id, state.bpp);
   }
-  area_trace("pixels: %" PRId64 "\n", state.count);
 
   switch (run_mode) {
     case GIMP_RUN_INTERACTIVE:

@@ -74,7 +74,3 @@ PixelCount count_with_rule(GimpDrawable *drawable, std::int32_t image_id, int bp
 // state->settings. Returns at once, changing nothing, when there is no
 // display to show it on. measure_dialog.cc.
 void run_measure_dialog(RunState *state);
-
-// printf-style trace lines; the body is empty, so nothing is printed.
-// trace.cc.
-void area_trace(const char *format, ...) __attribute__((format(printf, 1, 2)));

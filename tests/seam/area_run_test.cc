@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // metrivex's registration, run procedure and pixel count, called directly and
 // linked against the libgimp stand-ins. The dialog is a stand-in here that
-// sees the run state and edits it as a user would; the trace hook records
-// what it is given.
+// sees the run state and edits it as a user would.
 
 // The count is handed a handle from libgimp's deprecated gimp_drawable_get.
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
@@ -11,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdarg>
 #include <cstring>
 #include <cmath>
 #include <functional>
@@ -24,7 +22,7 @@
 #include "area_measure/core/colour_rule.h"
 #include "tests/support/fake_gimp_area.h"
 
-// ---- stand-ins for the dialog and the trace hook ----------------------------
+// ---- a stand-in for the dialog -------------------------------------------------
 
 namespace {
 
@@ -32,8 +30,6 @@ std::function<void(RunState *)> dialog_action;
 int dialog_runs = 0;
 RunState dialog_saw;
 gint32 dialog_drawable_id = 0;  // the handle is released after the run
-std::vector<std::string> trace_lines;
-
 }  // namespace
 
 void run_measure_dialog(RunState *state) {
@@ -42,15 +38,6 @@ void run_measure_dialog(RunState *state) {
   dialog_saw = *state;
   dialog_drawable_id = state->drawable != nullptr ? state->drawable->drawable_id : -1;
   if (dialog_action) dialog_action(state);
-}
-
-void area_trace(const char *format, ...) {
-  char line[256];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(line, sizeof line, format, args);
-  va_end(args);
-  trace_lines.push_back(line);
 }
 
 namespace {
@@ -118,7 +105,6 @@ class AreaRun : public ::testing::Test {
     dialog_runs = 0;
     dialog_saw = RunState();
     dialog_drawable_id = 0;
-    trace_lines.clear();
     fake::area::set_foreground(kR, kG, kB);
     fake::area::add_selection(kImage, kSelection, 1000, 1001);
     // 1,000,000 pixels of the foreground colour, then a row one step off.
@@ -235,7 +221,6 @@ TEST_F(AreaRun, NonInteractiveWithAnotherArgumentCountIsACallingError) {
     EXPECT_FALSE(saved_anything());
     // The count comes before the run mode is looked at.
     EXPECT_EQ(fake::count("gimp_pixel_rgn_get_row"), 1001);
-    EXPECT_EQ(trace_lines, (std::vector<std::string>{"bpp: 4\n", "pixels: 1000000\n"}));
   }
 }
 
@@ -252,7 +237,6 @@ TEST_F(AreaRun, FewerThanThreeArgumentsTouchNothing) {
       EXPECT_EQ(r.area, -1);
     }
     EXPECT_TRUE(fake::state().calls.empty()) << fake::state().calls[0].fn;
-    EXPECT_TRUE(trace_lines.empty());
     EXPECT_EQ(dialog_runs, 0);
   }
 }
@@ -348,7 +332,7 @@ TEST_F(AreaRun, InteractiveWithDpiZeroLeftInTheDialogSavesZero) {
   EXPECT_EQ(run(3, GIMP_RUN_WITH_LAST_VALS).area, -1);
 }
 
-// ---- other run modes, traces ---------------------------------------------------
+// ---- other run modes -----------------------------------------------------------
 
 TEST_F(AreaRun, UnknownRunModeCountsAndReturnsNoArea) {
   for (gint32 mode : {3, -1, 1000}) {
@@ -361,11 +345,6 @@ TEST_F(AreaRun, UnknownRunModeCountsAndReturnsNoArea) {
     EXPECT_EQ(fake::count("gimp_procedural_db_get_data_size"), 0);
     EXPECT_FALSE(saved_anything());
   }
-}
-
-TEST_F(AreaRun, TracesBytesPerPixelAndCount) {
-  run(5, GIMP_RUN_NONINTERACTIVE, kLayer, 300, 10000);
-  EXPECT_EQ(trace_lines, (std::vector<std::string>{"bpp: 4\n", "pixels: 1000000\n"}));
 }
 
 // ---- drawables that cannot be measured ----------------------------------------
