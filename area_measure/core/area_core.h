@@ -88,24 +88,6 @@ std::int32_t area_result(double area);
 // at the limits of a signed 32-bit field instead of wrapping.
 std::int32_t parse_entry_value(const char *text);
 
-// Counts the pixels of one row whose first three bytes are (r, g, b). `mask`
-// holds one byte per pixel, non-zero for selected; null counts every pixel.
-// bpp must be at least 3.
-std::int64_t count_row_matches(const std::uint8_t *pixels, const std::uint8_t *mask, int width,
-                               int bpp, std::uint8_t r, std::uint8_t g, std::uint8_t b);
-
-// The same count in any pixel format, for hosts that hand over pixels in the
-// layer's own format (GIMP 3: 8-, 16- and 32-bit integer, half, float,
-// double). A pixel of `pixel_bytes` bytes counts when its first
-// `colour_bytes` bytes (the colour channels, alpha after them and ignored)
-// equal `target`'s, the foreground colour converted to that same format.
-// `mask` is as for count_row_matches: one byte per pixel, non-zero for
-// selected, or null for every pixel. Layouts other than 3 or 4 channels of
-// 1, 2, 4 or 8 bytes are compared with a plain loop.
-std::int64_t count_row_matches_format(const std::uint8_t *pixels, const std::uint8_t *mask,
-                                      int width, int pixel_bytes, int colour_bytes,
-                                      const std::uint8_t *target);
-
 // The floating-point sample types of a host's pixel formats.
 enum class FloatSample { kHalf, kFloat, kDouble };
 
@@ -117,33 +99,38 @@ enum class FloatSample { kHalf, kFloat, kDouble };
 // bits: measured with babl 0.1.114 (GIMP 3.0.4), up to 2.4e-7 for
 // "RGBA float" and for "RGBA double" (converted through float), nothing
 // for half or 32-bit integer; in GIMP, edit-filled float and double layers
-// up to 1.5e-7 from the plug-in's conversion. The bound is four times that and still 16 times below
-// one 16-bit step (1/65535, about 1.5e-5), so no colour a user can tell apart in any precision
-// counts as the foreground.
+// up to 1.5e-7 from the plug-in's conversion. The bound is four times that
+// and still 16 times below one 16-bit step (1/65535, about 1.5e-5), so no
+// colour a user can tell apart in any precision counts as the foreground.
 constexpr double kFloatMatchTolerance = 1.0 / (1 << 20);
 
-// count_row_matches_format for pixels of `channels` colour channels of a
-// floating-point type (alpha, if any, after them in the `pixel_bytes` of a
-// pixel and ignored): a pixel counts when every colour channel equals
-// `target`'s (the foreground in that format) or lies within
-// kFloatMatchTolerance of it. A NaN matches nothing.
-std::int64_t count_row_matches_float(const std::uint8_t *pixels, const std::uint8_t *mask,
-                                     int width, int pixel_bytes, int channels, FloatSample type,
-                                     const std::uint8_t *target);
+// The pixels of a row as count_row_matches reads them: `pixel_bytes` bytes
+// a pixel, of which the first `colour_bytes` are the colour channels (alpha,
+// if any, after them and ignored). Without `floating` the channels are
+// integers of any size (8-bit RGB in GIMP 2.10; 8-, 16- and 32-bit
+// integers in GIMP 3 and the batch engine), compared byte for byte; with
+// it, samples of that type, each of which matches when it equals the
+// target's or lies within kFloatMatchTolerance of it (a NaN matches
+// nothing).
+struct PixelLayout {
+  int pixel_bytes = 0;
+  int colour_bytes = 0;
+  std::optional<FloatSample> floating;
+};
 
-// The three counts above that also say which pixels count: hits[j] is set
-// to 1 for each pixel j that counts and to 0 for the others (all `width` of
-// them, also where the layout is refused and 0 is returned), a row the
-// region labelling takes as it is (region_labeller_add_flags, regions.h).
-std::int64_t mark_row_matches(const std::uint8_t *pixels, const std::uint8_t *mask, int width,
-                              int bpp, std::uint8_t r, std::uint8_t g, std::uint8_t b,
-                              std::uint8_t *hits);
-std::int64_t mark_row_matches_format(const std::uint8_t *pixels, const std::uint8_t *mask,
-                                     int width, int pixel_bytes, int colour_bytes,
-                                     const std::uint8_t *target, std::uint8_t *hits);
-std::int64_t mark_row_matches_float(const std::uint8_t *pixels, const std::uint8_t *mask, int width,
-                                    int pixel_bytes, int channels, FloatSample type,
-                                    const std::uint8_t *target, std::uint8_t *hits);
+// The match of one row against one colour: counts the pixels of the row
+// whose colour is `target`'s (the foreground converted to the row's own
+// format, `layout.colour_bytes` bytes). `mask` holds one byte per pixel,
+// non-zero for selected; null selects every pixel. With `hits` (not null),
+// hits[j] is also set to 1 for each pixel j that counts and to 0 for the
+// others (all `width` of them, also where the layout is refused and 0 is
+// returned), a row the region labelling takes as it is
+// (region_labeller_add_flags, regions.h). A layout whose pixel is smaller
+// than its colour, or a floating one of no whole number of samples (or
+// more than 16), counts nothing.
+std::int64_t count_row_matches(const std::uint8_t *pixels, const std::uint8_t *mask, int width,
+                               const PixelLayout &layout, const std::uint8_t *target,
+                               std::uint8_t *hits = nullptr);
 
 // The types a selection value can have in the host's own format.
 enum class MaskValue { kU8, kU16, kU32, kHalf, kFloat, kDouble };

@@ -135,6 +135,8 @@ std::int64_t count_matching_pixels(GimpImage *image, GimpDrawable *drawable, boo
   const int colour_bytes = pixel_bytes / components * colour_channels;
   FloatSample float_type = FloatSample::kFloat;
   const bool floating = float_sample_of(format, &float_type);
+  const PixelLayout layout{pixel_bytes, colour_bytes,
+                           floating ? std::optional<FloatSample>(float_type) : std::nullopt};
 
   // The foreground colour in the drawable's own format: the bytes a pixel
   // painted with it holds.
@@ -267,20 +269,10 @@ std::int64_t count_matching_pixels(GimpImage *image, GimpDrawable *drawable, boo
         }
       }
       const std::uint8_t *row = pixels[s] + row_bytes * r;
-      if (hits == nullptr) {
-        n += floating
-                 ? count_row_matches_float(row, row_mask, w, pixel_bytes, colour_channels,
-                                           float_type, target)
-                 : count_row_matches_format(row, row_mask, w, pixel_bytes, colour_bytes, target);
-        continue;
-      }
       const bool keep = i == 1 && last_hits != nullptr;
       std::uint8_t *marks = keep ? last_hits + static_cast<gsize>(w) * r : hits;
-      n += floating ? mark_row_matches_float(row, row_mask, w, pixel_bytes, colour_channels,
-                                             float_type, target, marks)
-                    : mark_row_matches_format(row, row_mask, w, pixel_bytes, colour_bytes, target,
-                                              marks);
-      if (!keep) region_labeller_add_flags(labeller, marks);
+      n += count_row_matches(row, row_mask, w, layout, target, marks);
+      if (marks != nullptr && !keep) region_labeller_add_flags(labeller, marks);
     }
     return n;
   };
@@ -364,6 +356,8 @@ PixelCount count_with_rule(GimpImage *image, GimpDrawable *drawable, const Toler
   const int colour_bytes = pixel_bytes / components * colour_channels;
   FloatSample float_type = FloatSample::kFloat;
   const bool floating = float_sample_of(format, &float_type);
+  const PixelLayout layout{pixel_bytes, colour_bytes,
+                           floating ? std::optional<FloatSample>(float_type) : std::nullopt};
 
   const bool keyed = map != nullptr;
   const bool tolerant = !keyed && rule.tolerance > 0.0;
@@ -458,11 +452,8 @@ PixelCount count_with_rule(GimpImage *image, GimpDrawable *drawable, const Toler
           colour_rule_classify_row_float(colour_rule, reinterpret_cast<const float *>(row_colours),
                                          row_mask, w, 3, 3, classes.data(), nullptr);
         colour_rule_flags(classes.data(), w, hits.data());
-      } else if (floating) {
-        mark_row_matches_float(row, row_mask, w, pixel_bytes, colour_channels, float_type, target,
-                               hits.data());
       } else {
-        mark_row_matches_format(row, row_mask, w, pixel_bytes, colour_bytes, target, hits.data());
+        count_row_matches(row, row_mask, w, layout, target, hits.data());
       }
       if (keyed) {
         for (int x = 0; x < w; ++x) {

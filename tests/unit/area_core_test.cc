@@ -238,6 +238,21 @@ TEST(EntryParse, ReadsLikeAtolAndSaturates) {
 
 // ---- per-row match count ---------------------------------------------------
 
+// count_row_matches with and without its hits, which must agree: the count
+// is the number of pixels marked 1, every other one is marked 0, and
+// nothing past the row is written.
+std::int64_t matches(const std::uint8_t *pixels, const std::uint8_t *mask, int width,
+                     const PixelLayout &layout, const std::uint8_t *target) {
+  const std::int64_t n = count_row_matches(pixels, mask, width, layout, target);
+  const std::size_t w = static_cast<std::size_t>(std::max(width, 0));
+  std::vector<std::uint8_t> hits(w + 1, 9);
+  EXPECT_EQ(count_row_matches(pixels, mask, width, layout, target, hits.data()), n);
+  EXPECT_EQ(std::count(hits.begin(), hits.begin() + w, 1), n);
+  EXPECT_EQ(std::count(hits.begin(), hits.begin() + w, 0), static_cast<std::int64_t>(w) - n);
+  EXPECT_EQ(hits[w], 9);
+  return n;
+}
+
 // The rule said plainly: every pixel, its mask byte, then its three colour
 // bytes one after the other.
 std::int64_t plain_count(const std::vector<std::uint8_t> &pixels,
@@ -258,6 +273,7 @@ std::int64_t plain_count(const std::vector<std::uint8_t> &pixels,
 TEST(RowCount, EqualsPlainRuleOnRandomRows) {
   std::mt19937 rng(20260);
   const std::uint8_t r = 200, g = 10, b = 77;
+  const std::uint8_t rgb[3] = {r, g, b};
   for (int bpp : {3, 4, 5, 8}) {
     for (bool masked : {false, true}) {
       for (int width : {0, 1, 2, 3, 7, 15, 16, 17, 31, 33, 64, 100, 257, 1000}) {
@@ -280,7 +296,7 @@ TEST(RowCount, EqualsPlainRuleOnRandomRows) {
           mask[j] = (rng() % 3 == 0) ? 0 : static_cast<std::uint8_t>(1 + rng() % 255);
         }
         const std::uint8_t *m = masked ? mask.data() : nullptr;
-        EXPECT_EQ(count_row_matches(pixels.data(), m, width, bpp, r, g, b),
+        EXPECT_EQ(matches(pixels.data(), m, width, {bpp, 3, {}}, rgb),
                   plain_count(pixels, masked ? &mask : nullptr, width, bpp, r, g, b));
       }
     }
@@ -294,6 +310,9 @@ struct PixelCase {
   int bpp;
   bool counts;
 };
+
+// The target of the tables below.
+const std::uint8_t kRgb[3] = {10, 20, 30};
 
 TEST(RowCount, SinglePixelTable) {
   // Target (10, 20, 30); each case is a one-pixel row with a mask.
@@ -315,20 +334,21 @@ TEST(RowCount, SinglePixelTable) {
   for (const PixelCase &c : cases) {
     SCOPED_TRACE(c.what);
     std::vector<std::uint8_t> px(c.pixel, c.pixel + c.bpp);
-    EXPECT_EQ(count_row_matches(px.data(), &c.mask, 1, c.bpp, 10, 20, 30), c.counts ? 1 : 0);
+    EXPECT_EQ(matches(px.data(), &c.mask, 1, {c.bpp, 3, {}}, kRgb), c.counts ? 1 : 0);
   }
 }
 
 TEST(RowCount, FewerThanThreeBytesOrNoWidthCountNothing) {
   const std::uint8_t row[8] = {10, 20, 30, 10, 20, 30, 10, 20};
-  EXPECT_EQ(count_row_matches(row, nullptr, 2, 3, 10, 20, 30), 2);
-  EXPECT_EQ(count_row_matches(row, nullptr, 0, 3, 10, 20, 30), 0);
-  EXPECT_EQ(count_row_matches(row, nullptr, -4, 3, 10, 20, 30), 0);
-  EXPECT_EQ(count_row_matches(row, nullptr, 4, 2, 10, 20, 30), 0);
-  EXPECT_EQ(count_row_matches(row, nullptr, 8, 1, 10, 20, 30), 0);
+  EXPECT_EQ(matches(row, nullptr, 2, {3, 3, {}}, kRgb), 2);
+  EXPECT_EQ(matches(row, nullptr, 0, {3, 3, {}}, kRgb), 0);
+  EXPECT_EQ(matches(row, nullptr, -4, {3, 3, {}}, kRgb), 0);
+  EXPECT_EQ(matches(row, nullptr, 4, {2, 3, {}}, kRgb), 0);
+  EXPECT_EQ(matches(row, nullptr, 8, {1, 3, {}}, kRgb), 0);
 }
 
 TEST(RowCount, WholeRowOfTargetCountsEveryPixel) {
+  const std::uint8_t one_two_three[3] = {1, 2, 3}, one_two_four[3] = {1, 2, 4};
   const int width = 4096;
   std::vector<std::uint8_t> px(static_cast<std::size_t>(width) * 4);
   for (int j = 0; j < width; ++j) {
@@ -337,8 +357,8 @@ TEST(RowCount, WholeRowOfTargetCountsEveryPixel) {
     px[4 * j + 2] = 3;
     px[4 * j + 3] = static_cast<std::uint8_t>(j);
   }
-  EXPECT_EQ(count_row_matches(px.data(), nullptr, width, 4, 1, 2, 3), width);
-  EXPECT_EQ(count_row_matches(px.data(), nullptr, width, 4, 1, 2, 4), 0);
+  EXPECT_EQ(matches(px.data(), nullptr, width, {4, 3, {}}, one_two_three), width);
+  EXPECT_EQ(matches(px.data(), nullptr, width, {4, 3, {}}, one_two_four), 0);
 }
 
 // ---- the count in any pixel format --------------------------------------------
@@ -361,18 +381,20 @@ std::int64_t plain_format_count(const std::vector<std::uint8_t> &pixels,
 
 TEST(FormatRowCount, EqualsPlainRuleInEveryLayout) {
   std::mt19937 rng(7331);
-  // (channel bytes, channels): u8, u16/half, u32/float, double, with and
-  // without alpha, and a layout of 5-byte channels the fast paths do not take.
-  const int layouts[][2] = {{1, 3}, {1, 4}, {2, 3}, {2, 4}, {4, 3}, {4, 4}, {8, 3}, {8, 4}, {5, 4}};
+  // (pixel bytes, colour bytes): RGB and RGBA of u8, u16/half, u32/float
+  // and double; grey and grey with alpha of u8 and u16; and a layout of
+  // 5-byte channels the fast paths do not take.
+  const int layouts[][2] = {{3, 3},   {4, 3},   {6, 6}, {8, 6}, {12, 12}, {16, 12}, {24, 24},
+                            {32, 24}, {20, 15}, {1, 1}, {2, 1}, {2, 2},   {4, 2}};
   for (const auto &layout : layouts) {
-    const int colour_bytes = 3 * layout[0];
-    const int pixel_bytes = layout[1] * layout[0];
+    const int pixel_bytes = layout[0];
+    const int colour_bytes = layout[1];
     std::vector<std::uint8_t> target(static_cast<std::size_t>(colour_bytes));
     for (auto &t : target) t = static_cast<std::uint8_t>(rng());
     for (bool masked : {false, true}) {
       for (int width : {0, 1, 2, 17, 64, 333}) {
-        SCOPED_TRACE("channel bytes " + std::to_string(layout[0]) + " channels " +
-                     std::to_string(layout[1]) + (masked ? " masked" : "") + " width " +
+        SCOPED_TRACE("pixel bytes " + std::to_string(pixel_bytes) + " colour bytes " +
+                     std::to_string(colour_bytes) + (masked ? " masked" : "") + " width " +
                      std::to_string(width));
         std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * pixel_bytes);
         std::vector<std::uint8_t> mask(static_cast<std::size_t>(width));
@@ -385,8 +407,8 @@ TEST(FormatRowCount, EqualsPlainRuleInEveryLayout) {
           if (rng() % 2) p[rng() % colour_bytes] ^= static_cast<std::uint8_t>(1u << (rng() % 8));
           mask[j] = rng() % 3 == 0 ? 0 : static_cast<std::uint8_t>(1 + rng() % 255);
         }
-        EXPECT_EQ(count_row_matches_format(pixels.data(), masked ? mask.data() : nullptr, width,
-                                           pixel_bytes, colour_bytes, target.data()),
+        EXPECT_EQ(matches(pixels.data(), masked ? mask.data() : nullptr, width,
+                          {pixel_bytes, colour_bytes, {}}, target.data()),
                   plain_format_count(pixels, masked ? &mask : nullptr, width, pixel_bytes,
                                      colour_bytes, target));
       }
@@ -401,11 +423,11 @@ TEST(FormatRowCount, AlphaIsIgnoredAndShortLayoutsCountNothing) {
   const auto *bytes = reinterpret_cast<const std::uint8_t *>(row);
   const auto *target = reinterpret_cast<const std::uint8_t *>(colour);
   const std::uint8_t one_selected[2] = {0, 1};
-  EXPECT_EQ(count_row_matches_format(bytes, nullptr, 2, 16, 12, target), 2);
-  EXPECT_EQ(count_row_matches_format(bytes, one_selected, 2, 16, 12, target), 1);
+  EXPECT_EQ(matches(bytes, nullptr, 2, {16, 12, {}}, target), 2);
+  EXPECT_EQ(matches(bytes, one_selected, 2, {16, 12, {}}, target), 1);
   // Less than a whole colour, or a pixel smaller than its colour: nothing.
-  EXPECT_EQ(count_row_matches_format(bytes, nullptr, 2, 16, 0, target), 0);
-  EXPECT_EQ(count_row_matches_format(bytes, nullptr, 2, 8, 12, target), 0);
+  EXPECT_EQ(matches(bytes, nullptr, 2, {16, 0, {}}, target), 0);
+  EXPECT_EQ(matches(bytes, nullptr, 2, {8, 12, {}}, target), 0);
 }
 
 // ---- floating-point colours: near enough counts ------------------------------
@@ -513,15 +535,13 @@ TEST(FloatRowCount, NearEnoughTable) {
     const int sample = dbl ? 8 : 4;
     const std::uint8_t on = 1, off = 0;
     for (int pixel_bytes : {3 * sample, 4 * sample}) {
-      EXPECT_EQ(
-          count_row_matches_float(pixel.data(), nullptr, 1, pixel_bytes, 3, c.type, target.data()),
-          c.counts ? 1 : 0)
+      EXPECT_EQ(matches(pixel.data(), nullptr, 1, {pixel_bytes, 3 * sample, c.type}, target.data()),
+                c.counts ? 1 : 0)
           << pixel_bytes << " bytes a pixel";
-      EXPECT_EQ(
-          count_row_matches_float(pixel.data(), &on, 1, pixel_bytes, 3, c.type, target.data()),
-          c.counts ? 1 : 0);
-      EXPECT_EQ(
-          count_row_matches_float(pixel.data(), &off, 1, pixel_bytes, 3, c.type, target.data()), 0);
+      EXPECT_EQ(matches(pixel.data(), &on, 1, {pixel_bytes, 3 * sample, c.type}, target.data()),
+                c.counts ? 1 : 0);
+      EXPECT_EQ(matches(pixel.data(), &off, 1, {pixel_bytes, 3 * sample, c.type}, target.data()),
+                0);
     }
   }
 }
@@ -552,8 +572,8 @@ TEST(FloatRowCount, IntervalEdgesToTheLastBit) {
         const bool counts = static_cast<double>(v) >= low && static_cast<double>(v) <= high;
         const auto *p = reinterpret_cast<const std::uint8_t *>(pixel);
         const auto *q = reinterpret_cast<const std::uint8_t *>(target);
-        EXPECT_EQ(count_row_matches_float(p, nullptr, 1, 16, 3, FloatSample::kFloat, q), counts);
-        EXPECT_EQ(count_row_matches_float(p, nullptr, 1, 12, 3, FloatSample::kFloat, q), counts);
+        EXPECT_EQ(matches(p, nullptr, 1, {16, 12, FloatSample::kFloat}, q), counts);
+        EXPECT_EQ(matches(p, nullptr, 1, {12, 12, FloatSample::kFloat}, q), counts);
       }
   }
 }
@@ -580,10 +600,9 @@ TEST(FloatRowCount, HalfTable) {
     SCOPED_TRACE(c.what);
     const std::uint16_t target[4] = {0x3c00, c.target, 0x3400, 0x0000};
     const std::uint16_t pixel[4] = {0x3c00, c.pixel, 0x3400, 0x3c00};
-    EXPECT_EQ(
-        count_row_matches_float(reinterpret_cast<const std::uint8_t *>(pixel), nullptr, 1, 8, 3,
-                                FloatSample::kHalf, reinterpret_cast<const std::uint8_t *>(target)),
-        c.counts ? 1 : 0);
+    EXPECT_EQ(matches(reinterpret_cast<const std::uint8_t *>(pixel), nullptr, 1,
+                      {8, 6, FloatSample::kHalf}, reinterpret_cast<const std::uint8_t *>(target)),
+              c.counts ? 1 : 0);
   }
 }
 
@@ -602,10 +621,10 @@ TEST(FloatRowCount, RowWithSpreadAndMask) {
   }
   const auto *bytes = reinterpret_cast<const std::uint8_t *>(row.data());
   const auto *t = reinterpret_cast<const std::uint8_t *>(target);
-  EXPECT_EQ(count_row_matches_float(bytes, nullptr, 50, 16, 3, FloatSample::kFloat, t), 50);
-  EXPECT_EQ(count_row_matches_float(bytes, mask.data(), 50, 16, 3, FloatSample::kFloat, t), 40);
-  EXPECT_EQ(count_row_matches_float(bytes, nullptr, 50, 8, 3, FloatSample::kFloat, t), 0);
-  EXPECT_EQ(count_row_matches_float(bytes, nullptr, 0, 16, 3, FloatSample::kFloat, t), 0);
+  EXPECT_EQ(matches(bytes, nullptr, 50, {16, 12, FloatSample::kFloat}, t), 50);
+  EXPECT_EQ(matches(bytes, mask.data(), 50, {16, 12, FloatSample::kFloat}, t), 40);
+  EXPECT_EQ(matches(bytes, nullptr, 50, {8, 12, FloatSample::kFloat}, t), 0);
+  EXPECT_EQ(matches(bytes, nullptr, 0, {16, 12, FloatSample::kFloat}, t), 0);
 }
 
 // A value of each type as the host stores it, whether it selects, and
