@@ -477,18 +477,6 @@ void mask_row_bits(const void *mask, int width, std::uint8_t *selected) {
   }
 }
 
-// Every value holds the bit pattern Full.
-template <typename Bits, Bits Full>
-bool mask_bits_all(const void *mask, std::size_t count) {
-  const auto *bytes = static_cast<const std::uint8_t *>(mask);
-  for (std::size_t j = 0; j < count; ++j) {
-    Bits v;
-    std::memcpy(&v, bytes + sizeof(Bits) * j, sizeof v);
-    if (v != Full) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 std::int64_t count_row_matches(const std::uint8_t *pixels, const std::uint8_t *mask, int width,
@@ -535,49 +523,4 @@ void mask_row_selected(const void *mask, MaskValue type, int width, std::uint8_t
     case MaskValue::kDouble:
       return mask_row_bits<std::uint64_t, 0x8000000000000000u>(mask, width, selected);
   }
-}
-
-bool mask_values_full(const void *mask, MaskValue type, std::size_t count) {
-  switch (type) {
-    case MaskValue::kU8:
-      return mask_bits_all<std::uint8_t, 0xffu>(mask, count);
-    case MaskValue::kU16:
-      return mask_bits_all<std::uint16_t, 0xffffu>(mask, count);
-    case MaskValue::kU32:
-      return mask_bits_all<std::uint32_t, 0xffffffffu>(mask, count);
-    case MaskValue::kHalf:
-      return mask_bits_all<std::uint16_t, 0x3c00u>(mask, count);
-    case MaskValue::kFloat:
-      return mask_bits_all<std::uint32_t, 0x3f800000u>(mask, count);
-    case MaskValue::kDouble:
-      return mask_bits_all<std::uint64_t, 0x3ff0000000000000u>(mask, count);
-  }
-  return false;
-}
-
-TileStrips tile_strips(int y1, int y2, int tile_rows, std::size_t row_bytes,
-                       std::size_t max_bytes) {
-  TileStrips s;
-  s.y1 = y1;
-  s.y2 = y2;
-  if (tile_rows < 1) tile_rows = 1;
-  s.cache_bytes =
-      std::uint64_t{kCachedTileRows} * static_cast<std::uint64_t>(tile_rows) * row_bytes;
-  int rows = tile_rows;
-  while (rows > 1 && static_cast<std::size_t>(rows) * row_bytes > max_bytes) {
-    do --rows;
-    while (tile_rows % rows != 0);
-  }
-  s.rows = rows;
-  // The last multiple of `rows` at or before y1 (a negative y1 too), so
-  // that the strips' edges fall on the tiles' edges.
-  s.base = y1 - ((y1 % rows) + rows) % rows;
-  if (y2 > y1) s.count = static_cast<int>((static_cast<long long>(y2) - s.base + rows - 1) / rows);
-  return s;
-}
-
-int tile_strip_top(const TileStrips &s, int i) { return std::max(s.y1, s.base + i * s.rows); }
-
-int tile_strip_rows(const TileStrips &s, int i) {
-  return std::min(s.y2, s.base + (i + 1) * s.rows) - tile_strip_top(s, i);
 }

@@ -3,7 +3,7 @@
 // readout text and integer result, the entry parsing, and the per-row count
 // of matching pixels against a plain reference loop, and the floating-point
 // count that lets a colour lie within a hair of the foreground, and the
-// strips a tiled host's rows are read in.
+// selection values of every type a host keeps.
 #include "area_measure/core/area_core.h"
 
 #include <gtest/gtest.h>
@@ -627,46 +627,44 @@ TEST(FloatRowCount, RowWithSpreadAndMask) {
   EXPECT_EQ(matches(bytes, nullptr, 0, {16, 12, FloatSample::kFloat}, t), 0);
 }
 
-// A value of each type as the host stores it, whether it selects, and
-// whether it selects in full.
+// A value of each type as the host stores it, and whether it selects.
 struct MaskCase {
   const char *what;
   MaskValue type;
   std::uint64_t bits;  // the value's bit pattern
   bool selected;
-  bool full;
 };
 
-TEST(MaskRow, AnyValueButZeroSelectsAndOnlyTheTopOneInFull) {
+TEST(MaskRow, AnyValueButZeroSelects) {
   const MaskCase cases[] = {
-      {"u8 0", MaskValue::kU8, 0, false, false},
-      {"u8 1 of 255", MaskValue::kU8, 1, true, false},
-      {"u8 254", MaskValue::kU8, 254, true, false},
-      {"u8 255", MaskValue::kU8, 255, true, true},
-      {"u16 1 of 65535", MaskValue::kU16, 1, true, false},
-      {"u16 high byte only", MaskValue::kU16, 0x0100, true, false},
-      {"u16 255", MaskValue::kU16, 0x00ff, true, false},
-      {"u16 65535", MaskValue::kU16, 0xffff, true, true},
-      {"u32 0", MaskValue::kU32, 0, false, false},
-      {"u32 1", MaskValue::kU32, 1, true, false},
-      {"u32 top bit", MaskValue::kU32, 0x80000000u, true, false},
-      {"u32 largest", MaskValue::kU32, 0xffffffffu, true, true},
-      {"half -0", MaskValue::kHalf, 0x8000, false, false},
-      {"half smallest subnormal", MaskValue::kHalf, 0x0001, true, false},
-      {"half just below 1", MaskValue::kHalf, 0x3bff, true, false},
-      {"half 1", MaskValue::kHalf, 0x3c00, true, true},
-      {"float +0", MaskValue::kFloat, 0, false, false},
-      {"float -0", MaskValue::kFloat, 0x80000000u, false, false},
-      {"float smallest subnormal", MaskValue::kFloat, 1, true, false},
-      {"float 1e-30", MaskValue::kFloat, 0x0da24260u, true, false},
-      {"float NaN", MaskValue::kFloat, 0x7fc00000u, true, false},
-      {"float just below 1", MaskValue::kFloat, 0x3f7fffffu, true, false},
-      {"float 1", MaskValue::kFloat, 0x3f800000u, true, true},
-      {"float -1", MaskValue::kFloat, 0xbf800000u, true, false},
-      {"double -0", MaskValue::kDouble, 0x8000000000000000u, false, false},
-      {"double smallest subnormal", MaskValue::kDouble, 1, true, false},
-      {"double just below 1", MaskValue::kDouble, 0x3fefffffffffffffu, true, false},
-      {"double 1", MaskValue::kDouble, 0x3ff0000000000000u, true, true},
+      {"u8 0", MaskValue::kU8, 0, false},
+      {"u8 1 of 255", MaskValue::kU8, 1, true},
+      {"u8 254", MaskValue::kU8, 254, true},
+      {"u8 255", MaskValue::kU8, 255, true},
+      {"u16 1 of 65535", MaskValue::kU16, 1, true},
+      {"u16 high byte only", MaskValue::kU16, 0x0100, true},
+      {"u16 255", MaskValue::kU16, 0x00ff, true},
+      {"u16 65535", MaskValue::kU16, 0xffff, true},
+      {"u32 0", MaskValue::kU32, 0, false},
+      {"u32 1", MaskValue::kU32, 1, true},
+      {"u32 top bit", MaskValue::kU32, 0x80000000u, true},
+      {"u32 largest", MaskValue::kU32, 0xffffffffu, true},
+      {"half -0", MaskValue::kHalf, 0x8000, false},
+      {"half smallest subnormal", MaskValue::kHalf, 0x0001, true},
+      {"half just below 1", MaskValue::kHalf, 0x3bff, true},
+      {"half 1", MaskValue::kHalf, 0x3c00, true},
+      {"float +0", MaskValue::kFloat, 0, false},
+      {"float -0", MaskValue::kFloat, 0x80000000u, false},
+      {"float smallest subnormal", MaskValue::kFloat, 1, true},
+      {"float 1e-30", MaskValue::kFloat, 0x0da24260u, true},
+      {"float NaN", MaskValue::kFloat, 0x7fc00000u, true},
+      {"float just below 1", MaskValue::kFloat, 0x3f7fffffu, true},
+      {"float 1", MaskValue::kFloat, 0x3f800000u, true},
+      {"float -1", MaskValue::kFloat, 0xbf800000u, true},
+      {"double -0", MaskValue::kDouble, 0x8000000000000000u, false},
+      {"double smallest subnormal", MaskValue::kDouble, 1, true},
+      {"double just below 1", MaskValue::kDouble, 0x3fefffffffffffffu, true},
+      {"double 1", MaskValue::kDouble, 0x3ff0000000000000u, true},
   };
   const auto size_of = [](MaskValue t) -> std::size_t {
     switch (t) {
@@ -702,66 +700,6 @@ TEST(MaskRow, AnyValueButZeroSelectsAndOnlyTheTopOneInFull) {
     EXPECT_EQ(selected[0], 1);
     EXPECT_EQ(selected[1], c.selected ? 1 : 0);
     EXPECT_EQ(selected[2], 1);
-    // The value alone, and three of it, off an aligned address.
-    EXPECT_EQ(mask_values_full(storage.data() + 1 + n, c.type, 1), c.full);
-    for (int k = 0; k < 3; ++k) std::memcpy(storage.data() + 1 + n * k, value, n);
-    EXPECT_EQ(mask_values_full(storage.data() + 1, c.type, 3), c.full);
-  }
-}
-
-// One value short of full anywhere in a row of full ones (first, inside,
-// last) makes the row not full; no values at all are.
-TEST(MaskRow, OneValueShortOfFullAnywhereMakesTheRowNotFull) {
-  for (int at : {0, 1, 17, 39}) {
-    SCOPED_TRACE(at);
-    std::vector<std::uint8_t> u8(40, 255);
-    std::vector<float> f(40, 1.0f);
-    EXPECT_TRUE(mask_values_full(u8.data(), MaskValue::kU8, u8.size()));
-    EXPECT_TRUE(mask_values_full(f.data(), MaskValue::kFloat, f.size()));
-    u8[at] = 254;
-    f[at] = 0.5f;
-    EXPECT_FALSE(mask_values_full(u8.data(), MaskValue::kU8, u8.size()));
-    EXPECT_FALSE(mask_values_full(f.data(), MaskValue::kFloat, f.size()));
-    EXPECT_TRUE(mask_values_full(u8.data(), MaskValue::kU8, static_cast<std::size_t>(at)));
-  }
-  EXPECT_TRUE(mask_values_full(nullptr, MaskValue::kDouble, 0));
-}
-
-// ---- strips along the host's tiles ------------------------------------------
-
-// The strips cover y1..y2 once, in order, each within one row of tiles and
-// within the memory allowed, as tall as both allow.
-TEST(TileStrips, CoverTheRowsOnceWithinTileRowsAndMemory) {
-  const struct {
-    const char *what;
-    int y1, y2, tile_rows;
-    std::size_t row_bytes, max_bytes;
-    int rows;                                 // of a whole strip
-    std::vector<std::pair<int, int>> strips;  // top, rows
-  } cases[] = {
-      {"from a tile edge", 0, 200, 64, 100, 1 << 20, 64, {{0, 64}, {64, 64}, {128, 64}, {192, 8}}},
-      {"from inside a tile", 3, 130, 64, 100, 1 << 20, 64, {{3, 61}, {64, 64}, {128, 2}}},
-      {"within one tile row", 70, 90, 64, 100, 1 << 20, 64, {{70, 20}}},
-      {"ending on a tile edge", 60, 128, 64, 100, 1 << 20, 64, {{60, 4}, {64, 64}}},
-      {"one row", 99, 100, 64, 100, 1 << 20, 64, {{99, 1}}},
-      {"nothing", 50, 50, 64, 100, 1 << 20, 64, {}},
-      // A tile row of 64 x 1000 bytes in 20000: 16 rows (the largest
-      // divisor of 64 that fits), so a tile row splits in four.
-      {"wide rows", 10, 70, 64, 1000, 20000, 16, {{10, 6}, {16, 16}, {32, 16}, {48, 16}, {64, 6}}},
-      // 48-row tiles in 30 rows' memory: 24 rows, half a tile row.
-      {"tiles of 48 rows", 40, 100, 48, 10, 300, 24, {{40, 8}, {48, 24}, {72, 24}, {96, 4}}},
-      {"a row wider than the memory", 5, 8, 64, 5000, 1000, 1, {{5, 1}, {6, 1}, {7, 1}}},
-      {"above the image", -70, 10, 64, 100, 1 << 20, 64, {{-70, 6}, {-64, 64}, {0, 10}}},
-      {"no tile height", 0, 3, 0, 100, 1 << 20, 1, {{0, 1}, {1, 1}, {2, 1}}},
-  };
-  for (const auto &c : cases) {
-    SCOPED_TRACE(c.what);
-    const TileStrips plan = tile_strips(c.y1, c.y2, c.tile_rows, c.row_bytes, c.max_bytes);
-    EXPECT_EQ(plan.rows, c.rows);
-    std::vector<std::pair<int, int>> strips;
-    for (int i = 0; i < plan.count; ++i)
-      strips.emplace_back(tile_strip_top(plan, i), tile_strip_rows(plan, i));
-    EXPECT_EQ(strips, c.strips);
   }
 }
 
