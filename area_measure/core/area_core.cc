@@ -164,7 +164,10 @@ namespace {
 // Each kernel below has the mask's presence (Masked) and the marking of
 // hits (Mark) fixed at compile time, so that its loop holds no branch on
 // either; with_row_flags picks the instance. A row holds fewer than 2^31
-// pixels, so a 32-bit tally per row suffices.
+// pixels, so a 32-bit tally per row suffices. The kernels are not inlined
+// into their caller: a loop of their own is laid out as a loop (inlined
+// into the one large matcher, the float loop was left unaligned and ran at
+// half its speed).
 template <typename Kernel>
 std::int64_t with_row_flags(const std::uint8_t *mask, const std::uint8_t *hits, Kernel kernel) {
   using Yes = std::true_type;
@@ -173,36 +176,46 @@ std::int64_t with_row_flags(const std::uint8_t *mask, const std::uint8_t *hits, 
   return hits != nullptr ? kernel(No{}, Yes{}) : kernel(No{}, No{});
 }
 
+// The loop of every kernel: pixels `from` to `to` (excluded), each of which
+// counts when matches(j) is 1 and, with Masked, it is selected; with Mark,
+// hits[j] says whether it counted.
+template <bool Masked, bool Mark, typename Matches>
+std::uint32_t tally(int from, int to, const std::uint8_t *mask, std::uint8_t *hits,
+                    Matches matches) {
+  std::uint32_t n = 0;
+  for (int j = from; j < to; ++j) {
+    std::uint32_t hit = matches(j);
+    if constexpr (Masked) hit &= mask[j] != 0;
+    if constexpr (Mark) hits[j] = static_cast<std::uint8_t>(hit);
+    n += hit;
+  }
+  return n;
+}
+
 // 8-bit RGB (Bpp 3) and RGBA (Bpp 4): each pixel is compared as one 32-bit
 // word with the byte after its colour masked off (alpha for RGBA, the next
 // pixel's red for RGB). The last RGB pixel has no byte after it in the row,
 // so it is compared bytewise.
 template <int Bpp, bool Masked, bool Mark>
-std::int64_t match_rgb8(const std::uint8_t *pixels, const std::uint8_t *mask, int width,
-                        const std::uint8_t *colour, std::uint8_t *hits) {
+[[gnu::noinline]] std::int64_t match_rgb8(const std::uint8_t *pixels, const std::uint8_t *mask,
+                                          int width, const std::uint8_t *colour,
+                                          std::uint8_t *hits) {
   const std::uint8_t target_bytes[4] = {colour[0], colour[1], colour[2], 0};
   const std::uint8_t keep_bytes[4] = {0xff, 0xff, 0xff, 0};
   std::uint32_t target, keep;
   std::memcpy(&target, target_bytes, 4);
   std::memcpy(&keep, keep_bytes, 4);
   const int words = Bpp == 4 ? width : width - 1;
-  std::uint32_t n = 0;
-  for (int j = 0; j < words; ++j) {
+  std::uint32_t n = tally<Masked, Mark>(0, words, mask, hits, [&](int j) -> std::uint32_t {
     std::uint32_t v;
     std::memcpy(&v, pixels + Bpp * j, 4);
-    std::uint32_t hit = ((v ^ target) & keep) == 0;
-    if constexpr (Masked) hit &= mask[j] != 0;
-    if constexpr (Mark) hits[j] = static_cast<std::uint8_t>(hit);
-    n += hit;
-  }
-  if constexpr (Bpp == 3) {
-    const int j = width - 1;
-    const std::uint8_t *p = pixels + 3 * j;
-    std::uint32_t hit = p[0] == colour[0] && p[1] == colour[1] && p[2] == colour[2];
-    if constexpr (Masked) hit &= mask[j] != 0;
-    if constexpr (Mark) hits[j] = static_cast<std::uint8_t>(hit);
-    n += hit;
-  }
+    return ((v ^ target) & keep) == 0;
+  });
+  if constexpr (Bpp == 3)
+    n += tally<Masked, Mark>(width - 1, width, mask, hits, [&](int j) -> std::uint32_t {
+      const std::uint8_t *p = pixels + 3 * j;
+      return p[0] == colour[0] && p[1] == colour[1] && p[2] == colour[2];
+    });
   return n;
 }
 
@@ -211,11 +224,11 @@ std::int64_t match_rgb8(const std::uint8_t *pixels, const std::uint8_t *mask, in
 // word, compared with its alpha masked off; other colours are compared with
 // a fixed-size memcmp, which the compiler turns into a few word compares.
 template <int ChannelBytes, bool Alpha, bool Masked, bool Mark>
-std::int64_t match_channels(const std::uint8_t *pixels, const std::uint8_t *mask, int width,
-                            const std::uint8_t *target, std::uint8_t *hits) {
+[[gnu::noinline]] std::int64_t match_channels(const std::uint8_t *pixels, const std::uint8_t *mask,
+                                              int width, const std::uint8_t *target,
+                                              std::uint8_t *hits) {
   constexpr int kColour = 3 * ChannelBytes;
   constexpr int kPixel = (Alpha ? 4 : 3) * ChannelBytes;
-  std::uint32_t n = 0;
   if constexpr (kPixel == 8) {
     std::uint8_t target_bytes[8] = {}, keep_bytes[8] = {};
     std::memcpy(target_bytes, target, kColour);
@@ -223,42 +236,29 @@ std::int64_t match_channels(const std::uint8_t *pixels, const std::uint8_t *mask
     std::uint64_t colour, keep;
     std::memcpy(&colour, target_bytes, 8);
     std::memcpy(&keep, keep_bytes, 8);
-    for (int j = 0; j < width; ++j) {
+    return tally<Masked, Mark>(0, width, mask, hits, [&](int j) -> std::uint32_t {
       std::uint64_t v;
       std::memcpy(&v, pixels + 8 * static_cast<std::ptrdiff_t>(j), 8);
-      std::uint32_t hit = ((v ^ colour) & keep) == 0;
-      if constexpr (Masked) hit &= mask[j] != 0;
-      if constexpr (Mark) hits[j] = static_cast<std::uint8_t>(hit);
-      n += hit;
-    }
+      return ((v ^ colour) & keep) == 0;
+    });
   } else {
     std::uint8_t colour[kColour];
     std::memcpy(colour, target, kColour);
-    for (int j = 0; j < width; ++j) {
-      std::uint32_t hit =
-          std::memcmp(pixels + static_cast<std::ptrdiff_t>(kPixel) * j, colour, kColour) == 0;
-      if constexpr (Masked) hit &= mask[j] != 0;
-      if constexpr (Mark) hits[j] = static_cast<std::uint8_t>(hit);
-      n += hit;
-    }
+    return tally<Masked, Mark>(0, width, mask, hits, [&](int j) -> std::uint32_t {
+      return std::memcmp(pixels + static_cast<std::ptrdiff_t>(kPixel) * j, colour, kColour) == 0;
+    });
   }
-  return n;
 }
 
 // Any other integer layout, its sizes at run time.
 template <bool Masked, bool Mark>
-std::int64_t match_bytes(const std::uint8_t *pixels, const std::uint8_t *mask, int width,
-                         int pixel_bytes, int colour_bytes, const std::uint8_t *target,
-                         std::uint8_t *hits) {
-  std::uint32_t n = 0;
-  for (int j = 0; j < width; ++j) {
-    std::uint32_t hit = std::memcmp(pixels + static_cast<std::ptrdiff_t>(pixel_bytes) * j, target,
-                                    static_cast<std::size_t>(colour_bytes)) == 0;
-    if constexpr (Masked) hit &= mask[j] != 0;
-    if constexpr (Mark) hits[j] = static_cast<std::uint8_t>(hit);
-    n += hit;
-  }
-  return n;
+[[gnu::noinline]] std::int64_t match_bytes(const std::uint8_t *pixels, const std::uint8_t *mask,
+                                           int width, int pixel_bytes, int colour_bytes,
+                                           const std::uint8_t *target, std::uint8_t *hits) {
+  return tally<Masked, Mark>(0, width, mask, hits, [&](int j) -> std::uint32_t {
+    return std::memcmp(pixels + static_cast<std::ptrdiff_t>(pixel_bytes) * j, target,
+                       static_cast<std::size_t>(colour_bytes)) == 0;
+  });
 }
 
 // Integer channels, compared exactly: the fast layouts (8-bit RGB and RGBA
@@ -360,44 +360,36 @@ float float_at_or_below(double high) {
 // its interval in float, the same test as in double, without a branch, so
 // that a row costs about what reading it does. PixelBytes is 12 or 16.
 template <int PixelBytes, bool Masked, bool Mark>
-std::int64_t match_float3(const std::uint8_t *pixels, const std::uint8_t *mask, int width,
-                          const double low[3], const double high[3], std::uint8_t *hits) {
+[[gnu::noinline]] std::int64_t match_float3(const std::uint8_t *pixels, const std::uint8_t *mask,
+                                            int width, const double low[3], const double high[3],
+                                            std::uint8_t *hits) {
   float lo[3], hi[3];
   for (int c = 0; c < 3; ++c) {
     lo[c] = float_at_or_above(low[c]);
     hi[c] = float_at_or_below(high[c]);
   }
-  std::uint32_t n = 0;
 #if defined(__SSE2__)
   if constexpr (PixelBytes == 16) {
     // A pixel is one vector; alpha's lanes take any value, a NaN too.
     const float inf = std::numeric_limits<float>::infinity();
     const __m128 vlow = _mm_setr_ps(lo[0], lo[1], lo[2], -inf);
     const __m128 vhigh = _mm_setr_ps(hi[0], hi[1], hi[2], inf);
-    for (int j = 0; j < width; ++j) {
+    return tally<Masked, Mark>(0, width, mask, hits, [&](int j) -> std::uint32_t {
       const auto *p = reinterpret_cast<const float *>(pixels + 16 * static_cast<std::ptrdiff_t>(j));
       const __m128 v = _mm_loadu_ps(p);
       const int in = _mm_movemask_ps(_mm_and_ps(_mm_cmpge_ps(v, vlow), _mm_cmple_ps(v, vhigh)));
-      std::uint32_t hit = (in & 7) == 7;  // false for NaN
-      if constexpr (Masked) hit &= mask[j] != 0;
-      if constexpr (Mark) hits[j] = static_cast<std::uint8_t>(hit);
-      n += hit;
-    }
-    return n;
+      return (in & 7) == 7;  // false for NaN
+    });
   }
 #endif
   const float lo0 = lo[0], lo1 = lo[1], lo2 = lo[2], hi0 = hi[0], hi1 = hi[1], hi2 = hi[2];
-  for (int j = 0; j < width; ++j) {
+  return tally<Masked, Mark>(0, width, mask, hits, [&](int j) -> std::uint32_t {
     float v[3];
     std::memcpy(v, pixels + static_cast<std::ptrdiff_t>(PixelBytes) * j, sizeof v);
     // false for NaN
-    std::uint32_t hit = (v[0] >= lo0) & (v[0] <= hi0) & (v[1] >= lo1) & (v[1] <= hi1) &
-                        (v[2] >= lo2) & (v[2] <= hi2);
-    if constexpr (Masked) hit &= mask[j] != 0;
-    if constexpr (Mark) hits[j] = static_cast<std::uint8_t>(hit);
-    n += hit;
-  }
-  return n;
+    return (v[0] >= lo0) & (v[0] <= hi0) & (v[1] >= lo1) & (v[1] <= hi1) & (v[2] >= lo2) &
+           (v[2] <= hi2);
+  });
 }
 
 // Any floating layout: samples of type T, each within its interval [low,
@@ -406,27 +398,23 @@ std::int64_t match_float3(const std::uint8_t *pixels, const std::uint8_t *mask, 
 // arithmetic: most pixels of the colour hold exactly the converted
 // foreground.
 template <FloatSample T, int Channels, bool Masked, bool Mark>
-std::int64_t match_samples(const std::uint8_t *pixels, const std::uint8_t *mask, int width,
-                           int pixel_bytes, int run_channels, const std::uint8_t *target,
-                           const double *low, const double *high, std::uint8_t *hits) {
+[[gnu::noinline]] std::int64_t match_samples(const std::uint8_t *pixels, const std::uint8_t *mask,
+                                             int width, int pixel_bytes, int run_channels,
+                                             const std::uint8_t *target, const double *low,
+                                             const double *high, std::uint8_t *hits) {
   constexpr int kBytes = sample_bytes(T);
   const int channels = Channels > 0 ? Channels : run_channels;
   const std::size_t colour_bytes = static_cast<std::size_t>(kBytes) * channels;
-  std::uint32_t n = 0;
-  for (int j = 0; j < width; ++j) {
+  return tally<Masked, Mark>(0, width, mask, hits, [&](int j) -> std::uint32_t {
+    if (Masked && mask[j] == 0) return 0;  // not worth the arithmetic
     const std::uint8_t *p = pixels + static_cast<std::ptrdiff_t>(pixel_bytes) * j;
-    bool hit = (!Masked || mask[j] != 0) && std::memcmp(p, target, colour_bytes) == 0;
-    if (!hit && (!Masked || mask[j] != 0)) {
-      hit = true;
-      for (int c = 0; c < channels && hit; ++c) {
-        const double v = load_sample<T>(p + kBytes * c);
-        hit = v >= low[c] && v <= high[c];  // false for NaN
-      }
+    if (std::memcmp(p, target, colour_bytes) == 0) return 1;
+    for (int c = 0; c < channels; ++c) {
+      const double v = load_sample<T>(p + kBytes * c);
+      if (!(v >= low[c] && v <= high[c])) return 0;  // a NaN too
     }
-    if constexpr (Mark) hits[j] = hit;
-    n += hit;
-  }
-  return n;
+    return 1;
+  });
 }
 
 template <FloatSample T>
