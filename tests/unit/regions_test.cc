@@ -232,45 +232,51 @@ TEST(RegionLabelling, FlagRowsAreClassOne) {
   expect_same(l.finished, flood_fill(ones));
 }
 
-// Counting only keeps no regions but gives the same number, and its working
-// tables stay bounded by the width however many regions pass through.
-TEST(RegionLabelling, CountOnlyKeepsNothingAndStaysWithinTheWidth) {
-  const int w = 64;
-  RegionLabeller l;
-  region_labeller_start(l, w, RegionKeep::kCount);
-  std::vector<std::uint8_t> dots(w, 0), blank(w, 0);
-  for (int x = 0; x < w; x += 2) dots[static_cast<std::size_t>(x)] = 1;
-  std::size_t most = 0;
-  for (int y = 0; y < 2000; ++y) {
-    ASSERT_TRUE(region_labeller_add_flags(l, y % 2 == 0 ? dots.data() : blank.data()));
-    most = std::max({most, l.open.capacity(), l.parent.capacity(), l.previous.capacity(),
-                     l.current.capacity(), l.mark.capacity(), l.free_labels.capacity(),
-                     l.merged.capacity()});
+// The working tables stay bounded by the width however many regions pass
+// through or merge: counting only a field of dots (a region each, none
+// kept), and keeping a snake of one region whose every row starts new
+// labels that merge into it (rows of teeth joined by a bar every third).
+TEST(RegionLabelling, TablesStayWithinTheWidth) {
+  const auto every_other = [](int w) {
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(w), 0);
+    for (int x = 0; x < w; x += 2) row[static_cast<std::size_t>(x)] = 1;
+    return row;
+  };
+  const struct {
+    const char *what;
+    int width, rows, period;  // row y is `last` when y % period == period - 1
+    std::vector<std::uint8_t> first, last;
+    RegionKeep keep;
+    std::int64_t regions;
+    std::int64_t kept_pixels;  // of the one region kept; -1: none kept
+  } cases[] = {
+      {"dots, counted", 64, 2000, 2, every_other(64), std::vector<std::uint8_t>(64, 0),
+       RegionKeep::kCount, 1000 * 32, -1},
+      {"a snake, kept", 40, 3000, 3, every_other(40), std::vector<std::uint8_t>(40, 1),
+       RegionKeep::kKeep, 1, 1000 * (40 + 2 * 20)},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    RegionLabeller l;
+    region_labeller_start(l, c.width, c.keep);
+    std::size_t most = 0;
+    for (int y = 0; y < c.rows; ++y) {
+      ASSERT_TRUE(
+          region_labeller_add_flags(l, (y % c.period == c.period - 1 ? c.last : c.first).data()));
+      most = std::max({most, l.open.capacity(), l.parent.capacity(), l.previous.capacity(),
+                       l.current.capacity(), l.mark.capacity(), l.free_labels.capacity(),
+                       l.merged.capacity()});
+    }
+    region_labeller_finish(l);
+    EXPECT_EQ(l.regions, c.regions);
+    if (c.kept_pixels < 0) {
+      EXPECT_TRUE(l.finished.empty());
+    } else {
+      ASSERT_EQ(l.finished.size(), 1u);
+      EXPECT_EQ(l.finished[0].pixels, c.kept_pixels);
+    }
+    EXPECT_LE(most, static_cast<std::size_t>(c.width));
   }
-  region_labeller_finish(l);
-  EXPECT_EQ(l.regions, 1000 * (w / 2));
-  EXPECT_TRUE(l.finished.empty());
-  EXPECT_LE(most, static_cast<std::size_t>(w));
-}
-
-// A snake of one region whose every row starts new labels that merge into
-// it: the tables still do not grow with the height.
-TEST(RegionLabelling, ManyMergesDoNotGrowWithTheHeight) {
-  const int w = 40;
-  RegionLabeller l;
-  region_labeller_start(l, w, RegionKeep::kKeep);
-  std::vector<std::uint8_t> teeth(w, 0), bar(w, 1);
-  for (int x = 0; x < w; x += 2) teeth[static_cast<std::size_t>(x)] = 1;
-  std::size_t most = 0;
-  for (int y = 0; y < 3000; ++y) {
-    ASSERT_TRUE(region_labeller_add_flags(l, y % 3 == 2 ? bar.data() : teeth.data()));
-    most = std::max({most, l.open.capacity(), l.parent.capacity(), l.free_labels.capacity(),
-                     l.merged.capacity()});
-  }
-  region_labeller_finish(l);
-  ASSERT_EQ(l.regions, 1);
-  EXPECT_EQ(l.finished[0].pixels, 1000 * (w + 2 * (w / 2)));
-  EXPECT_LE(most, static_cast<std::size_t>(w));
 }
 
 TEST(RegionLabelling, EdgesOfUse) {
