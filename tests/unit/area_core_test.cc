@@ -627,80 +627,62 @@ TEST(FloatRowCount, RowWithSpreadAndMask) {
   EXPECT_EQ(matches(bytes, nullptr, 0, {16, 12, FloatSample::kFloat}, t), 0);
 }
 
-// A value of each type as the host stores it, and whether it selects.
-struct MaskCase {
-  const char *what;
-  MaskValue type;
-  std::uint64_t bits;  // the value's bit pattern
-  bool selected;
-};
-
+// Values of each type as the host stores them (their bit patterns), and
+// whether each selects: any value but the zeros does, however little (a
+// partly selected pixel counts in full), a NaN too; -0 does not.
 TEST(MaskRow, AnyValueButZeroSelects) {
-  const MaskCase cases[] = {
-      {"u8 0", MaskValue::kU8, 0, false},
-      {"u8 1 of 255", MaskValue::kU8, 1, true},
-      {"u8 254", MaskValue::kU8, 254, true},
-      {"u8 255", MaskValue::kU8, 255, true},
-      {"u16 1 of 65535", MaskValue::kU16, 1, true},
-      {"u16 high byte only", MaskValue::kU16, 0x0100, true},
-      {"u16 255", MaskValue::kU16, 0x00ff, true},
-      {"u16 65535", MaskValue::kU16, 0xffff, true},
-      {"u32 0", MaskValue::kU32, 0, false},
-      {"u32 1", MaskValue::kU32, 1, true},
-      {"u32 top bit", MaskValue::kU32, 0x80000000u, true},
-      {"u32 largest", MaskValue::kU32, 0xffffffffu, true},
-      {"half -0", MaskValue::kHalf, 0x8000, false},
-      {"half smallest subnormal", MaskValue::kHalf, 0x0001, true},
-      {"half just below 1", MaskValue::kHalf, 0x3bff, true},
-      {"half 1", MaskValue::kHalf, 0x3c00, true},
-      {"float +0", MaskValue::kFloat, 0, false},
-      {"float -0", MaskValue::kFloat, 0x80000000u, false},
-      {"float smallest subnormal", MaskValue::kFloat, 1, true},
-      {"float 1e-30", MaskValue::kFloat, 0x0da24260u, true},
-      {"float NaN", MaskValue::kFloat, 0x7fc00000u, true},
-      {"float just below 1", MaskValue::kFloat, 0x3f7fffffu, true},
-      {"float 1", MaskValue::kFloat, 0x3f800000u, true},
-      {"float -1", MaskValue::kFloat, 0xbf800000u, true},
-      {"double -0", MaskValue::kDouble, 0x8000000000000000u, false},
-      {"double smallest subnormal", MaskValue::kDouble, 1, true},
-      {"double just below 1", MaskValue::kDouble, 0x3fefffffffffffffu, true},
-      {"double 1", MaskValue::kDouble, 0x3ff0000000000000u, true},
+  const struct {
+    MaskValue type;
+    std::size_t bytes;
+    std::vector<std::pair<std::uint64_t, bool>> values;
+  } cases[] = {
+      {MaskValue::kU8, 1, {{0, false}, {1, true}, {254, true}, {255, true}}},
+      {MaskValue::kU16, 2, {{0, false}, {1, true}, {0x0100, true}, {0x00ff, true}, {0xffff, true}}},
+      {MaskValue::kU32, 4, {{0, false}, {1, true}, {0x80000000u, true}, {0xffffffffu, true}}},
+      // -0, the smallest subnormal, just below 1, 1
+      {MaskValue::kHalf,
+       2,
+       {{0, false}, {0x8000, false}, {1, true}, {0x3bff, true}, {0x3c00, true}}},
+      // +0, -0, the smallest subnormal, 1e-30, NaN, just below 1, 1, -1
+      {MaskValue::kFloat,
+       4,
+       {{0, false},
+        {0x80000000u, false},
+        {1, true},
+        {0x0da24260u, true},
+        {0x7fc00000u, true},
+        {0x3f7fffffu, true},
+        {0x3f800000u, true},
+        {0xbf800000u, true}}},
+      {MaskValue::kDouble,
+       8,
+       {{0, false},
+        {0x8000000000000000u, false},
+        {1, true},
+        {0x3fefffffffffffffu, true},
+        {0x3ff0000000000000u, true}}},
   };
-  const auto size_of = [](MaskValue t) -> std::size_t {
-    switch (t) {
-      case MaskValue::kU8:
-        return 1;
-      case MaskValue::kU16:
-      case MaskValue::kHalf:
-        return 2;
-      case MaskValue::kU32:
-      case MaskValue::kFloat:
-        return 4;
-      case MaskValue::kDouble:
-        return 8;
+  for (const auto &c : cases)
+    for (const auto &[bits, selects] : c.values) {
+      SCOPED_TRACE(testing::Message() << c.bytes << "-byte value 0x" << std::hex << bits);
+      // Three values, this one between two of all bits set (selected in
+      // every type), one byte past an aligned address, in exactly the bytes
+      // the row holds.
+      std::vector<std::uint8_t> storage(1 + 3 * c.bytes, 0xff);
+      const std::uint8_t u8 = static_cast<std::uint8_t>(bits);
+      const std::uint16_t u16 = static_cast<std::uint16_t>(bits);
+      const std::uint32_t u32 = static_cast<std::uint32_t>(bits);
+      const void *value = c.bytes == 1   ? static_cast<const void *>(&u8)
+                          : c.bytes == 2 ? static_cast<const void *>(&u16)
+                          : c.bytes == 4 ? static_cast<const void *>(&u32)
+                                         : static_cast<const void *>(&bits);
+      std::memcpy(storage.data() + 1 + c.bytes, value, c.bytes);
+      std::uint8_t selected[3] = {7, 7, 7};
+      mask_row_selected(storage.data() + 1, c.type, 3, selected);
+      EXPECT_EQ(selected[0], 1);
+      EXPECT_EQ(selected[1], selects ? 1 : 0);
+      EXPECT_EQ(selected[2], 1);
     }
-    return 0;
-  };
-  for (const MaskCase &c : cases) {
-    SCOPED_TRACE(c.what);
-    // Three values, the case's between two full selections, one byte past
-    // an aligned address, in exactly the bytes the row holds.
-    const std::size_t n = size_of(c.type);
-    std::vector<std::uint8_t> storage(1 + 3 * n, 0xff);
-    const std::uint8_t u8 = static_cast<std::uint8_t>(c.bits);
-    const std::uint16_t u16 = static_cast<std::uint16_t>(c.bits);
-    const std::uint32_t u32 = static_cast<std::uint32_t>(c.bits);
-    const void *value = n == 1   ? static_cast<const void *>(&u8)
-                        : n == 2 ? static_cast<const void *>(&u16)
-                        : n == 4 ? static_cast<const void *>(&u32)
-                                 : static_cast<const void *>(&c.bits);
-    std::memcpy(storage.data() + 1 + n, value, n);
-    std::uint8_t selected[3] = {7, 7, 7};
-    mask_row_selected(storage.data() + 1, c.type, 3, selected);
-    EXPECT_EQ(selected[0], 1);
-    EXPECT_EQ(selected[1], c.selected ? 1 : 0);
-    EXPECT_EQ(selected[2], 1);
-  }
 }
 
 }  // namespace
