@@ -303,39 +303,33 @@ TEST(RowCount, EqualsPlainRuleOnRandomRows) {
   }
 }
 
-struct PixelCase {
-  const char *what;
-  std::uint8_t pixel[4];
-  std::uint8_t mask;
-  int bpp;
-  bool counts;
-};
-
-// The target of the tables below.
+// The target of the tests below.
 const std::uint8_t kRgb[3] = {10, 20, 30};
 
+// One-pixel rows against (10, 20, 30), as RGB and as RGBA of any alpha:
+// the colour counts under any selection value but 0, a colour one off in
+// any channel, or with its channels swapped, under none.
 TEST(RowCount, SinglePixelTable) {
-  // Target (10, 20, 30); each case is a one-pixel row with a mask.
-  const PixelCase cases[] = {
-      {"exact RGB", {10, 20, 30, 0}, 255, 3, true},
-      {"exact RGBA opaque", {10, 20, 30, 255}, 255, 4, true},
-      {"fully transparent still counts", {10, 20, 30, 0}, 255, 4, true},
-      {"partly selected counts whole", {10, 20, 30, 255}, 1, 4, true},
-      {"half selected", {10, 20, 30, 0}, 128, 3, true},
-      {"unselected", {10, 20, 30, 255}, 0, 4, false},
-      {"red one up", {11, 20, 30, 255}, 255, 4, false},
-      {"red one down", {9, 20, 30, 255}, 255, 4, false},
-      {"green one up", {10, 21, 30, 0}, 255, 3, false},
-      {"green one down", {10, 19, 30, 255}, 255, 4, false},
-      {"blue one up", {10, 20, 31, 255}, 255, 4, false},
-      {"blue one down", {10, 20, 29, 0}, 255, 3, false},
-      {"channels swapped", {30, 20, 10, 255}, 255, 4, false},
+  const struct {
+    const char *what;
+    std::uint8_t colour[3];
+    bool counts;
+  } colours[] = {
+      {"the colour", {10, 20, 30}, true},      {"red one up", {11, 20, 30}, false},
+      {"red one down", {9, 20, 30}, false},    {"green one up", {10, 21, 30}, false},
+      {"green one down", {10, 19, 30}, false}, {"blue one up", {10, 20, 31}, false},
+      {"blue one down", {10, 20, 29}, false},  {"channels swapped", {30, 20, 10}, false},
   };
-  for (const PixelCase &c : cases) {
-    SCOPED_TRACE(c.what);
-    std::vector<std::uint8_t> px(c.pixel, c.pixel + c.bpp);
-    EXPECT_EQ(matches(px.data(), &c.mask, 1, {c.bpp, 3, {}}, kRgb), c.counts ? 1 : 0);
-  }
+  for (const auto &c : colours)
+    for (int bpp : {3, 4})
+      for (std::uint8_t alpha : {0, 255})  // fully transparent counts too
+        for (std::uint8_t mask : {255, 128, 1, 0}) {
+          SCOPED_TRACE(testing::Message() << c.what << ", " << bpp << " bytes, alpha " << int{alpha}
+                                          << ", selected " << int{mask});
+          std::vector<std::uint8_t> px(c.colour, c.colour + 3);
+          if (bpp == 4) px.push_back(alpha);
+          EXPECT_EQ(matches(px.data(), &mask, 1, {bpp, 3, {}}, kRgb), c.counts && mask != 0);
+        }
 }
 
 TEST(RowCount, FewerThanThreeBytesOrNoWidthCountNothing) {
