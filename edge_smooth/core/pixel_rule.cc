@@ -19,6 +19,7 @@
 #include <cstring>
 
 #include "edge_smooth/core/pixel_rule.h"
+#include "edge_smooth/core/scale3x_block.h"
 
 #if defined(__SSE2__) && !defined(EDGE_SMOOTH_NO_SIMD)
 #define EDGE_SMOOTH_SSE2 1
@@ -42,56 +43,18 @@ constexpr std::size_t kRowSlack = 64;
 // ---------------------------------------------------------------------------
 // Sub-pixel weights per neighbourhood
 
-// The eight equalities the sub-pixel conditions test, as bits of the table
-// index (in the order the SIMD comparison produces them).
-enum : unsigned {
-  kDB = 1u << 0,
-  kDH = 1u << 1,
-  kBF = 1u << 2,
-  kHF = 1u << 3,
-  kEA = 1u << 4,
-  kEG = 1u << 5,
-  kEC = 1u << 6,
-  kEI = 1u << 7,
-};
-
-// How much of the 38 each of the five pixels that can appear in the block
-// contributes to the average.
-struct Weights {
-  std::uint8_t d, b, f, h, e;
-};
-
-// The block of the rule for one combination of equalities, summed by the
-// pixel each sub-pixel takes.
-constexpr Weights weights_for(unsigned eq) {
-  const bool db = eq & kDB, bf = eq & kBF, dh = eq & kDH, hf = eq & kHF;
-  const bool ea = eq & kEA, ec = eq & kEC, eg = eq & kEG, ei = eq & kEI;
-  // Sub-pixel weights in block order E0 .. E8.
-  constexpr int w[9] = {3, 5, 3, 5, 6, 5, 3, 5, 3};
-  int d = 0, b = 0, f = 0, h = 0;
-  if (db) d += w[0];
-  if ((db && !ec) || (bf && !ea)) b += w[1];
-  if (bf) f += w[2];
-  if ((db && !eg) || (dh && !ea)) d += w[3];
-  if ((bf && !ei) || (hf && !ec)) f += w[5];
-  if (dh) d += w[6];
-  if ((dh && !ei) || (hf && !eg)) h += w[7];
-  if (hf) f += w[8];
-  const int e = 38 - d - b - f - h;
-  return {static_cast<std::uint8_t>(d), static_cast<std::uint8_t>(b), static_cast<std::uint8_t>(f),
-          static_cast<std::uint8_t>(h), static_cast<std::uint8_t>(e)};
-}
-
+// The neighbour weights of every combination of equalities in the form a
+// blend takes them.
 template <typename Entry, typename Make>
-constexpr std::array<Entry, 256> make_table(Make make) {
-  std::array<Entry, 256> t{};
-  for (unsigned eq = 0; eq < 256; ++eq) t[eq] = make(weights_for(eq));
+constexpr std::array<Entry, kEqualityCases> make_table(Make make) {
+  std::array<Entry, kEqualityCases> t{};
+  for (unsigned eq = 0; eq < kEqualityCases; ++eq) t[eq] = make(kNeighbourWeights[eq]);
   return t;
 }
 
 constexpr bool centre_always_kept() {
-  for (unsigned eq = 0; eq < 256; ++eq)
-    if (weights_for(eq).e < 6) return false;
+  for (const NeighbourWeights &w : kNeighbourWeights)
+    if (w.of[kE] < 6) return false;
   return true;
 }
 static_assert(centre_always_kept(), "E4 always keeps the centre's colour");
@@ -187,12 +150,13 @@ inline bool keeps_centre(const std::uint8_t *above, const std::uint8_t *current,
 struct alignas(16) WeightPairs {
   std::uint32_t db[4], fh[4], e_round[4];
 };
-constexpr std::array<WeightPairs, 256> kWeightPairs = make_table<WeightPairs>([](Weights w) {
-  const std::uint32_t db = w.d | (std::uint32_t{w.b} << 16);
-  const std::uint32_t fh = w.f | (std::uint32_t{w.h} << 16);
-  const std::uint32_t er = w.e | (19u << 16);
-  return WeightPairs{{db, db, db, db}, {fh, fh, fh, fh}, {er, er, er, er}};
-});
+constexpr std::array<WeightPairs, kEqualityCases> kWeightPairs =
+    make_table<WeightPairs>([](NeighbourWeights w) {
+      const std::uint32_t db = w.of[kD] | (std::uint32_t{w.of[kB]} << 16);
+      const std::uint32_t fh = w.of[kF] | (std::uint32_t{w.of[kH]} << 16);
+      const std::uint32_t er = w.of[kE] | (19u << 16);
+      return WeightPairs{{db, db, db, db}, {fh, fh, fh, fh}, {er, er, er, er}};
+    });
 
 inline __m128i load_weights(const std::uint32_t (&w)[4]) {
   return _mm_load_si128(reinterpret_cast<const __m128i *>(w));
@@ -291,8 +255,6 @@ inline std::uint32_t blend_vector(const std::uint8_t *above, const std::uint8_t 
 // of 64-bit words (at most 9709 each, so lanes never carry into each other),
 // divided by 38 together.
 
-constexpr std::array<Weights, 256> kWeights = make_table<Weights>([](Weights w) { return w; });
-
 constexpr std::uint64_t kDiv38Mul = 27595;
 constexpr int kDiv38Shift = 20;
 static_assert(div38_exact(kDiv38Mul, kDiv38Shift) && kMaxSum * kDiv38Mul < (1ull << 32),
@@ -303,15 +265,15 @@ inline std::uint64_t div38_lanes(std::uint64_t sums) {
 }
 
 template <int Bpp>
-inline std::uint32_t average(const Weights &w, std::uint32_t d, std::uint32_t b, std::uint32_t f,
-                             std::uint32_t h, std::uint32_t e) {
+inline std::uint32_t average(const NeighbourWeights &w, std::uint32_t d, std::uint32_t b,
+                             std::uint32_t f, std::uint32_t h, std::uint32_t e) {
   if constexpr (Bpp == 1) {
-    return (w.d * d + w.b * b + w.f * f + w.h * h + w.e * e + 19) / 38;
+    return (w.of[kD] * d + w.of[kB] * b + w.of[kF] * f + w.of[kH] * h + w.of[kE] * e + 19) / 38;
   } else if constexpr (Bpp == 2) {
     // Channel 0 in lane 0, channel 1 in lane 1.
     auto lanes = [](std::uint32_t p) { return (p & 0xFFu) | (std::uint64_t{p & 0xFF00u} << 24); };
-    const std::uint64_t s = w.d * lanes(d) + w.b * lanes(b) + w.f * lanes(f) + w.h * lanes(h) +
-                            w.e * lanes(e) + 0x0000001300000013ull;
+    const std::uint64_t s = w.of[kD] * lanes(d) + w.of[kB] * lanes(b) + w.of[kF] * lanes(f) +
+                            w.of[kH] * lanes(h) + w.of[kE] * lanes(e) + 0x0000001300000013ull;
     const std::uint64_t q = div38_lanes(s);
     return static_cast<std::uint32_t>(q | (q >> 24));
   } else {
@@ -321,10 +283,10 @@ inline std::uint32_t average(const Weights &w, std::uint32_t d, std::uint32_t b,
     auto odd = [](std::uint32_t p) {
       return ((p >> 8) & 0xFFu) | (std::uint64_t{p & 0xFF000000u} << 8);
     };
-    const std::uint64_t se = w.d * even(d) + w.b * even(b) + w.f * even(f) + w.h * even(h) +
-                             w.e * even(e) + 0x0000001300000013ull;
-    const std::uint64_t so = w.d * odd(d) + w.b * odd(b) + w.f * odd(f) + w.h * odd(h) +
-                             w.e * odd(e) + 0x0000001300000013ull;
+    const std::uint64_t se = w.of[kD] * even(d) + w.of[kB] * even(b) + w.of[kF] * even(f) +
+                             w.of[kH] * even(h) + w.of[kE] * even(e) + 0x0000001300000013ull;
+    const std::uint64_t so = w.of[kD] * odd(d) + w.of[kB] * odd(b) + w.of[kF] * odd(f) +
+                             w.of[kH] * odd(h) + w.of[kE] * odd(e) + 0x0000001300000013ull;
     const std::uint64_t qe = div38_lanes(se);
     const std::uint64_t qo = div38_lanes(so);
     return static_cast<std::uint32_t>(qe | (qe >> 16)) | static_cast<std::uint32_t>(qo << 8) |
@@ -357,7 +319,7 @@ inline std::uint32_t blend_plain(const std::uint8_t *above, const std::uint8_t *
   const unsigned eq = (d == b ? kDB : 0u) | (b == f ? kBF : 0u) | (d == h ? kDH : 0u) |
                       (h == f ? kHF : 0u) | (e == a ? kEA : 0u) | (e == c ? kEC : 0u) |
                       (e == g ? kEG : 0u) | (e == i ? kEI : 0u);
-  return average<Bpp>(kWeights[eq], d, b, f, h, e);
+  return average<Bpp>(kNeighbourWeights[eq], d, b, f, h, e);
 }
 
 // The output of a pixel known to change: an opaque centre with B != H and
