@@ -39,6 +39,7 @@
 
 #include "area_measure/core/colour_rule.h"
 #include "area_measure/core/regions.h"
+#include "babl_formats/babl_formats.h"
 
 namespace {
 
@@ -51,16 +52,24 @@ struct MaskRead {
 };
 
 MaskRead mask_read_for(const Babl *own) {
-  if (own != nullptr && babl_format_get_n_components(own) == 1) {
-    const Babl *type = babl_format_get_type(own, 0);
-    const struct {
-      const char *name;
-      MaskValue value;
-    } known[] = {{"u8", MaskValue::U8},       {"u16", MaskValue::U16},
-                 {"u32", MaskValue::U32},     {"half", MaskValue::Half},
-                 {"float", MaskValue::Float}, {"double", MaskValue::Double}};
-    for (const auto &k : known)
-      if (type == babl_type(k.name)) return {own, k.value, babl_format_get_bytes_per_pixel(own)};
+  const PixelFormat mask = pixel_format_of(own);
+  if (mask.channels == 1) {
+    switch (mask.type) {
+      case SampleType::kU8:
+        return {own, MaskValue::U8, mask.bytes};
+      case SampleType::kU16:
+        return {own, MaskValue::U16, mask.bytes};
+      case SampleType::kU32:
+        return {own, MaskValue::U32, mask.bytes};
+      case SampleType::kHalf:
+        return {own, MaskValue::Half, mask.bytes};
+      case SampleType::kFloat:
+        return {own, MaskValue::Float, mask.bytes};
+      case SampleType::kDouble:
+        return {own, MaskValue::Double, mask.bytes};
+      case SampleType::kNone:
+        break;
+    }
   }
   return {babl_format("Y float"), MaskValue::Float, 4};
 }
@@ -68,16 +77,19 @@ MaskRead mask_read_for(const Babl *own) {
 // The floating-point sample type of a format's channels, or false for an
 // integer one (compared exactly).
 bool float_sample_of(const Babl *format, FloatSample *type) {
-  const Babl *t = babl_format_get_type(format, 0);
-  if (t == babl_type("half"))
-    *type = FloatSample::Half;
-  else if (t == babl_type("float"))
-    *type = FloatSample::Float;
-  else if (t == babl_type("double"))
-    *type = FloatSample::Double;
-  else
-    return false;
-  return true;
+  switch (pixel_format_of(format).type) {
+    case SampleType::kHalf:
+      *type = FloatSample::Half;
+      return true;
+    case SampleType::kFloat:
+      *type = FloatSample::Float;
+      return true;
+    case SampleType::kDouble:
+      *type = FloatSample::Double;
+      return true;
+    default:
+      return false;
+  }
 }
 
 // The area of the selection's bounding box in the image, 0 when nothing is
