@@ -19,15 +19,7 @@
 #include <cstdint>
 
 #include "area_measure/core/area_core.h"
-
-#define BASELINE_TYPE (baseline_get_type())
-G_DECLARE_FINAL_TYPE(Baseline, baseline, BASELINE, PLUG_IN, GimpPlugIn)
-
-struct _Baseline {
-  GimpPlugIn parent_instance;
-};
-
-G_DEFINE_TYPE(Baseline, baseline, GIMP_TYPE_PLUG_IN)
+#include "gimp3_plugin/gimp3_plugin.h"
 
 namespace {
 
@@ -123,17 +115,6 @@ GimpProcedure *baseline_create_procedure(GimpPlugIn *plug_in, const gchar *name)
   return procedure;
 }
 
-gboolean baseline_set_i18n(GimpPlugIn *, const gchar *, gchar **, gchar **) { return FALSE; }
-
 }  // namespace
 
-static void baseline_class_init(BaselineClass *klass) {
-  GimpPlugInClass *plug_in_class = GIMP_PLUG_IN_CLASS(klass);
-  plug_in_class->query_procedures = baseline_query_procedures;
-  plug_in_class->create_procedure = baseline_create_procedure;
-  plug_in_class->set_i18n = baseline_set_i18n;
-}
-
-static void baseline_init(Baseline *) {}
-
-GIMP_MAIN(BASELINE_TYPE)
+GIMP3_PLUG_IN(baseline_query_procedures, baseline_create_procedure, gimp3_plugin_no_catalogues)

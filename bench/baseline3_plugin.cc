@@ -21,6 +21,8 @@
 
 #include <libgimp/gimp.h>
 
+#include "gimp3_plugin/gimp3_plugin.h"
+
 namespace {
 
 constexpr char kBaseline[] = "plug-in-bench-blenvex-baseline";
@@ -146,17 +148,6 @@ GimpValueArray *run(GimpProcedure *procedure, GimpRunMode, GimpImage *image,
 
 }  // namespace
 
-extern "C" {
-
-#define BASELINE_TYPE (baseline_get_type())
-G_DECLARE_FINAL_TYPE(Baseline, baseline, BASELINE, PLUG_IN, GimpPlugIn)
-
-struct _Baseline {
-  GimpPlugIn parent_instance;
-};
-
-G_DEFINE_TYPE(Baseline, baseline, GIMP_TYPE_PLUG_IN)
-
 static GList *baseline_query_procedures(GimpPlugIn *) {
   return g_list_append(g_list_append(nullptr, g_strdup(kBaseline)), g_strdup(kFill));
 }
@@ -174,17 +165,4 @@ static GimpProcedure *baseline_create_procedure(GimpPlugIn *plug_in, const gchar
   return p;
 }
 
-static gboolean baseline_set_i18n(GimpPlugIn *, const gchar *, gchar **, gchar **) { return FALSE; }
-
-static void baseline_class_init(BaselineClass *klass) {
-  GimpPlugInClass *c = GIMP_PLUG_IN_CLASS(klass);
-  c->query_procedures = baseline_query_procedures;
-  c->create_procedure = baseline_create_procedure;
-  c->set_i18n = baseline_set_i18n;
-}
-
-static void baseline_init(Baseline *) {}
-
-}  // extern "C"
-
-GIMP_MAIN(BASELINE_TYPE)
+GIMP3_PLUG_IN(baseline_query_procedures, baseline_create_procedure, gimp3_plugin_no_catalogues)

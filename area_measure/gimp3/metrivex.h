@@ -3,7 +3,7 @@
 // and the dialog's handlers, and the host-side pieces (the run function of
 // "area", the count over GeglBuffers, the settings kept in a global
 // parasite, the GTK 3 dialog). The GObject part that registers the
-// procedure lives in plugin.cc alone, so tests can link everything else
+// procedure lives in main.cc alone, so tests can link everything else
 // against stand-ins for libgimp.
 #pragma once
 

@@ -15,6 +15,7 @@
 
 #include "edge_smooth/gimp3/blenvex.h"
 #include "intl/vex_intl.h"
+#include "gimp3_plugin/gimp3_plugin.h"
 
 namespace {
 
@@ -42,17 +43,6 @@ GimpValueArray *run(GimpProcedure *procedure, GimpRunMode run_mode, GimpImage *i
 }
 
 }  // namespace
-
-extern "C" {
-
-#define BLENVEX_TYPE (blenvex_get_type())
-G_DECLARE_FINAL_TYPE(Blenvex, blenvex, BLENVEX, PLUG_IN, GimpPlugIn)
-
-struct _Blenvex {
-  GimpPlugIn parent_instance;
-};
-
-G_DEFINE_TYPE(Blenvex, blenvex, GIMP_TYPE_PLUG_IN)
 
 static GList *blenvex_query_procedures(GimpPlugIn *) {
   querying = true;
@@ -82,25 +72,4 @@ static GimpProcedure *blenvex_create_procedure(GimpPlugIn *plug_in, const gchar 
   return procedure;
 }
 
-// The catalogues of the project's one domain, in the locale/ folder beside
-// the program, where GIMP 3 looks for a plug-in's own; GIMP binds the
-// domain before it queries or runs the plug-in.
-static gboolean blenvex_set_i18n(GimpPlugIn *, const gchar *, gchar **gettext_domain,
-                                 gchar **catalog_dir) {
-  *gettext_domain = g_strdup(VEX_TEXT_DOMAIN);
-  *catalog_dir = g_strdup(VEX_PLUGIN_CATALOG_DIR);
-  return TRUE;
-}
-
-static void blenvex_class_init(BlenvexClass *klass) {
-  GimpPlugInClass *plug_in_class = GIMP_PLUG_IN_CLASS(klass);
-  plug_in_class->query_procedures = blenvex_query_procedures;
-  plug_in_class->create_procedure = blenvex_create_procedure;
-  plug_in_class->set_i18n = blenvex_set_i18n;
-}
-
-static void blenvex_init(Blenvex *) {}
-
-}  // extern "C"
-
-GIMP_MAIN(BLENVEX_TYPE)
+GIMP3_PLUG_IN(blenvex_query_procedures, blenvex_create_procedure, gimp3_plugin_catalogues)

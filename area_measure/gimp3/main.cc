@@ -10,15 +10,7 @@
 
 #include "area_measure/core/area_texts.h"
 #include "intl/vex_intl.h"
-
-#define METRIVEX_TYPE (metrivex_get_type())
-G_DECLARE_FINAL_TYPE(Metrivex, metrivex, METRIVEX, PLUG_IN, GimpPlugIn)
-
-struct _Metrivex {
-  GimpPlugIn parent_instance;
-};
-
-G_DEFINE_TYPE(Metrivex, metrivex, GIMP_TYPE_PLUG_IN)
+#include "gimp3_plugin/gimp3_plugin.h"
 
 namespace {
 
@@ -102,26 +94,6 @@ GimpProcedure *metrivex_create_procedure(GimpPlugIn *plug_in, const gchar *name)
   return procedure;
 }
 
-// The catalogues of the project's one domain, in the locale/ folder beside
-// the program, where GIMP 3 looks for a plug-in's own; GIMP binds the
-// domain before it queries or runs the plug-in, which then translates its
-// texts itself (_()).
-gboolean metrivex_set_i18n(GimpPlugIn *, const gchar *, gchar **gettext_domain,
-                           gchar **catalog_dir) {
-  *gettext_domain = g_strdup(VEX_TEXT_DOMAIN);
-  *catalog_dir = g_strdup(VEX_PLUGIN_CATALOG_DIR);
-  return TRUE;
-}
-
 }  // namespace
 
-static void metrivex_class_init(MetrivexClass *klass) {
-  GimpPlugInClass *plug_in_class = GIMP_PLUG_IN_CLASS(klass);
-  plug_in_class->query_procedures = metrivex_query_procedures;
-  plug_in_class->create_procedure = metrivex_create_procedure;
-  plug_in_class->set_i18n = metrivex_set_i18n;
-}
-
-static void metrivex_init(Metrivex *) {}
-
-GIMP_MAIN(METRIVEX_TYPE)
+GIMP3_PLUG_IN(metrivex_query_procedures, metrivex_create_procedure, gimp3_plugin_catalogues)
