@@ -539,10 +539,10 @@ struct Area {
   int dpi = 0, scale = 0;  // dpi 0: each file's stored resolution
   std::vector<Rgb> colours;
   std::vector<std::string> hexes;
-  MeasureRule rule;                        // --tolerance, --min-region
-  AreaUnit area_unit = AreaUnit::ByScale;  // --unit
-  std::string table = "text";              // text, csv or regions
-  std::string unit;                        // as the lines name it
+  MeasureRule rule;                         // --tolerance, --min-region
+  AreaUnit area_unit = AreaUnit::kByScale;  // --unit
+  std::string table = "text";               // text, csv or regions
+  std::string unit;                         // as the lines name it
 };
 
 // The text lines of one file: "NAME: AREA UNIT", or with several colours
@@ -587,8 +587,8 @@ Outcome measure_file(const Area &a, const std::string &path, const std::string &
     std::vector<std::string> areas;
     for (const ColourMeasure &m : measures) {
       const double area = area_in_unit(dpi.x, dpi.y, a.scale, m.pixels, a.area_unit);
-      areas.push_back(a.area_unit == AreaUnit::ByScale ? std::to_string(area_result(area))
-                                                       : format_area(area, a.area_unit));
+      areas.push_back(a.area_unit == AreaUnit::kByScale ? std::to_string(area_result(area))
+                                                        : format_area(area, a.area_unit));
     }
     o.text = area_lines(a, name, areas);
   } else {

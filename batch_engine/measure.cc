@@ -116,7 +116,7 @@ bool measure_colours(const Opened &in, const std::vector<Rgb> &colours, bool reg
   // One exact colour is matched as flags, all else sorted into classes.
   const bool single = n == 1 && !tolerant;
   if (label) {
-    region_labeller_start(labeller, width, regions ? RegionKeep::Keep : RegionKeep::Count,
+    region_labeller_start(labeller, width, regions ? RegionKeep::kKeep : RegionKeep::kCount,
                           rule.min_region, static_cast<std::uint32_t>(n));
     if (single) flags.resize(static_cast<std::size_t>(width));
   }
@@ -193,7 +193,7 @@ bool measure_colours(const Opened &in, const std::vector<Rgb> &colours, bool reg
 }
 
 std::string format_area(double area, AreaUnit unit) {
-  return printed(unit == AreaUnit::ByScale ? "%.3f" : "%.4f", area);
+  return printed(unit == AreaUnit::kByScale ? "%.3f" : "%.4f", area);
 }
 
 std::string csv_rows(const std::string &name, const std::vector<Rgb> &colours,

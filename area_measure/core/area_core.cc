@@ -62,11 +62,11 @@ bool parse_area_unit(const char *text, AreaUnit *unit) {
   static const struct {
     const char *name;
     AreaUnit unit;
-  } kNames[] = {{"mm2", AreaUnit::SquareMillimetre},
-                {"m2", AreaUnit::SquareMetre},
-                {"ha", AreaUnit::Hectare},
-                {"km2", AreaUnit::SquareKilometre},
-                {"acre", AreaUnit::Acre}};
+  } kNames[] = {{"mm2", AreaUnit::kSquareMillimetre},
+                {"m2", AreaUnit::kSquareMetre},
+                {"ha", AreaUnit::kHectare},
+                {"km2", AreaUnit::kSquareKilometre},
+                {"acre", AreaUnit::kAcre}};
   if (text == nullptr) return false;
   for (const auto &n : kNames)
     if (std::strcmp(text, n.name) == 0) {
@@ -78,17 +78,17 @@ bool parse_area_unit(const char *text, AreaUnit *unit) {
 
 std::string area_unit_label(AreaUnit unit, std::int32_t scale) {
   switch (unit) {
-    case AreaUnit::ByScale:
+    case AreaUnit::kByScale:
       break;
-    case AreaUnit::SquareMillimetre:
+    case AreaUnit::kSquareMillimetre:
       return "mm^2";
-    case AreaUnit::SquareMetre:
+    case AreaUnit::kSquareMetre:
       return "m^2";
-    case AreaUnit::Hectare:
+    case AreaUnit::kHectare:
       return "ha";
-    case AreaUnit::SquareKilometre:
+    case AreaUnit::kSquareKilometre:
       return "km^2";
-    case AreaUnit::Acre:
+    case AreaUnit::kAcre:
       return "acre";
   }
   return std::string(area_unit_suffix(scale)) + "^2";
@@ -96,23 +96,23 @@ std::string area_unit_label(AreaUnit unit, std::int32_t scale) {
 
 double area_in_unit(double dpi_x, double dpi_y, std::int32_t scale, std::int64_t count,
                     AreaUnit unit) {
-  if (unit == AreaUnit::ByScale) return area_in_units_xy(dpi_x, dpi_y, scale, count);
+  if (unit == AreaUnit::kByScale) return area_in_units_xy(dpi_x, dpi_y, scale, count);
   // 1 cm on paper is scale / 100 m on the ground.
   const double paper_cm2 =
       static_cast<double>(count) / ((dpi_x / kCentimetresPerInch) * (dpi_y / kCentimetresPerInch));
   const double m = static_cast<double>(scale) / kCentimetresPerMetre;
   const double m2 = paper_cm2 * m * m;
   switch (unit) {
-    case AreaUnit::SquareMillimetre:
+    case AreaUnit::kSquareMillimetre:
       return m2 * 1e6;
-    case AreaUnit::Hectare:
+    case AreaUnit::kHectare:
       return m2 / kSquareMetresPerHectare;
-    case AreaUnit::SquareKilometre:
+    case AreaUnit::kSquareKilometre:
       return m2 / 1e6;
-    case AreaUnit::Acre:
+    case AreaUnit::kAcre:
       return m2 / kSquareMetresPerAcre;
-    case AreaUnit::ByScale:
-    case AreaUnit::SquareMetre:
+    case AreaUnit::kByScale:
+    case AreaUnit::kSquareMetre:
       break;
   }
   return m2;
@@ -408,11 +408,11 @@ float half_to_float(std::uint16_t h) {
 
 template <FloatSample T>
 double load_sample(const std::uint8_t *p) {
-  if constexpr (T == FloatSample::Half) {
+  if constexpr (T == FloatSample::kHalf) {
     std::uint16_t h;
     std::memcpy(&h, p, sizeof h);
     return half_to_float(h);
-  } else if constexpr (T == FloatSample::Float) {
+  } else if constexpr (T == FloatSample::kFloat) {
     float f;
     std::memcpy(&f, p, sizeof f);
     return f;
@@ -424,7 +424,7 @@ double load_sample(const std::uint8_t *p) {
 }
 
 constexpr int sample_bytes(FloatSample t) {
-  return t == FloatSample::Half ? 2 : t == FloatSample::Float ? 4 : 8;
+  return t == FloatSample::kHalf ? 2 : t == FloatSample::kFloat ? 4 : 8;
 }
 
 // The floats within [low, high], exactly: the least float not below low
@@ -533,7 +533,7 @@ std::int64_t count_row_float(const std::uint8_t *pixels, const std::uint8_t *mas
     if (hits != nullptr) std::memset(hits, 0, static_cast<std::size_t>(width));
     return 0;
   }
-  if constexpr (T == FloatSample::Float && Channels == 3)
+  if constexpr (T == FloatSample::kFloat && Channels == 3)
     if (pixel_bytes == 12 || pixel_bytes == 16)
       return count_row_float3(pixels, mask, width, pixel_bytes, low, high, hits);
   std::int64_t n = 0;
@@ -569,21 +569,21 @@ std::int64_t count_row_float_hits(const std::uint8_t *pixels, const std::uint8_t
   }
   const bool three = channels == 3;
   switch (type) {
-    case FloatSample::Half:
-      return three ? count_row_float<FloatSample::Half, 3>(pixels, mask, width, pixel_bytes, 3,
-                                                           target, hits)
-                   : count_row_float<FloatSample::Half, 0>(pixels, mask, width, pixel_bytes,
-                                                           channels, target, hits);
-    case FloatSample::Float:
-      return three ? count_row_float<FloatSample::Float, 3>(pixels, mask, width, pixel_bytes, 3,
+    case FloatSample::kHalf:
+      return three ? count_row_float<FloatSample::kHalf, 3>(pixels, mask, width, pixel_bytes, 3,
                                                             target, hits)
-                   : count_row_float<FloatSample::Float, 0>(pixels, mask, width, pixel_bytes,
+                   : count_row_float<FloatSample::kHalf, 0>(pixels, mask, width, pixel_bytes,
                                                             channels, target, hits);
-    case FloatSample::Double:
-      return three ? count_row_float<FloatSample::Double, 3>(pixels, mask, width, pixel_bytes, 3,
+    case FloatSample::kFloat:
+      return three ? count_row_float<FloatSample::kFloat, 3>(pixels, mask, width, pixel_bytes, 3,
                                                              target, hits)
-                   : count_row_float<FloatSample::Double, 0>(pixels, mask, width, pixel_bytes,
+                   : count_row_float<FloatSample::kFloat, 0>(pixels, mask, width, pixel_bytes,
                                                              channels, target, hits);
+    case FloatSample::kDouble:
+      return three ? count_row_float<FloatSample::kDouble, 3>(pixels, mask, width, pixel_bytes, 3,
+                                                              target, hits)
+                   : count_row_float<FloatSample::kDouble, 0>(pixels, mask, width, pixel_bytes,
+                                                              channels, target, hits);
   }
   return 0;
 }
@@ -605,34 +605,34 @@ std::int64_t mark_row_matches_float(const std::uint8_t *pixels, const std::uint8
 void mask_row_selected(const void *mask, MaskValue type, int width, std::uint8_t *selected) {
   if (width <= 0) return;
   switch (type) {
-    case MaskValue::U8:
+    case MaskValue::kU8:
       return mask_row_bits<std::uint8_t, 0>(mask, width, selected);
-    case MaskValue::U16:
+    case MaskValue::kU16:
       return mask_row_bits<std::uint16_t, 0>(mask, width, selected);
-    case MaskValue::U32:
+    case MaskValue::kU32:
       return mask_row_bits<std::uint32_t, 0>(mask, width, selected);
-    case MaskValue::Half:
+    case MaskValue::kHalf:
       return mask_row_bits<std::uint16_t, 0x8000u>(mask, width, selected);
-    case MaskValue::Float:
+    case MaskValue::kFloat:
       return mask_row_bits<std::uint32_t, 0x80000000u>(mask, width, selected);
-    case MaskValue::Double:
+    case MaskValue::kDouble:
       return mask_row_bits<std::uint64_t, 0x8000000000000000u>(mask, width, selected);
   }
 }
 
 bool mask_values_full(const void *mask, MaskValue type, std::size_t count) {
   switch (type) {
-    case MaskValue::U8:
+    case MaskValue::kU8:
       return mask_bits_all<std::uint8_t, 0xffu>(mask, count);
-    case MaskValue::U16:
+    case MaskValue::kU16:
       return mask_bits_all<std::uint16_t, 0xffffu>(mask, count);
-    case MaskValue::U32:
+    case MaskValue::kU32:
       return mask_bits_all<std::uint32_t, 0xffffffffu>(mask, count);
-    case MaskValue::Half:
+    case MaskValue::kHalf:
       return mask_bits_all<std::uint16_t, 0x3c00u>(mask, count);
-    case MaskValue::Float:
+    case MaskValue::kFloat:
       return mask_bits_all<std::uint32_t, 0x3f800000u>(mask, count);
-    case MaskValue::Double:
+    case MaskValue::kDouble:
       return mask_bits_all<std::uint64_t, 0x3ff0000000000000u>(mask, count);
   }
   return false;

@@ -53,7 +53,14 @@ const char *area_unit_suffix(std::int32_t scale);
 
 // The unit an area is given in: the one the scale picks (area_unit_suffix),
 // or one asked for.
-enum class AreaUnit { ByScale, SquareMillimetre, SquareMetre, Hectare, SquareKilometre, Acre };
+enum class AreaUnit {
+  kByScale,
+  kSquareMillimetre,
+  kSquareMetre,
+  kHectare,
+  kSquareKilometre,
+  kAcre
+};
 
 // Square metres in a hectare and in an (international) acre.
 inline constexpr double kSquareMetresPerHectare = 10000;
@@ -103,7 +110,7 @@ std::int64_t count_row_matches_format(const std::uint8_t *pixels, const std::uin
                                       const std::uint8_t *target);
 
 // The floating-point sample types of a host's pixel formats.
-enum class FloatSample { Half, Float, Double };
+enum class FloatSample { kHalf, kFloat, kDouble };
 
 // How far a floating-point colour channel may lie from the converted
 // foreground and still count: 2^-20 (about 9.5e-7) of the value, or of 1
@@ -142,7 +149,7 @@ std::int64_t mark_row_matches_float(const std::uint8_t *pixels, const std::uint8
                                     const std::uint8_t *target, std::uint8_t *hits);
 
 // The types a selection value can have in the host's own format.
-enum class MaskValue { U8, U16, U32, Half, Float, Double };
+enum class MaskValue { kU8, kU16, kU32, kHalf, kFloat, kDouble };
 
 // Reads `width` selection values of type `type` (native byte order, any
 // alignment) and writes 1 into selected[j] for each that is not 0, 0 for

@@ -91,7 +91,7 @@ MapCount difference_map_count(const DifferenceMap &map, double tolerance, std::i
   const std::size_t w = static_cast<std::size_t>(map.width);
   std::vector<std::uint8_t> flags(w);
   RegionLabeller labeller;
-  region_labeller_start(labeller, map.width, RegionKeep::Count, min_region, 1);
+  region_labeller_start(labeller, map.width, RegionKeep::kCount, min_region, 1);
   for (std::int32_t y = 0; y < map.height; ++y) {
     const std::uint16_t *row = map.keys.data() + w * static_cast<std::size_t>(y);
     for (std::size_t x = 0; x < w; ++x) flags[x] = row[x] <= limit;

@@ -61,7 +61,7 @@ DpiFromImage dpi_from_resolution(double across, double down) {
   const double x = snapped(across);
   const double y = snapped(down);
   if (std::fabs(x - y) > kWholeDpiTolerance) {
-    from.outcome = DpiFromImage::Outcome::Differs;
+    from.outcome = DpiFromImage::Outcome::kDiffers;
     return from;
   }
   const double mean = (x + y) / 2.0;
@@ -69,25 +69,25 @@ DpiFromImage dpi_from_resolution(double across, double down) {
   if (!(whole >= 1.0) || whole > std::numeric_limits<std::int32_t>::max()) return from;
   from.dpi = static_cast<std::int32_t>(whole);
   from.outcome =
-      (x == whole && y == whole) ? DpiFromImage::Outcome::Whole : DpiFromImage::Outcome::Rounded;
+      (x == whole && y == whole) ? DpiFromImage::Outcome::kWhole : DpiFromImage::Outcome::kRounded;
   return from;
 }
 
 std::string dpi_from_image_note(const DpiFromImage &from) {
   switch (from.outcome) {
-    case DpiFromImage::Outcome::Whole:
+    case DpiFromImage::Outcome::kWhole:
       return "";
-    case DpiFromImage::Outcome::Rounded: {
+    case DpiFromImage::Outcome::kRounded: {
       const std::string shown = from.across == from.down
                                     ? figure(from.across)
                                     : figure(from.across) + " x " + figure(from.down);
       return formatted(_("Image: %s dpi, rounded to %s"), shown.c_str(),
                        std::to_string(from.dpi).c_str());
     }
-    case DpiFromImage::Outcome::Differs:
+    case DpiFromImage::Outcome::kDiffers:
       return formatted(_("Image: %s dpi across, %s down; pixels not square, DPI unchanged"),
                        figure(from.across).c_str(), figure(from.down).c_str());
-    case DpiFromImage::Outcome::Unusable:
+    case DpiFromImage::Outcome::kUnusable:
       break;
   }
   if (std::isfinite(from.across) && std::isfinite(from.down) && from.across == from.down)

@@ -14,13 +14,13 @@ inline constexpr double kWholeDpiTolerance = 0.02;
 
 struct DpiFromImage {
   enum class Outcome {
-    Whole,     // the resolution is a whole number of dpi (or within the tolerance)
-    Rounded,   // a fractional resolution, rounded to the nearest whole dpi
-    Differs,   // across and down differ: no single DPI gives the pixel's area
-    Unusable,  // not a number, or no whole dpi of at least 1 fits an entry
+    kWhole,     // the resolution is a whole number of dpi (or within the tolerance)
+    kRounded,   // a fractional resolution, rounded to the nearest whole dpi
+    kDiffers,   // across and down differ: no single DPI gives the pixel's area
+    kUnusable,  // not a number, or no whole dpi of at least 1 fits an entry
   };
-  Outcome outcome = Outcome::Unusable;
-  std::int32_t dpi = 0;  // for the entry; only for Whole and Rounded
+  Outcome outcome = Outcome::kUnusable;
+  std::int32_t dpi = 0;  // for the entry; only for kWhole and kRounded
   double across = 0.0;   // the image's horizontal resolution, as given
   double down = 0.0;     // and its vertical one
 };
@@ -28,12 +28,12 @@ struct DpiFromImage {
 // The rule: each direction within kWholeDpiTolerance of a whole number is
 // taken as that number. When the two then differ by more than the
 // tolerance, a pixel is not square and one DPI cannot give its area
-// (Differs). Otherwise the DPI is their mean, rounded to the nearest whole
-// number (halves up); Rounded says it was not whole. A result below 1 or
-// above the largest signed 32-bit value is Unusable.
+// (kDiffers). Otherwise the DPI is their mean, rounded to the nearest whole
+// number (halves up); kRounded says it was not whole. A result below 1 or
+// above the largest signed 32-bit value is kUnusable.
 DpiFromImage dpi_from_resolution(double across, double down);
 
 // The line the dialog shows beside the button after it was pressed: empty
-// for Whole (the entry shows it all), otherwise what was done and why, with
+// for kWhole (the entry shows it all), otherwise what was done and why, with
 // the image's figures, e.g. "Image: 96.3 dpi, rounded to 96".
 std::string dpi_from_image_note(const DpiFromImage &from);

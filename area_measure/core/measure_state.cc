@@ -33,7 +33,8 @@ bool recount_from_map(MeasureState &state) {
 }
 
 std::optional<std::string> dpi_entry_text(const DpiFromImage &dpi) {
-  if (dpi.outcome != DpiFromImage::Outcome::Whole && dpi.outcome != DpiFromImage::Outcome::Rounded)
+  if (dpi.outcome != DpiFromImage::Outcome::kWhole &&
+      dpi.outcome != DpiFromImage::Outcome::kRounded)
     return std::nullopt;
   return std::to_string(dpi.dpi);
 }

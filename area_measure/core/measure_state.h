@@ -52,6 +52,6 @@ bool take_min_region_entry(MeasureState &state, const char *text);
 // count has to come from the host.
 bool recount_from_map(MeasureState &state);
 
-// The text "From image" puts into the DPI entry: the whole DPI for Whole
-// and Rounded, nothing (the entry stays as it is) otherwise.
+// The text "From image" puts into the DPI entry: the whole DPI for kWhole
+// and kRounded, nothing (the entry stays as it is) otherwise.
 std::optional<std::string> dpi_entry_text(const DpiFromImage &dpi);

@@ -129,7 +129,7 @@ void link_row(RegionLabeller &l) {
         l.class_pixels[done.class_id] += done.pixels;
         ++l.class_regions[done.class_id];
       }
-      if (l.keep == RegionKeep::Keep) l.finished.push_back(done);
+      if (l.keep == RegionKeep::kKeep) l.finished.push_back(done);
     }
     l.free_labels.push_back(root);
   }

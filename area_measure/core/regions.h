@@ -37,8 +37,8 @@ double region_centre_y(const RegionStats &region);
 
 // What the labeller does with a region once it is finished.
 enum class RegionKeep {
-  Count,  // count it only: memory grows with the width alone
-  Keep,   // also append it to RegionLabeller::finished
+  kCount,  // count it only: memory grows with the width alone
+  kKeep,   // also append it to RegionLabeller::finished
 };
 
 // A run of pixels of one class in one row: columns x0..x1 inclusive, and
@@ -57,12 +57,12 @@ struct RegionLabeller {
   std::int64_t regions = 0;  // regions of min_pixels or more finished so
                              // far; all of them once region_labeller_finish
                              // has run
-  RegionKeep keep = RegionKeep::Count;
+  RegionKeep keep = RegionKeep::kCount;
   // The smallest region that counts: a finished region of fewer pixels is
   // left out of `regions`, `finished` and the totals below, as if its
   // pixels had not been counted.
   std::int64_t min_pixels = 1;
-  // The finished regions (with RegionKeep::Keep), in the order they finish;
+  // The finished regions (with RegionKeep::kKeep), in the order they finish;
   // region_labeller_finish sorts them into raster order of their first
   // pixel, which numbers them 1, 2, ... as a reader finds them.
   std::vector<RegionStats> finished;
@@ -87,7 +87,7 @@ struct RegionLabeller {
 // earlier state. Regions of fewer than `min_pixels` pixels (below 1 taken
 // as 1) are dropped; classes 1 to `classes` are totalled.
 void region_labeller_start(RegionLabeller &labeller, std::int32_t width,
-                           RegionKeep keep = RegionKeep::Keep, std::int64_t min_pixels = 1,
+                           RegionKeep keep = RegionKeep::kKeep, std::int64_t min_pixels = 1,
                            std::uint32_t classes = 1);
 
 // Feeds the next row, `width` class ids: 0 for a pixel not counted, k for a

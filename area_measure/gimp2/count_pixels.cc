@@ -124,7 +124,7 @@ PixelCount count_with_rule(GimpDrawable *drawable, std::int32_t image_id, int bp
   read_selected_rows(
       drawable, image_id, bpp, &w, &h, [&](int y, const guchar *row, const guchar *mask_row) {
         if (y == 0) {
-          region_labeller_start(labeller, w, RegionKeep::Count, rule.min_region, 1);
+          region_labeller_start(labeller, w, RegionKeep::kCount, rule.min_region, 1);
           hits.resize(w);
           classes.resize(w);
           keys.resize(w);
@@ -183,7 +183,7 @@ std::int64_t count_matching_pixels(GimpDrawable *drawable, std::int32_t image_id
           return;
         }
         if (y == 0) {
-          region_labeller_start(labeller, w, RegionKeep::Count);
+          region_labeller_start(labeller, w, RegionKeep::kCount);
           hits.resize(w);
         }
         count += mark_row_matches(row, mask_row, w, bpp, r, g, b, hits.data());

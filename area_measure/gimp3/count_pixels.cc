@@ -53,43 +53,32 @@ struct MaskRead {
 
 MaskRead mask_read_for(const Babl *own) {
   const PixelFormat mask = pixel_format_of(own);
+  const struct {
+    SampleType sample;
+    MaskValue value;
+  } known[] = {{SampleType::kU8, MaskValue::kU8},       {SampleType::kU16, MaskValue::kU16},
+               {SampleType::kU32, MaskValue::kU32},     {SampleType::kHalf, MaskValue::kHalf},
+               {SampleType::kFloat, MaskValue::kFloat}, {SampleType::kDouble, MaskValue::kDouble}};
   if (mask.channels == 1) {
-    switch (mask.type) {
-      case SampleType::kU8:
-        return {own, MaskValue::U8, mask.bytes};
-      case SampleType::kU16:
-        return {own, MaskValue::U16, mask.bytes};
-      case SampleType::kU32:
-        return {own, MaskValue::U32, mask.bytes};
-      case SampleType::kHalf:
-        return {own, MaskValue::Half, mask.bytes};
-      case SampleType::kFloat:
-        return {own, MaskValue::Float, mask.bytes};
-      case SampleType::kDouble:
-        return {own, MaskValue::Double, mask.bytes};
-      case SampleType::kNone:
-        break;
-    }
+    for (const auto &k : known)
+      if (mask.type == k.sample) return {own, k.value, mask.bytes};
   }
-  return {babl_format("Y float"), MaskValue::Float, 4};
+  return {babl_format("Y float"), MaskValue::kFloat, 4};
 }
 
 // The floating-point sample type of a format's channels, or false for an
 // integer one (compared exactly).
 bool float_sample_of(const Babl *format, FloatSample *type) {
-  switch (pixel_format_of(format).type) {
-    case SampleType::kHalf:
-      *type = FloatSample::Half;
-      return true;
-    case SampleType::kFloat:
-      *type = FloatSample::Float;
-      return true;
-    case SampleType::kDouble:
-      *type = FloatSample::Double;
-      return true;
-    default:
-      return false;
-  }
+  const SampleType sample = pixel_format_of(format).type;
+  if (sample == SampleType::kHalf)
+    *type = FloatSample::kHalf;
+  else if (sample == SampleType::kFloat)
+    *type = FloatSample::kFloat;
+  else if (sample == SampleType::kDouble)
+    *type = FloatSample::kDouble;
+  else
+    return false;
+  return true;
 }
 
 // The area of the selection's bounding box in the image, 0 when nothing is
@@ -145,7 +134,7 @@ std::int64_t count_matching_pixels(GimpImage *image, GimpDrawable *drawable, boo
   const int colour_channels = components - (babl_format_has_alpha(format) ? 1 : 0);
   if (components <= 0 || colour_channels <= 0) return 0;
   const int colour_bytes = pixel_bytes / components * colour_channels;
-  FloatSample float_type = FloatSample::Float;
+  FloatSample float_type = FloatSample::kFloat;
   const bool floating = float_sample_of(format, &float_type);
 
   // The foreground colour in the drawable's own format: the bytes a pixel
@@ -160,7 +149,7 @@ std::int64_t count_matching_pixels(GimpImage *image, GimpDrawable *drawable, boo
   // lies in the image, so a moved or smaller layer is counted as seen.
   GimpDrawable *selection = nullptr;
   GeglBuffer *mask_buffer = nullptr;
-  MaskRead mask_read = {nullptr, MaskValue::U8, 0};
+  MaskRead mask_read = {nullptr, MaskValue::kU8, 0};
   gint offset_x = 0, offset_y = 0;
   if (has_selection) {
     selection = reinterpret_cast<GimpDrawable *>(gimp_image_get_selection(image));
@@ -199,7 +188,7 @@ std::int64_t count_matching_pixels(GimpImage *image, GimpDrawable *drawable, boo
     if (mask_buffer != nullptr)
       mask[s] = static_cast<std::uint8_t *>(g_malloc(mask_row_bytes * rows));
   }
-  if (mask_buffer != nullptr && mask_read.type != MaskValue::U8)
+  if (mask_buffer != nullptr && mask_read.type != MaskValue::kU8)
     selected = static_cast<std::uint8_t *>(g_malloc(w));
 
   // GEGL keeps the tiles the plug-in reads from the host in its tile cache,
@@ -259,7 +248,7 @@ std::int64_t count_matching_pixels(GimpImage *image, GimpDrawable *drawable, boo
   std::uint8_t *hits = nullptr;
   std::uint8_t *last_hits = nullptr;
   if (regions != nullptr) {
-    region_labeller_start(labeller, w, RegionKeep::Count);
+    region_labeller_start(labeller, w, RegionKeep::kCount);
     hits = static_cast<std::uint8_t *>(g_malloc(w));
     if (ends_first) last_hits = static_cast<std::uint8_t *>(g_malloc(static_cast<gsize>(w) * rows));
   }
@@ -374,7 +363,7 @@ PixelCount count_with_rule(GimpImage *image, GimpDrawable *drawable, const Toler
   const int colour_channels = components - (babl_format_has_alpha(format) ? 1 : 0);
   if (components <= 0 || colour_channels != 3) return out;
   const int colour_bytes = pixel_bytes / components * colour_channels;
-  FloatSample float_type = FloatSample::Float;
+  FloatSample float_type = FloatSample::kFloat;
   const bool floating = float_sample_of(format, &float_type);
 
   const bool keyed = map != nullptr;
@@ -408,7 +397,7 @@ PixelCount count_with_rule(GimpImage *image, GimpDrawable *drawable, const Toler
   const std::uint16_t limit = difference_key_limit(rule.tolerance);
 
   GeglBuffer *mask_buffer = nullptr;
-  MaskRead mask_read = {nullptr, MaskValue::U8, 0};
+  MaskRead mask_read = {nullptr, MaskValue::kU8, 0};
   gint offset_x = 0, offset_y = 0;
   if (has_selection) {
     auto *selection = reinterpret_cast<GimpDrawable *>(gimp_image_get_selection(image));
@@ -442,7 +431,7 @@ PixelCount count_with_rule(GimpImage *image, GimpDrawable *drawable, const Toler
   g_object_set(gegl_config(), "tile-cache-size", guint64{plan.cache_bytes}, nullptr);
 
   RegionLabeller labeller;
-  region_labeller_start(labeller, w, RegionKeep::Count, rule.min_region, 1);
+  region_labeller_start(labeller, w, RegionKeep::kCount, rule.min_region, 1);
   for (int i = 0; i < plan.count; ++i) {
     const int top = tile_strip_top(plan, i);
     const int rows = tile_strip_rows(plan, i);

@@ -55,7 +55,7 @@ void save_rule(const ToleranceSettings &rule);
 
 // The DPI the dialog's "From image" button takes from the image's stored
 // resolution (dpi_from_resolution's rule; a resolution GIMP cannot give is
-// Unusable). run.cc.
+// kUnusable). run.cc.
 DpiFromImage dpi_of_image(GimpImage *image);
 
 // The settings of the last successful run, or the defaults when GIMP holds

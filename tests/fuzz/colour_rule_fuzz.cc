@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                  colour_rule_start8(rule_grey, rgb.data(), n, t),
              "the rule did not start");
   RegionLabeller labeller;
-  region_labeller_start(labeller, w, RegionKeep::Keep, min, static_cast<std::uint32_t>(n));
+  region_labeller_start(labeller, w, RegionKeep::kKeep, min, static_cast<std::uint32_t>(n));
   std::vector<std::uint32_t> cells;
   std::vector<std::int64_t> want_counts(static_cast<std::size_t>(n), 0), counts(want_counts);
   for (int y = 0; y < h; ++y) {

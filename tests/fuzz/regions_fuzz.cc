@@ -48,8 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
   RegionLabeller kept, counted;
   const auto n_classes = static_cast<std::uint32_t>(classes);
-  region_labeller_start(kept, w, RegionKeep::Keep, min, n_classes);
-  region_labeller_start(counted, w, RegionKeep::Count, min, n_classes);
+  region_labeller_start(kept, w, RegionKeep::kKeep, min, n_classes);
+  region_labeller_start(counted, w, RegionKeep::kCount, min, n_classes);
   std::vector<std::uint8_t> row(static_cast<std::size_t>(w));
   for (int y = 0; y < h; ++y) {
     const std::uint32_t *classes_row = cells.data() + static_cast<std::size_t>(y) * w;

@@ -370,84 +370,84 @@ TEST_F(Area3, ReadsTheSelectionUnlessGimpSaysItsWholeBoxIsFull) {
     int asked;  // histogram calls
     std::int64_t expected;
   };
-  const auto AsGimp = fake3area::Histogram::AsGimp;
+  const auto kAsGimp = fake3area::Histogram::kAsGimp;
   const Case cases[] = {
-      {"one rectangle, in full", "Y u8", [&](Values &v) { rect(v, 2, 3, 30, 890, 1.0f); }, AsGimp,
+      {"one rectangle, in full", "Y u8", [&](Values &v) { rect(v, 2, 3, 30, 890, 1.0f); }, kAsGimp,
        1, 30 * 890},
-      {"in full, 16 bits", "Y u16", [&](Values &v) { rect(v, 2, 3, 30, 890, 1.0f); }, AsGimp, 1,
+      {"in full, 16 bits", "Y u16", [&](Values &v) { rect(v, 2, 3, 30, 890, 1.0f); }, kAsGimp, 1,
        30 * 890},
-      {"in full, float", "Y float", [&](Values &v) { rect(v, 2, 3, 30, 890, 1.0f); }, AsGimp, 1,
+      {"in full, float", "Y float", [&](Values &v) { rect(v, 2, 3, 30, 890, 1.0f); }, kAsGimp, 1,
        30 * 890},
       {"a hole in the middle", "Y u8",
        [&](Values &v) {
          rect(v, 2, 3, 30, 890, 1.0f);
          rect(v, 20, 500, 1, 1, 0.0f);
        },
-       AsGimp, 1, 30 * 890 - 1},
+       kAsGimp, 1, 30 * 890 - 1},
       {"a hole in the middle, float", "Y float",
        [&](Values &v) {
          rect(v, 2, 3, 30, 890, 1.0f);
          rect(v, 31, 256, 1, 1, 0.0f);
        },
-       AsGimp, 1, 30 * 890 - 1},
+       kAsGimp, 1, 30 * 890 - 1},
       {"a notch in one side", "Y u16",
        [&](Values &v) {
          rect(v, 2, 3, 30, 890, 1.0f);
          rect(v, 2, 300, 5, 10, 0.0f);
        },
-       AsGimp, 1, 30 * 890 - 50},
+       kAsGimp, 1, 30 * 890 - 50},
       {"one pixel partly selected in the middle", "Y u8",
        [&](Values &v) {
          rect(v, 2, 3, 30, 890, 1.0f);
          rect(v, 20, 500, 1, 1, 0.5f);
        },
-       AsGimp, 1, 30 * 890},
+       kAsGimp, 1, 30 * 890},
       {"one pixel 254 of 255", "Y u8",
        [&](Values &v) {
          rect(v, 2, 3, 30, 890, 1.0f);
          rect(v, 20, 500, 1, 1, 254.0f / 255);
        },
-       AsGimp, 1, 30 * 890},
+       kAsGimp, 1, 30 * 890},
       {"one pixel a float step short of full", "Y float",
        [&](Values &v) {
          rect(v, 2, 3, 30, 890, 1.0f);
          rect(v, 20, 500, 1, 1, std::nextafter(1.0f, 0.0f));
        },
-       AsGimp, 1, 30 * 890},
+       kAsGimp, 1, 30 * 890},
       {"a hole in the box's last pixel: not asked", "Y float",
        [&](Values &v) {
          rect(v, 2, 3, 30, 890, 1.0f);
          rect(v, 31, 892, 1, 1, 0.0f);
        },
-       AsGimp, 0, 30 * 890 - 1},
+       kAsGimp, 0, 30 * 890 - 1},
       {"a soft lower edge: not asked", "Y u8",
        [&](Values &v) {
          rect(v, 2, 3, 30, 890, 1.0f);
          for (int k = 0; k < 5; ++k) rect(v, 2, 893 + k, 30, 1, (200.0f - 45 * k) / 255);
        },
-       AsGimp, 0, 30 * 895},
+       kAsGimp, 0, 30 * 895},
       {"a second rectangle below a gap: not asked", "Y u8",
        [&](Values &v) {
          rect(v, 2, 3, 30, 890, 1.0f);
          rect(v, 2, 895, 5, 3, 1.0f);
        },
-       AsGimp, 0, 30 * 890 + 15},
+       kAsGimp, 0, 30 * 890 + 15},
       {"partly selected in the first strip: not asked", "Y u8",
        [&](Values &v) {
          rect(v, 2, 3, 30, 890, 1.0f);
          rect(v, 9, 100, 1, 1, 0.5f);
        },
-       AsGimp, 0, 30 * 890},
+       kAsGimp, 0, 30 * 890},
       {"a soft edge all round: not asked", "Y u8",
        [&](Values &v) {
          rect(v, 1, 2, 32, 892, 0.25f);
          rect(v, 2, 3, 30, 890, 1.0f);
        },
-       AsGimp, 0, 32 * 892},
+       kAsGimp, 0, 32 * 892},
       {"fits in one strip: not asked", "Y u8", [&](Values &v) { rect(v, 2, 3, 30, 200, 1.0f); },
-       AsGimp, 0, 30 * 200},
+       kAsGimp, 0, 30 * 200},
       {"the histogram fails", "Y u8", [&](Values &v) { rect(v, 2, 3, 30, 890, 1.0f); },
-       fake3area::Histogram::Fails, 1, 30 * 890},
+       fake3area::Histogram::kFails, 1, 30 * 890},
       // A host that said so of a box with holes: the selection of the
       // middle strip is not read, and the holes there count.
       {"GIMP says full", "Y u8",
@@ -455,7 +455,7 @@ TEST_F(Area3, ReadsTheSelectionUnlessGimpSaysItsWholeBoxIsFull) {
          rect(v, 2, 3, 30, 890, 1.0f);
          rect(v, 10, 300, 4, 1, 0.0f);
        },
-       fake3area::Histogram::SaysBoxIsFull, 1, 30 * 890},
+       fake3area::Histogram::kSaysBoxIsFull, 1, 30 * 890},
   };
   for (const Case &c : cases)
     for (bool worker : {true, false}) {
@@ -494,8 +494,8 @@ TEST_F(Area3, AsksGimpNothingByDefault) {
     const char *what;
     fake3area::Histogram histogram;
   } cases[] = {
-      {"GIMP answering as it does", fake3area::Histogram::AsGimp},
-      {"GIMP saying full", fake3area::Histogram::SaysBoxIsFull},
+      {"GIMP answering as it does", fake3area::Histogram::kAsGimp},
+      {"GIMP saying full", fake3area::Histogram::kSaysBoxIsFull},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
@@ -853,11 +853,11 @@ TEST_F(Area3, DpiOfImageAsksGimpForTheImagesResolution) {
     Outcome outcome;
     std::int32_t dpi;
   } cases[] = {
-      {"whole", true, 600, 600, Outcome::Whole, 600},
-      {"a PNG's 300", true, 299.9994, 299.9994, Outcome::Whole, 300},
-      {"fractional", true, 96.3, 96.3, Outcome::Rounded, 96},
-      {"not square", true, 300, 600, Outcome::Differs, 0},
-      {"GIMP gives none", false, 0, 0, Outcome::Unusable, 0},
+      {"whole", true, 600, 600, Outcome::kWhole, 600},
+      {"a PNG's 300", true, 299.9994, 299.9994, Outcome::kWhole, 300},
+      {"fractional", true, 96.3, 96.3, Outcome::kRounded, 96},
+      {"not square", true, 300, 600, Outcome::kDiffers, 0},
+      {"GIMP gives none", false, 0, 0, Outcome::kUnusable, 0},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
@@ -866,7 +866,7 @@ TEST_F(Area3, DpiOfImageAsksGimpForTheImagesResolution) {
     if (c.known) fake3area::resolutions()[image.id] = {c.across, c.down};
     const DpiFromImage from = dpi_of_image(fake3::image_handle(image.id));
     EXPECT_EQ(from.outcome, c.outcome);
-    if (c.outcome == Outcome::Whole || c.outcome == Outcome::Rounded) {
+    if (c.outcome == Outcome::kWhole || c.outcome == Outcome::kRounded) {
       EXPECT_EQ(from.dpi, c.dpi);
     }
     ASSERT_EQ(fake3::state().calls.size(), 1u);

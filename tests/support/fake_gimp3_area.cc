@@ -143,11 +143,11 @@ static void fake_rule_config_init(FakeRuleConfig *c) {
 namespace fake3area {
 
 std::function<void(RunState *)> on_dialog;
-Histogram histogram = Histogram::AsGimp;
+Histogram histogram = Histogram::kAsGimp;
 
 void reset() {
   fake3::reset();
-  histogram = Histogram::AsGimp;
+  histogram = Histogram::kAsGimp;
   for (GObject *c : configs) g_object_unref(c);
   configs.clear();
   parasites().clear();
@@ -347,7 +347,7 @@ gboolean gimp_drawable_histogram(GimpDrawable *drawable, GimpHistogramChannel ch
   record("gimp_drawable_histogram", d ? d->id : 0, {static_cast<long long>(channel)}, start_range,
          std::to_string(end_range));
   *mean = *std_dev = *median = *pixels = *count = *percentile = 0;
-  if (fake3area::histogram == fake3area::Histogram::Fails || d == nullptr || d->deleted)
+  if (fake3area::histogram == fake3area::Histogram::kFails || d == nullptr || d->deleted)
     return FALSE;
   if (babl_format_get_n_components(d->format) != 1 || channel != GIMP_HISTOGRAM_VALUE) {
     ADD_FAILURE() << "the histogram stand-in answers for the value of grey drawables only";
@@ -406,7 +406,7 @@ gboolean gimp_drawable_histogram(GimpDrawable *drawable, GimpHistogramChannel ch
       }
     }
   }
-  if (fake3area::histogram == fake3area::Histogram::SaysBoxIsFull)
+  if (fake3area::histogram == fake3area::Histogram::kSaysBoxIsFull)
     all = in_range = static_cast<double>(x2 - x1) * (y2 - y1);
   *pixels = all;
   *count = in_range;

@@ -31,7 +31,7 @@ void reset();
 // drawable GIMP refuses), or, to show what the caller does with the answer,
 // that every pixel of the selection's box is selected in full (`pixels` and
 // `count` its area), whatever the selection holds.
-enum class Histogram { AsGimp, Fails, SaysBoxIsFull };
+enum class Histogram { kAsGimp, kFails, kSaysBoxIsFull };
 extern Histogram histogram;
 
 // The context's foreground colour: `pixel` in the babl format named

@@ -107,18 +107,18 @@ TEST(AreaUnits, NamesLabelsAndConversions) {
     std::int64_t count;
     double area;
   } const cases[] = {
-      {"m2", AreaUnit::SquareMetre, "m^2", 10000, 12345, 12345},
-      {"mm2", AreaUnit::SquareMillimetre, "mm^2", 10000, 3, 3e6},
-      {"ha", AreaUnit::Hectare, "ha", 10000, 12345, 1.2345},
-      {"km2", AreaUnit::SquareKilometre, "km^2", 10000, 2500000, 2.5},
-      {"acre", AreaUnit::Acre, "acre", 10000, 4046856, 4046856 / 4046.8564224},
-      {"m2", AreaUnit::SquareMetre, "m^2", 10, 100, 1e-4},
-      {"mm2", AreaUnit::SquareMillimetre, "mm^2", 10, 7, 7},
-      {"ha", AreaUnit::Hectare, "ha", 1000000, 3, 3},
+      {"m2", AreaUnit::kSquareMetre, "m^2", 10000, 12345, 12345},
+      {"mm2", AreaUnit::kSquareMillimetre, "mm^2", 10000, 3, 3e6},
+      {"ha", AreaUnit::kHectare, "ha", 10000, 12345, 1.2345},
+      {"km2", AreaUnit::kSquareKilometre, "km^2", 10000, 2500000, 2.5},
+      {"acre", AreaUnit::kAcre, "acre", 10000, 4046856, 4046856 / 4046.8564224},
+      {"m2", AreaUnit::kSquareMetre, "m^2", 10, 100, 1e-4},
+      {"mm2", AreaUnit::kSquareMillimetre, "mm^2", 10, 7, 7},
+      {"ha", AreaUnit::kHectare, "ha", 1000000, 3, 3},
   };
   for (const UnitCase &c : cases) {
     SCOPED_TRACE(std::string(c.name) + " at 1:" + std::to_string(c.scale));
-    AreaUnit u = AreaUnit::ByScale;
+    AreaUnit u = AreaUnit::kByScale;
     ASSERT_TRUE(parse_area_unit(c.name, &u));
     EXPECT_EQ(u, c.unit);
     EXPECT_EQ(area_unit_label(u, c.scale), c.label);
@@ -126,15 +126,15 @@ TEST(AreaUnits, NamesLabelsAndConversions) {
   }
   for (const char *bad : std::initializer_list<const char *>{"", "M2", "m^2", "hectare", "acres",
                                                              "km", "ha ", nullptr}) {
-    AreaUnit u = AreaUnit::Acre;
+    AreaUnit u = AreaUnit::kAcre;
     EXPECT_FALSE(parse_area_unit(bad, &u)) << (bad ? bad : "null");
-    EXPECT_EQ(u, AreaUnit::Acre);
+    EXPECT_EQ(u, AreaUnit::kAcre);
   }
   // By the scale: exactly today's area and the suffix's unit.
   for (const std::int32_t scale : {1, 10, 11, 50000, 100000, 100001, 250000}) {
-    EXPECT_EQ(area_unit_label(AreaUnit::ByScale, scale),
+    EXPECT_EQ(area_unit_label(AreaUnit::kByScale, scale),
               std::string(area_unit_suffix(scale)) + "^2");
-    EXPECT_EQ(area_in_unit(150, 300, scale, 98765, AreaUnit::ByScale),
+    EXPECT_EQ(area_in_unit(150, 300, scale, 98765, AreaUnit::kByScale),
               area_in_units_xy(150, 300, scale, 98765));
   }
 }
@@ -435,73 +435,77 @@ TEST(FloatRowCount, NearEnoughTable) {
     double pixel[3];
     bool counts;
   } cases[] = {
-      {"float exact", FloatSample::Float, {0.501, 0.2, 0.3}, {0.501, 0.2, 0.3}, true},
+      {"float exact", FloatSample::kFloat, {0.501, 0.2, 0.3}, {0.501, 0.2, 0.3}, true},
       {"float, babl's spread in red",
-       FloatSample::Float,
+       FloatSample::kFloat,
        {0.955, 0.2, 0.3},
        {0.955 + 2.4e-7, 0.2, 0.3},
        true},
       {"float, babl's spread below",
-       FloatSample::Float,
+       FloatSample::kFloat,
        {0.216, 0.216, 0.216},
        {0.216, 0.216 - 1.1e-7, 0.216},
        true},
       {"float, just inside",
-       FloatSample::Float,
+       FloatSample::kFloat,
        {0.5, 0.5, 0.5},
        {0.5, 0.5, 0.5 + 0.9 * tol},
        true},
       {"float, just outside",
-       FloatSample::Float,
+       FloatSample::kFloat,
        {0.5, 0.5, 0.5},
        {0.5, 0.5, 0.5 + 1.2 * tol},
        false},
       {"float, one 16-bit step away",
-       FloatSample::Float,
+       FloatSample::kFloat,
        {0.5, 0.2, 0.3},
        {0.5, 0.2 + step16, 0.3},
        false},
       {"float, 16-bit step near black",
-       FloatSample::Float,
+       FloatSample::kFloat,
        {0.0, 0.0, 0.0},
        {step16, 0.0, 0.0},
        false},
-      {"float, 0 and a hair above", FloatSample::Float, {0.0, 0.0, 0.0}, {0.0, 1e-7, 0.0}, true},
-      {"float, 0 and -0", FloatSample::Float, {0.0, 0.0, 0.0}, {-0.0, 0.0, 0.0}, true},
+      {"float, 0 and a hair above", FloatSample::kFloat, {0.0, 0.0, 0.0}, {0.0, 1e-7, 0.0}, true},
+      {"float, 0 and -0", FloatSample::kFloat, {0.0, 0.0, 0.0}, {-0.0, 0.0, 0.0}, true},
       {"float, bright: relative",
-       FloatSample::Float,
+       FloatSample::kFloat,
        {4.0, 1.0, 0.0},
        {4.0 + 3.0 * tol, 1.0, 0.0},
        true},
       {"float, bright: relative bound",
-       FloatSample::Float,
+       FloatSample::kFloat,
        {4.0, 1.0, 0.0},
        {4.0 + 5.0 * tol, 1.0, 0.0},
        false},
-      {"float NaN pixel", FloatSample::Float, {0.5, 0.5, 0.5}, {0.5, nan, 0.5}, false},
-      {"float NaN foreground", FloatSample::Float, {nan, 0.5, 0.5}, {nan, 0.5, 0.5}, false},
-      {"float NaN foreground in blue", FloatSample::Float, {0.5, 0.5, nan}, {0.5, 0.5, nan}, false},
-      {"float infinity", FloatSample::Float, {inf, 0.5, 0.5}, {inf, 0.5, 0.5}, false},
-      {"double exact", FloatSample::Double, {0.501, 0.2, 0.3}, {0.501, 0.2, 0.3}, true},
+      {"float NaN pixel", FloatSample::kFloat, {0.5, 0.5, 0.5}, {0.5, nan, 0.5}, false},
+      {"float NaN foreground", FloatSample::kFloat, {nan, 0.5, 0.5}, {nan, 0.5, 0.5}, false},
+      {"float NaN foreground in blue",
+       FloatSample::kFloat,
+       {0.5, 0.5, nan},
+       {0.5, 0.5, nan},
+       false},
+      {"float infinity", FloatSample::kFloat, {inf, 0.5, 0.5}, {inf, 0.5, 0.5}, false},
+      {"double exact", FloatSample::kDouble, {0.501, 0.2, 0.3}, {0.501, 0.2, 0.3}, true},
       {"double, through-float rounding",
-       FloatSample::Double,
+       FloatSample::kDouble,
        {0.955, 0.2, 0.3},
        {0.955 - 2.4e-7, 0.2, 0.3},
        true},
       {"double, just outside",
-       FloatSample::Double,
+       FloatSample::kDouble,
        {0.5, 0.5, 0.5},
        {0.5 - 1.1 * tol, 0.5, 0.5},
        false},
       {"double, one 16-bit step away",
-       FloatSample::Double,
+       FloatSample::kDouble,
        {0.5, 0.2, 0.3},
        {0.5, 0.2, 0.3 - step16},
        false},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
-    const bool dbl = c.type == FloatSample::Double;
+    const bool dbl = c.type == FloatSample::kDouble;
     const auto target = dbl ? float_pixel<double>(c.target[0], c.target[1], c.target[2])
                             : float_pixel<float>(c.target[0], c.target[1], c.target[2]);
     const auto pixel = dbl ? float_pixel<double>(c.pixel[0], c.pixel[1], c.pixel[2])
@@ -548,8 +552,8 @@ TEST(FloatRowCount, IntervalEdgesToTheLastBit) {
         const bool counts = static_cast<double>(v) >= low && static_cast<double>(v) <= high;
         const auto *p = reinterpret_cast<const std::uint8_t *>(pixel);
         const auto *q = reinterpret_cast<const std::uint8_t *>(target);
-        EXPECT_EQ(count_row_matches_float(p, nullptr, 1, 16, 3, FloatSample::Float, q), counts);
-        EXPECT_EQ(count_row_matches_float(p, nullptr, 1, 12, 3, FloatSample::Float, q), counts);
+        EXPECT_EQ(count_row_matches_float(p, nullptr, 1, 16, 3, FloatSample::kFloat, q), counts);
+        EXPECT_EQ(count_row_matches_float(p, nullptr, 1, 12, 3, FloatSample::kFloat, q), counts);
       }
   }
 }
@@ -578,7 +582,7 @@ TEST(FloatRowCount, HalfTable) {
     const std::uint16_t pixel[4] = {0x3c00, c.pixel, 0x3400, 0x3c00};
     EXPECT_EQ(
         count_row_matches_float(reinterpret_cast<const std::uint8_t *>(pixel), nullptr, 1, 8, 3,
-                                FloatSample::Half, reinterpret_cast<const std::uint8_t *>(target)),
+                                FloatSample::kHalf, reinterpret_cast<const std::uint8_t *>(target)),
         c.counts ? 1 : 0);
   }
 }
@@ -598,10 +602,10 @@ TEST(FloatRowCount, RowWithSpreadAndMask) {
   }
   const auto *bytes = reinterpret_cast<const std::uint8_t *>(row.data());
   const auto *t = reinterpret_cast<const std::uint8_t *>(target);
-  EXPECT_EQ(count_row_matches_float(bytes, nullptr, 50, 16, 3, FloatSample::Float, t), 50);
-  EXPECT_EQ(count_row_matches_float(bytes, mask.data(), 50, 16, 3, FloatSample::Float, t), 40);
-  EXPECT_EQ(count_row_matches_float(bytes, nullptr, 50, 8, 3, FloatSample::Float, t), 0);
-  EXPECT_EQ(count_row_matches_float(bytes, nullptr, 0, 16, 3, FloatSample::Float, t), 0);
+  EXPECT_EQ(count_row_matches_float(bytes, nullptr, 50, 16, 3, FloatSample::kFloat, t), 50);
+  EXPECT_EQ(count_row_matches_float(bytes, mask.data(), 50, 16, 3, FloatSample::kFloat, t), 40);
+  EXPECT_EQ(count_row_matches_float(bytes, nullptr, 50, 8, 3, FloatSample::kFloat, t), 0);
+  EXPECT_EQ(count_row_matches_float(bytes, nullptr, 0, 16, 3, FloatSample::kFloat, t), 0);
 }
 
 // A value of each type as the host stores it, whether it selects, and
@@ -616,46 +620,46 @@ struct MaskCase {
 
 TEST(MaskRow, AnyValueButZeroSelectsAndOnlyTheTopOneInFull) {
   const MaskCase cases[] = {
-      {"u8 0", MaskValue::U8, 0, false, false},
-      {"u8 1 of 255", MaskValue::U8, 1, true, false},
-      {"u8 254", MaskValue::U8, 254, true, false},
-      {"u8 255", MaskValue::U8, 255, true, true},
-      {"u16 1 of 65535", MaskValue::U16, 1, true, false},
-      {"u16 high byte only", MaskValue::U16, 0x0100, true, false},
-      {"u16 255", MaskValue::U16, 0x00ff, true, false},
-      {"u16 65535", MaskValue::U16, 0xffff, true, true},
-      {"u32 0", MaskValue::U32, 0, false, false},
-      {"u32 1", MaskValue::U32, 1, true, false},
-      {"u32 top bit", MaskValue::U32, 0x80000000u, true, false},
-      {"u32 largest", MaskValue::U32, 0xffffffffu, true, true},
-      {"half -0", MaskValue::Half, 0x8000, false, false},
-      {"half smallest subnormal", MaskValue::Half, 0x0001, true, false},
-      {"half just below 1", MaskValue::Half, 0x3bff, true, false},
-      {"half 1", MaskValue::Half, 0x3c00, true, true},
-      {"float +0", MaskValue::Float, 0, false, false},
-      {"float -0", MaskValue::Float, 0x80000000u, false, false},
-      {"float smallest subnormal", MaskValue::Float, 1, true, false},
-      {"float 1e-30", MaskValue::Float, 0x0da24260u, true, false},
-      {"float NaN", MaskValue::Float, 0x7fc00000u, true, false},
-      {"float just below 1", MaskValue::Float, 0x3f7fffffu, true, false},
-      {"float 1", MaskValue::Float, 0x3f800000u, true, true},
-      {"float -1", MaskValue::Float, 0xbf800000u, true, false},
-      {"double -0", MaskValue::Double, 0x8000000000000000u, false, false},
-      {"double smallest subnormal", MaskValue::Double, 1, true, false},
-      {"double just below 1", MaskValue::Double, 0x3fefffffffffffffu, true, false},
-      {"double 1", MaskValue::Double, 0x3ff0000000000000u, true, true},
+      {"u8 0", MaskValue::kU8, 0, false, false},
+      {"u8 1 of 255", MaskValue::kU8, 1, true, false},
+      {"u8 254", MaskValue::kU8, 254, true, false},
+      {"u8 255", MaskValue::kU8, 255, true, true},
+      {"u16 1 of 65535", MaskValue::kU16, 1, true, false},
+      {"u16 high byte only", MaskValue::kU16, 0x0100, true, false},
+      {"u16 255", MaskValue::kU16, 0x00ff, true, false},
+      {"u16 65535", MaskValue::kU16, 0xffff, true, true},
+      {"u32 0", MaskValue::kU32, 0, false, false},
+      {"u32 1", MaskValue::kU32, 1, true, false},
+      {"u32 top bit", MaskValue::kU32, 0x80000000u, true, false},
+      {"u32 largest", MaskValue::kU32, 0xffffffffu, true, true},
+      {"half -0", MaskValue::kHalf, 0x8000, false, false},
+      {"half smallest subnormal", MaskValue::kHalf, 0x0001, true, false},
+      {"half just below 1", MaskValue::kHalf, 0x3bff, true, false},
+      {"half 1", MaskValue::kHalf, 0x3c00, true, true},
+      {"float +0", MaskValue::kFloat, 0, false, false},
+      {"float -0", MaskValue::kFloat, 0x80000000u, false, false},
+      {"float smallest subnormal", MaskValue::kFloat, 1, true, false},
+      {"float 1e-30", MaskValue::kFloat, 0x0da24260u, true, false},
+      {"float NaN", MaskValue::kFloat, 0x7fc00000u, true, false},
+      {"float just below 1", MaskValue::kFloat, 0x3f7fffffu, true, false},
+      {"float 1", MaskValue::kFloat, 0x3f800000u, true, true},
+      {"float -1", MaskValue::kFloat, 0xbf800000u, true, false},
+      {"double -0", MaskValue::kDouble, 0x8000000000000000u, false, false},
+      {"double smallest subnormal", MaskValue::kDouble, 1, true, false},
+      {"double just below 1", MaskValue::kDouble, 0x3fefffffffffffffu, true, false},
+      {"double 1", MaskValue::kDouble, 0x3ff0000000000000u, true, true},
   };
   const auto size_of = [](MaskValue t) -> std::size_t {
     switch (t) {
-      case MaskValue::U8:
+      case MaskValue::kU8:
         return 1;
-      case MaskValue::U16:
-      case MaskValue::Half:
+      case MaskValue::kU16:
+      case MaskValue::kHalf:
         return 2;
-      case MaskValue::U32:
-      case MaskValue::Float:
+      case MaskValue::kU32:
+      case MaskValue::kFloat:
         return 4;
-      case MaskValue::Double:
+      case MaskValue::kDouble:
         return 8;
     }
     return 0;
@@ -693,15 +697,15 @@ TEST(MaskRow, OneValueShortOfFullAnywhereMakesTheRowNotFull) {
     SCOPED_TRACE(at);
     std::vector<std::uint8_t> u8(40, 255);
     std::vector<float> f(40, 1.0f);
-    EXPECT_TRUE(mask_values_full(u8.data(), MaskValue::U8, u8.size()));
-    EXPECT_TRUE(mask_values_full(f.data(), MaskValue::Float, f.size()));
+    EXPECT_TRUE(mask_values_full(u8.data(), MaskValue::kU8, u8.size()));
+    EXPECT_TRUE(mask_values_full(f.data(), MaskValue::kFloat, f.size()));
     u8[at] = 254;
     f[at] = 0.5f;
-    EXPECT_FALSE(mask_values_full(u8.data(), MaskValue::U8, u8.size()));
-    EXPECT_FALSE(mask_values_full(f.data(), MaskValue::Float, f.size()));
-    EXPECT_TRUE(mask_values_full(u8.data(), MaskValue::U8, static_cast<std::size_t>(at)));
+    EXPECT_FALSE(mask_values_full(u8.data(), MaskValue::kU8, u8.size()));
+    EXPECT_FALSE(mask_values_full(f.data(), MaskValue::kFloat, f.size()));
+    EXPECT_TRUE(mask_values_full(u8.data(), MaskValue::kU8, static_cast<std::size_t>(at)));
   }
-  EXPECT_TRUE(mask_values_full(nullptr, MaskValue::Double, 0));
+  EXPECT_TRUE(mask_values_full(nullptr, MaskValue::kDouble, 0));
 }
 
 // ---- strips along the host's tiles ------------------------------------------

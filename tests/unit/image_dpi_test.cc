@@ -27,35 +27,35 @@ struct DpiCase {
 // 11811 pixels per metre is 299.9994 dpi, 5906 is 150.0124, 23622 is
 // 599.9988 (x 0.0254): what a PNG gives back for 300, 150 and 600.
 const DpiCase kCases[] = {
-    {"whole", 300, 300, Outcome::Whole, 300, ""},
-    {"PNG's 300", 11811 * 0.0254, 11811 * 0.0254, Outcome::Whole, 300, ""},
-    {"PNG's 150", 5906 * 0.0254, 5906 * 0.0254, Outcome::Whole, 150, ""},
-    {"PNG's 600", 23622 * 0.0254, 23622 * 0.0254, Outcome::Whole, 600, ""},
-    {"just inside the tolerance", 300.0199, 299.9801, Outcome::Whole, 300, ""},
-    {"just outside it, below", 299.97, 299.97, Outcome::Rounded, 300,
+    {"whole", 300, 300, Outcome::kWhole, 300, ""},
+    {"PNG's 300", 11811 * 0.0254, 11811 * 0.0254, Outcome::kWhole, 300, ""},
+    {"PNG's 150", 5906 * 0.0254, 5906 * 0.0254, Outcome::kWhole, 150, ""},
+    {"PNG's 600", 23622 * 0.0254, 23622 * 0.0254, Outcome::kWhole, 600, ""},
+    {"just inside the tolerance", 300.0199, 299.9801, Outcome::kWhole, 300, ""},
+    {"just outside it, below", 299.97, 299.97, Outcome::kRounded, 300,
      "Image: 299.97 dpi, rounded to 300"},
-    {"fractional, down", 96.3, 96.3, Outcome::Rounded, 96, "Image: 96.3 dpi, rounded to 96"},
-    {"a half goes up", 72.5, 72.5, Outcome::Rounded, 73, "Image: 72.5 dpi, rounded to 73"},
-    {"one direction off by a hair", 96.3, 96.31, Outcome::Rounded, 96,
+    {"fractional, down", 96.3, 96.3, Outcome::kRounded, 96, "Image: 96.3 dpi, rounded to 96"},
+    {"a half goes up", 72.5, 72.5, Outcome::kRounded, 73, "Image: 72.5 dpi, rounded to 73"},
+    {"one direction off by a hair", 96.3, 96.31, Outcome::kRounded, 96,
      "Image: 96.3 x 96.31 dpi, rounded to 96"},
-    {"one whole, one near it", 300, 299.999, Outcome::Whole, 300, ""},
-    {"not square", 300, 600, Outcome::Differs, 0,
+    {"one whole, one near it", 300, 299.999, Outcome::kWhole, 300, ""},
+    {"not square", 300, 600, Outcome::kDiffers, 0,
      "Image: 300 dpi across, 600 down; pixels not square, DPI unchanged"},
-    {"not square by a little", 300, 300.05, Outcome::Differs, 0,
+    {"not square by a little", 300, 300.05, Outcome::kDiffers, 0,
      "Image: 300 dpi across, 300.05 down; pixels not square, DPI unchanged"},
-    {"one dpi", 1, 1, Outcome::Whole, 1, ""},
-    {"rounds to one", 0.5, 0.5, Outcome::Rounded, 1, "Image: 0.5 dpi, rounded to 1"},
-    {"rounds to nothing", 0.4, 0.4, Outcome::Unusable, 0,
+    {"one dpi", 1, 1, Outcome::kWhole, 1, ""},
+    {"rounds to one", 0.5, 0.5, Outcome::kRounded, 1, "Image: 0.5 dpi, rounded to 1"},
+    {"rounds to nothing", 0.4, 0.4, Outcome::kUnusable, 0,
      "Image: 0.4 dpi, no whole DPI; DPI unchanged"},
-    {"zero", 0, 0, Outcome::Unusable, 0, "Image: 0 dpi, no whole DPI; DPI unchanged"},
-    {"negative", -300, -300, Outcome::Unusable, 0, "Image: -300 dpi, no whole DPI; DPI unchanged"},
-    {"the largest entry value", 2147483647.0, 2147483647.0, Outcome::Whole, 2147483647, ""},
-    {"past it", 2147483648.0, 2147483648.0, Outcome::Unusable, 0,
+    {"zero", 0, 0, Outcome::kUnusable, 0, "Image: 0 dpi, no whole DPI; DPI unchanged"},
+    {"negative", -300, -300, Outcome::kUnusable, 0, "Image: -300 dpi, no whole DPI; DPI unchanged"},
+    {"the largest entry value", 2147483647.0, 2147483647.0, Outcome::kWhole, 2147483647, ""},
+    {"past it", 2147483648.0, 2147483648.0, Outcome::kUnusable, 0,
      "Image: 2147483648 dpi, no whole DPI; DPI unchanged"},
-    {"not a number", std::nan(""), 300, Outcome::Unusable, 0,
+    {"not a number", std::nan(""), 300, Outcome::kUnusable, 0,
      "Image resolution unusable; DPI unchanged"},
     {"infinite", std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
-     Outcome::Unusable, 0, "Image resolution unusable; DPI unchanged"},
+     Outcome::kUnusable, 0, "Image resolution unusable; DPI unchanged"},
 };
 
 TEST(DpiFromImage, RuleAndNote) {
@@ -63,7 +63,7 @@ TEST(DpiFromImage, RuleAndNote) {
     SCOPED_TRACE(c.what);
     const DpiFromImage from = dpi_from_resolution(c.across, c.down);
     EXPECT_EQ(from.outcome, c.outcome);
-    if (c.outcome == Outcome::Whole || c.outcome == Outcome::Rounded) {
+    if (c.outcome == Outcome::kWhole || c.outcome == Outcome::kRounded) {
       EXPECT_EQ(from.dpi, c.dpi);
     }
     EXPECT_EQ(dpi_from_image_note(from), c.note);

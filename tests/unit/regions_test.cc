@@ -219,7 +219,7 @@ TEST(RegionLabelling, FlagRowsAreClassOne) {
   Grid ones = g;
   for (std::uint32_t &c : ones.cells) c = c != 0;
   RegionLabeller l;
-  region_labeller_start(l, g.width, RegionKeep::Keep);
+  region_labeller_start(l, g.width, RegionKeep::kKeep);
   std::vector<std::uint8_t> row(static_cast<std::size_t>(g.width));
   for (int y = 0; y < g.height; ++y) {
     for (int x = 0; x < g.width; ++x)
@@ -235,7 +235,7 @@ TEST(RegionLabelling, FlagRowsAreClassOne) {
 TEST(RegionLabelling, CountOnlyKeepsNothingAndStaysWithinTheWidth) {
   const int w = 64;
   RegionLabeller l;
-  region_labeller_start(l, w, RegionKeep::Count);
+  region_labeller_start(l, w, RegionKeep::kCount);
   std::vector<std::uint8_t> dots(w, 0), blank(w, 0);
   for (int x = 0; x < w; x += 2) dots[static_cast<std::size_t>(x)] = 1;
   std::size_t most = 0;
@@ -256,7 +256,7 @@ TEST(RegionLabelling, CountOnlyKeepsNothingAndStaysWithinTheWidth) {
 TEST(RegionLabelling, ManyMergesDoNotGrowWithTheHeight) {
   const int w = 40;
   RegionLabeller l;
-  region_labeller_start(l, w, RegionKeep::Keep);
+  region_labeller_start(l, w, RegionKeep::kKeep);
   std::vector<std::uint8_t> teeth(w, 0), bar(w, 1);
   for (int x = 0; x < w; x += 2) teeth[static_cast<std::size_t>(x)] = 1;
   std::size_t most = 0;
@@ -418,17 +418,17 @@ TEST(MarkRowMatches, FloatFlagsFollowTheTolerance) {
   const std::uint8_t mask[5] = {1, 1, 1, 1, 0};
   std::uint8_t hits[5];
   EXPECT_EQ(mark_row_matches_float(reinterpret_cast<const std::uint8_t *>(rows), nullptr, 5, 16, 3,
-                                   FloatSample::Float, target, hits),
+                                   FloatSample::kFloat, target, hits),
             3);
   EXPECT_EQ(std::vector<std::uint8_t>(hits, hits + 5), (std::vector<std::uint8_t>{1, 1, 0, 0, 1}));
   EXPECT_EQ(mark_row_matches_float(reinterpret_cast<const std::uint8_t *>(rows), mask, 5, 16, 3,
-                                   FloatSample::Float, target, hits),
+                                   FloatSample::kFloat, target, hits),
             2);
   EXPECT_EQ(std::vector<std::uint8_t>(hits, hits + 5), (std::vector<std::uint8_t>{1, 1, 0, 0, 0}));
   // A layout refused: 0, and every flag cleared.
   std::memset(hits, 7, sizeof hits);
   EXPECT_EQ(mark_row_matches_float(reinterpret_cast<const std::uint8_t *>(rows), nullptr, 5, 4, 3,
-                                   FloatSample::Float, target, hits),
+                                   FloatSample::kFloat, target, hits),
             0);
   EXPECT_EQ(std::vector<std::uint8_t>(hits, hits + 5), (std::vector<std::uint8_t>(5, 0)));
 }
@@ -458,9 +458,9 @@ TEST(SmallestRegion, RegionsAndTotalsEqualTheFilteredFloodFill) {
       ++regions[r.class_id];
     }
     RegionLabeller kept, counted;
-    region_labeller_start(kept, g.width, RegionKeep::Keep, min,
+    region_labeller_start(kept, g.width, RegionKeep::kKeep, min,
                           static_cast<std::uint32_t>(classes));
-    region_labeller_start(counted, g.width, RegionKeep::Count, min,
+    region_labeller_start(counted, g.width, RegionKeep::kCount, min,
                           static_cast<std::uint32_t>(classes));
     for (int y = 0; y < g.height; ++y) {
       region_labeller_add_classes(kept, g.cells.data() + static_cast<std::size_t>(y) * g.width);
@@ -491,7 +491,7 @@ TEST(SmallestRegion, SpecksLeftOutByHand) {
   for (const Case &c : cases) {
     SCOPED_TRACE("smallest " + std::to_string(c.min));
     RegionLabeller l;
-    region_labeller_start(l, g.width, RegionKeep::Keep, c.min, 2);
+    region_labeller_start(l, g.width, RegionKeep::kKeep, c.min, 2);
     for (int y = 0; y < g.height; ++y)
       region_labeller_add_classes(l, g.cells.data() + static_cast<std::size_t>(y) * g.width);
     region_labeller_finish(l);
