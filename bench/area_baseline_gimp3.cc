@@ -105,14 +105,9 @@ GList *baseline_query_procedures(GimpPlugIn *) {
 
 GimpProcedure *baseline_create_procedure(GimpPlugIn *plug_in, const gchar *name) {
   if (g_strcmp0(name, kProcedure) != 0 && g_strcmp0(name, kLayerProcedure) != 0) return nullptr;
-  GimpProcedure *procedure = gimp_image_procedure_new(plug_in, name, GIMP_PDB_PROC_TYPE_PLUGIN,
-                                                      baseline_run, nullptr, nullptr);
-  gimp_procedure_set_image_types(procedure, "RGB*");
-  gimp_procedure_set_documentation(procedure, "Reads what metrivex reads, counts nothing",
-                                   "Benchmark baseline for metrivex in GIMP 3.", name);
-  gimp_procedure_set_attribution(procedure, "The metrivex and blenvex developers",
-                                 "The metrivex and blenvex developers", "2026");
-  return procedure;
+  return gimp3_plugin_helper_procedure(plug_in, name, baseline_run, "RGB*",
+                                       "Reads what metrivex reads, counts nothing",
+                                       "Benchmark baseline for metrivex in GIMP 3.", "2026");
 }
 
 }  // namespace

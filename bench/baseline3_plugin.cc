@@ -153,12 +153,8 @@ static GList *baseline_query_procedures(GimpPlugIn *) {
 }
 
 static GimpProcedure *baseline_create_procedure(GimpPlugIn *plug_in, const gchar *name) {
-  GimpProcedure *p =
-      gimp_image_procedure_new(plug_in, name, GIMP_PDB_PROC_TYPE_PLUGIN, run, nullptr, nullptr);
-  gimp_procedure_set_image_types(p, "RGB*, GRAY*");
-  gimp_procedure_set_documentation(p, "Benchmark helper for blenvex", "Benchmark only.", name);
-  gimp_procedure_set_attribution(p, "The metrivex and blenvex developers",
-                                 "The metrivex and blenvex developers", "2026");
+  GimpProcedure *p = gimp3_plugin_helper_procedure(
+      plug_in, name, run, "RGB*, GRAY*", "Benchmark helper for blenvex", "Benchmark only.", "2026");
   if (std::string(name) == kFill)
     gimp_procedure_add_int_argument(p, "pattern", "Pattern", "0 pixel art, 1 noise", 0, 1, 0,
                                     G_PARAM_READWRITE);

@@ -29,6 +29,28 @@ inline gboolean gimp3_plugin_no_catalogues(GimpPlugIn *, const gchar *, gchar **
   return FALSE;
 }
 
+// Attributes a procedure to the project's developers (author and copyright),
+// with the given date.
+inline void gimp3_plugin_attribute(GimpProcedure *procedure, const gchar *date) {
+  const gchar *developers = "The metrivex and blenvex developers";
+  gimp_procedure_set_attribution(procedure, developers, developers, date);
+}
+
+// An image procedure of a bench or test helper: its run function, the image
+// types it takes, and its blurb and help (never translated), attributed to
+// the project's developers.
+inline GimpProcedure *gimp3_plugin_helper_procedure(GimpPlugIn *plug_in, const gchar *name,
+                                                    GimpRunImageFunc run, const gchar *image_types,
+                                                    const gchar *blurb, const gchar *help,
+                                                    const gchar *date) {
+  GimpProcedure *procedure =
+      gimp_image_procedure_new(plug_in, name, GIMP_PDB_PROC_TYPE_PLUGIN, run, nullptr, nullptr);
+  gimp_procedure_set_image_types(procedure, image_types);
+  gimp_procedure_set_documentation(procedure, blurb, help, name);
+  gimp3_plugin_attribute(procedure, date);
+  return procedure;
+}
+
 #define GIMP3_PLUG_IN(QUERY_PROCEDURES, CREATE_PROCEDURE, SET_I18N)      \
   extern "C" {                                                           \
   G_DECLARE_FINAL_TYPE(VexPlugIn, vex_plug_in, VEX, PLUG_IN, GimpPlugIn) \

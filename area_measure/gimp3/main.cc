@@ -38,8 +38,7 @@ GimpProcedure *create_rule_procedure(GimpPlugIn *plug_in, const gchar *name) {
         "the pixel count and the number of regions. A run with last values uses "
         "those of the last successful run."),
       name);
-  gimp_procedure_set_attribution(procedure, "The metrivex and blenvex developers",
-                                 "The metrivex and blenvex developers", "2027");
+  gimp3_plugin_attribute(procedure, "2027");
   gimp_procedure_add_int_argument(procedure, "dpi", _("DPI"),
                                   _("Resolution of the scan in dots per inch"), 1, INT_MAX, 300,
                                   G_PARAM_READWRITE);
@@ -81,8 +80,7 @@ GimpProcedure *metrivex_create_procedure(GimpPlugIn *plug_in, const gchar *name)
   gimp_procedure_set_menu_label(procedure, _("Count Area..."));
   gimp_procedure_add_menu_path(procedure, "<Image>/Image");
   gimp_procedure_set_documentation(procedure, _(kAreaBlurb), _(kAreaHelp), name);
-  gimp_procedure_set_attribution(procedure, "The metrivex and blenvex developers",
-                                 "The metrivex and blenvex developers", "2026");
+  gimp3_plugin_attribute(procedure, "2026");
   gimp_procedure_add_int_argument(procedure, "dpi", _("DPI"), _("Dots per inch of image"), 0,
                                   INT_MAX, 300, G_PARAM_READWRITE);
   gimp_procedure_add_int_argument(procedure, "scale", _("Scale"),

@@ -32,6 +32,10 @@
 #endif
 #endif
 
+// The loops written once for every code path are forced inline into each
+// path's row function, where the path's own vector code then inlines too.
+#define EDGE_SMOOTH_INLINE inline __attribute__((always_inline))
+
 namespace {
 
 // Bytes a padded row carries beyond its last pad pixel. The scan reads a
@@ -469,39 +473,70 @@ inline std::uint64_t every_third_bit(std::uint64_t x) {
   return x;
 }
 
-inline std::uint64_t keep_bits_rgb(const std::uint8_t *above, const std::uint8_t *current,
-                                   const std::uint8_t *below, int n) {
+// The scan of a word with one vector width's group functions (NarrowScan
+// below, WideScan for AVX2), written once for both widths: always inlined,
+// so that the wide one's vector code lands in the AVX2 row function.
+template <class Scan>
+EDGE_SMOOTH_INLINE std::uint64_t keep_bits_rgb_with(const std::uint8_t *above,
+                                                    const std::uint8_t *current,
+                                                    const std::uint8_t *below, int n) {
   std::uint64_t keep = 0;
   for (int s = 0; s * 21 < n; ++s) {
     const std::size_t off = static_cast<std::size_t>(s) * 63;
-    const std::uint64_t bh = equal_bytes(above + off + 3, below + off + 3);
-    const std::uint64_t df = equal_bytes(current + off, current + off + 6);
+    const std::uint64_t bh = Scan::equal(above + off + 3, below + off + 3);
+    const std::uint64_t df = Scan::equal(current + off, current + off + 6);
     const std::uint64_t pixels = (bh & (bh >> 1) & (bh >> 2)) | (df & (df >> 1) & (df >> 2));
     keep |= every_third_bit(pixels) << (21 * s);
   }
   return keep;
 }
 
-template <int Bpp, bool Alpha>
-inline std::uint64_t keep_bits(const std::uint8_t *above, const std::uint8_t *current,
-                               const std::uint8_t *below, int n) {
+template <class Scan, int Bpp, bool Alpha>
+EDGE_SMOOTH_INLINE std::uint64_t keep_bits_with(const std::uint8_t *above,
+                                                const std::uint8_t *current,
+                                                const std::uint8_t *below, int n) {
   if constexpr (Bpp == 3 && !Alpha) {
-    return keep_bits_rgb(above, current, below, n);
+    return keep_bits_rgb_with<Scan>(above, current, below, n);
   } else if constexpr (Bpp == 3 || (Bpp == 1 && Alpha)) {
     return keep_bits_plain<Bpp, Alpha>(above, current, below, n);
   } else {
+    constexpr int kGroup = Scan::template kGroup<Bpp>;
     std::uint64_t keep = 0;
-    for (int g = 0; g * 16 < n; ++g) {
-      const std::size_t off = static_cast<std::size_t>(g) * 16 * Bpp;
+    for (int g = 0; g * kGroup < n; ++g) {
+      const std::size_t off = static_cast<std::size_t>(g) * kGroup * Bpp;
       unsigned bits;
-      if (Alpha && group_opaque<Bpp>(above + off, current + off))
-        bits = keep_group<Bpp, false>(above + off, current + off, below + off);
+      if (Alpha && Scan::template opaque<Bpp>(above + off, current + off))
+        bits = Scan::template keep<Bpp, false>(above + off, current + off, below + off);
       else
-        bits = keep_group<Bpp, Alpha>(above + off, current + off, below + off);
-      keep |= std::uint64_t{bits} << (16 * g);
+        bits = Scan::template keep<Bpp, Alpha>(above + off, current + off, below + off);
+      keep |= std::uint64_t{bits} << (kGroup * g);
     }
     return keep;
   }
+}
+
+// The 128-bit group functions.
+struct NarrowScan {
+  template <int Bpp>
+  static constexpr int kGroup = 16;
+  template <int Bpp>
+  static bool opaque(const std::uint8_t *above, const std::uint8_t *current) {
+    return group_opaque<Bpp>(above, current);
+  }
+  template <int Bpp, bool Alpha>
+  static unsigned keep(const std::uint8_t *above, const std::uint8_t *current,
+                       const std::uint8_t *below) {
+    return keep_group<Bpp, Alpha>(above, current, below);
+  }
+  static std::uint64_t equal(const std::uint8_t *p, const std::uint8_t *q) {
+    return equal_bytes(p, q);
+  }
+};
+
+template <int Bpp, bool Alpha>
+inline std::uint64_t keep_bits(const std::uint8_t *above, const std::uint8_t *current,
+                               const std::uint8_t *below, int n) {
+  return keep_bits_with<NarrowScan, Bpp, Alpha>(above, current, below, n);
 }
 
 #else
@@ -513,6 +548,42 @@ inline std::uint64_t keep_bits(const std::uint8_t *above, const std::uint8_t *cu
 }
 
 #endif
+
+// The row loop of every code path, written once: the row copied to the
+// output as it is, then the changing pixels of each word, which Path's scan
+// marks, blended one at a time, or two at a time where Path has a pair
+// blend (kPairs). Always inlined into each path's row function.
+template <class Path, int Bpp, bool Alpha>
+EDGE_SMOOTH_INLINE void smooth_row_with(const std::uint8_t *above, const std::uint8_t *current,
+                                        const std::uint8_t *below, int x1, int x2,
+                                        std::uint8_t *out) {
+  if (x1 >= x2) return;
+  // Every pixel starts as its centre; the changing ones are overwritten.
+  std::memcpy(out, current + static_cast<std::size_t>(x1 + 1) * Bpp,
+              static_cast<std::size_t>(x2 - x1) * Bpp);
+  constexpr int kWord = kWordPixels<Bpp>;
+  for (int x = x1; x < x2; x += kWord) {
+    const int n = std::min(kWord, x2 - x);
+    const std::size_t at = static_cast<std::size_t>(x) * Bpp;
+    std::uint64_t change =
+        ~Path::template scan<Bpp, Alpha>(above + at, current + at, below + at, n);
+    if (n < 64) change &= (std::uint64_t{1} << n) - 1;
+    std::uint8_t *o = out + static_cast<std::size_t>(x - x1) * Bpp;
+    while (change) {
+      const std::size_t p = static_cast<std::size_t>(__builtin_ctzll(change)) * Bpp;
+      change &= change - 1;
+      if constexpr (Path::kPairs) {
+        if (change) {
+          const std::size_t q = static_cast<std::size_t>(__builtin_ctzll(change)) * Bpp;
+          change &= change - 1;
+          Path::template blend_pair<Bpp, Alpha>(above + at, current + at, below + at, p, q, o);
+          continue;
+        }
+      }
+      store<Bpp>(o + p, blend<Bpp, Alpha>(above + at + p, current + at + p, below + at + p));
+    }
+  }
+}
 
 #ifdef EDGE_SMOOTH_AVX2
 
@@ -623,43 +694,23 @@ EDGE_SMOOTH_WIDE inline std::uint64_t equal_bytes_wide(const std::uint8_t *p,
   return lo | (std::uint64_t{hi} << 32);
 }
 
-EDGE_SMOOTH_WIDE inline std::uint64_t keep_bits_rgb_wide(const std::uint8_t *above,
-                                                         const std::uint8_t *current,
-                                                         const std::uint8_t *below, int n) {
-  std::uint64_t keep = 0;
-  for (int s = 0; s * 21 < n; ++s) {
-    const std::size_t off = static_cast<std::size_t>(s) * 63;
-    const std::uint64_t bh = equal_bytes_wide(above + off + 3, below + off + 3);
-    const std::uint64_t df = equal_bytes_wide(current + off, current + off + 6);
-    const std::uint64_t pixels = (bh & (bh >> 1) & (bh >> 2)) | (df & (df >> 1) & (df >> 2));
-    keep |= every_third_bit(pixels) << (21 * s);
+// The 256-bit group functions.
+struct WideScan {
+  template <int Bpp>
+  static constexpr int kGroup = kWideGroup<Bpp>;
+  template <int Bpp>
+  EDGE_SMOOTH_WIDE static bool opaque(const std::uint8_t *above, const std::uint8_t *current) {
+    return group_opaque_wide<Bpp>(above, current);
   }
-  return keep;
-}
-
-template <int Bpp, bool Alpha>
-EDGE_SMOOTH_WIDE inline std::uint64_t keep_bits_wide(const std::uint8_t *above,
-                                                     const std::uint8_t *current,
-                                                     const std::uint8_t *below, int n) {
-  if constexpr (Bpp == 3 && !Alpha) {
-    return keep_bits_rgb_wide(above, current, below, n);
-  } else if constexpr (Bpp == 3 || (Bpp == 1 && Alpha)) {
-    return keep_bits_plain<Bpp, Alpha>(above, current, below, n);
-  } else {
-    constexpr int kGroup = kWideGroup<Bpp>;
-    std::uint64_t keep = 0;
-    for (int g = 0; g * kGroup < n; ++g) {
-      const std::size_t off = static_cast<std::size_t>(g) * kGroup * Bpp;
-      unsigned bits;
-      if (Alpha && group_opaque_wide<Bpp>(above + off, current + off))
-        bits = keep_group_wide<Bpp, false>(above + off, current + off, below + off);
-      else
-        bits = keep_group_wide<Bpp, Alpha>(above + off, current + off, below + off);
-      keep |= std::uint64_t{bits} << (kGroup * g);
-    }
-    return keep;
+  template <int Bpp, bool Alpha>
+  EDGE_SMOOTH_WIDE static unsigned keep(const std::uint8_t *above, const std::uint8_t *current,
+                                        const std::uint8_t *below) {
+    return keep_group_wide<Bpp, Alpha>(above, current, below);
   }
-}
+  EDGE_SMOOTH_WIDE static std::uint64_t equal(const std::uint8_t *p, const std::uint8_t *q) {
+    return equal_bytes_wide(p, q);
+  }
+};
 
 // Two changing pixels at once: blend_vector with one neighbourhood in each
 // 128-bit half (the shuffles, packs and byte shifts all stay within halves).
@@ -731,33 +782,28 @@ EDGE_SMOOTH_WIDE inline void blend_two(const std::uint8_t *above, const std::uin
              static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm256_extracti128_si256(bytes, 1))));
 }
 
+// The AVX2 path of the row loop: the wide scan, and changing pixels
+// blended two at a time.
+struct WideRows {
+  static constexpr bool kPairs = true;
+  template <int Bpp, bool Alpha>
+  EDGE_SMOOTH_WIDE static std::uint64_t scan(const std::uint8_t *above, const std::uint8_t *current,
+                                             const std::uint8_t *below, int n) {
+    return keep_bits_with<WideScan, Bpp, Alpha>(above, current, below, n);
+  }
+  template <int Bpp, bool Alpha>
+  EDGE_SMOOTH_WIDE static void blend_pair(const std::uint8_t *above, const std::uint8_t *current,
+                                          const std::uint8_t *below, std::size_t p, std::size_t q,
+                                          std::uint8_t *out) {
+    blend_two<Bpp, Alpha>(above, current, below, p, q, out);
+  }
+};
+
 template <int Bpp, bool Alpha>
 EDGE_SMOOTH_WIDE void smooth_row_wide(const std::uint8_t *above, const std::uint8_t *current,
                                       const std::uint8_t *below, int x1, int x2,
                                       std::uint8_t *out) {
-  if (x1 >= x2) return;
-  std::memcpy(out, current + static_cast<std::size_t>(x1 + 1) * Bpp,
-              static_cast<std::size_t>(x2 - x1) * Bpp);
-  constexpr int kWord = kWordPixels<Bpp>;
-  for (int x = x1; x < x2; x += kWord) {
-    const int n = std::min(kWord, x2 - x);
-    const std::size_t at = static_cast<std::size_t>(x) * Bpp;
-    std::uint64_t change = ~keep_bits_wide<Bpp, Alpha>(above + at, current + at, below + at, n);
-    if (n < 64) change &= (std::uint64_t{1} << n) - 1;
-    std::uint8_t *o = out + static_cast<std::size_t>(x - x1) * Bpp;
-    while (change) {
-      const std::size_t p = static_cast<std::size_t>(__builtin_ctzll(change)) * Bpp;
-      change &= change - 1;
-      if (change) {
-        const std::size_t q = static_cast<std::size_t>(__builtin_ctzll(change)) * Bpp;
-        change &= change - 1;
-        blend_two<Bpp, Alpha>(above + at, current + at, below + at, p, q, o);
-      } else {
-        store<Bpp>(o + p,
-                   blend_vector<Bpp, Alpha>(above + at + p, current + at + p, below + at + p));
-      }
-    }
-  }
+  smooth_row_with<WideRows, Bpp, Alpha>(above, current, below, x1, x2, out);
 }
 
 constexpr SmoothRowFn kWideRowFns[8] = {
@@ -771,26 +817,21 @@ constexpr SmoothRowFn kWideRowFns[8] = {
 // ---------------------------------------------------------------------------
 // Rows and pixels
 
+// The SSE2 path of the row loop (or the portable one without SIMD): the
+// narrow scan, and changing pixels blended one at a time.
+struct NarrowRows {
+  static constexpr bool kPairs = false;
+  template <int Bpp, bool Alpha>
+  static std::uint64_t scan(const std::uint8_t *above, const std::uint8_t *current,
+                            const std::uint8_t *below, int n) {
+    return keep_bits<Bpp, Alpha>(above, current, below, n);
+  }
+};
+
 template <int Bpp, bool Alpha>
 void smooth_row(const std::uint8_t *above, const std::uint8_t *current, const std::uint8_t *below,
                 int x1, int x2, std::uint8_t *out) {
-  if (x1 >= x2) return;
-  // Every pixel starts as its centre; the changing ones are overwritten.
-  std::memcpy(out, current + static_cast<std::size_t>(x1 + 1) * Bpp,
-              static_cast<std::size_t>(x2 - x1) * Bpp);
-  constexpr int kWord = kWordPixels<Bpp>;
-  for (int x = x1; x < x2; x += kWord) {
-    const int n = std::min(kWord, x2 - x);
-    const std::size_t at = static_cast<std::size_t>(x) * Bpp;
-    std::uint64_t change = ~keep_bits<Bpp, Alpha>(above + at, current + at, below + at, n);
-    if (n < 64) change &= (std::uint64_t{1} << n) - 1;
-    std::uint8_t *o = out + static_cast<std::size_t>(x - x1) * Bpp;
-    while (change) {
-      const std::size_t p = static_cast<std::size_t>(__builtin_ctzll(change)) * Bpp;
-      change &= change - 1;
-      store<Bpp>(o + p, blend<Bpp, Alpha>(above + at + p, current + at + p, below + at + p));
-    }
-  }
+  smooth_row_with<NarrowRows, Bpp, Alpha>(above, current, below, x1, x2, out);
 }
 
 template <int Bpp, bool Alpha>

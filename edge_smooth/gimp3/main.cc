@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr char kAttribution[] = "The metrivex and blenvex developers";
 constexpr char kOperation[] = "vex:blenvex";
 
 // Set while GIMP queries the plug-in (the only time it records menu
@@ -68,7 +67,7 @@ static GimpProcedure *blenvex_create_procedure(GimpPlugIn *plug_in, const gchar 
         "transparent pixels stay as they are. Works in the drawable's own precision, "
         "on every selected drawable, as one undo step. It has no settings."),
       name);
-  gimp_procedure_set_attribution(procedure, kAttribution, kAttribution, "2005");
+  gimp3_plugin_attribute(procedure, "2005");
   return procedure;
 }
 

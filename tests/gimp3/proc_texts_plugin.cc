@@ -41,8 +41,7 @@ static GimpProcedure *proc_texts_create_procedure(GimpPlugIn *plug_in, const gch
       gimp_procedure_new(plug_in, name, GIMP_PDB_PROC_TYPE_PLUGIN, run, nullptr, nullptr);
   gimp_procedure_set_documentation(p, "Test only: a procedure's menu label, blurb and help",
                                    "Test only.", name);
-  gimp_procedure_set_attribution(p, "The metrivex and blenvex developers",
-                                 "The metrivex and blenvex developers", "2027");
+  gimp3_plugin_attribute(p, "2027");
   gimp_procedure_add_string_argument(p, "name", "Name", "The procedure", "", G_PARAM_READWRITE);
   gimp_procedure_add_string_return_value(p, "menu-label", "Menu label", "Its menu label", "",
                                          G_PARAM_READWRITE);

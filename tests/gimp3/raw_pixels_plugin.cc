@@ -69,13 +69,9 @@ static GList *raw_pixels_query_procedures(GimpPlugIn *) {
 }
 
 static GimpProcedure *raw_pixels_create_procedure(GimpPlugIn *plug_in, const gchar *name) {
-  GimpProcedure *p =
-      gimp_image_procedure_new(plug_in, name, GIMP_PDB_PROC_TYPE_PLUGIN, run, nullptr, nullptr);
-  gimp_procedure_set_image_types(p, "*");
-  gimp_procedure_set_documentation(p, "Test only: a drawable's exact pixels to or from a raw file",
-                                   "Test only.", name);
-  gimp_procedure_set_attribution(p, "The metrivex and blenvex developers",
-                                 "The metrivex and blenvex developers", "2026");
+  GimpProcedure *p = gimp3_plugin_helper_procedure(
+      plug_in, name, run, "*", "Test only: a drawable's exact pixels to or from a raw file",
+      "Test only.", "2026");
   gimp_procedure_add_string_argument(p, "path", "Path", "The raw file", "", G_PARAM_READWRITE);
   return p;
 }

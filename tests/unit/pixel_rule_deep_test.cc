@@ -17,15 +17,9 @@
 #include <vector>
 
 #include "tests/support/plain_rule_typed.h"
+#include "tests/unit/pixel_rule_types.h"
 
 namespace {
-
-template <typename T>
-constexpr ChannelType kType = std::is_same<T, std::uint16_t>::value   ? ChannelType::kU16
-                              : std::is_same<T, std::uint32_t>::value ? ChannelType::kU32
-                              : std::is_same<T, float>::value         ? ChannelType::kFloat
-                              : std::is_same<T, double>::value        ? ChannelType::kDouble
-                                                                      : ChannelType::kU8;
 
 // Three padded rows of `width` pixels (pads included in `pixels`, width + 2
 // of them a row) laid out as the driver lays them out.

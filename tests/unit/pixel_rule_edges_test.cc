@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/support/plain_rule_typed.h"
+#include "tests/unit/pixel_rule_types.h"
 
 namespace {
 
@@ -61,13 +62,6 @@ TEST(EdgeSource, DefaultRepeatsBothAxes) {
   EXPECT_EQ(e.columns, EdgeMode::kRepeat);
   EXPECT_EQ(e.rows, EdgeMode::kRepeat);
 }
-
-template <typename T>
-constexpr ChannelType kType = std::is_same<T, std::uint16_t>::value   ? ChannelType::kU16
-                              : std::is_same<T, std::uint32_t>::value ? ChannelType::kU32
-                              : std::is_same<T, float>::value         ? ChannelType::kFloat
-                              : std::is_same<T, double>::value        ? ChannelType::kDouble
-                                                                      : ChannelType::kU8;
 
 template <typename T>
 T random_value(std::mt19937 &rng) {
