@@ -36,21 +36,13 @@ inline Px<T, N> load(const std::uint8_t *p) {
 // 3-channel 32-bit ones, which compare in 32- or 16-bit steps).
 template <std::size_t Bytes>
 inline bool same_bytes(const std::uint8_t *p, const std::uint8_t *q) {
-  if constexpr (Bytes % 8 == 0) {
-    std::uint64_t diff = 0;
-    for (std::size_t k = 0; k < Bytes; k += 8) {
-      std::uint64_t a, b;
-      std::memcpy(&a, p + k, 8);
-      std::memcpy(&b, q + k, 8);
-      diff |= a ^ b;
-    }
-    return diff == 0;
-  } else if constexpr (Bytes % 4 == 0) {
-    std::uint32_t diff = 0;
-    for (std::size_t k = 0; k < Bytes; k += 4) {
-      std::uint32_t a, b;
-      std::memcpy(&a, p + k, 4);
-      std::memcpy(&b, q + k, 4);
+  if constexpr (Bytes % 4 == 0) {
+    using Word = std::conditional_t<Bytes % 8 == 0, std::uint64_t, std::uint32_t>;
+    Word diff = 0;
+    for (std::size_t k = 0; k < Bytes; k += sizeof(Word)) {
+      Word a, b;
+      std::memcpy(&a, p + k, sizeof(Word));
+      std::memcpy(&b, q + k, sizeof(Word));
       diff |= a ^ b;
     }
     return diff == 0;

@@ -63,14 +63,6 @@ std::string input_format(std::uint8_t mode) {
   return std::string(kModels[layout][trc]) + " " + kTypes[type];
 }
 
-template <typename T>
-bool same_value(T a, T b) {
-  if constexpr (std::is_floating_point<T>::value) {
-    if (std::isnan(a) && std::isnan(b)) return true;
-  }
-  return std::memcmp(&a, &b, sizeof(T)) == 0;
-}
-
 // The rule's result for every pixel of `roi` from `src` (the buffer's
 // extent `ext` in the value format), compared with `got`.
 template <typename T>

@@ -143,21 +143,6 @@ TEST(DeepPixelRule, Layouts) {
 // ---- against the typed plain rule ----------------------------------------------
 
 template <typename T>
-T random_value(std::mt19937 &rng) {
-  if constexpr (std::is_floating_point<T>::value) {
-    // Magnitudes from 1e-6 to 1e6 and signs, so that sums lose bits when
-    // taken in float or in another order.
-    std::uniform_real_distribution<double> exp10(-6, 6), mant(0, 1);
-    const double v = mant(rng) * std::pow(10.0, exp10(rng));
-    return T(rng() % 4 == 0 ? -v : v);
-  } else {
-    const int style = rng() % 3;
-    if (style == 0) return std::numeric_limits<T>::max() - T(rng() % 3);
-    return T(rng());
-  }
-}
-
-template <typename T>
 void against_plain(const char *type_name) {
   std::mt19937 rng(5150);
   for (int n = 1; n <= 4; ++n)

@@ -63,18 +63,6 @@ TEST(EdgeSource, DefaultRepeatsBothAxes) {
   EXPECT_EQ(e.rows, EdgeMode::kRepeat);
 }
 
-template <typename T>
-T random_value(std::mt19937 &rng) {
-  if constexpr (std::is_floating_point<T>::value) {
-    std::uniform_real_distribution<double> exp10(-6, 6), mant(0, 1);
-    const double v = mant(rng) * std::pow(10.0, exp10(rng));
-    return T(rng() % 4 == 0 ? -v : v);
-  } else {
-    if (rng() % 3 == 0) return std::numeric_limits<T>::max() - T(rng() % 3);
-    return T(rng());
-  }
-}
-
 // The reference's own idea of the position beyond an edge, written apart
 // from edge_source: clamped, or taken modulo the size.
 int beyond(int i, int size, bool wrap) {
