@@ -1,9 +1,10 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-# README.md kept true (tests/readme/readme_test.sh): every command of its
-# sh blocks run in a sandbox copy of the tree (installs into a temp home and
-# a DESTDIR, the package through apt --simulate), its inline code checked
-# against the blocks, the project and ctest; every form of its scheme
-# blocks run in gimp-console; its pictures taken again.
+# README.md and the manual beside it, docs/*.md, kept true
+# (tests/readme/readme_test.sh): every command of their sh blocks run in a
+# sandbox copy of the tree (installs into a temp home and a DESTDIR, the
+# package through apt --simulate), their inline code and links checked
+# against the blocks, the project, its headings and ctest; every form of
+# their scheme blocks run in gimp-console; the pictures taken again.
 set(readme_test ${CMAKE_CURRENT_LIST_DIR}/readme_test.sh)
 
 add_test(NAME readme_commands
@@ -23,7 +24,7 @@ add_test(NAME readme_pictures
 set_tests_properties(readme_pictures PROPERTIES
   LABELS "readme;gimp" TIMEOUT 900 RESOURCE_LOCK xvfb_display)
 
-# The "Past one machine" recipes on a real ssh and a real Slurm, with the
+# The recipes of docs/many-machines.md on a real ssh and a real Slurm, with the
 # commands of make install-user: skipped (77) without root or the daemons.
 add_test(NAME readme_remote
   COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/remote_test.sh ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})

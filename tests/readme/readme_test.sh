@@ -1,14 +1,19 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Keeps README.md true: every command in it is run, every Script-Fu line is
-# run in GIMP, and what it says it prints is what comes out.
+# Keeps README.md and the manual beside it (every docs/*.md) true: every
+# command in them is run, every Script-Fu line is run in GIMP, and what
+# they say a command prints is what comes out. The pages are read alike
+# (below, "the README" is README.md and every page of docs/): a block in
+# docs/ is run just as one in README.md, and a page added to docs/ is read
+# without a change here.
 #
 #   readme_test.sh commands|scriptfu|pictures SOURCE_DIR BUILD_DIR
 #
 # The README marks what is to be run by the language of its fenced blocks:
 #   ```sh      one command per line, run as a user would type it
-#   ```text    what the last command before it prints (checked where the
-#              table below says so)
+#   ```text    what the last command before it in the same page prints
+#              (only after a command whose way of running below compares
+#              its output, else the test fails)
 #   ```scheme  Script-Fu forms, with "; => VALUE" or "; error: TEXT"
 #              (readme.awk turns them into GIMP cases)
 # A block of any other kind, or an indented code block, fails the test, so
@@ -42,9 +47,12 @@
 #             shows the install and build steps the README describes.
 #             This part also checks the README's inline code: commands and
 #             Script-Fu calls quoted in the text must be ones its blocks
-#             run, project paths and links must exist, test names must be
-#             ctest's, options must be in the front-ends' --help, and the
-#             benchmark figures must be those of bench/README.md.
+#             run, project paths must exist, test names (in a section "The
+#             tests") must be ctest's, options (on docs/commands.md) must
+#             be in the front-ends' --help, and the benchmark figures (in a
+#             section "Benchmarks") must be those of bench/README.md; and
+#             its links: each to a file of the project, relative to its
+#             page, and to a heading there when it names one (#anchor).
 #   scriptfu  every form of the ```scheme blocks, in order, in one
 #             gimp-console batch with a throw-away profile holding the
 #             built plug-ins; no display (so RUN-INTERACTIVE cannot open
@@ -62,7 +70,9 @@ fi
 part="$1"
 src="$(readlink -f "$2")"
 build="$(readlink -f "$3")"
-readme="$src/README.md"
+# The pages, as readme.awk names them: relative to the source folder.
+readme_pages=(README.md)
+for f in "$src"/docs/*.md; do [ -e "$f" ] && readme_pages+=("docs/${f##*/}"); done
 # shellcheck source=tests/gimp/harness.sh
 source "$src/tests/gimp/harness.sh"
 
@@ -147,36 +157,76 @@ finish() { tl_finish; }
 # --- the README, read ----------------------------------------------------------
 
 readme_awk() {
-  awk -v what="$1" -f "$here/readme.awk" "$readme"
+  (cd "$src" && awk -v what="$1" ${2:+-v gimp="$2"} -f "$here/readme.awk" "${readme_pages[@]}")
+}
+
+# All pages as one text, lines joined and blanks squeezed, for what a
+# sentence of the README must say.
+readme_text() {
+  (cd "$src" && cat "${readme_pages[@]}") | tr '\n' ' ' | tr -s ' '
 }
 
 declare -a readme_cmds=()       # the ```sh commands, in order
-declare -A readme_cmd_line=()   # command -> its line in README.md
-declare -A readme_cmd_host=()   # command -> gimp2, gimp3 or any (its block's)
+declare -A readme_cmd_line=()   # command -> where it is first (FILE:LINE)
+declare -A readme_cmd_host=()   # command -> its blocks' hosts: gimp2, gimp3, any
 declare -A readme_output=()     # command -> the ```text block after it
+declare -A readme_output_at=()  # command -> where that block is
+# The ways of running a command (the table's NAME) that compare what it
+# prints with the ```text block after it.
+declare -A output_checked=([demo]=1 [measure]=1 [regions]=1 [scan]=1)
 read_commands() {
-  local kind line text host owner="(no command)"
+  local kind line text host owner="" block="" where=""
+  local -A seen_output=()
+  # The text block ends where the next line of the listing is no "out".
+  flush_output() {
+    [ -n "$owner" ] || return 0
+    if [ -n "${seen_output[$owner]:-}" ]; then
+      check_eq "$where: the same output as the text block of this command at ${readme_output_at[$owner]}" \
+        "${readme_output[$owner]}" "$block"
+    else
+      readme_output[$owner]="$block" readme_output_at[$owner]="$where" seen_output[$owner]=1
+    fi
+    owner=""
+  }
   while IFS=$'\t' read -r kind line text; do
+    [ "$kind" = out ] || flush_output
     case "$kind" in
       cmd)
         host="${text%%$'\t'*}" text="${text#*$'\t'}"
-        readme_cmds+=("$text"); readme_cmd_line[$text]=$line readme_cmd_host[$text]=$host ;;
+        [ -n "${readme_cmd_line[$text]:-}" ] || { readme_cmds+=("$text"); readme_cmd_line[$text]=$line; }
+        readme_cmd_host[$text]+=" $host" ;;
       continued)
-        fail "README.md:$line: a command continued with a backslash (one command per line)" ;;
+        fail "$line: a command continued with a backslash (one command per line)" ;;
       outfor)
-        owner="$text"; readme_output[$owner]="" ;;
+        if [ -z "$text" ]; then
+          fail "$line: a text block with no command before it in its page"
+        else
+          owner="$text" block="" where="$line"
+          text_blocks+=("$line"$'\t'"$text")
+        fi ;;
       out)
-        readme_output[$owner]+="$text"$'\n' ;;
+        block+="$text"$'\n' ;;
     esac
   done < <(readme_awk commands)
+  flush_output
 }
+declare -a text_blocks=()       # "FILE:LINE<tab>command" of every text block
 
-# Every README command is in the table, every table command in the README.
+# Every README command is in the table, every table command in the README;
+# every text block follows a command whose output the test compares with
+# it.
 check_table() {
-  local c unknown=() lost=()
+  local c unknown=() lost=() unchecked=() b
   for c in "${readme_cmds[@]}"; do
-    [ -n "${table_fn[$c]:-}" ] || unknown+=("README.md:${readme_cmd_line[$c]}: $c")
+    [ -n "${table_fn[$c]:-}" ] || unknown+=("${readme_cmd_line[$c]}: $c")
   done
+  for b in "${text_blocks[@]}"; do
+    c="${b#*$'\t'}"
+    [ -z "${table_fn[$c]:-}" ] || [ -n "${output_checked[${table_fn[$c]}]:-}" ] ||
+      unchecked+=("${b%%$'\t'*}: the output of $c")
+  done
+  check_eq "every text block is compared with what its command prints" "" \
+    "$(printf '%s\n' "${unchecked[@]}" | sed '/^$/d')"
   for c in "${table_cmds[@]}"; do
     [ -n "${readme_cmd_line[$c]:-}" ] || lost+=("$c")
   done
@@ -311,7 +361,7 @@ do_demo() {
     grep -qF "scale 1:$(sheet_value scale): $(expected_sheet_area)" <<<"$want"
   check "$1: the README states the map sample's dpi, scale and pixel count" \
     grep -qF "a scan at $(sheet_value dpi) dpi of a 1:$(sheet_value scale) map, with $(sheet_value pixels) red pixels" \
-    <(tr '\n' ' ' <"$readme" | tr -s ' ')
+    <(readme_text)
   local art="$tree/samples/sailboat.png" side="$tree/out/sailboat-before-after.png"
   local w h
   w="$(convert "$art" -format %w info:)" h="$(convert "$art" -format %h info:)"
@@ -618,7 +668,7 @@ do_scan() {
       f = (2.54 / 150) * (2.54 / 150) * 500 * 500 / 10000
       printf "The painted sheet holds %.4f ha of red and %.4f ha of blue.", r * f, b * f }')"
     check "$1: the README gives the painted sheet's areas ($sheet)" \
-      grep -qF "$sheet" <(tr '\n' ' ' <"$readme" | tr -s ' ')
+      grep -qF "$sheet" <(readme_text)
   fi
 }
 
@@ -742,31 +792,33 @@ check_spans() {
   local bad=()
   while IFS=$'\t' read -r kind line section text; do
     if [ "$kind" = split ]; then
-      bad+=("README.md:$line: inline code across lines"); continue
+      bad+=("$line: inline code across lines"); continue
     fi
     local first="${text%% *}"
     case "$text" in
       "("*" "*)
         [ -n "${is_form[$(tr -s ' ' <<<"$text")]:-}" ] ||
-          bad+=("README.md:$line: \`$text\` is no form of the scheme blocks") ;;
+          bad+=("$line: \`$text\` is no form of the scheme blocks") ;;
       *" "*)
         case "$first" in
           make | sudo | apt | apt-get | gimp | gimp-console | gimp-console-* | pkg-config | ctest | cmake | \
           chmod | ls | grep | xvfb-run | bin/* | scripts/*)
             [ -n "${is_cmd[$text]:-}" ] ||
-              bad+=("README.md:$line: \`$text\` is no command of the sh blocks") ;;
+              bad+=("$line: \`$text\` is no command of the sh blocks") ;;
         esac ;;
       Makefile | edge_smooth/* | area_measure/* | bin/* | scripts/* | samples/* | \
       docs/* | tests/* | bench/* | cmake/*)
-        [ -e "$src/$text" ] || bad+=("README.md:$line: \`$text\` does not exist") ;;
+        [ -e "$src/$text" ] || bad+=("$line: \`$text\` does not exist") ;;
     esac
     if [ "$section" = "The tests" ] && [[ $text =~ ^[a-z][a-z0-9]*(_[a-z0-9]+)+$ ]]; then
       grep -qxF "$text" <<<"$registered" || other_host_test "$text" ||
-        bad+=("README.md:$line: \`$text\` is not a ctest test")
+        bad+=("$line: \`$text\` is not a ctest test")
     fi
-    if [[ $section == "Many files at once"* ]] && [[ $text == -* ]]; then
+    # The options quoted on the commands' page, and in a README section
+    # about the commands, are theirs.
+    if { [[ $line == docs/commands.md:* ]] || [[ $section == "The commands"* ]]; } && [[ $text == -* ]]; then
       grep -qE -- "(^|[ ,])$first([ ,=]|$)" <<<"${help_text[blenvex-files]:-}${help_text[metrivex-area]:-}" ||
-        bad+=("README.md:$line: option $first is in neither front-end's --help")
+        bad+=("$line: option $first is in neither front-end's --help")
     fi
   done < <(readme_awk spans)
   check_eq "inline code: commands, calls, paths, test names and options are real" "" \
@@ -781,25 +833,45 @@ check_fences_and_links() {
         case "$text" in
           sh$'\t'any | text$'\t'any | scheme$'\t'any) ;;
           sh$'\t'gimp[23] | text$'\t'gimp[23] | scheme$'\t'gimp[23]) ;;
-          *) bad+=("README.md:$line: a \`\`\`${text/$'\t'/ } block") ;;
+          *) bad+=("$line: a \`\`\`${text/$'\t'/ } block") ;;
         esac ;;
-      indented) bad+=("README.md:$line: an indented code block") ;;
-      unclosed) bad+=("README.md:$line: an unclosed block") ;;
+      indented) bad+=("$line: an indented code block") ;;
+      unclosed) bad+=("$line: an unclosed block") ;;
     esac
   done < <(readme_awk fences)
   check_eq "code blocks are all sh, text or scheme, fenced" "" "$(printf '%s\n' "${bad[@]}" | sed '/^$/d')"
   bad=()
+  # The headings a link may name after its #: "FILE#ANCHOR".
+  local -A anchors=()
+  local file slug
+  while IFS=$'\t' read -r kind file slug; do
+    anchors[$file#$slug]=1
+  done < <(readme_awk heads)
+  local page target path
   while IFS=$'\t' read -r kind line text; do
-    case "$text" in http://* | https://* | "#"*) continue ;; esac
-    [ -e "$src/${text%%#*}" ] || bad+=("README.md:$line: link to $text")
+    case "$text" in http://* | https://*) continue ;; esac
+    # A target is relative to its page's folder.
+    page="${line%:*}" target="${text%%#*}"
+    if [ -z "$target" ]; then
+      path="$page"
+    else
+      path="$(realpath -m --relative-to="$src" "$src/$(dirname "$page")/$target")"
+    fi
+    if [ ! -e "$src/$path" ]; then
+      bad+=("$line: link to $text")
+    elif [[ $text == *"#"* ]] && [[ $path == *.md ]] && [ -z "${anchors[$path#${text#*#}]:-}" ]; then
+      bad+=("$line: link to $text: no such heading in $path")
+    fi
   done < <(readme_awk links)
-  check_eq "links and pictures point at files of the project" "" "$(printf '%s\n' "${bad[@]}" | sed '/^$/d')"
+  check_eq "links and pictures point at files of the project, and at headings in them" "" \
+    "$(printf '%s\n' "${bad[@]}" | sed '/^$/d')"
 }
 
-# The figures the README quotes under Benchmarks are bench/README.md's.
+# The figures the README quotes under Benchmarks (a "## Benchmarks" section
+# of any page) are bench/README.md's.
 check_bench_figures() {
   local figures missing=() f
-  figures="$(awk '/^## /{on = ($0 == "## Benchmarks")} on' "$readme" |
+  figures="$(cd "$src" && awk 'FNR == 1 { on = 0 } /^## /{on = ($0 == "## Benchmarks")} on' "${readme_pages[@]}" |
              grep -oE '[0-9]+x[0-9]+|[0-9]+\.[0-9]+' | sort -u)"
   check "the README quotes benchmark figures" test -n "$figures"
   for f in $figures; do
@@ -818,11 +890,12 @@ run_table_part() {
     if [ "${table_part[$c]}" != "$1" ] || [ -z "${readme_cmd_line[$c]:-}" ]; then
       continue
     fi
-    case "${readme_cmd_host[$c]}" in
-      any | "gimp$H_HOST") ;;
-      *) echo "# README.md:${readme_cmd_line[$c]}: not for this GIMP: $c"; continue ;;
+    # A command runs where any block that holds it is for this GIMP.
+    case " ${readme_cmd_host[$c]} " in
+      *" any "* | *" gimp$H_HOST "*) ;;
+      *) echo "# ${readme_cmd_line[$c]}: not for this GIMP: $c"; continue ;;
     esac
-    echo "# README.md:${readme_cmd_line[$c]}: $c"
+    echo "# ${readme_cmd_line[$c]}: $c"
     "do_${table_fn[$c]}" "$c"
   done
 }
@@ -838,7 +911,7 @@ run_part_commands() {
 
 run_part_scriptfu() {
   local cases="$H_WORK/readme-cases.scm" n
-  if ! awk -v what=scheme -v gimp="$H_HOST" -f "$here/readme.awk" "$readme" >"$cases"; then
+  if ! readme_awk scheme "$H_HOST" >"$cases"; then
     fail "the README's scheme blocks read as forms"
     return
   fi

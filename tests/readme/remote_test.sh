@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# The README's "Past one machine" recipes on the real engines, as written
-# there: GNU parallel over a real ssh (an sshd of this test's own on
+# The recipes of docs/many-machines.md (every command of its sh blocks) on
+# the real engines, as written there: GNU parallel over a real ssh (an sshd of this test's own on
 # 127.0.0.1, on a free port, with its own host key and a client key of its
-# own; the README's machines node1 and node2 are names for it) and a real
+# own; the page's machines node1 and node2 are names for it) and a real
 # one-node Slurm (munged, slurmctld and slurmd with a slurm.conf of this
 # test's own), with the commands that `make install-user` installed into a
 # throw-away home. Each recipe's joined results must equal one local run
@@ -130,15 +130,17 @@ done
 [ "$up" = 1 ] || { tl_fail "sshd on 127.0.0.1:$port" "$(tail -n 5 "$ssh_dir/sshd.log" | tr '\n' '|')"; tl_finish; }
 tl_pass "sshd answers on 127.0.0.1:$port"
 
-# --- the README's recipes ----------------------------------------------------
+# --- the page's recipes -----------------------------------------------------
 
-# The sh blocks of the section, one command a line.
-recipes="$(awk '/^## Past one machine/ { on = 1; next } on && /^## / { on = 0 }
-  on && /^```sh$/ { block = 1; next } block && /^```$/ { block = 0 } on && block' "$src/README.md")"
+# The commands of the page's sh blocks, as the README test reads them.
+page=docs/many-machines.md
+recipes="$(cd "$src" && awk -v what=commands -f "$here/readme.awk" "$page" | awk -F '\t' '$1 == "cmd" { print $4 }')"
+tl_check "$page has recipes" test -n "$recipes"
+declare -A recipe_run=()
 recipe() {
   REPLY="$(grep -m 1 -- "$1" <<<"$recipes")"
-  [ -n "$REPLY" ] || tl_fail "the README has a recipe matching '$1'"
-  [ -n "$REPLY" ]
+  [ -n "$REPLY" ] || tl_fail "$page has a recipe matching '$1'"
+  [ -n "$REPLY" ] && recipe_run[$REPLY]=1
 }
 
 work="$W/shared"
@@ -198,8 +200,8 @@ if recipe "parallel .*--transferfile"; then
   tl_check_eq "ssh with PARALLEL_RSYNC_OPTS: the results sent back are one run's" \
     "$one_smoothed" "$(smoothed)"
   tl_check_eq "ssh: --cleanup left nothing in the remote home" "" "$(ls -A "$W/remote-home")"
-  # Without the options the README gives, names with blanks may be lost,
-  # and parallel's exit status does not show it, as the README warns.
+  # Without the options the page gives, names with blanks may be lost,
+  # and parallel's exit status does not show it, as the page warns.
   rm -rf smoothed
   env -u PARALLEL_RSYNC_OPTS bash -c "$REPLY" >/dev/null 2>&1
   tl_check_eq "ssh without PARALLEL_RSYNC_OPTS: parallel still exits 0" 0 "$?"
@@ -294,7 +296,7 @@ fi
 tl_pass "a one-node Slurm is ready (node $node)"
 
 # The array recipe as written (three parts), then with twelve: split into N
-# parts and --array=0-(N-1), as the README says.
+# parts and --array=0-(N-1), as the page says.
 if recipe "^split " && split_cmd="$REPLY" && recipe "^sbatch " && array_cmd="$REPLY" &&
   recipe "^cat areas" && join_cmd="$REPLY"; then
   for parts in 3 12; do
@@ -319,6 +321,10 @@ if recipe "^split " && split_cmd="$REPLY" && recipe "^sbatch " && array_cmd="$RE
   tl_check "Slurm, a damaged sheet: its reason is in the last job's messages" \
     grep -q '^metrivex-area: sheets/damaged.png: cannot open it as an image' areas.002.err
 fi
+
+# Every command of the page was one of the recipes above.
+not_run="$(while IFS= read -r r; do [ -n "${recipe_run[$r]:-}" ] || echo "$r"; done <<<"$recipes")"
+tl_check_eq "every command of $page was run here" "" "$not_run"
 
 stop_daemons
 tl_finish
