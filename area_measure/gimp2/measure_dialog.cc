@@ -2,101 +2,23 @@
 // metrivex's measurement dialog: the resolution and scale for editing (with
 // a button that takes the resolution from the image), the colour tolerance
 // and the smallest region, the area and the number of separate regions it
-// lies in as a live readout, Refresh to count again and Close. Its handlers
-// share the run's RunState, which they are given as user data. An edit of
-// the tolerance or the smallest region counts again from the keys the last
-// count kept (RunState::map), without the host.
+// lies in as a live readout, Refresh to count again and Close. What an event
+// does and what the widgets then show is the model's (measure_state.h):
+// this file builds the GTK+ 2 widgets, hands the model their events and
+// shows its texts.
 #include "area_measure/gimp2/metrivex.h"
-
-#include <climits>
-#include <cmath>
 
 #include <gtk/gtk.h>
 #include <libgimp/gimp.h>
 
-#include "area_measure/core/image_dpi.h"
+#include "area_measure/gtk/measure_view.h"
 #include "intl/vex_intl.h"
 
 namespace {
 
-// Shows the area for the current settings and count; with dpi or scale 0
-// there is none, and the readout keeps what it showed.
-void update_readout(RunState *state) {
-  const std::optional<std::string> text = format_area_readout(state->settings, state->count);
-  if (!text) return;
-  gtk_label_set_text(GTK_LABEL(state->readout), text->c_str());
-  gtk_widget_show(state->readout);
-}
-
-// The region count follows every count, whatever the settings.
-void update_regions(RunState *state) {
-  gtk_label_set_text(GTK_LABEL(state->regions_readout),
-                     regions_readout_text(state->regions).c_str());
-}
-
-// Counts from the host under the rule as it stands, keeping the keys.
-void count_from_host(RunState *state) {
-  take_count(*state, count_with_rule(state->drawable, state->image_id, state->bpp, state->rule,
-                                     &state->map, &state->mapped));
-}
-
 void on_refresh_clicked(GtkButton *, gpointer data) {
-  auto *state = static_cast<RunState *>(data);
-  count_from_host(state);
-  update_regions(state);
-  update_readout(state);
-}
-
-// After an edit of the rule: the count again, from the keys when the last
-// count could keep them.
-void rule_changed(RunState *state) {
-  if (!recount_from_map(*state)) count_from_host(state);
-  update_regions(state);
-  update_readout(state);
-}
-
-void on_tolerance_changed(GtkEditable *editable, gpointer data) {
-  auto *state = static_cast<RunState *>(data);
-  if (take_tolerance_entry(*state, gtk_entry_get_text(GTK_ENTRY(editable)))) rule_changed(state);
-}
-
-void on_min_region_changed(GtkEditable *editable, gpointer data) {
-  auto *state = static_cast<RunState *>(data);
-  if (take_min_region_entry(*state, gtk_entry_get_text(GTK_ENTRY(editable)))) rule_changed(state);
-}
-
-// Puts the image's resolution into the DPI entry, whose own handler then
-// takes it into the settings and the readout (kept with the host on Close,
-// like a typed value). A resolution the entry cannot hold leaves the entry
-// as it is; the note says why.
-void on_from_image_clicked(GtkButton *, gpointer data) {
-  auto *state = static_cast<RunState *>(data);
-  gdouble across = 0.0, down = 0.0;
-  if (!gimp_image_get_resolution(state->image_id, &across, &down)) across = down = NAN;
-  const DpiFromImage dpi = dpi_from_resolution(across, down);
-  if (const std::optional<std::string> text = dpi_entry_text(dpi))
-    gtk_entry_set_text(GTK_ENTRY(state->dpi_entry), text->c_str());
-  const std::string note = dpi_from_image_note(dpi);
-  gtk_label_set_text(GTK_LABEL(state->dpi_note), note.c_str());
-  if (note.empty())
-    gtk_widget_hide(state->dpi_note);
-  else
-    gtk_widget_show(state->dpi_note);
-}
-
-void entry_changed(GtkEditable *editable, std::int32_t *field, RunState *state) {
-  *field = parse_entry_value(gtk_entry_get_text(GTK_ENTRY(editable)));
-  update_readout(state);
-}
-
-void on_dpi_changed(GtkEditable *editable, gpointer data) {
-  auto *state = static_cast<RunState *>(data);
-  entry_changed(editable, &state->settings.dpi, state);
-}
-
-void on_scale_changed(GtkEditable *editable, gpointer data) {
-  auto *state = static_cast<RunState *>(data);
-  entry_changed(editable, &state->settings.scale, state);
+  auto *view = static_cast<MeasureView *>(data);
+  show_readout(view, dialog_refresh(*view->state));
 }
 
 void on_close_clicked(GtkButton *, gpointer) { gtk_main_quit(); }
@@ -127,10 +49,10 @@ GtkWidget *new_table(guint rows, guint columns, gboolean homogeneous) {
   return table;
 }
 
-// One labelled entry of the options table, bound to `value` through
-// `on_changed`, which is connected only once the initial text is in.
+// One labelled entry of the options table, showing `value`, an edit of
+// which is one of `edits`.
 GtkWidget *add_setting_row(GtkWidget *table, guint row, const char *label, std::int32_t value,
-                           GCallback on_changed, RunState *state) {
+                           DialogEntry edits, MeasureView *view) {
   attach(table, gtk_label_new(label), 0, 1, row, row + 1);
   GtkWidget *entry = gtk_entry_new();
   gtk_entry_set_max_length(GTK_ENTRY(entry), 10);
@@ -138,23 +60,21 @@ GtkWidget *add_setting_row(GtkWidget *table, guint row, const char *label, std::
   gchar text[32];
   g_snprintf(text, sizeof text, "%ld", static_cast<long>(value));
   gtk_entry_set_text(GTK_ENTRY(entry), text);
-  g_signal_connect(entry, "changed", on_changed, state);
+  follow_edits(entry, edits, view);
   attach(table, entry, 1, 2, row, row + 1);
   return entry;
 }
 
-// One labelled spin button of the options table (0 decimals for whole
-// numbers), bound through `on_changed` to each edit of its text, which is
-// connected only once the initial value is in.
-GtkWidget *add_spin_row(GtkWidget *table, guint row, const char *label, double value, double lower,
-                        double upper, double step, guint digits, GCallback on_changed,
-                        RunState *state) {
-  attach(table, gtk_label_new(label), 0, 1, row, row + 1);
-  GtkObject *adjustment = gtk_adjustment_new(value, lower, upper, step, step * 10, 0);
-  GtkWidget *spin = gtk_spin_button_new(GTK_ADJUSTMENT(adjustment), step, digits);
+// One labelled spin button of the options table for `rule`.
+GtkWidget *add_spin_row(GtkWidget *table, guint row, const RuleRow &rule, MeasureView *view) {
+  attach(table, gtk_label_new(rule.label), 0, 1, row, row + 1);
+  GtkObject *adjustment =
+      gtk_adjustment_new(rule.value, rule.lower, rule.upper, rule.step, rule.step * 10, 0);
+  GtkWidget *spin = gtk_spin_button_new(GTK_ADJUSTMENT(adjustment), rule.step, rule.digits);
   gtk_entry_set_max_length(GTK_ENTRY(spin), 10);
   gtk_widget_set_usize(spin, 100, 0);
-  g_signal_connect(spin, "changed", on_changed, state);
+  gtk_widget_set_tooltip_text(spin, rule.tooltip);
+  follow_edits(spin, rule.entry, view);
   attach(table, spin, 1, 2, row, row + 1);
   return spin;
 }
@@ -178,6 +98,8 @@ void run_measure_dialog(RunState *state) {
     return;
   }
   gtk_rc_parse(gimp_gtkrc());
+  MeasureView view;
+  view.state = state;
 
   GtkWidget *dialog = gtk_dialog_new();
   gtk_window_set_title(GTK_WINDOW(dialog), "Metrivex");
@@ -185,7 +107,7 @@ void run_measure_dialog(RunState *state) {
   g_signal_connect(dialog, "destroy", G_CALLBACK(on_dialog_destroy), nullptr);
 
   GtkWidget *refresh =
-      add_action_button(dialog, _("Refresh"), G_CALLBACK(on_refresh_clicked), state);
+      add_action_button(dialog, _("Refresh"), G_CALLBACK(on_refresh_clicked), &view);
   gtk_widget_grab_default(refresh);
   gtk_widget_show(refresh);
 
@@ -205,29 +127,14 @@ void run_measure_dialog(RunState *state) {
   GtkWidget *options = new_table(5, 3, FALSE);
   gtk_container_add(GTK_CONTAINER(frame), options);
   gtk_widget_show(options);
-  state->dpi_entry = add_setting_row(options, 0, _("DPI: "), state->settings.dpi,
-                                     G_CALLBACK(on_dpi_changed), state);
-  add_setting_row(options, 1, _("Scale: 1:"), state->settings.scale, G_CALLBACK(on_scale_changed),
-                  state);
-  GtkWidget *from_button = gtk_button_new_with_label(_("From image"));
-  gtk_widget_set_tooltip_text(from_button, _("Set DPI to the resolution stored in the image "
-                                             "(Image > Print Size)"));
-  g_signal_connect(from_button, "clicked", G_CALLBACK(on_from_image_clicked), state);
-  attach(options, from_button, 2, 3, 0, 1);
-  state->tolerance_entry =
-      add_spin_row(options, 2, _("Tolerance: "), state->rule.tolerance, 0.0, kDialogToleranceMax,
-                   0.1, 1, G_CALLBACK(on_tolerance_changed), state);
-  gtk_widget_set_tooltip_text(state->tolerance_entry,
-                              _("The largest CIEDE2000 colour difference to the "
-                                "foreground colour that counts; 0 counts the exact "
-                                "colour only"));
-  state->min_region_entry =
-      add_spin_row(options, 3, _("Smallest region: "), state->rule.min_region, 1.0, INT_MAX, 1.0, 0,
-                   G_CALLBACK(on_min_region_changed), state);
-  gtk_widget_set_tooltip_text(state->min_region_entry,
-                              _("Regions of fewer pixels than this do not count"));
-  state->dpi_note = gtk_label_new("");
-  gtk_table_attach(GTK_TABLE(options), state->dpi_note, 0, 3, 4, 5,
+  view.dpi_entry =
+      add_setting_row(options, 0, _("DPI: "), state->settings.dpi, DialogEntry::kDpi, &view);
+  add_setting_row(options, 1, _("Scale: 1:"), state->settings.scale, DialogEntry::kScale, &view);
+  attach(options, new_from_image_button(&view), 2, 3, 0, 1);
+  guint row = 2;
+  for (const RuleRow &rule : rule_rows(*state)) add_spin_row(options, row++, rule, &view);
+  view.dpi_note = gtk_label_new("");
+  gtk_table_attach(GTK_TABLE(options), view.dpi_note, 0, 3, 4, 5,
                    static_cast<GtkAttachOptions>(GTK_EXPAND | GTK_FILL),
                    static_cast<GtkAttachOptions>(GTK_EXPAND | GTK_FILL), 0, 0);
 
@@ -236,16 +143,15 @@ void run_measure_dialog(RunState *state) {
   gtk_widget_show(readout_table);
   attach(readout_table, gtk_label_new(_("Area: ")), 0, 1, 0, 1);
   // Shown by the first update that has a text for it.
-  state->readout = gtk_label_new("");
-  gtk_table_attach(GTK_TABLE(readout_table), state->readout, 1, 3, 0, 1,
+  view.readout = gtk_label_new("");
+  gtk_table_attach(GTK_TABLE(readout_table), view.readout, 1, 3, 0, 1,
                    static_cast<GtkAttachOptions>(GTK_EXPAND | GTK_FILL),
                    static_cast<GtkAttachOptions>(GTK_EXPAND | GTK_FILL), 0, 0);
   attach(readout_table, gtk_label_new(_("Regions: ")), 0, 1, 1, 2);
-  state->regions_readout = gtk_label_new("");
-  attach(readout_table, state->regions_readout, 1, 3, 1, 2);
+  view.regions_readout = gtk_label_new("");
+  attach(readout_table, view.regions_readout, 1, 3, 1, 2);
 
-  update_regions(state);
-  update_readout(state);
+  show_readout(&view, dialog_readout(*state));
   gtk_widget_show(dialog);
   gtk_main();
 }

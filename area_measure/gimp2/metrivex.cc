@@ -31,69 +31,46 @@ RunState run_state;
 // or status and message for its refusals.
 GimpParam return_values[4];
 
-// Tables for gimp_install_procedure, which takes writable strings.
-gchar kArgRunMode[] = "run_mode";
-gchar kArgRunModeDesc[] = "Interactive, non-interactive";
-gchar kArgImage[] = "image";
-gchar kArgImageDesc[] = "Input image";
-gchar kArgDrawable[] = "drawable";
-gchar kArgDrawableDesc[] = "Input drawable";
-gchar kArgDpi[] = "dpi";
-gchar kArgDpiDesc[] = "Dots per inch of image";
-gchar kArgScale[] = "scale";
-gchar kArgScaleDesc[] = "Scale of image";
-gchar kRetArea[] = "area";
-gchar kRetAreaDesc[] = "Counted area";
+// An argument or result of a procedure. GimpParamDef holds its strings as
+// writable, but gimp_install_procedure only reads them.
+constexpr GimpParamDef def(GimpPDBArgType type, const char *name, const char *description) {
+  return {type, const_cast<gchar *>(name), const_cast<gchar *>(description)};
+}
 
 GimpParamDef kArgs[] = {
-    {GIMP_PDB_INT32, kArgRunMode, kArgRunModeDesc},      {GIMP_PDB_IMAGE, kArgImage, kArgImageDesc},
-    {GIMP_PDB_DRAWABLE, kArgDrawable, kArgDrawableDesc}, {GIMP_PDB_INT32, kArgDpi, kArgDpiDesc},
-    {GIMP_PDB_INT32, kArgScale, kArgScaleDesc},
+    def(GIMP_PDB_INT32, "run_mode", "Interactive, non-interactive"),
+    def(GIMP_PDB_IMAGE, "image", "Input image"),
+    def(GIMP_PDB_DRAWABLE, "drawable", "Input drawable"),
+    def(GIMP_PDB_INT32, "dpi", "Dots per inch of image"),
+    def(GIMP_PDB_INT32, "scale", "Scale of image"),
 };
 
 GimpParamDef kReturns[] = {
-    {GIMP_PDB_INT32, kRetArea, kRetAreaDesc},
+    def(GIMP_PDB_INT32, "area", "Counted area"),
 };
 
 // kAreaRuleProcedure's arguments and results, in GIMP 2.10's own naming.
-gchar kRuleRunMode[] = "run-mode";
-gchar kRuleRunModeDesc[] =
-    "The run mode { RUN-INTERACTIVE (0), RUN-NONINTERACTIVE (1), "
-    "RUN-WITH-LAST-VALS (2) }";
-gchar kRuleImageDesc[] = "The image";
-gchar kRuleDrawableDesc[] = "The RGB or RGBA layer to count in";
-gchar kRuleDpiDesc[] = "Resolution of the scan in dots per inch (1 or more)";
-gchar kRuleScaleDesc[] = "N of the map scale 1:N (1 or more)";
-gchar kRuleTolerance[] = "tolerance";
-gchar kRuleToleranceDesc[] =
-    "Largest CIEDE2000 colour difference to the foreground colour "
-    "that counts (0 or more; 0: the exact colour only)";
-gchar kRuleMinRegion[] = "min-region";
-gchar kRuleMinRegionDesc[] =
-    "Smallest region that counts, in pixels (1 or more): pixels of "
-    "smaller 8-connected regions do not count";
-gchar kRuleAreaDesc[] =
-    "The area in the unit the scale gives (mm^2 up to 1:10, m^2 up to "
-    "1:100000, km^2 above), not rounded";
-gchar kRulePixels[] = "pixels";
-gchar kRulePixelsDesc[] = "The number of pixels that count, or -1 beyond 32 bits";
-gchar kRuleRegions[] = "regions";
-gchar kRuleRegionsDesc[] = "The number of regions they lie in, or -1 beyond 32 bits";
-
 GimpParamDef kRuleArgs[] = {
-    {GIMP_PDB_INT32, kRuleRunMode, kRuleRunModeDesc},
-    {GIMP_PDB_IMAGE, kArgImage, kRuleImageDesc},
-    {GIMP_PDB_DRAWABLE, kArgDrawable, kRuleDrawableDesc},
-    {GIMP_PDB_INT32, kArgDpi, kRuleDpiDesc},
-    {GIMP_PDB_INT32, kArgScale, kRuleScaleDesc},
-    {GIMP_PDB_FLOAT, kRuleTolerance, kRuleToleranceDesc},
-    {GIMP_PDB_INT32, kRuleMinRegion, kRuleMinRegionDesc},
+    def(GIMP_PDB_INT32, "run-mode",
+        "The run mode { RUN-INTERACTIVE (0), RUN-NONINTERACTIVE (1), RUN-WITH-LAST-VALS (2) }"),
+    def(GIMP_PDB_IMAGE, "image", "The image"),
+    def(GIMP_PDB_DRAWABLE, "drawable", "The RGB or RGBA layer to count in"),
+    def(GIMP_PDB_INT32, "dpi", "Resolution of the scan in dots per inch (1 or more)"),
+    def(GIMP_PDB_INT32, "scale", "N of the map scale 1:N (1 or more)"),
+    def(GIMP_PDB_FLOAT, "tolerance",
+        "Largest CIEDE2000 colour difference to the foreground colour that counts (0 or more; 0: "
+        "the exact colour only)"),
+    def(GIMP_PDB_INT32, "min-region",
+        "Smallest region that counts, in pixels (1 or more): pixels of smaller 8-connected regions "
+        "do not count"),
 };
 
 GimpParamDef kRuleReturns[] = {
-    {GIMP_PDB_FLOAT, kRetArea, kRuleAreaDesc},
-    {GIMP_PDB_INT32, kRulePixels, kRulePixelsDesc},
-    {GIMP_PDB_INT32, kRuleRegions, kRuleRegionsDesc},
+    def(GIMP_PDB_FLOAT, "area",
+        "The area in the unit the scale gives (mm^2 up to 1:10, m^2 up to 1:100000, km^2 above), "
+        "not rounded"),
+    def(GIMP_PDB_INT32, "pixels", "The number of pixels that count, or -1 beyond 32 bits"),
+    def(GIMP_PDB_INT32, "regions", "The number of regions they lie in, or -1 beyond 32 bits"),
 };
 
 // The data store is shared by every plug-in and script, so a record of
@@ -122,6 +99,14 @@ void save_rule(const ToleranceSettings &rule) {
   std::uint8_t record[kToleranceRecordBytes];
   encode_tolerance_record(rule, record);
   gimp_procedural_db_set_data(kToleranceKey, record, kToleranceRecordBytes);
+}
+
+// The DPI "From image" takes from the image's stored resolution (a
+// resolution GIMP cannot give is Unusable).
+DpiFromImage dpi_of_image(gint32 image_id) {
+  gdouble across = 0.0, down = 0.0;
+  if (!gimp_image_get_resolution(image_id, &across, &down)) across = down = NAN;
+  return dpi_from_resolution(across, down);
 }
 
 std::int32_t current_area(const RunState &state) {
@@ -197,12 +182,10 @@ void rule_run(const GimpParam *param, int nparams, int *nreturn_vals) {
     state.rule.min_region = min_region;
   }
 
-  state.bpp = gimp_drawable_bpp(drawable_id);
-  state.image_id = param[1].data.d_image;
-  state.drawable = gimp_drawable_get(drawable_id);
-  const PixelCount counted = count_with_rule(state.drawable, state.image_id, state.bpp, state.rule);
-  gimp_drawable_detach(state.drawable);
-  state.drawable = nullptr;
+  GimpDrawable *drawable = gimp_drawable_get(drawable_id);
+  const PixelCount counted =
+      count_with_rule(drawable, param[1].data.d_image, gimp_drawable_bpp(drawable_id), state.rule);
+  gimp_drawable_detach(drawable);
 
   return_values[1].data.d_float =
       area_in_units(state.settings.dpi, state.settings.scale, counted.pixels);
@@ -279,15 +262,15 @@ void area_run(const char *name, int nparams, const GimpParam *param, int *nretur
     return_values[0].data.d_status = GIMP_PDB_CALLING_ERROR;
     return;
   }
-  state.bpp = gimp_drawable_bpp(drawable_id);
-  area_trace("bpp: %d\n", state.bpp);
+  const int bpp = gimp_drawable_bpp(drawable_id);
+  area_trace("bpp: %d\n", bpp);
   // Grey, indexed, channels and masks have no three colour bytes to compare.
-  if (state.bpp < 3) {
+  if (bpp < 3) {
     return_values[0].data.d_status = GIMP_PDB_CALLING_ERROR;
     return;
   }
-  state.drawable = gimp_drawable_get(drawable_id);
-  state.image_id = param[1].data.d_image;
+  GimpDrawable *drawable = gimp_drawable_get(drawable_id);
+  const gint32 image_id = param[1].data.d_image;
 
   // Only the dialog shows the region count and follows the tolerance rule:
   // scripts of "area" count exactly and skip the labelling.
@@ -296,10 +279,14 @@ void area_run(const char *name, int nparams, const GimpParam *param, int *nretur
     // The dialog's tolerance has one decimal and goes to 100: a script's
     // finer or larger one is shown and used as the dialog has it.
     state.rule.tolerance = dialog_tolerance(state.rule.tolerance);
-    take_count(state, count_with_rule(state.drawable, state.image_id, state.bpp, state.rule,
-                                      &state.map, &state.mapped));
+    state.count_in_host = [drawable, image_id, bpp](const ToleranceSettings &rule,
+                                                    DifferenceMap *map, bool *mapped) {
+      return count_with_rule(drawable, image_id, bpp, rule, map, mapped);
+    };
+    state.image_dpi = [image_id]() { return dpi_of_image(image_id); };
+    count_from_host(state);
   } else {
-    state.count = count_matching_pixels(state.drawable, state.image_id, state.bpp);
+    state.count = count_matching_pixels(drawable, image_id, bpp);
   }
   area_trace("pixels: %" PRId64 "\n", state.count);
 
@@ -329,14 +316,11 @@ void area_run(const char *name, int nparams, const GimpParam *param, int *nretur
       break;
   }
 
-  gimp_drawable_detach(state.drawable);
-  state.drawable = nullptr;
-  state.readout = nullptr;
-  state.regions_readout = nullptr;
-  state.dpi_entry = nullptr;
-  state.dpi_note = nullptr;
-  state.tolerance_entry = nullptr;
-  state.min_region_entry = nullptr;
+  gimp_drawable_detach(drawable);
+  // The hooks hold the drawable, now released, and the keys were the
+  // dialog's.
+  state.count_in_host = nullptr;
+  state.image_dpi = nullptr;
   state.map = DifferenceMap();
   state.mapped = false;
 }

@@ -1,31 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// metrivex for GIMP 2.10: the per-process run state shared by the run
-// procedure and the dialog's handlers, and the host-side entry points (query
-// and run, the pixel count over pixel regions, the GTK+ 2 dialog).
+// metrivex for GIMP 2.10: the host-side entry points (query and run, the
+// pixel count over pixel regions, the GTK+ 2 dialog over the run state of
+// measure_state.h).
 #pragma once
 
 #include "area_measure/core/area_core.h"
 #include "area_measure/core/measure_state.h"
 
-// The handles kept in RunState, declared the way libgimp and GTK+ declare
-// them so this header stays free of their headers.
+// The handles the host side takes, declared the way libgimp declares them
+// so this header stays free of its headers.
 typedef struct _GimpDrawable GimpDrawable;
-typedef struct _GtkWidget GtkWidget;
 typedef struct _GimpParam GimpParam;
-
-// Everything a run and the dialog's handlers share: the values (MeasureState)
-// and the host's handles and widgets. There is one per process.
-struct RunState : MeasureState {
-  GimpDrawable *drawable = nullptr;       // the run's drawable
-  int bpp = 0;                            // its bytes per pixel
-  std::int32_t image_id = -1;             // the image holding it
-  GtkWidget *readout = nullptr;           // the dialog's area label, once built
-  GtkWidget *regions_readout = nullptr;   // and its region count
-  GtkWidget *dpi_entry = nullptr;         // the DPI entry "From image" fills in
-  GtkWidget *dpi_note = nullptr;          // and the line saying what it did
-  GtkWidget *tolerance_entry = nullptr;   // the dialog's Tolerance entry
-  GtkWidget *min_region_entry = nullptr;  // and its Smallest region entry
-};
 
 // ---- Host side --------------------------------------------------------------
 
@@ -60,7 +45,8 @@ PixelCount count_with_rule(GimpDrawable *drawable, std::int32_t image_id, int bp
                            const ToleranceSettings &rule, DifferenceMap *map = nullptr,
                            bool *mapped = nullptr);
 
-// Builds the measurement dialog from `state`, runs the GTK main loop and
+// Builds the measurement dialog from `state` (whose count_in_host and
+// image_dpi ask the run's drawable and image), runs the GTK main loop and
 // returns when the user closes it; the edited values are then in
 // state->settings. Returns at once, changing nothing, when there is no
 // display to show it on. measure_dialog.cc.

@@ -152,7 +152,7 @@ std::int64_t count_matching_pixels(GimpImage *image, GimpDrawable *drawable, boo
   MaskRead mask_read = {nullptr, MaskValue::kU8, 0};
   gint offset_x = 0, offset_y = 0;
   if (has_selection) {
-    selection = reinterpret_cast<GimpDrawable *>(gimp_image_get_selection(image));
+    selection = GIMP_DRAWABLE(gimp_image_get_selection(image));
     mask_buffer = gimp_drawable_get_buffer(selection);
     mask_read = mask_read_for(gimp_drawable_get_format(selection));
     gimp_drawable_get_offsets(drawable, &offset_x, &offset_y);
@@ -400,7 +400,7 @@ PixelCount count_with_rule(GimpImage *image, GimpDrawable *drawable, const Toler
   MaskRead mask_read = {nullptr, MaskValue::kU8, 0};
   gint offset_x = 0, offset_y = 0;
   if (has_selection) {
-    auto *selection = reinterpret_cast<GimpDrawable *>(gimp_image_get_selection(image));
+    auto *selection = GIMP_DRAWABLE(gimp_image_get_selection(image));
     mask_buffer = gimp_drawable_get_buffer(selection);
     mask_read = mask_read_for(gimp_drawable_get_format(selection));
     gimp_drawable_get_offsets(drawable, &offset_x, &offset_y);

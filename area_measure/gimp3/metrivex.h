@@ -1,33 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// metrivex for GIMP 3: the per-process run state shared by the run function
-// and the dialog's handlers, and the host-side pieces (the run function of
-// "area", the count over GeglBuffers, the settings kept in a global
-// parasite, the GTK 3 dialog). The GObject part that registers the
-// procedure lives in main.cc alone, so tests can link everything else
-// against stand-ins for libgimp.
+// metrivex for GIMP 3: the host-side pieces (the run function of "area",
+// the count over GeglBuffers, the settings kept in a global parasite, the
+// GTK 3 dialog over the run state of measure_state.h). The GObject part
+// that registers the procedure lives in main.cc alone, so tests can link
+// everything else against stand-ins for libgimp.
 #pragma once
 
 #include "area_measure/core/area_core.h"
 #include "area_measure/core/measure_state.h"
 
 #include <libgimp/gimp.h>
-
-// The dialog's label, declared the way GTK declares it so that the run code
-// needs no GTK header.
-typedef struct _GtkWidget GtkWidget;
-
-// Everything a run and the dialog's handlers share: the values (MeasureState)
-// and the host's handles and widgets. There is one per run.
-struct RunState : MeasureState {
-  GimpImage *image = nullptr;             // the run's image
-  GimpDrawable *drawable = nullptr;       // its one drawable
-  GtkWidget *readout = nullptr;           // the dialog's area label, once built
-  GtkWidget *regions_readout = nullptr;   // and its region count
-  GtkWidget *dpi_entry = nullptr;         // the DPI entry "From image" fills in
-  GtkWidget *dpi_note = nullptr;          // and the line saying what it did
-  GtkWidget *tolerance_entry = nullptr;   // the dialog's Tolerance entry
-  GtkWidget *min_region_entry = nullptr;  // and its Smallest region entry
-};
 
 // The procedure for scripts that counts under the tolerance rule and returns
 // the area unrounded, the pixel count and the region count.
@@ -91,7 +73,8 @@ PixelCount count_with_rule(GimpImage *image, GimpDrawable *drawable, const Toler
 // over the box costs about what it saves. count_pixels.cc.
 void count_asks_gimp_about_full_box(bool ask);
 
-// Builds the measurement dialog from `state`, runs it and returns when the
+// Builds the measurement dialog from `state` (whose count_in_host and
+// image_dpi ask the run's drawable and image), runs it and returns when the
 // user closes it; the edited values are then in state->settings. Returns at
 // once, changing nothing, when there is no display to show it on.
 // measure_dialog.cc.

@@ -52,10 +52,6 @@ GimpValueArray *calling_error(GimpProcedure *procedure, const char *format, ...)
   return gimp_procedure_new_return_values(procedure, GIMP_PDB_CALLING_ERROR, error);
 }
 
-// A drawable is an item; the plain cast skips GType's instance check,
-// which the host-seam tests' stand-ins have no type system for.
-GimpItem *as_item(GimpDrawable *drawable) { return reinterpret_cast<GimpItem *>(drawable); }
-
 std::int32_t current_area(const RunState &state) {
   return area_result(area_in_units(state.settings.dpi, state.settings.scale, state.count));
 }
@@ -74,7 +70,7 @@ GimpValueArray *refuse_drawables(GimpProcedure *procedure, GimpImage *image,
   GimpDrawable *drawable = drawables[0];
 
   // The selection of another image says nothing about this drawable.
-  GimpImage *owner = gimp_item_get_image(as_item(drawable));
+  GimpImage *owner = gimp_item_get_image(GIMP_ITEM(drawable));
   if (image == nullptr || owner == nullptr || gimp_image_get_id(owner) != gimp_image_get_id(image))
     return calling_error(procedure, _("Procedure '%s': the drawable is not one of the image's."),
                          name);
@@ -84,7 +80,7 @@ GimpValueArray *refuse_drawables(GimpProcedure *procedure, GimpImage *image,
   const int components = babl_format_get_n_components(format);
   const int colour_channels = components - (babl_format_has_alpha(format) ? 1 : 0);
   if (babl_format_is_palette(format) || colour_channels != 3) {
-    gchar *item_name = gimp_item_get_name(as_item(drawable));
+    gchar *item_name = gimp_item_get_name(GIMP_ITEM(drawable));
     GimpValueArray *refusal = calling_error(
         procedure, _("Procedure '%s' counts colours of RGB and RGBA layers only; '%s' is %s."),
         name, item_name,
@@ -158,8 +154,6 @@ GimpValueArray *area_run(GimpProcedure *procedure, GimpRunMode run_mode, GimpIma
   GimpDrawable *drawable = drawables[0];
 
   RunState state;
-  state.image = image;
-  state.drawable = drawable;
   // Only the dialog shows the region count and follows the tolerance rule:
   // scripts of "area" count exactly and skip the labelling.
   if (run_mode == GIMP_RUN_INTERACTIVE) {
@@ -167,7 +161,12 @@ GimpValueArray *area_run(GimpProcedure *procedure, GimpRunMode run_mode, GimpIma
     // finer or larger one is shown and used as the dialog has it.
     state.rule = load_rule();
     state.rule.tolerance = dialog_tolerance(state.rule.tolerance);
-    take_count(state, count_with_rule(image, drawable, state.rule, &state.map, &state.mapped));
+    state.count_in_host = [image, drawable](const ToleranceSettings &rule, DifferenceMap *map,
+                                            bool *mapped) {
+      return count_with_rule(image, drawable, rule, map, mapped);
+    };
+    state.image_dpi = [image]() { return dpi_of_image(image); };
+    count_from_host(state);
   } else {
     state.count = count_matching_pixels(image, drawable, true);
   }

@@ -10,12 +10,8 @@ namespace {
 
 GQuark blenvex_error_quark() { return g_quark_from_static_string("blenvex-error"); }
 
-// A drawable is a GimpItem; the handles are converted without libgimp's
-// type-checking casts, which the host-seam stand-ins cannot satisfy.
-GimpItem *item_of(GimpDrawable *drawable) { return reinterpret_cast<GimpItem *>(drawable); }
-
 std::string name_of(GimpDrawable *drawable) {
-  gchar *name = gimp_item_get_name(item_of(drawable));
+  gchar *name = gimp_item_get_name(GIMP_ITEM(drawable));
   std::string s = name ? name : "";
   g_free(name);
   return s;
@@ -26,16 +22,16 @@ std::string name_of(GimpDrawable *drawable) {
 // locked drawable or a group, so those are turned away up front, before
 // anything is touched.
 std::string refusal(GimpDrawable *drawable) {
-  if (drawable == nullptr || !gimp_item_is_valid(item_of(drawable)))
+  if (drawable == nullptr || !gimp_item_is_valid(GIMP_ITEM(drawable)))
     return _("Blenvex was handed a drawable that does not exist.");
   const char *format = nullptr;
   if (gimp_drawable_is_indexed(drawable))
     format =
         _("Blenvex cannot smooth the indexed drawable \"%s\": convert the image to RGB "
           "or grayscale first.");
-  else if (gimp_item_is_group(item_of(drawable)))
+  else if (gimp_item_is_group(GIMP_ITEM(drawable)))
     format = _("Blenvex cannot smooth the layer group \"%s\": pick the layers inside it.");
-  else if (gimp_item_get_lock_content(item_of(drawable)))
+  else if (gimp_item_get_lock_content(GIMP_ITEM(drawable)))
     format = _("Blenvex cannot smooth \"%s\": its pixels are locked.");
   else if (!blenvex_format_supported(gimp_drawable_get_format(drawable)))
     format = _("Blenvex has no form for the pixel format of \"%s\".");

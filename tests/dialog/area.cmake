@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # metrivex's measurement dialog, built in-process with the real GTK+ 2 on a
-# virtual screen; the pixel count is the test's own stand-in and gimp_gtkrc
-# comes from the libgimp stand-ins.
+# virtual screen; the host's count and resolution are the test's own
+# stand-ins and gimp_gtkrc comes from the libgimp stand-ins.
 
 # Only where GIMP 2.10 is: the GTK+ 2 dialog.
 if(NOT HAVE_GIMP2)
@@ -9,13 +9,9 @@ if(NOT HAVE_GIMP2)
 endif()
 
 add_dual_test(area_dialog_test
-  SOURCES
-    ${CMAKE_CURRENT_LIST_DIR}/area_dialog_test.cc
-    ${AREA_MEASURE_DIALOG_SOURCES}
-    ${AREA_MEASURE_CORE_SOURCES}
-    ${PROJECT_SOURCE_DIR}/tests/support/fake_gimp.cc
-    ${PROJECT_SOURCE_DIR}/tests/support/fake_gimp_area.cc
-  LIBS fake_gimp_host PkgConfig::GTK2 gimpcolor-2.0
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/area_dialog_test.cc ${AREA_MEASURE_DIALOG_SOURCES}
+          ${AREA_MEASURE_CORE_SOURCES}
+  LIBS fake_gimp_area PkgConfig::GTK2
   WRAPPER ${XVFB_RUN})
 
 # The same program where there is no display at all: the dialog must give up

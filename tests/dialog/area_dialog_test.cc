@@ -1,17 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // metrivex's measurement dialog, built in this process with the real GTK+ 2
-// on a virtual screen. The count under the tolerance rule (the pixels, the
-// regions and the per-pixel keys it keeps for the dialog) is a stand-in the
-// test sets; the libgimp calls the dialog makes, gimp_gtkrc and
-// gimp_image_get_resolution, come from the stand-ins. Each
-// test runs the dialog's own main loop and acts on it from timeout callbacks
-// inside that loop, one step per callback, through the calls a user's edits
-// end in (entry text insert and delete, button clicks, window destroy).
+// on a virtual screen. The two questions the dialog asks the host through
+// the run state, the count under the tolerance rule (the pixels, the
+// regions and the per-pixel keys it keeps for the dialog) and the image's
+// resolution, are stand-ins the test sets; the libgimp call the dialog
+// makes itself, gimp_gtkrc, comes from the libgimp stand-ins. Each test runs the dialog's own main
+// loop and acts on it from timeout callbacks inside that loop, one step per callback, through the
+// calls a user's edits end in (entry text insert and delete, button clicks, window destroy).
 #include "area_measure/gimp2/metrivex.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -32,10 +33,7 @@ struct CountStandIn {
   std::int64_t regions = 0;
   int calls = 0;
   int calls_keeping_keys = 0;  // with a map to fill
-  GimpDrawable *drawable = nullptr;
-  std::int32_t image_id = 0;
-  int bpp = 0;
-  ToleranceSettings rule;  // the rule of the last call
+  ToleranceSettings rule;      // the rule of the last call
   // The keys the count gives the dialog; with `fits` false it says they did
   // not fit in memory.
   DifferenceMap keys;
@@ -44,14 +42,8 @@ struct CountStandIn {
 
 CountStandIn counter;
 
-}  // namespace
-
-PixelCount count_with_rule(GimpDrawable *drawable, std::int32_t image_id, int bpp,
-                           const ToleranceSettings &rule, DifferenceMap *map, bool *mapped) {
+PixelCount count_in_host(const ToleranceSettings &rule, DifferenceMap *map, bool *mapped) {
   ++counter.calls;
-  counter.drawable = drawable;
-  counter.image_id = image_id;
-  counter.bpp = bpp;
   counter.rule = rule;
   if (map != nullptr) {
     ++counter.calls_keeping_keys;
@@ -64,7 +56,21 @@ PixelCount count_with_rule(GimpDrawable *drawable, std::int32_t image_id, int bp
   return c;
 }
 
-namespace {
+// The image's resolution as the stand-in host has it; unset, GIMP has none
+// to give.
+struct ResolutionStandIn {
+  bool known = false;
+  double across = 0, down = 0;
+  int asked = 0;
+};
+
+ResolutionStandIn resolution;
+
+DpiFromImage image_dpi() {
+  ++resolution.asked;
+  return resolution.known ? dpi_from_resolution(resolution.across, resolution.down)
+                          : dpi_from_resolution(NAN, NAN);
+}
 
 // ---- the dialog's widgets ---------------------------------------------------
 
@@ -97,14 +103,28 @@ GtkWidget *cell(GtkWidget *table, guint left, guint right, guint top, guint bott
   return nullptr;
 }
 
-// The widgets as the dialog holds them, found from the readout it leaves in
-// the run state; fields stay null where the tree is not as built.
-Widgets find_widgets(const RunState &state) {
+// The dialog's windows that are showing (those of earlier tests are hidden).
+std::vector<GtkWidget *> showing_dialogs() {
+  std::vector<GtkWidget *> out;
+  GList *list = gtk_window_list_toplevels();
+  for (GList *l = list; l != nullptr; l = l->next)
+    if (GTK_IS_DIALOG(l->data) && gtk_widget_get_visible(GTK_WIDGET(l->data)) &&
+        g_strcmp0(gtk_window_get_title(GTK_WINDOW(l->data)), "Metrivex") == 0)
+      out.push_back(GTK_WIDGET(l->data));
+  g_list_free(list);
+  return out;
+}
+
+// The widgets of the one dialog showing; fields stay null where the tree is
+// not as built.
+Widgets find_widgets() {
   Widgets w;
-  if (state.readout == nullptr) return w;
-  w.readout = state.readout;
-  w.window = gtk_widget_get_toplevel(state.readout);
-  if (!GTK_IS_DIALOG(w.window)) return w;
+  const std::vector<GtkWidget *> dialogs = showing_dialogs();
+  if (dialogs.size() != 1) {
+    ADD_FAILURE() << dialogs.size() << " dialogs showing";
+    return w;
+  }
+  w.window = dialogs[0];
   std::vector<GtkWidget *> buttons = children(gtk_dialog_get_action_area(GTK_DIALOG(w.window)));
   if (buttons.size() == 2) {
     w.refresh = buttons[0];
@@ -123,7 +143,10 @@ Widgets find_widgets(const RunState &state) {
     w.from_image = cell(w.options, 2, 3, 0, 1);
     w.note = cell(w.options, 0, 3, 4, 5);
   }
-  if (w.readout_table != nullptr) w.regions = cell(w.readout_table, 1, 3, 1, 2);
+  if (w.readout_table != nullptr) {
+    w.readout = cell(w.readout_table, 1, 3, 0, 1);
+    w.regions = cell(w.readout_table, 1, 3, 1, 2);
+  }
   return w;
 }
 
@@ -133,6 +156,20 @@ std::string label_text(GtkWidget *label) {
 
 std::string entry_text(GtkWidget *entry) {
   return entry != nullptr && GTK_IS_ENTRY(entry) ? gtk_entry_get_text(GTK_ENTRY(entry)) : "<none>";
+}
+
+// `child` is packed into `box` from the start, expanding and filling
+// without padding, and showing.
+void expect_packed_to_fill(GtkWidget *box, GtkWidget *child) {
+  gboolean expand, fill;
+  guint padding;
+  GtkPackType pack;
+  gtk_box_query_child_packing(GTK_BOX(box), child, &expand, &fill, &padding, &pack);
+  EXPECT_TRUE(expand);
+  EXPECT_TRUE(fill);
+  EXPECT_EQ(padding, 0u);
+  EXPECT_EQ(pack, GTK_PACK_START);
+  EXPECT_TRUE(gtk_widget_get_visible(child));
 }
 
 // What a user's typing ends in: text inserted at the cursor (the end here).
@@ -155,7 +192,6 @@ void clear(GtkWidget *entry) { gtk_editable_delete_text(GTK_EDITABLE(entry), 0, 
 using Step = std::function<void(const Widgets &)>;
 
 struct Script {
-  const RunState *state = nullptr;
   std::vector<Step> steps;
   std::size_t next = 0;
   bool timed_out = false;
@@ -164,7 +200,7 @@ struct Script {
 gboolean run_step(gpointer data) {
   auto *script = static_cast<Script *>(data);
   if (script->next >= script->steps.size()) return FALSE;
-  script->steps[script->next++](find_widgets(*script->state));
+  script->steps[script->next++](find_widgets());
   return script->next < script->steps.size();
 }
 
@@ -179,7 +215,6 @@ gboolean give_up(gpointer data) {
 // seconds after, it is ended and the test fails.
 void run_dialog(RunState &state, std::vector<Step> steps) {
   Script script;
-  script.state = &state;
   script.steps = std::move(steps);
   const guint stepper = g_timeout_add(30, run_step, &script);
   const guint watchdog = g_timeout_add(10000, give_up, &script);
@@ -227,11 +262,12 @@ class MeasureDialog : public ::testing::Test {
     fake::reset();
     fake::state().gtkrc = write_gtkrc();
     counter = CountStandIn();
+    resolution = ResolutionStandIn();
     toolkit_complaints.clear();
     g_log_set_default_handler(record_complaint, nullptr);
-    state.drawable = reinterpret_cast<GimpDrawable *>(&drawable_token);
-    state.image_id = 7;
-    state.bpp = 4;
+    state = RunState();
+    state.count_in_host = count_in_host;
+    state.image_dpi = image_dpi;
     state.count = 1000000;
     state.regions = 3;
   }
@@ -240,13 +276,10 @@ class MeasureDialog : public ::testing::Test {
     for (const std::string &c : toolkit_complaints) ADD_FAILURE() << c;
     // Dialogs ended by Close are left as they are, like the plug-in does;
     // hide them so the next test's dialog is the only one showing.
-    if (state.readout != nullptr && GTK_IS_WIDGET(state.readout) && !destroyed)
-      gtk_widget_hide(gtk_widget_get_toplevel(state.readout));
+    for (GtkWidget *dialog : showing_dialogs()) gtk_widget_hide(dialog);
   }
 
-  int drawable_token = 0;  // stands for the run's drawable handle
   RunState state;
-  bool destroyed = false;
 };
 
 TEST_F(MeasureDialog, WidgetTreeAndSettings) {
@@ -274,17 +307,7 @@ TEST_F(MeasureDialog, WidgetTreeAndSettings) {
          EXPECT_TRUE(gtk_widget_get_can_default(w.close));
          EXPECT_FALSE(gtk_widget_has_default(w.close));
          GtkWidget *action = gtk_dialog_get_action_area(GTK_DIALOG(w.window));
-         for (GtkWidget *b : {w.refresh, w.close}) {
-           gboolean expand, fill;
-           guint padding;
-           GtkPackType pack;
-           gtk_box_query_child_packing(GTK_BOX(action), b, &expand, &fill, &padding, &pack);
-           EXPECT_TRUE(expand);
-           EXPECT_TRUE(fill);
-           EXPECT_EQ(padding, 0u);
-           EXPECT_EQ(pack, GTK_PACK_START);
-           EXPECT_TRUE(gtk_widget_get_visible(b));
-         }
+         for (GtkWidget *b : {w.refresh, w.close}) expect_packed_to_fill(action, b);
 
          // Content: the options frame, then the readout table.
          GtkWidget *content = gtk_dialog_get_content_area(GTK_DIALOG(w.window));
@@ -295,16 +318,8 @@ TEST_F(MeasureDialog, WidgetTreeAndSettings) {
          EXPECT_EQ(packed[0], w.frame);
          EXPECT_EQ(packed[1], w.readout_table);
          for (GtkWidget *c : packed) {
-           gboolean expand, fill;
-           guint padding;
-           GtkPackType pack;
-           gtk_box_query_child_packing(GTK_BOX(content), c, &expand, &fill, &padding, &pack);
-           EXPECT_TRUE(expand);
-           EXPECT_TRUE(fill);
-           EXPECT_EQ(padding, 0u);
-           EXPECT_EQ(pack, GTK_PACK_START);
+           expect_packed_to_fill(content, c);
            EXPECT_EQ(gtk_container_get_border_width(GTK_CONTAINER(c)), 10u);
-           EXPECT_TRUE(gtk_widget_get_visible(c));
          }
          EXPECT_STREQ(gtk_frame_get_label(GTK_FRAME(w.frame)), "Options");
          EXPECT_EQ(gtk_frame_get_shadow_type(GTK_FRAME(w.frame)), GTK_SHADOW_ETCHED_IN);
@@ -517,9 +532,6 @@ TEST_F(MeasureDialog, RefreshCountsAgain) {
                        EXPECT_EQ(counter.calls, 1);
                        // One pass gives both, and keeps the keys.
                        EXPECT_EQ(counter.calls_keeping_keys, 1);
-                       EXPECT_EQ(counter.drawable, state.drawable);
-                       EXPECT_EQ(counter.image_id, 7);
-                       EXPECT_EQ(counter.bpp, 4);
                        EXPECT_EQ(state.count, 2000000);
                        EXPECT_EQ(state.regions, 4);
                        EXPECT_EQ(label_text(w.readout), "1433688.889 m^2");
@@ -693,28 +705,34 @@ TEST_F(MeasureDialog, RuleFieldsHoldTheirRanges) {
   counter.keys = keys_from(kKeyPicture);
   state.map = counter.keys;
   state.mapped = true;
-  run_dialog(state,
-             {[&](const Widgets &w) {
-                const struct {
-                  GtkWidget *entry;
-                  const char *text;
-                  double tolerance;
-                  std::int32_t min_region;
-                } cases[] = {
-                    {w.tolerance_entry, "250", 100.0, 1}, {w.tolerance_entry, "-4", 0.0, 1},
-                    {w.tolerance_entry, "2.25", 2.3, 1},  {w.tolerance_entry, "abc", 0.0, 1},
-                    {w.min_region_entry, "0", 0.0, 1},    {w.min_region_entry, "12px", 0.0, 12},
-                    {w.min_region_entry, "-3", 0.0, 1},
-                };
-                for (const auto &c : cases) {
-                  SCOPED_TRACE(c.text);
-                  clear(c.entry);
-                  type_chars(c.entry, c.text);
-                  EXPECT_DOUBLE_EQ(state.rule.tolerance, c.tolerance);
-                  EXPECT_EQ(state.rule.min_region, c.min_region);
-                }
-              },
-              kClickClose});
+  run_dialog(state, {[&](const Widgets &w) {
+                       // Typed a character at a time into the entry; the value it
+                       // leaves in its field of the rule, the other field as it was.
+                       const struct {
+                         GtkWidget *entry;
+                         const char *text;
+                         double value;
+                       } cases[] = {
+                           {w.tolerance_entry, "250", 100.0}, {w.tolerance_entry, "-4", 0.0},
+                           {w.tolerance_entry, "2.25", 2.3},  {w.tolerance_entry, "abc", 0.0},
+                           {w.min_region_entry, "0", 1},      {w.min_region_entry, "12px", 12},
+                           {w.min_region_entry, "-3", 1},
+                       };
+                       for (const auto &c : cases) {
+                         SCOPED_TRACE(c.text);
+                         const ToleranceSettings before = state.rule;
+                         clear(c.entry);
+                         type_chars(c.entry, c.text);
+                         if (c.entry == w.tolerance_entry) {
+                           EXPECT_DOUBLE_EQ(state.rule.tolerance, c.value);
+                           EXPECT_EQ(state.rule.min_region, before.min_region);
+                         } else {
+                           EXPECT_EQ(state.rule.min_region, c.value);
+                           EXPECT_EQ(state.rule.tolerance, before.tolerance);
+                         }
+                       }
+                     },
+                     kClickClose});
 }
 
 // "From image": the image's resolution into the DPI entry, as if typed.
@@ -749,7 +767,7 @@ TEST_F(MeasureDialog, FromImageSetsTheDpiEntry) {
     SCOPED_TRACE(c.what);
     SetUp();
     state.settings.dpi = 150;  // 4 x the area at 300 dpi: 2867377.778 m^2
-    if (c.known) fake::state().image_resolution[7] = {c.across, c.down};
+    resolution = {c.known, c.across, c.down, 0};
     run_dialog(state, {[&](const Widgets &w) {
                          ASSERT_NE(w.from_image, nullptr);
                          EXPECT_EQ(label_text(w.readout), "2867377.778 m^2");
@@ -759,11 +777,8 @@ TEST_F(MeasureDialog, FromImageSetsTheDpiEntry) {
                          EXPECT_EQ(label_text(w.readout), c.readout);
                          EXPECT_EQ(label_text(w.note), c.note);
                          EXPECT_EQ(gtk_widget_get_visible(w.note), *c.note != '\0');
-                         // It asks the run's image, and counts nothing.
-                         const std::vector<fake::Call> asked =
-                             fake::calls_to("gimp_image_get_resolution");
-                         ASSERT_EQ(asked.size(), 1u);
-                         EXPECT_EQ(asked[0].ints, std::vector<long long>{7});
+                         // It asks the host once, and counts nothing.
+                         EXPECT_EQ(resolution.asked, 1);
                          EXPECT_EQ(counter.calls, 0);
                          // The scale stays.
                          EXPECT_EQ(state.settings.scale, 10000);
@@ -776,12 +791,12 @@ TEST_F(MeasureDialog, FromImageSetsTheDpiEntry) {
 }
 
 TEST_F(MeasureDialog, FromImageNoteGoesWhenTheNextResolutionIsWhole) {
-  fake::state().image_resolution[7] = {96.3, 96.3};
+  resolution = {true, 96.3, 96.3, 0};
   run_dialog(state, {[&](const Widgets &w) {
                        gtk_button_clicked(GTK_BUTTON(w.from_image));
                        EXPECT_TRUE(gtk_widget_get_visible(w.note));
                        // The user sets 600 dpi in Image > Print Size meanwhile.
-                       fake::state().image_resolution[7] = {600, 600};
+                       resolution.across = resolution.down = 600;
                        gtk_button_clicked(GTK_BUTTON(w.from_image));
                        EXPECT_EQ(entry_text(w.dpi_entry), "600");
                        EXPECT_EQ(label_text(w.note), "");
@@ -800,7 +815,6 @@ TEST_F(MeasureDialog, DestroyEndsTheLoopLikeClose) {
                clear(w.scale_entry);
                type_into(w.scale_entry, "250000");
                ASSERT_NE(w.window, nullptr);
-               destroyed = true;
                gtk_widget_destroy(w.window);
              }});
   EXPECT_EQ(state.settings.scale, 250000);
@@ -817,7 +831,6 @@ TEST(MeasureDialogWithoutDisplay, ReturnsAtOnceChangingNothing) {
   state.settings = AreaSettings{450, 5};
   state.count = 1000000;
   run_measure_dialog(&state);
-  EXPECT_EQ(state.readout, nullptr);
   EXPECT_EQ(state.settings.dpi, 450);
   EXPECT_EQ(state.settings.scale, 5);
   EXPECT_EQ(counter.calls, 0);

@@ -73,13 +73,9 @@ add_fuzz_target(pixel_rule_typed
 
 if(HAVE_GIMP2)
   add_fuzz_target(settings_record
-    SOURCES
-      ${FUZZ_DIR}/settings_record_fuzz.cc
-      ${AREA_MEASURE_RUN_SOURCES}
-      ${AREA_MEASURE_CORE_SOURCES}
-      ${PROJECT_SOURCE_DIR}/tests/support/fake_gimp.cc
-      ${PROJECT_SOURCE_DIR}/tests/support/fake_gimp_area.cc
-    LIBS fake_gimp_host gimpcolor-2.0 GTest::gtest)
+    SOURCES ${FUZZ_DIR}/settings_record_fuzz.cc ${AREA_MEASURE_RUN_SOURCES}
+            ${AREA_MEASURE_CORE_SOURCES}
+    LIBS fake_gimp_area GTest::gtest)
 endif()
 
 if(HAVE_GIMP3)

@@ -8,10 +8,6 @@ if(NOT HAVE_GIMP2)
 endif()
 
 add_dual_test(area_run_test
-  SOURCES
-    ${CMAKE_CURRENT_LIST_DIR}/area_run_test.cc
-    ${AREA_MEASURE_RUN_SOURCES}
-    ${AREA_MEASURE_CORE_SOURCES}
-    ${PROJECT_SOURCE_DIR}/tests/support/fake_gimp.cc
-    ${PROJECT_SOURCE_DIR}/tests/support/fake_gimp_area.cc
-  LIBS fake_gimp_host gimpcolor-2.0)
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/area_run_test.cc ${AREA_MEASURE_RUN_SOURCES}
+          ${AREA_MEASURE_CORE_SOURCES}
+  LIBS fake_gimp_area)

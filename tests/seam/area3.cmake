@@ -4,11 +4,7 @@
 # arrays), with a stand-in dialog, plainly and under the sanitizers.
 if(HAVE_GIMP3)
   add_dual_test(area3_run_test
-    SOURCES
-      ${PROJECT_SOURCE_DIR}/tests/seam/area3_run_test.cc
-      ${AREA_MEASURE_GIMP3_RUN_SOURCES}
-      ${AREA_MEASURE_CORE_SOURCES}
-      ${PROJECT_SOURCE_DIR}/tests/support/fake_gimp3.cc
-      ${PROJECT_SOURCE_DIR}/tests/support/fake_gimp3_area.cc
-    LIBS fake_gimp3_host gimpbase-3.0)
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/area3_run_test.cc ${AREA_MEASURE_GIMP3_RUN_SOURCES}
+            ${AREA_MEASURE_CORE_SOURCES}
+    LIBS fake_gimp3_area)
 endif()

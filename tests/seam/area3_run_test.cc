@@ -679,9 +679,9 @@ TEST_F(Area3, DialogStateCountsAgainWithTheHostAsItIsNow) {
   fake3area::on_dialog = [&](RunState *state) {
     counts.push_back(state->count);
     fake3area::set_foreground("R'G'B'A double", kCloseColour);
-    counts.push_back(count_matching_pixels(state->image, state->drawable));
+    counts.push_back(state->count_in_host(state->rule, nullptr, nullptr).pixels);
     fake3::select_rect(image, 0, 9, 10, 1, 1);
-    counts.push_back(count_matching_pixels(state->image, state->drawable));
+    counts.push_back(state->count_in_host(state->rule, nullptr, nullptr).pixels);
   };
   EXPECT_EQ(run(GIMP_RUN_INTERACTIVE, image, {d.id}).status, GIMP_PDB_SUCCESS);
   EXPECT_EQ(counts, (std::vector<std::int64_t>{30, 70, 10}));
@@ -831,12 +831,11 @@ TEST_F(Area3Regions, AStrayPixelIsARegionAtOnce) {
     seen.push_back({state->count, state->regions});
     // Refresh after painting: counted again, regions and all.
     paint_now(30, 400);  // alone
-    std::int64_t regions = -1;
-    const std::int64_t n = count_matching_pixels(state->image, state->drawable, true, &regions);
-    seen.push_back({n, regions});
+    PixelCount counted = state->count_in_host(state->rule, nullptr, nullptr);
+    seen.push_back({counted.pixels, counted.regions});
     paint_now(31, 401);  // touches its corner: no new region
-    regions = -1;
-    seen.push_back({count_matching_pixels(state->image, state->drawable, true, &regions), regions});
+    counted = state->count_in_host(state->rule, nullptr, nullptr);
+    seen.push_back({counted.pixels, counted.regions});
   };
   EXPECT_EQ(run(GIMP_RUN_INTERACTIVE, *image, {layer->id}).status, GIMP_PDB_SUCCESS);
   EXPECT_EQ(seen, (std::vector<PixelsAndRegions>{{693, 6}, {694, 7}, {695, 7}}));
@@ -873,6 +872,20 @@ TEST_F(Area3, DpiOfImageAsksGimpForTheImagesResolution) {
     EXPECT_EQ(fake3::state().calls[0].fn, "gimp_image_get_resolution");
     EXPECT_EQ(fake3::state().calls[0].target, image.id);
   }
+}
+
+// The dialog's "From image" asks the run's image, not another one open.
+TEST_F(Area3, TheDialogsFromImageAsksTheRunsImage) {
+  fake3::Image &other = fake3::add_image(4, 4);
+  fake3::Image &image = fake3::add_image(4, 4);
+  fake3::Drawable &d = fake3::add_layer(image, 4, 4, "R'G'B'A u8");
+  fake3area::resolutions()[other.id] = {150, 150};
+  fake3area::resolutions()[image.id] = {600, 600};
+  DpiFromImage from;
+  fake3area::on_dialog = [&](RunState *state) { from = state->image_dpi(); };
+  EXPECT_EQ(run(GIMP_RUN_INTERACTIVE, image, {d.id}).status, GIMP_PDB_SUCCESS);
+  EXPECT_EQ(from.outcome, DpiFromImage::Outcome::kWhole);
+  EXPECT_EQ(from.dpi, 600);
 }
 
 }  // namespace
@@ -1166,7 +1179,7 @@ TEST_F(Area3, RuleKeepsItsValuesForLastValuesAndTheDialog) {
     for (double t : {0.0, 5.0, 20.0})
       for (int n : {1, 2, 5, 201}) {
         SCOPED_TRACE(testing::Message() << t << " " << n);
-        const PixelCount host = count_with_rule(state->image, state->drawable, {t, n});
+        const PixelCount host = state->count_in_host({t, n}, nullptr, nullptr);
         const MapCount keys = difference_map_count(state->map, t, n);
         EXPECT_EQ(keys.pixels, host.pixels);
         EXPECT_EQ(keys.regions, host.regions);

@@ -18,6 +18,7 @@
 #include <limits>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tests/support/fake_gimp.h"
@@ -31,7 +32,6 @@ namespace {
 std::function<void(RunState *)> dialog_action;
 int dialog_runs = 0;
 RunState dialog_saw;
-gint32 dialog_drawable_id = 0;  // the handle is released after the run
 std::vector<std::string> trace_lines;
 
 }  // namespace
@@ -40,7 +40,6 @@ void run_measure_dialog(RunState *state) {
   fake::record("run_measure_dialog");
   ++dialog_runs;
   dialog_saw = *state;
-  dialog_drawable_id = state->drawable != nullptr ? state->drawable->drawable_id : -1;
   if (dialog_action) dialog_action(state);
 }
 
@@ -66,11 +65,9 @@ struct Result {
   int nreturn = 0;
 };
 
-// Calls the run procedure with the first `n` of (mode, image, drawable, dpi,
-// scale) and reads back what the host would.
-Result run(int n, gint32 mode, gint32 drawable = kLayer, gint32 dpi = 0, gint32 scale = 0,
-           gint32 image = kImage) {
-  GimpParam params[5];
+// The five arguments both procedures start with, into params[0..4].
+void put_arguments(GimpParam *params, gint32 mode, gint32 image, gint32 drawable, gint32 dpi,
+                   gint32 scale) {
   params[0].type = GIMP_PDB_INT32;
   params[0].data.d_int32 = mode;
   params[1].type = GIMP_PDB_IMAGE;
@@ -81,6 +78,14 @@ Result run(int n, gint32 mode, gint32 drawable = kLayer, gint32 dpi = 0, gint32 
   params[3].data.d_int32 = dpi;
   params[4].type = GIMP_PDB_INT32;
   params[4].data.d_int32 = scale;
+}
+
+// Calls the run procedure with the first `n` of (mode, image, drawable, dpi,
+// scale) and reads back what the host would.
+Result run(int n, gint32 mode, gint32 drawable = kLayer, gint32 dpi = 0, gint32 scale = 0,
+           gint32 image = kImage) {
+  GimpParam params[5];
+  put_arguments(params, mode, image, drawable, dpi, scale);
   int nreturn = -1;
   GimpParam *values = nullptr;
   area_run("area", n, params, &nreturn, &values);
@@ -110,6 +115,15 @@ void store_settings(std::int32_t dpi, std::int32_t scale) {
 
 bool saved_anything() { return fake::count("gimp_procedural_db_set_data") > 0; }
 
+// What a call "area" refuses leaves: a calling error and no area, with no
+// drawable fetched and nothing kept.
+void expect_refused(const Result &r) {
+  EXPECT_EQ(r.status, GIMP_PDB_CALLING_ERROR);
+  EXPECT_EQ(r.area, -1);
+  EXPECT_EQ(fake::count("gimp_drawable_get"), 0);
+  EXPECT_FALSE(saved_anything());
+}
+
 class AreaRun : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -117,7 +131,6 @@ class AreaRun : public ::testing::Test {
     dialog_action = nullptr;
     dialog_runs = 0;
     dialog_saw = RunState();
-    dialog_drawable_id = 0;
     trace_lines.clear();
     fake::area::set_foreground(kR, kG, kB);
     fake::area::add_selection(kImage, kSelection, 1000, 1001);
@@ -148,9 +161,10 @@ TEST_F(AreaRun, RegistersTheProcedure) {
   // A real help text for the Procedure Browser, not a placeholder.
   EXPECT_EQ(r.help.rfind("Counts the pixels of the foreground colour inside the selection", 0), 0u)
       << r.help;
-  EXPECT_EQ(r.author, "The metrivex and blenvex developers");
-  EXPECT_EQ(r.copyright, "The metrivex and blenvex developers");
-  EXPECT_EQ(r.date, "0.1 (for gimp 2.2)");
+  // The attribution as it always was.
+  EXPECT_EQ(std::make_tuple(r.author, r.copyright, r.date),
+            std::make_tuple("The metrivex and blenvex developers",
+                            "The metrivex and blenvex developers", "0.1 (for gimp 2.2)"));
   EXPECT_EQ(r.menu_label, "<Image>/Image/Count Area");
   EXPECT_EQ(r.image_types, "RGB*");
   EXPECT_EQ(r.type, GIMP_PLUGIN);
@@ -307,7 +321,14 @@ TEST_F(AreaRun, RecordOfAnotherLengthLeavesTheDefaults) {
 
 TEST_F(AreaRun, InteractiveRunsTheDialogAndSavesWhatItLeft) {
   store_settings(450, 5);
-  dialog_action = [](RunState *state) {
+  fake::state().image_resolution[kImage] = {600, 600};
+  PixelCount refreshed;
+  DpiFromImage from_image;
+  dialog_action = [&](RunState *state) {
+    // What the dialog's Refresh and "From image" ask the host: the run's
+    // layer and image.
+    refreshed = state->count_in_host(state->rule, nullptr, nullptr);
+    from_image = state->image_dpi();
     state->settings.dpi = 1200;
     state->settings.scale = 777;
   };
@@ -320,9 +341,13 @@ TEST_F(AreaRun, InteractiveRunsTheDialogAndSavesWhatItLeft) {
   EXPECT_EQ(dialog_saw.settings.scale, 5);
   EXPECT_EQ(dialog_saw.count, 1000000);
   EXPECT_EQ(dialog_saw.regions, 1);  // the rows 0..999 of the colour
-  EXPECT_EQ(dialog_saw.bpp, 4);
-  EXPECT_EQ(dialog_saw.image_id, kImage);
-  EXPECT_EQ(dialog_drawable_id, kLayer);
+  EXPECT_EQ(refreshed.pixels, 1000000);
+  EXPECT_EQ(refreshed.regions, 1);
+  EXPECT_EQ(from_image.outcome, DpiFromImage::Outcome::kWhole);
+  EXPECT_EQ(from_image.dpi, 600);
+  const std::vector<fake::Call> asked = fake::calls_to("gimp_image_get_resolution");
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].ints, std::vector<long long>{kImage});
   EXPECT_EQ(fake::area::data("Area"), record_bytes(1200, 777));
 
   // Count, load, dialog, save, release: in that order.
@@ -377,12 +402,8 @@ TEST_F(AreaRun, DrawableThatIsNoneOrNotADrawableIsACallingError) {
     for (gint32 mode : {GIMP_RUN_INTERACTIVE, GIMP_RUN_NONINTERACTIVE, GIMP_RUN_WITH_LAST_VALS}) {
       SCOPED_TRACE("id " + std::to_string(id) + " mode " + std::to_string(mode));
       fake::state().calls.clear();
-      const Result r = run(5, mode, id, 300, 10000);
-      EXPECT_EQ(r.status, GIMP_PDB_CALLING_ERROR);
-      EXPECT_EQ(r.area, -1);
-      EXPECT_EQ(fake::count("gimp_drawable_get"), 0);
+      expect_refused(run(5, mode, id, 300, 10000));
       EXPECT_EQ(fake::count("gimp_drawable_bpp"), 0);
-      EXPECT_FALSE(saved_anything());
     }
   }
   EXPECT_EQ(dialog_runs, 0);
@@ -392,12 +413,8 @@ TEST_F(AreaRun, ImageThatDoesNotHoldTheDrawableIsACallingError) {
   for (gint32 image : {-1, 0, kImage + 1}) {
     SCOPED_TRACE("image " + std::to_string(image));
     fake::state().calls.clear();
-    const Result r = run(5, GIMP_RUN_NONINTERACTIVE, kLayer, 300, 10000, image);
-    EXPECT_EQ(r.status, GIMP_PDB_CALLING_ERROR);
-    EXPECT_EQ(r.area, -1);
-    EXPECT_EQ(fake::count("gimp_drawable_get"), 0);
+    expect_refused(run(5, GIMP_RUN_NONINTERACTIVE, kLayer, 300, 10000, image));
     EXPECT_EQ(fake::count("gimp_image_get_selection"), 0);
-    EXPECT_FALSE(saved_anything());
   }
 }
 
@@ -417,12 +434,8 @@ TEST_F(AreaRun, DrawableWithoutThreeColourBytesIsACallingError) {
     for (gint32 mode : {GIMP_RUN_INTERACTIVE, GIMP_RUN_NONINTERACTIVE, GIMP_RUN_WITH_LAST_VALS}) {
       SCOPED_TRACE(std::string(k.what) + " mode " + std::to_string(mode));
       fake::state().calls.clear();
-      const Result r = run(5, mode, 60, 300, 10000);
-      EXPECT_EQ(r.status, GIMP_PDB_CALLING_ERROR);
-      EXPECT_EQ(r.area, -1);
-      EXPECT_EQ(fake::count("gimp_drawable_get"), 0);
+      expect_refused(run(5, mode, 60, 300, 10000));
       EXPECT_EQ(fake::count("gimp_pixel_rgn_init"), 0);
-      EXPECT_FALSE(saved_anything());
     }
   }
   // The selection channel itself, one byte a pixel.
@@ -738,16 +751,7 @@ struct RuleArgs {
 
 RuleResult run_rule(const RuleArgs &a) {
   GimpParam params[8];
-  params[0].type = GIMP_PDB_INT32;
-  params[0].data.d_int32 = a.mode;
-  params[1].type = GIMP_PDB_IMAGE;
-  params[1].data.d_image = a.image;
-  params[2].type = GIMP_PDB_DRAWABLE;
-  params[2].data.d_drawable = a.drawable;
-  params[3].type = GIMP_PDB_INT32;
-  params[3].data.d_int32 = a.dpi;
-  params[4].type = GIMP_PDB_INT32;
-  params[4].data.d_int32 = a.scale;
+  put_arguments(params, a.mode, a.image, a.drawable, a.dpi, a.scale);
   params[5].type = GIMP_PDB_FLOAT;
   params[5].data.d_float = a.tolerance;
   params[6].type = GIMP_PDB_INT32;
@@ -958,125 +962,41 @@ TEST_F(AreaRule, BadArgumentsAreCallingErrorsThatChangeNothing) {
   fake::area::set_data("metrivex-area-tolerance", rule_record(3.5, 9));
   fake::FakeDrawable &grey = fake::add_drawable(61, 60, 40, GIMP_GRAY_IMAGE);
   (void)grey;
-  const double inf = std::numeric_limits<double>::infinity();
+  // Each case changes a good call's arguments thus.
   const struct {
     const char *what;
-    RuleArgs args;
+    void (*change)(RuleArgs &);
   } cases[] = {
-      {"dpi 0",
-       [] {
-         RuleArgs a;
-         a.dpi = 0;
-         return a;
-       }()},
-      {"dpi negative",
-       [] {
-         RuleArgs a;
-         a.dpi = -300;
-         return a;
-       }()},
-      {"scale 0",
-       [] {
-         RuleArgs a;
-         a.scale = 0;
-         return a;
-       }()},
-      {"scale negative",
-       [] {
-         RuleArgs a;
-         a.scale = -1;
-         return a;
-       }()},
-      {"tolerance negative",
-       [] {
-         RuleArgs a;
-         a.tolerance = -0.5;
-         return a;
-       }()},
-      {"tolerance NaN",
-       [] {
-         RuleArgs a;
-         a.tolerance = std::nan("");
-         return a;
-       }()},
+      {"dpi 0", [](RuleArgs &a) { a.dpi = 0; }},
+      {"dpi negative", [](RuleArgs &a) { a.dpi = -300; }},
+      {"scale 0", [](RuleArgs &a) { a.scale = 0; }},
+      {"scale negative", [](RuleArgs &a) { a.scale = -1; }},
+      {"tolerance negative", [](RuleArgs &a) { a.tolerance = -0.5; }},
+      {"tolerance NaN", [](RuleArgs &a) { a.tolerance = std::nan(""); }},
       {"tolerance infinite",
-       [inf] {
-         RuleArgs a;
-         a.tolerance = inf;
-         return a;
-       }()},
-      {"smallest region 0",
-       [] {
-         RuleArgs a;
-         a.min_region = 0;
-         return a;
-       }()},
-      {"smallest region negative",
-       [] {
-         RuleArgs a;
-         a.min_region = -20;
-         return a;
-       }()},
-      {"six arguments",
-       [] {
-         RuleArgs a;
-         a.n = 6;
-         return a;
-       }()},
-      {"eight arguments",
-       [] {
-         RuleArgs a;
-         a.n = 8;
-         return a;
-       }()},
-      {"five arguments",
-       [] {
-         RuleArgs a;
-         a.n = 5;
-         return a;
-       }()},
-      {"two arguments",
-       [] {
-         RuleArgs a;
-         a.n = 2;
-         return a;
-       }()},
-      {"drawable -1",
-       [] {
-         RuleArgs a;
-         a.drawable = -1;
-         return a;
-       }()},
-      {"drawable of another image",
-       [] {
-         RuleArgs a;
-         a.image = kImage + 1;
-         return a;
-       }()},
-      {"grey layer",
-       [] {
-         RuleArgs a;
-         a.drawable = 61;
-         return a;
-       }()},
-      {"the selection channel",
-       [] {
-         RuleArgs a;
-         a.drawable = kSelection;
-         return a;
-       }()},
+       [](RuleArgs &a) { a.tolerance = std::numeric_limits<double>::infinity(); }},
+      {"smallest region 0", [](RuleArgs &a) { a.min_region = 0; }},
+      {"smallest region negative", [](RuleArgs &a) { a.min_region = -20; }},
+      {"six arguments", [](RuleArgs &a) { a.n = 6; }},
+      {"eight arguments", [](RuleArgs &a) { a.n = 8; }},
+      {"five arguments", [](RuleArgs &a) { a.n = 5; }},
+      {"two arguments", [](RuleArgs &a) { a.n = 2; }},
+      {"drawable -1", [](RuleArgs &a) { a.drawable = -1; }},
+      {"drawable of another image", [](RuleArgs &a) { a.image = kImage + 1; }},
+      {"grey layer", [](RuleArgs &a) { a.drawable = 61; }},
+      {"the selection channel", [](RuleArgs &a) { a.drawable = kSelection; }},
       {"interactive, scale 0",
-       [] {
-         RuleArgs a;
+       [](RuleArgs &a) {
          a.mode = GIMP_RUN_INTERACTIVE;
          a.scale = 0;
-         return a;
-       }()},
+       }},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
     fake::state().calls.clear();
-    const RuleResult r = run_rule(c.args);
+    RuleArgs args;
+    c.change(args);
+    const RuleResult r = run_rule(args);
     EXPECT_EQ(r.status, GIMP_PDB_CALLING_ERROR);
     EXPECT_FALSE(r.message.empty()) << "no message for the caller";
     EXPECT_FALSE(saved_anything());

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/call_log.h"
+
 namespace fake {
 
 bool TileKey::operator<(const TileKey &o) const {
@@ -85,18 +87,9 @@ void set_bounds(FakeDrawable &d, int x1, int y1, int x2, int y2) {
   d.y2 = y2;
 }
 
-std::vector<Call> calls_to(const std::string &fn) {
-  std::vector<Call> out;
-  for (const Call &c : state().calls)
-    if (c.fn == fn) out.push_back(c);
-  return out;
-}
+std::vector<Call> calls_to(const std::string &fn) { return call_log::calls_to(state().calls, fn); }
 
-std::vector<std::string> call_names() {
-  std::vector<std::string> out;
-  for (const Call &c : state().calls) out.push_back(c.fn);
-  return out;
-}
+std::vector<std::string> call_names() { return call_log::names(state().calls); }
 
 int count(const std::string &fn) { return static_cast<int>(calls_to(fn).size()); }
 
@@ -111,12 +104,7 @@ void record(const char *fn, std::vector<long long> ints, double real, std::strin
   state().calls.push_back(std::move(c));
 }
 
-int first_index(const std::string &fn) {
-  const std::vector<Call> &calls = state().calls;
-  for (std::size_t i = 0; i < calls.size(); ++i)
-    if (calls[i].fn == fn) return static_cast<int>(i);
-  return -1;
-}
+int first_index(const std::string &fn) { return call_log::first_index(state().calls, fn); }
 
 }  // namespace fake
 

@@ -10,26 +10,70 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/call_log.h"
+
+// libgimp's own types, registered here as GObject types of the same names
+// and hierarchy: GimpImage; GimpItem, GimpDrawable below it, GimpLayer and
+// GimpChannel below that, GimpSelection below GimpChannel. The handles the
+// run code is given are instances of them, so libgimp's cast and check
+// macros (GIMP_ITEM, GIMP_IS_LAYER, ...) work on them as in the host. The
+// derivable ones' instance structs come from libgimp's headers; the final
+// ones' are libgimp's own business, and these are the stand-ins'.
+struct _GimpImage {
+  GObject parent_instance;
+};
+struct _GimpSelection {
+  GimpChannel parent_instance;
+};
+
+// A type with nothing of its own to set up.
+#define FAKE3_TYPE(TypeName, type_name, PARENT)            \
+  G_DEFINE_TYPE(TypeName, type_name, PARENT)               \
+  static void type_name##_class_init(TypeName##Class *) {} \
+  static void type_name##_init(TypeName *) {}
+
+FAKE3_TYPE(GimpImage, gimp_image, G_TYPE_OBJECT)
+FAKE3_TYPE(GimpItem, gimp_item, G_TYPE_OBJECT)
+FAKE3_TYPE(GimpDrawable, gimp_drawable, GIMP_TYPE_ITEM)
+FAKE3_TYPE(GimpLayer, gimp_layer, GIMP_TYPE_DRAWABLE)
+FAKE3_TYPE(GimpChannel, gimp_channel, GIMP_TYPE_DRAWABLE)
+FAKE3_TYPE(GimpSelection, gimp_selection, GIMP_TYPE_CHANNEL)
+
 namespace fake3 {
 
-GimpDrawable *Drawable::as_drawable() const {
-  return reinterpret_cast<GimpDrawable *>(handle.get());
-}
-GimpItem *Drawable::as_item() const { return reinterpret_cast<GimpItem *>(handle.get()); }
+GimpDrawable *Drawable::as_drawable() const { return GIMP_DRAWABLE(handle); }
+GimpItem *Drawable::as_item() const { return GIMP_ITEM(handle); }
 
 namespace {
+
+// The key under which a handle keeps the ID of its record.
+constexpr char kIdKey[] = "fake3-id";
+
+// A new handle of `type` for the record `id`.
+GObject *new_handle(GType type, gint32 id) {
+  GObject *handle = static_cast<GObject *>(g_object_new(type, nullptr));
+  g_object_set_data(handle, kIdKey, GINT_TO_POINTER(id));
+  return handle;
+}
 
 std::vector<std::unique_ptr<GimpDrawable *[]>> &lists() {
   static std::vector<std::unique_ptr<GimpDrawable *[]>> l;
   return l;
 }
 
-void release_buffers(State &s) {
+// The buffers and the handles.
+void release_records(State &s) {
   for (auto &entry : s.drawables) {
     Drawable &d = entry.second;
     if (d.pixels) g_object_unref(d.pixels);
     if (d.shadow) g_object_unref(d.shadow);
+    if (d.handle) g_object_unref(d.handle);
     d.pixels = d.shadow = nullptr;
+    d.handle = nullptr;
+  }
+  for (auto &entry : s.images) {
+    if (entry.second.handle) g_object_unref(entry.second.handle);
+    entry.second.handle = nullptr;
   }
 }
 
@@ -83,7 +127,7 @@ void reset() {
     gegl_ready = true;
   }
   State &s = state();
-  release_buffers(s);
+  release_records(s);
   s = State();
   lists().clear();
   s.host_thread = std::this_thread::get_id();
@@ -98,9 +142,11 @@ Image &add_image(int width, int height, GimpImageBaseType base, GimpPrecision pr
   image.height = height;
   image.base_type = base;
   image.precision = precision;
-  image.handle.reset(new Handle{Handle::kImage, id});
+  image.handle = new_handle(GIMP_TYPE_IMAGE, id);
   Drawable &sel = add_layer(image, width, height, "Y u8");
   sel.is_selection = true;
+  g_object_unref(sel.handle);
+  sel.handle = new_handle(GIMP_TYPE_SELECTION, sel.id);
   image.selection_id = sel.id;
   return image;
 }
@@ -119,14 +165,13 @@ Drawable &add_layer(Image &image, int width, int height, const char *format, int
   d.name = "Layer " + std::to_string(id);
   d.format = babl_format(format);
   d.pixels = new_buffer(width, height, d.format);  // GEGL clears new buffers
-  d.handle.reset(new Handle{Handle::kDrawable, id});
+  d.handle = new_handle(GIMP_TYPE_LAYER, id);
   return d;
 }
 
 GimpImage *image_handle(gint32 image_id) {
   auto it = state().images.find(image_id);
-  return it == state().images.end() ? nullptr
-                                    : reinterpret_cast<GimpImage *>(it->second.handle.get());
+  return it == state().images.end() ? nullptr : GIMP_IMAGE(it->second.handle);
 }
 
 GimpDrawable *drawable_handle(gint32 drawable_id) {
@@ -134,17 +179,19 @@ GimpDrawable *drawable_handle(gint32 drawable_id) {
   return it == state().drawables.end() ? nullptr : it->second.as_drawable();
 }
 
+gint32 id_of(const void *handle) {
+  return handle ? GPOINTER_TO_INT(g_object_get_data(G_OBJECT(handle), kIdKey)) : 0;
+}
+
 Drawable *drawable_of(const void *handle) {
-  const Handle *h = static_cast<const Handle *>(handle);
-  if (h == nullptr || h->kind != Handle::kDrawable) return nullptr;
-  auto it = state().drawables.find(h->id);
+  if (handle == nullptr || !GIMP_IS_DRAWABLE(const_cast<void *>(handle))) return nullptr;
+  auto it = state().drawables.find(id_of(handle));
   return it == state().drawables.end() ? nullptr : &it->second;
 }
 
 Image *image_of(const void *handle) {
-  const Handle *h = static_cast<const Handle *>(handle);
-  if (h == nullptr || h->kind != Handle::kImage) return nullptr;
-  auto it = state().images.find(h->id);
+  if (handle == nullptr || !GIMP_IS_IMAGE(const_cast<void *>(handle))) return nullptr;
+  auto it = state().images.find(id_of(handle));
   return it == state().images.end() ? nullptr : &it->second;
 }
 
@@ -224,40 +271,22 @@ void record(const char *fn, gint32 target, std::vector<long long> ints, double r
   s.calls.push_back(Call{fn, target, std::move(ints), real, std::move(text)});
 }
 
-std::vector<Call> calls_to(const std::string &fn) {
-  std::vector<Call> out;
-  for (const Call &c : state().calls)
-    if (c.fn == fn) out.push_back(c);
-  return out;
-}
+std::vector<Call> calls_to(const std::string &fn) { return call_log::calls_to(state().calls, fn); }
 
-std::vector<std::string> call_names() {
-  std::vector<std::string> out;
-  for (const Call &c : state().calls) out.push_back(c.fn);
-  return out;
-}
+std::vector<std::string> call_names() { return call_log::names(state().calls); }
 
 int count(const std::string &fn) { return static_cast<int>(calls_to(fn).size()); }
 
-int first_index(const std::string &fn) {
-  const auto &calls = state().calls;
-  for (std::size_t k = 0; k < calls.size(); ++k)
-    if (calls[k].fn == fn) return static_cast<int>(k);
-  return -1;
-}
+int first_index(const std::string &fn) { return call_log::first_index(state().calls, fn); }
 
 }  // namespace fake3
 
 using fake3::drawable_of;
+using fake3::id_of;
 using fake3::image_of;
 using fake3::record;
 
 namespace {
-
-gint32 id_of(const void *handle) {
-  const fake3::Handle *h = static_cast<const fake3::Handle *>(handle);
-  return h ? h->id : 0;
-}
 
 // A drawable the host still has; a failure when the run code uses one it
 // should have turned away.
@@ -268,6 +297,12 @@ fake3::Drawable *live(const char *fn, const void *handle) {
     return nullptr;
   }
   return d;
+}
+
+// The call `fn` on `handle`, recorded, and the drawable it concerns (live).
+fake3::Drawable *live_call(const char *fn, const void *handle) {
+  record(fn, id_of(handle));
+  return live(fn, handle);
 }
 
 }  // namespace
@@ -286,92 +321,46 @@ gboolean gimp_item_is_drawable(GimpItem *item) {
   return d != nullptr && !d->deleted;
 }
 
-gboolean gimp_item_is_group(GimpItem *item) {
-  record("gimp_item_is_group", id_of(item));
-  const fake3::Drawable *d = live("gimp_item_is_group", item);
-  return d != nullptr && d->group;
-}
+// A stand-in that answers a question about a drawable the host has:
+// `answer`, of the drawable d, or `otherwise` (after a test failure) for a
+// handle the run code should have turned away.
+#define FAKE3_ANSWER(Type, fn, Handle, answer, otherwise) \
+  Type fn(Handle *handle) {                               \
+    const fake3::Drawable *d = live_call(#fn, handle);    \
+    return d != nullptr ? (answer) : (otherwise);         \
+  }
 
-gboolean gimp_item_get_lock_content(GimpItem *item) {
-  record("gimp_item_get_lock_content", id_of(item));
-  const fake3::Drawable *d = live("gimp_item_get_lock_content", item);
-  return d != nullptr && d->locked;
-}
-
-gchar *gimp_item_get_name(GimpItem *item) {
-  record("gimp_item_get_name", id_of(item));
-  const fake3::Drawable *d = live("gimp_item_get_name", item);
-  return g_strdup(d ? d->name.c_str() : "");
-}
-
-GimpImage *gimp_item_get_image(GimpItem *item) {
-  record("gimp_item_get_image", id_of(item));
-  const fake3::Drawable *d = live("gimp_item_get_image", item);
-  return d ? fake3::image_handle(d->image_id) : nullptr;
-}
+FAKE3_ANSWER(gboolean, gimp_item_is_group, GimpItem, d->group, FALSE)
+FAKE3_ANSWER(gboolean, gimp_item_get_lock_content, GimpItem, d->locked, FALSE)
+FAKE3_ANSWER(gchar *, gimp_item_get_name, GimpItem, g_strdup(d->name.c_str()), g_strdup(""))
+FAKE3_ANSWER(GimpImage *, gimp_item_get_image, GimpItem, fake3::image_handle(d->image_id), nullptr)
 
 // ---- drawables ----------------------------------------------------------------
 
-gboolean gimp_drawable_is_indexed(GimpDrawable *drawable) {
-  record("gimp_drawable_is_indexed", id_of(drawable));
-  const fake3::Drawable *d = live("gimp_drawable_is_indexed", drawable);
-  return d != nullptr && d->indexed;
-}
-
-gboolean gimp_drawable_is_rgb(GimpDrawable *drawable) {
-  record("gimp_drawable_is_rgb", id_of(drawable));
-  const fake3::Drawable *d = live("gimp_drawable_is_rgb", drawable);
-  return d != nullptr && !d->indexed && babl_format_get_n_components(d->format) >= 3;
-}
-
-gboolean gimp_drawable_is_gray(GimpDrawable *drawable) {
-  record("gimp_drawable_is_gray", id_of(drawable));
-  const fake3::Drawable *d = live("gimp_drawable_is_gray", drawable);
-  return d != nullptr && !d->indexed && babl_format_get_n_components(d->format) <= 2;
-}
-
-gboolean gimp_drawable_has_alpha(GimpDrawable *drawable) {
-  record("gimp_drawable_has_alpha", id_of(drawable));
-  const fake3::Drawable *d = live("gimp_drawable_has_alpha", drawable);
-  return d != nullptr && babl_format_has_alpha(d->format);
-}
-
-gint gimp_drawable_get_width(GimpDrawable *drawable) {
-  record("gimp_drawable_get_width", id_of(drawable));
-  const fake3::Drawable *d = live("gimp_drawable_get_width", drawable);
-  return d ? d->width : 0;
-}
-
-gint gimp_drawable_get_height(GimpDrawable *drawable) {
-  record("gimp_drawable_get_height", id_of(drawable));
-  const fake3::Drawable *d = live("gimp_drawable_get_height", drawable);
-  return d ? d->height : 0;
-}
-
-gint gimp_drawable_get_bpp(GimpDrawable *drawable) {
-  record("gimp_drawable_get_bpp", id_of(drawable));
-  const fake3::Drawable *d = live("gimp_drawable_get_bpp", drawable);
-  return d ? babl_format_get_bytes_per_pixel(d->format) : 0;
-}
+FAKE3_ANSWER(gboolean, gimp_drawable_is_indexed, GimpDrawable, d->indexed, FALSE)
+FAKE3_ANSWER(gboolean, gimp_drawable_is_rgb, GimpDrawable,
+             !d->indexed && babl_format_get_n_components(d->format) >= 3, FALSE)
+FAKE3_ANSWER(gboolean, gimp_drawable_is_gray, GimpDrawable,
+             !d->indexed && babl_format_get_n_components(d->format) <= 2, FALSE)
+FAKE3_ANSWER(gboolean, gimp_drawable_has_alpha, GimpDrawable, babl_format_has_alpha(d->format),
+             FALSE)
+FAKE3_ANSWER(gint, gimp_drawable_get_width, GimpDrawable, d->width, 0)
+FAKE3_ANSWER(gint, gimp_drawable_get_height, GimpDrawable, d->height, 0)
+FAKE3_ANSWER(gint, gimp_drawable_get_bpp, GimpDrawable, babl_format_get_bytes_per_pixel(d->format),
+             0)
 
 gboolean gimp_drawable_get_offsets(GimpDrawable *drawable, gint *offset_x, gint *offset_y) {
-  record("gimp_drawable_get_offsets", id_of(drawable));
-  const fake3::Drawable *d = live("gimp_drawable_get_offsets", drawable);
+  const fake3::Drawable *d = live_call("gimp_drawable_get_offsets", drawable);
   *offset_x = d ? d->offset_x : 0;
   *offset_y = d ? d->offset_y : 0;
   return d != nullptr;
 }
 
-const Babl *gimp_drawable_get_format(GimpDrawable *drawable) {
-  record("gimp_drawable_get_format", id_of(drawable));
-  const fake3::Drawable *d = live("gimp_drawable_get_format", drawable);
-  return d ? d->format : nullptr;
-}
+FAKE3_ANSWER(const Babl *, gimp_drawable_get_format, GimpDrawable, d->format, nullptr)
 
 gboolean gimp_drawable_mask_intersect(GimpDrawable *drawable, gint *x, gint *y, gint *width,
                                       gint *height) {
-  record("gimp_drawable_mask_intersect", id_of(drawable));
-  const fake3::Drawable *d = live("gimp_drawable_mask_intersect", drawable);
+  const fake3::Drawable *d = live_call("gimp_drawable_mask_intersect", drawable);
   if (d == nullptr) {
     *x = *y = *width = *height = 0;
     return FALSE;
@@ -380,8 +369,7 @@ gboolean gimp_drawable_mask_intersect(GimpDrawable *drawable, gint *x, gint *y, 
 }
 
 gboolean gimp_drawable_mask_bounds(GimpDrawable *drawable, gint *x1, gint *y1, gint *x2, gint *y2) {
-  record("gimp_drawable_mask_bounds", id_of(drawable));
-  const fake3::Drawable *d = live("gimp_drawable_mask_bounds", drawable);
+  const fake3::Drawable *d = live_call("gimp_drawable_mask_bounds", drawable);
   int x = 0, y = 0, w = 0, h = 0;
   if (d) fake3::intersect(*d, &x, &y, &w, &h);
   *x1 = x;
@@ -396,14 +384,12 @@ gboolean gimp_drawable_mask_bounds(GimpDrawable *drawable, gint *x1, gint *y1, g
 guint gimp_tile_height(void) { return static_cast<guint>(fake3::state().tile_height); }
 
 GeglBuffer *gimp_drawable_get_buffer(GimpDrawable *drawable) {
-  record("gimp_drawable_get_buffer", id_of(drawable));
-  fake3::Drawable *d = live("gimp_drawable_get_buffer", drawable);
+  fake3::Drawable *d = live_call("gimp_drawable_get_buffer", drawable);
   return d ? static_cast<GeglBuffer *>(g_object_ref(d->pixels)) : nullptr;
 }
 
 GeglBuffer *gimp_drawable_get_shadow_buffer(GimpDrawable *drawable) {
-  record("gimp_drawable_get_shadow_buffer", id_of(drawable));
-  fake3::Drawable *d = live("gimp_drawable_get_shadow_buffer", drawable);
+  fake3::Drawable *d = live_call("gimp_drawable_get_shadow_buffer", drawable);
   if (d == nullptr) return nullptr;
   if (d->shadow == nullptr) {
     d->shadow = fake3::new_buffer(d->width, d->height, d->format);
@@ -449,8 +435,7 @@ gboolean gimp_drawable_merge_shadow(GimpDrawable *drawable, gboolean undo) {
 }
 
 gboolean gimp_drawable_free_shadow(GimpDrawable *drawable) {
-  record("gimp_drawable_free_shadow", id_of(drawable));
-  fake3::Drawable *d = live("gimp_drawable_free_shadow", drawable);
+  fake3::Drawable *d = live_call("gimp_drawable_free_shadow", drawable);
   if (d == nullptr) return FALSE;
   if (d->shadow) g_object_unref(d->shadow);
   d->shadow = nullptr;
@@ -519,9 +504,7 @@ gboolean gimp_image_undo_group_end(GimpImage *image) {
 GimpSelection *gimp_image_get_selection(GimpImage *image) {
   record("gimp_image_get_selection", id_of(image));
   const fake3::Image *i = image_of(image);
-  return i ? reinterpret_cast<GimpSelection *>(
-                 fake3::state().drawables.at(i->selection_id).handle.get())
-           : nullptr;
+  return i ? GIMP_SELECTION(fake3::state().drawables.at(i->selection_id).handle) : nullptr;
 }
 
 gboolean gimp_selection_is_empty(GimpImage *image) {

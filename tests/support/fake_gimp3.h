@@ -6,12 +6,13 @@
 // directly with images and drawables the test describes, and every libgimp
 // call it makes is recorded in order with its arguments.
 //
-// Handles: GimpImage *, GimpDrawable *, GimpItem *, GimpLayer * and
-// GimpSelection * handed to the run code point at the stand-ins' own
-// records (fake3::Handle), not at GObjects. The run code must therefore
-// never use libgimp's type-check macros or casts (GIMP_IS_LAYER, GIMP_ITEM,
-// ...) on them, only function calls (gimp_item_is_group, gimp_item_is_valid,
-// ...) and plain pointer conversions between the handle types.
+// Handles: the stand-ins register libgimp's types (GimpImage, GimpItem,
+// GimpDrawable, GimpLayer, GimpChannel, GimpSelection) as GObject types of
+// the same names and hierarchy, and the GimpImage *, GimpLayer * and
+// GimpSelection * handed to the run code are instances of them, each
+// holding the ID of its record. libgimp's casts and checks (GIMP_ITEM,
+// GIMP_DRAWABLE, GIMP_IS_LAYER, ...) work on them as in the host; a cast
+// to a type the handle is not fails GObject's check.
 //
 // The state lives in one record, fake3::State, cleared by fake3::reset() at
 // the start of each test. Stand-ins for calls only one plug-in makes belong in
@@ -62,21 +63,15 @@ namespace fake3 {
 // Byte the shadow buffer holds before anything is written to it.
 constexpr std::uint8_t kShadowFill = 0xA5;
 
-// What a handle points at: the kind of record and its ID.
-struct Handle {
-  enum Kind { kImage, kDrawable } kind;
-  gint32 id;
-};
-
 struct Image {
   gint32 id = 0;
   int width = 0, height = 0;
   GimpImageBaseType base_type = GIMP_RGB;
   GimpPrecision precision = GIMP_PRECISION_U8_NON_LINEAR;
-  gint32 selection_id = 0;  // the selection channel, a Drawable
-  int undo_depth = 0;       // open undo groups
-  int undo_groups = 0;      // groups closed so far
-  std::unique_ptr<Handle> handle;
+  gint32 selection_id = 0;    // the selection channel, a Drawable
+  int undo_depth = 0;         // open undo groups
+  int undo_groups = 0;        // groups closed so far
+  GObject *handle = nullptr;  // a GimpImage, owned
 };
 
 struct Drawable {
@@ -95,7 +90,7 @@ struct Drawable {
   bool is_selection = false;
   int merges = 0;  // successful merges
   int merges_inside_undo_group = 0;
-  std::unique_ptr<Handle> handle;
+  GObject *handle = nullptr;  // a GimpLayer or, for the selection, a GimpSelection; owned
 
   GimpDrawable *as_drawable() const;
   GimpItem *as_item() const;
@@ -145,6 +140,7 @@ GimpImage *image_handle(gint32 image_id);
 GimpDrawable *drawable_handle(gint32 drawable_id);
 Drawable *drawable_of(const void *handle);  // nullptr unless a drawable
 Image *image_of(const void *handle);        // nullptr unless an image
+gint32 id_of(const void *handle);           // the record's ID; 0 for nullptr
 
 // A NULL-terminated array of the drawables' handles, as libgimp passes
 // them to an image procedure's run function. Lives until the next reset.

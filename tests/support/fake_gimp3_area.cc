@@ -50,15 +50,16 @@ void config_get(GObject *object, guint id, GValue *value, GParamSpec *) {
   g_value_set_int(value, id == kPropDpi ? c->dpi : c->scale);
 }
 
-enum { kRuleDpi = 1, kRuleScale, kRuleTolerance, kRuleMinRegion };
+// dpi and scale as in the area config, then these.
+enum { kRuleTolerance = kPropScale + 1, kRuleMinRegion };
 
 void rule_config_set(GObject *object, guint id, const GValue *value, GParamSpec *) {
   auto *c = reinterpret_cast<FakeRuleConfig *>(object);
   switch (id) {
-    case kRuleDpi:
+    case kPropDpi:
       c->dpi = g_value_get_int(value);
       break;
-    case kRuleScale:
+    case kPropScale:
       c->scale = g_value_get_int(value);
       break;
     case kRuleTolerance:
@@ -73,10 +74,10 @@ void rule_config_set(GObject *object, guint id, const GValue *value, GParamSpec 
 void rule_config_get(GObject *object, guint id, GValue *value, GParamSpec *) {
   auto *c = reinterpret_cast<FakeRuleConfig *>(object);
   switch (id) {
-    case kRuleDpi:
+    case kPropDpi:
       g_value_set_int(value, c->dpi);
       break;
-    case kRuleScale:
+    case kPropScale:
       g_value_set_int(value, c->scale);
       break;
     case kRuleTolerance:
@@ -86,6 +87,16 @@ void rule_config_get(GObject *object, guint id, GValue *value, GParamSpec *) {
       g_value_set_int(value, c->min_region);
       break;
   }
+}
+
+// The dpi and scale properties of both configs, from `lowest` up.
+void install_dpi_and_scale(GObjectClass *object_class, gint lowest) {
+  g_object_class_install_property(
+      object_class, kPropDpi,
+      g_param_spec_int("dpi", "DPI", "", lowest, G_MAXINT, 300, G_PARAM_READWRITE));
+  g_object_class_install_property(
+      object_class, kPropScale,
+      g_param_spec_int("scale", "Scale", "", lowest, G_MAXINT, 10000, G_PARAM_READWRITE));
 }
 
 GeglColor *foreground = nullptr;
@@ -100,12 +111,7 @@ static void fake_area_config_class_init(FakeAreaConfigClass *klass) {
   object_class->set_property = config_set;
   object_class->get_property = config_get;
   // The ranges the procedure declares.
-  g_object_class_install_property(
-      object_class, kPropDpi,
-      g_param_spec_int("dpi", "DPI", "", 0, G_MAXINT, 300, G_PARAM_READWRITE));
-  g_object_class_install_property(
-      object_class, kPropScale,
-      g_param_spec_int("scale", "Scale", "", 0, G_MAXINT, 10000, G_PARAM_READWRITE));
+  install_dpi_and_scale(object_class, 0);
 }
 
 static void fake_area_config_init(FakeAreaConfig *c) {
@@ -119,12 +125,7 @@ static void fake_rule_config_class_init(FakeRuleConfigClass *klass) {
   object_class->get_property = rule_config_get;
   // Wider than the ranges the procedure declares, so that the run
   // function's own checks can be handed what GIMP would refuse.
-  g_object_class_install_property(
-      object_class, kRuleDpi,
-      g_param_spec_int("dpi", "DPI", "", G_MININT, G_MAXINT, 300, G_PARAM_READWRITE));
-  g_object_class_install_property(
-      object_class, kRuleScale,
-      g_param_spec_int("scale", "Scale", "", G_MININT, G_MAXINT, 10000, G_PARAM_READWRITE));
+  install_dpi_and_scale(object_class, G_MININT);
   g_object_class_install_property(object_class, kRuleTolerance,
                                   g_param_spec_double("tolerance", "Tolerance", "", -G_MAXDOUBLE,
                                                       G_MAXDOUBLE, 0, G_PARAM_READWRITE));
@@ -172,9 +173,42 @@ std::map<gint32, std::pair<double, double>> &resolutions() {
   return r;
 }
 
+// Reads a run's status into *status, when it has one, and answers how many
+// values it returned; -1, a test failure, when it returned none at all.
+int status_of(GimpValueArray *values, GimpPDBStatusType *status) {
+  if (values == nullptr) {
+    ADD_FAILURE() << "the run function returned no values";
+    return -1;
+  }
+  const int n = gimp_value_array_length(values);
+  if (n >= 1)
+    *status = static_cast<GimpPDBStatusType>(g_value_get_enum(gimp_value_array_index(values, 0)));
+  return n;
+}
+
+// A config the test holds until the next reset.
+GimpProcedureConfig *kept(GObject *config) {
+  configs.push_back(config);
+  return reinterpret_cast<GimpProcedureConfig *>(config);
+}
+
+// The message of a refusal, the string after the status; empty without one.
+std::string error_of(GimpValueArray *values, int n) {
+  if (n < 2) return std::string();
+  GValue *v = gimp_value_array_index(values, 1);
+  const char *text = G_VALUE_HOLDS_STRING(v) ? g_value_get_string(v) : nullptr;
+  return text != nullptr ? text : std::string();
+}
+
 GimpProcedure *procedure() { return reinterpret_cast<GimpProcedure *>(&procedure_token); }
 
 GimpProcedure *rule_procedure() { return reinterpret_cast<GimpProcedure *>(&rule_procedure_token); }
+
+GimpProcedureConfig *config(int dpi, int scale) {
+  GObject *c = static_cast<GObject *>(
+      g_object_new(fake_area_config_get_type(), "dpi", dpi, "scale", scale, nullptr));
+  return kept(c);
+}
 
 GimpProcedureConfig *rule_config(int dpi, int scale, double tolerance, int min_region) {
   GObject *c = static_cast<GObject *>(
@@ -182,19 +216,13 @@ GimpProcedureConfig *rule_config(int dpi, int scale, double tolerance, int min_r
   // g_object_new would clamp nothing, but a NaN is easier set on its own.
   reinterpret_cast<FakeRuleConfig *>(c)->tolerance = tolerance;
   reinterpret_cast<FakeRuleConfig *>(c)->min_region = min_region;
-  configs.push_back(c);
-  return reinterpret_cast<GimpProcedureConfig *>(c);
+  return kept(c);
 }
 
 RuleResult take_rule(GimpValueArray *values) {
   RuleResult r;
-  if (values == nullptr) {
-    ADD_FAILURE() << "the run function returned no values";
-    return r;
-  }
-  const int n = gimp_value_array_length(values);
-  if (n >= 1)
-    r.status = static_cast<GimpPDBStatusType>(g_value_get_enum(gimp_value_array_index(values, 0)));
+  const int n = status_of(values, &r.status);
+  if (n < 0) return r;
   if (n == 4 && G_VALUE_HOLDS_DOUBLE(gimp_value_array_index(values, 1)) &&
       G_VALUE_HOLDS_INT(gimp_value_array_index(values, 2)) &&
       G_VALUE_HOLDS_INT(gimp_value_array_index(values, 3))) {
@@ -202,38 +230,22 @@ RuleResult take_rule(GimpValueArray *values) {
     r.area = g_value_get_double(gimp_value_array_index(values, 1));
     r.pixels = g_value_get_int(gimp_value_array_index(values, 2));
     r.regions = g_value_get_int(gimp_value_array_index(values, 3));
-  } else if (n >= 2 && G_VALUE_HOLDS_STRING(gimp_value_array_index(values, 1)) &&
-             g_value_get_string(gimp_value_array_index(values, 1)) != nullptr) {
-    r.error = g_value_get_string(gimp_value_array_index(values, 1));
+  } else {
+    r.error = error_of(values, n);
   }
   gimp_value_array_unref(values);
   return r;
 }
 
-GimpProcedureConfig *config(int dpi, int scale) {
-  GObject *c = static_cast<GObject *>(
-      g_object_new(fake_area_config_get_type(), "dpi", dpi, "scale", scale, nullptr));
-  configs.push_back(c);
-  return reinterpret_cast<GimpProcedureConfig *>(c);
-}
-
 Result take(GimpValueArray *values) {
   Result r;
-  if (values == nullptr) {
-    ADD_FAILURE() << "the run function returned no values";
-    return r;
-  }
-  const int n = gimp_value_array_length(values);
-  if (n >= 1)
-    r.status = static_cast<GimpPDBStatusType>(g_value_get_enum(gimp_value_array_index(values, 0)));
-  if (n >= 2) {
-    GValue *v = gimp_value_array_index(values, 1);
-    if (G_VALUE_HOLDS_INT(v)) {
-      r.has_area = true;
-      r.area = g_value_get_int(v);
-    } else if (G_VALUE_HOLDS_STRING(v) && g_value_get_string(v) != nullptr) {
-      r.error = g_value_get_string(v);
-    }
+  const int n = status_of(values, &r.status);
+  if (n < 0) return r;
+  if (n >= 2 && G_VALUE_HOLDS_INT(gimp_value_array_index(values, 1))) {
+    r.has_area = true;
+    r.area = g_value_get_int(gimp_value_array_index(values, 1));
+  } else {
+    r.error = error_of(values, n);
   }
   gimp_value_array_unref(values);
   return r;
