@@ -7,8 +7,7 @@
 // converts the
 // foreground colour to the drawable's format as the count does;
 // "bench-area-baseline-layer" does the same without the selection, the
-// least any count of those bounds must read (all a count needs when the
-// selection is one rectangle selected in full). Timing "area" against them
+// least any count of those bounds must read. Timing "area" against them
 // shows what the count costs on top of the host's transfers. Links the same
 // libraries as metrivex (libgimpui and GTK 3 too), so that starting either
 // costs the same.
@@ -18,7 +17,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "area_measure/core/area_core.h"
+#include "area_measure/gimp3/tile_strips.h"
 #include "gimp3_plugin/gimp3_plugin.h"
 
 namespace {

@@ -67,12 +67,6 @@ std::int64_t count_matching_pixels(GimpImage *image, GimpDrawable *drawable, boo
 PixelCount count_with_rule(GimpImage *image, GimpDrawable *drawable, const ToleranceSettings &rule,
                            DifferenceMap *map = nullptr, bool *mapped = nullptr);
 
-// Whether count_matching_pixels, finding the first and last strip of the
-// selection selected in full, asks GIMP whether the selection's whole box is
-// (and then reads no more of the selection). Off by default: GIMP's pass
-// over the box costs about what it saves. count_pixels.cc.
-void count_asks_gimp_about_full_box(bool ask);
-
 // Builds the measurement dialog from `state` (whose count_in_host and
 // image_dpi ask the run's drawable and image), runs it and returns when the
 // user closes it; the edited values are then in state->settings. Returns at
