@@ -6,6 +6,6 @@ if(NOT HAVE_GIMP3)
 endif()
 
 add_executable(bench_blenvex3_baseline ${CMAKE_CURRENT_SOURCE_DIR}/baseline3_plugin.cc)
-target_link_libraries(bench_blenvex3_baseline PRIVATE PkgConfig::GIMP3)
+target_link_libraries(bench_blenvex3_baseline PRIVATE gimp3_plugin PkgConfig::GIMP3)
 set_target_properties(bench_blenvex3_baseline PROPERTIES
   RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/plugins-gimp3)

@@ -32,6 +32,7 @@
 #include "area_measure/core/colour_rule.h"
 #include "area_measure/core/regions.h"
 #include "area_measure/gimp3/tile_strips.h"
+#include "babl_formats/babl_formats.h"
 
 namespace {
 
@@ -44,16 +45,16 @@ struct MaskRead {
 };
 
 MaskRead mask_read_for(const Babl *own) {
-  if (own != nullptr && babl_format_get_n_components(own) == 1) {
-    const Babl *type = babl_format_get_type(own, 0);
-    const struct {
-      const char *name;
-      MaskValue value;
-    } known[] = {{"u8", MaskValue::kU8},       {"u16", MaskValue::kU16},
-                 {"u32", MaskValue::kU32},     {"half", MaskValue::kHalf},
-                 {"float", MaskValue::kFloat}, {"double", MaskValue::kDouble}};
+  const PixelFormat mask = pixel_format_of(own);
+  const struct {
+    SampleType sample;
+    MaskValue value;
+  } known[] = {{SampleType::kU8, MaskValue::kU8},       {SampleType::kU16, MaskValue::kU16},
+               {SampleType::kU32, MaskValue::kU32},     {SampleType::kHalf, MaskValue::kHalf},
+               {SampleType::kFloat, MaskValue::kFloat}, {SampleType::kDouble, MaskValue::kDouble}};
+  if (mask.channels == 1) {
     for (const auto &k : known)
-      if (type == babl_type(k.name)) return {own, k.value, babl_format_get_bytes_per_pixel(own)};
+      if (mask.type == k.sample) return {own, k.value, mask.bytes};
   }
   return {babl_format("Y float"), MaskValue::kFloat, 4};
 }
@@ -61,12 +62,12 @@ MaskRead mask_read_for(const Babl *own) {
 // The floating-point sample type of a format's channels, or false for an
 // integer one (compared exactly).
 bool float_sample_of(const Babl *format, FloatSample *type) {
-  const Babl *t = babl_format_get_type(format, 0);
-  if (t == babl_type("half"))
+  const SampleType sample = pixel_format_of(format).type;
+  if (sample == SampleType::kHalf)
     *type = FloatSample::kHalf;
-  else if (t == babl_type("float"))
+  else if (sample == SampleType::kFloat)
     *type = FloatSample::kFloat;
-  else if (t == babl_type("double"))
+  else if (sample == SampleType::kDouble)
     *type = FloatSample::kDouble;
   else
     return false;

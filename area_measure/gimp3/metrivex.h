@@ -2,7 +2,7 @@
 // metrivex for GIMP 3: the host-side pieces (the run function of "area",
 // the count over GeglBuffers, the settings kept in a global parasite, the
 // GTK 3 dialog over the run state of measure_state.h). The GObject part
-// that registers the procedure lives in plugin.cc alone, so tests can link
+// that registers the procedure lives in main.cc alone, so tests can link
 // everything else against stand-ins for libgimp.
 #pragma once
 

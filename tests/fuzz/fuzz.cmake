@@ -114,6 +114,7 @@ if(HAVE_GEGL)
       ${PROJECT_SOURCE_DIR}/edge_smooth/gegl/blenvex_process.cc
       ${PROJECT_SOURCE_DIR}/edge_smooth/core/pixel_rule.cc
       ${PROJECT_SOURCE_DIR}/edge_smooth/core/pixel_rule_deep.cc
+      ${EDGE_SMOOTH_BABL_SOURCES}
     LIBS PkgConfig::GEGL)
 endif()
 
