@@ -28,7 +28,6 @@
 #include <mutex>
 #include <vector>
 
-#include "area_measure/core/area_core.h"
 #include "batch_engine/output_file.h"
 #include "edge_smooth/core/pixel_rule.h"
 
@@ -546,77 +545,4 @@ bool smooth_to_memory(const Opened &in, const char *suffix, Edges edges, std::st
   return !damaged(in, why);
 }
 
-bool count_colour(const Opened &in, std::uint8_t r, std::uint8_t g, std::uint8_t b,
-                  std::int64_t *count, std::string *why) {
-  if (in.type != ChannelType::kU8 && in.type != ChannelType::kU16) {
-    *why = "samples of more than 16 bits";
-    return false;
-  }
-  const int width = in.image.width(), height = in.image.height(), bands = in.bands;
-  const bool wide = in.type == ChannelType::kU16;
-  const int sample = wide ? 2 : 1;
-  const int colours = bands >= 3 ? 3 : 1;
-  // The colour in the image's own format; a grey image has only greys.
-  std::uint8_t target[6];
-  const std::uint8_t rgb[3] = {r, g, b};
-  for (int c = 0; c < colours; ++c) {
-    if (wide) {
-      const std::uint16_t v = static_cast<std::uint16_t>(rgb[c] * 257);
-      std::memcpy(target + 2 * c, &v, 2);
-    } else {
-      target[c] = rgb[c];
-    }
-  }
-  const bool countable = colours == 3 || (r == g && g == b);
-  // Strips of about a megabyte, top to bottom, as the sequential read wants.
-  // At most 64 rows a request, however narrow the image: libvips is slow on
-  // tall requests over a damaged GIF (all 34091 rows of a 46-byte one, 6
-  // pixels wide, in one request took 11 s; in strips of 64 rows, 0.25 s).
-  const int strip =
-      std::max(1, std::min({height, 64, (1 << 20) / std::max(1, width * in.pixel_bytes)}));
-  std::int64_t n = 0;
-  try {
-    vips::VRegion region = vips::VRegion::new_from_image(in.image);
-    for (int top = 0; top < height; top += strip) {
-      const int rows = std::min(strip, height - top);
-      region.prepare(0, top, width, rows);
-      if (!countable) continue;
-      for (int y = top; y < top + rows; ++y) {
-        const std::uint8_t *p = region.addr(0, y);
-        if (!wide && bands >= 3)
-          n += count_row_matches(p, nullptr, width, bands, r, g, b);
-        else
-          n +=
-              count_row_matches_format(p, nullptr, width, in.pixel_bytes, colours * sample, target);
-      }
-    }
-  } catch (const vips::VError &) {
-    *why = damage_reason();
-    return false;
-  }
-  if (damaged(in, why)) return false;
-  *count = n;
-  return true;
-}
-
 bool input_damaged(const Opened &in, std::string *why) { return damaged(in, why); }
-
-int read_for_fuzzing(const std::uint8_t *data, std::size_t size) {
-  static const bool started = engine_init("vex-engine-fuzz", 1);
-  if (!started) return 1;
-  Opened in = open_memory(data, size, "input");
-  if (in.verdict != Verdict::kDirect) return 1;
-  std::int64_t n = 0;
-  std::string why;
-  if (!count_colour(in, 0, 0, 0, &n, &why)) return 1;
-  // A second pass, and a third with the edges wrapped (the image read into
-  // memory first): the sequential read allows one each.
-  Opened again = open_memory(data, size, "input");
-  if (again.verdict != Verdict::kDirect) return 1;
-  std::string png;
-  if (!smooth_to_memory(again, ".png", Edges(), &png, &why)) return 1;
-  Opened tile = open_memory(data, size, "input");
-  if (tile.verdict != Verdict::kDirect) return 1;
-  return smooth_to_memory(tile, ".png", Edges{EdgeMode::kWrap, EdgeMode::kWrap}, &png, &why) ? 0
-                                                                                             : 1;
-}

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The direct engine's image side: reading a file (or bytes) with libvips the
-// way the GIMP route would see it, smoothing it with blenvex's row
-// functions into an output file that appears whole or not at all, and
-// counting the pixels of one colour with metrivex's row count.
+// way the GIMP route would see it, and smoothing it with blenvex's row
+// functions into an output file that appears whole or not at all (the
+// measuring is measure.h's).
 //
 // Images stream through libvips in strips, so memory follows the width of an
 // image, not its height. Nothing here includes a GIMP header.
@@ -65,22 +65,6 @@ bool smooth_to_file(const Opened &in, const std::string &dest, Edges edges, std:
 bool smooth_to_memory(const Opened &in, const char *suffix, Edges edges, std::string *bytes,
                       std::string *why);
 
-// Counts the pixels whose colour is (r, g, b), alpha ignored; a grey pixel
-// v has the colour (v, v, v). 16-bit samples are compared with the colour
-// in 16 bits (v * 257), as GIMP converts the foreground colour to the
-// layer's format. `why` is set when the input turns out damaged while it is
-// read; other sample types are not counted (false, `why` says so).
-bool count_colour(const Opened &in, std::uint8_t r, std::uint8_t g, std::uint8_t b,
-                  std::int64_t *count, std::string *why);
-
 // Whether `in` turned out damaged while its pixels were read (libvips
-// killed the image or left an error); `why` then says how. For passes over
-// the pixels other than count_colour's.
+// killed the image or left an error); `why` then says how.
 bool input_damaged(const Opened &in, std::string *why);
-
-// Entry point for fuzzing the reading (starts libvips on its first call):
-// opens the bytes as the engine opens a file, and when it is an image the engine reads, reads every
-// pixel twice, once counting and twice smoothing into a PNG in memory (the edges repeated, then
-// wrapped). Returns 0 when the bytes are an image read whole, 1 otherwise; never crashes on any
-// bytes.
-int read_for_fuzzing(const std::uint8_t *data, std::size_t size);

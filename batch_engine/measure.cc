@@ -58,25 +58,54 @@ std::string colour_name(const Rgb &c) {
   return buf;
 }
 
+namespace {
+
+// The rows of one request: strips of about a megabyte, top to bottom, as
+// the sequential read wants. At most 64 rows a request, however narrow the
+// image: libvips is slow on tall requests over a damaged GIF (all 34091
+// rows of a 46-byte one, 6 pixels wide, in one request took 11 s; in strips
+// of 64 rows, 0.25 s).
+int strip_rows(const Opened &in) {
+  const int width = in.image.width(), height = in.image.height();
+  return std::max(1, std::min({height, 64, (1 << 20) / std::max(1, width * in.pixel_bytes)}));
+}
+
+// A colour's channels in the image's own format, appended to `bytes`: its
+// first `channels` of red, green and blue, each v * 257 in 16 bits (as GIMP
+// converts the foreground colour to the layer's format).
+void append_target(const Rgb &colour, int channels, bool wide, std::vector<std::uint8_t> *bytes) {
+  for (int ch = 0; ch < channels; ++ch) {
+    const std::uint8_t v = colour[static_cast<std::size_t>(ch)];
+    if (!wide) {
+      bytes->push_back(v);
+      continue;
+    }
+    const std::uint16_t v16 = static_cast<std::uint16_t>(v * 257);
+    std::uint8_t b[2];
+    std::memcpy(b, &v16, 2);
+    bytes->insert(bytes->end(), b, b + 2);
+  }
+}
+
+}  // namespace
+
 bool measure_colours(const Opened &in, const std::vector<Rgb> &colours, bool regions,
                      const MeasureRule &rule, std::vector<ColourMeasure> *out, std::string *why) {
   if (in.type != ChannelType::kU8 && in.type != ChannelType::kU16) {
     *why = "samples of more than 16 bits";
     return false;
   }
-  const int width = in.image.width(), height = in.image.height(), bands = in.bands;
+  const int width = in.image.width(), height = in.image.height();
   const bool wide = in.type == ChannelType::kU16;
-  const int sample = wide ? 2 : 1;
-  const int channels = bands >= 3 ? 3 : 1;
-  const int colour_bytes = channels * sample;
+  const int channels = in.bands >= 3 ? 3 : 1;
+  const int colour_bytes = channels * (wide ? 2 : 1);
   const bool tolerant = rule.tolerance > 0;
   const bool drop_small = rule.min_region > 1;
   const bool label = regions || drop_small;
 
   // The distinct colours a pixel of this image can have, in the image's own
-  // format (16-bit: v * 257, as GIMP converts the foreground colour); a grey
-  // image has only greys, but with a tolerance a grey can be near any
-  // colour. Class k + 1 is distinct colour k.
+  // format; a grey image has only greys, but with a tolerance a grey can be
+  // near any colour. Class k + 1 is distinct colour k.
   std::vector<std::uint8_t> targets, rgb;
   std::vector<int> class_of(colours.size(), 0);  // 0: cannot occur here
   std::vector<Rgb> distinct;
@@ -91,16 +120,7 @@ bool measure_colours(const Opened &in, const std::vector<Rgb> &colours, bool reg
     distinct.push_back(c);
     rgb.insert(rgb.end(), c.begin(), c.end());
     class_of[i] = static_cast<int>(distinct.size());
-    for (int ch = 0; ch < channels; ++ch) {
-      if (wide) {
-        const std::uint16_t v = static_cast<std::uint16_t>(c[static_cast<std::size_t>(ch)] * 257);
-        std::uint8_t b[2];
-        std::memcpy(b, &v, 2);
-        targets.insert(targets.end(), b, b + 2);
-      } else {
-        targets.push_back(c[static_cast<std::size_t>(ch)]);
-      }
-    }
+    append_target(c, channels, wide, &targets);
   }
   const int n = static_cast<int>(distinct.size());
   ColourRule colour_rule;
@@ -109,52 +129,35 @@ bool measure_colours(const Opened &in, const std::vector<Rgb> &colours, bool reg
     return false;
   }
 
+  // Each row's pixels sorted into classes (only when they are labelled or
+  // the rule needs them) and counted per class.
   std::vector<std::int64_t> counts(static_cast<std::size_t>(n), 0);
-  std::vector<std::uint32_t> classes;
-  std::vector<std::uint8_t> flags;
+  std::vector<std::uint32_t> classes(label || tolerant ? static_cast<std::size_t>(width) : 0);
+  std::uint32_t *row_classes = classes.empty() ? nullptr : classes.data();
   RegionLabeller labeller;
-  // One exact colour is matched as flags, all else sorted into classes.
-  const bool single = n == 1 && !tolerant;
-  if (label) {
+  if (label)
     region_labeller_start(labeller, width, regions ? RegionKeep::kKeep : RegionKeep::kCount,
                           rule.min_region, static_cast<std::uint32_t>(n));
-    if (single) flags.resize(static_cast<std::size_t>(width));
-  }
-  if (!single) classes.resize(static_cast<std::size_t>(width));
-
-  // Strips as count_colour reads them: about a megabyte, at most 64 rows.
-  const int strip =
-      std::max(1, std::min({height, 64, (1 << 20) / std::max(1, width * in.pixel_bytes)}));
+  const int strip = strip_rows(in);
   try {
     vips::VRegion region = vips::VRegion::new_from_image(in.image);
     for (int top = 0; top < height; top += strip) {
       const int rows = std::min(strip, height - top);
       region.prepare(0, top, width, rows);
+      if (n == 0) continue;  // no colour this image can hold: nothing counts
       for (int y = top; y < top + rows; ++y) {
         const std::uint8_t *p = region.addr(0, y);
-        if (n == 0) {
-          continue;  // no colour this image can hold: nothing counts
-        } else if (tolerant) {
-          if (wide)
-            colour_rule_classify_row16(colour_rule, reinterpret_cast<const std::uint16_t *>(p),
-                                       nullptr, width, in.pixel_bytes / 2, channels, classes.data(),
-                                       counts.data());
-          else
-            colour_rule_classify_row8(colour_rule, p, nullptr, width, in.pixel_bytes, channels,
-                                      classes.data(), counts.data());
-          if (label) region_labeller_add_classes(labeller, classes.data());
-        } else if (single && label) {
-          counts[0] += mark_row_matches_format(p, nullptr, width, in.pixel_bytes, colour_bytes,
-                                               targets.data(), flags.data());
-          region_labeller_add_flags(labeller, flags.data());
-        } else if (single) {
-          counts[0] += count_row_matches_format(p, nullptr, width, in.pixel_bytes, colour_bytes,
-                                                targets.data());
-        } else {
+        if (!tolerant)
           classify_row_colours(p, width, in.pixel_bytes, colour_bytes, targets.data(), n,
-                               classes.data(), counts.data());
-          if (label) region_labeller_add_classes(labeller, classes.data());
-        }
+                               row_classes, counts.data());
+        else if (wide)
+          colour_rule_classify_row16(colour_rule, reinterpret_cast<const std::uint16_t *>(p),
+                                     nullptr, width, in.pixel_bytes / 2, channels, row_classes,
+                                     counts.data());
+        else
+          colour_rule_classify_row8(colour_rule, p, nullptr, width, in.pixel_bytes, channels,
+                                    row_classes, counts.data());
+        if (label) region_labeller_add_classes(labeller, row_classes);
       }
     }
   } catch (const vips::VError &) {

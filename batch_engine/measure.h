@@ -35,10 +35,13 @@ struct MeasureRule {
 
 // Reads `in` once, top to bottom in strips, and counts for each of
 // `colours` (in that order; a colour given twice is counted once and
-// reported twice) the pixels that are that colour's under `rule`, as
-// count_colour does for one exact colour; with `regions`, also labels
-// them. With tolerance 0 a grey image holds only greys. `why` says what
-// went wrong when it returns false.
+// reported twice) the pixels that are that colour's under `rule`, alpha
+// ignored; with `regions`, also labels them. A grey pixel v has the colour
+// (v, v, v), so with tolerance 0 a grey image holds only greys; 16-bit
+// samples are compared with the colour in 16 bits (v * 257), as GIMP
+// converts the foreground colour to the layer's format. Other sample types
+// are not measured. `why` says what went wrong when it returns false (the
+// input also turns out damaged while it is read).
 bool measure_colours(const Opened &in, const std::vector<Rgb> &colours, bool regions,
                      const MeasureRule &rule, std::vector<ColourMeasure> *out, std::string *why);
 

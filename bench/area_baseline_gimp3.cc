@@ -7,8 +7,7 @@
 // converts the
 // foreground colour to the drawable's format as the count does;
 // "bench-area-baseline-layer" does the same without the selection, the
-// least any count of those bounds must read (all a count needs when the
-// selection is one rectangle selected in full). Timing "area" against them
+// least any count of those bounds must read. Timing "area" against them
 // shows what the count costs on top of the host's transfers. Links the same
 // libraries as metrivex (libgimpui and GTK 3 too), so that starting either
 // costs the same.
@@ -18,16 +17,8 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "area_measure/core/area_core.h"
-
-#define BASELINE_TYPE (baseline_get_type())
-G_DECLARE_FINAL_TYPE(Baseline, baseline, BASELINE, PLUG_IN, GimpPlugIn)
-
-struct _Baseline {
-  GimpPlugIn parent_instance;
-};
-
-G_DEFINE_TYPE(Baseline, baseline, GIMP_TYPE_PLUG_IN)
+#include "area_measure/gimp3/tile_strips.h"
+#include "gimp3_plugin/gimp3_plugin.h"
 
 namespace {
 
@@ -113,27 +104,11 @@ GList *baseline_query_procedures(GimpPlugIn *) {
 
 GimpProcedure *baseline_create_procedure(GimpPlugIn *plug_in, const gchar *name) {
   if (g_strcmp0(name, kProcedure) != 0 && g_strcmp0(name, kLayerProcedure) != 0) return nullptr;
-  GimpProcedure *procedure = gimp_image_procedure_new(plug_in, name, GIMP_PDB_PROC_TYPE_PLUGIN,
-                                                      baseline_run, nullptr, nullptr);
-  gimp_procedure_set_image_types(procedure, "RGB*");
-  gimp_procedure_set_documentation(procedure, "Reads what metrivex reads, counts nothing",
-                                   "Benchmark baseline for metrivex in GIMP 3.", name);
-  gimp_procedure_set_attribution(procedure, "The metrivex and blenvex developers",
-                                 "The metrivex and blenvex developers", "2026");
-  return procedure;
+  return gimp3_plugin_helper_procedure(plug_in, name, baseline_run, "RGB*",
+                                       "Reads what metrivex reads, counts nothing",
+                                       "Benchmark baseline for metrivex in GIMP 3.", "2026");
 }
-
-gboolean baseline_set_i18n(GimpPlugIn *, const gchar *, gchar **, gchar **) { return FALSE; }
 
 }  // namespace
 
-static void baseline_class_init(BaselineClass *klass) {
-  GimpPlugInClass *plug_in_class = GIMP_PLUG_IN_CLASS(klass);
-  plug_in_class->query_procedures = baseline_query_procedures;
-  plug_in_class->create_procedure = baseline_create_procedure;
-  plug_in_class->set_i18n = baseline_set_i18n;
-}
-
-static void baseline_init(Baseline *) {}
-
-GIMP_MAIN(BASELINE_TYPE)
+GIMP3_PLUG_IN(baseline_query_procedures, baseline_create_procedure, gimp3_plugin_no_catalogues)

@@ -21,6 +21,8 @@
 
 #include <libgimp/gimp.h>
 
+#include "lib/gimp2_bench_plugin.h"
+
 namespace {
 
 #ifndef BASELINE_PROCEDURE
@@ -90,21 +92,16 @@ void read_rows(GimpDrawable *drawable, gint32 image_id, bool size_cache) {
 
 void run(const gchar *name, gint nparams, const GimpParam *param, gint *nreturn_vals,
          GimpParam **return_vals) {
-  static GimpParam values[1];
-  *nreturn_vals = 1;
-  *return_vals = values;
   GimpPDBStatusType status = GIMP_PDB_CALLING_ERROR;
   if (nparams == 4 && std::strcmp(name, kProcedureName) == 0 &&
-      gimp_item_is_valid(param[2].data.d_drawable) &&
-      gimp_item_is_drawable(param[2].data.d_drawable) &&
+      bench_drawable_named(param[2].data.d_drawable) &&
       gimp_drawable_bpp(param[2].data.d_drawable) >= 3) {
     GimpDrawable *drawable = gimp_drawable_get(param[2].data.d_drawable);
     read_rows(drawable, param[1].data.d_image, param[3].data.d_int32 != 0);
     gimp_drawable_detach(drawable);
     status = GIMP_PDB_SUCCESS;
   }
-  values[0].type = GIMP_PDB_STATUS;
-  values[0].data.d_status = status;
+  bench_answer(status, nreturn_vals, return_vals);
 }
 
 }  // namespace

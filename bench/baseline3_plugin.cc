@@ -21,6 +21,8 @@
 
 #include <libgimp/gimp.h>
 
+#include "gimp3_plugin/gimp3_plugin.h"
+
 namespace {
 
 constexpr char kBaseline[] = "plug-in-bench-blenvex-baseline";
@@ -146,45 +148,17 @@ GimpValueArray *run(GimpProcedure *procedure, GimpRunMode, GimpImage *image,
 
 }  // namespace
 
-extern "C" {
-
-#define BASELINE_TYPE (baseline_get_type())
-G_DECLARE_FINAL_TYPE(Baseline, baseline, BASELINE, PLUG_IN, GimpPlugIn)
-
-struct _Baseline {
-  GimpPlugIn parent_instance;
-};
-
-G_DEFINE_TYPE(Baseline, baseline, GIMP_TYPE_PLUG_IN)
-
 static GList *baseline_query_procedures(GimpPlugIn *) {
   return g_list_append(g_list_append(nullptr, g_strdup(kBaseline)), g_strdup(kFill));
 }
 
 static GimpProcedure *baseline_create_procedure(GimpPlugIn *plug_in, const gchar *name) {
-  GimpProcedure *p =
-      gimp_image_procedure_new(plug_in, name, GIMP_PDB_PROC_TYPE_PLUGIN, run, nullptr, nullptr);
-  gimp_procedure_set_image_types(p, "RGB*, GRAY*");
-  gimp_procedure_set_documentation(p, "Benchmark helper for blenvex", "Benchmark only.", name);
-  gimp_procedure_set_attribution(p, "The metrivex and blenvex developers",
-                                 "The metrivex and blenvex developers", "2026");
+  GimpProcedure *p = gimp3_plugin_helper_procedure(
+      plug_in, name, run, "RGB*, GRAY*", "Benchmark helper for blenvex", "Benchmark only.", "2026");
   if (std::string(name) == kFill)
     gimp_procedure_add_int_argument(p, "pattern", "Pattern", "0 pixel art, 1 noise", 0, 1, 0,
                                     G_PARAM_READWRITE);
   return p;
 }
 
-static gboolean baseline_set_i18n(GimpPlugIn *, const gchar *, gchar **, gchar **) { return FALSE; }
-
-static void baseline_class_init(BaselineClass *klass) {
-  GimpPlugInClass *c = GIMP_PLUG_IN_CLASS(klass);
-  c->query_procedures = baseline_query_procedures;
-  c->create_procedure = baseline_create_procedure;
-  c->set_i18n = baseline_set_i18n;
-}
-
-static void baseline_init(Baseline *) {}
-
-}  // extern "C"
-
-GIMP_MAIN(BASELINE_TYPE)
+GIMP3_PLUG_IN(baseline_query_procedures, baseline_create_procedure, gimp3_plugin_no_catalogues)

@@ -14,6 +14,8 @@
 
 #include <libgimp/gimp.h>
 
+#include "lib/gimp2_bench_plugin.h"
+
 namespace {
 
 constexpr char kProcedureName[] = "bench_blenvex_baseline";
@@ -61,13 +63,9 @@ void copy_through_shadow(GimpDrawable *drawable) {
 
 void run(const gchar *name, gint nparams, const GimpParam *param, gint *nreturn_vals,
          GimpParam **return_vals) {
-  static GimpParam values[1];
-  *nreturn_vals = 1;
-  *return_vals = values;
   GimpPDBStatusType status = GIMP_PDB_CALLING_ERROR;
   if (nparams >= 3 && std::strcmp(name, kProcedureName) == 0 &&
-      gimp_item_is_valid(param[2].data.d_drawable) &&
-      gimp_item_is_drawable(param[2].data.d_drawable)) {
+      bench_drawable_named(param[2].data.d_drawable)) {
     GimpDrawable *drawable = gimp_drawable_get(param[2].data.d_drawable);
     gimp_progress_init("Copying...");
     gimp_tile_cache_ntiles(2 * (drawable->width / gimp_tile_width()) + 2);
@@ -75,8 +73,7 @@ void run(const gchar *name, gint nparams, const GimpParam *param, gint *nreturn_
     gimp_drawable_detach(drawable);
     status = GIMP_PDB_SUCCESS;
   }
-  values[0].type = GIMP_PDB_STATUS;
-  values[0].data.d_status = status;
+  bench_answer(status, nreturn_vals, return_vals);
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 // or the smallest region on a 4096x4096 layer: the recount from the keys
 // its last count kept (difference_map_count), beside a pass that only reads
 // the same keys (the floor); and the first count's own cost of the keys,
-// on top of the exact match, for 8-bit RGBA rows (mark_row_matches and
+// on top of the exact match, for 8-bit RGBA rows (count_row_matches and
 // key_memo8, as the adapters do). The layer is a made-up scan: paper, five
 // shapes of a legend colour, every channel of every pixel moved by up to
 // 12 at random (hundreds of thousands of colours, as a scan has).
@@ -56,7 +56,7 @@ void keys_of_scan(DifferenceMap &map) {
   const std::vector<std::uint8_t> &p = scan();
   for (int y = 0; y < kSize; ++y) {
     const std::uint8_t *row = &p[static_cast<std::size_t>(y) * kSize * 4];
-    mark_row_matches(row, nullptr, kSize, 4, kLegend[0], kLegend[1], kLegend[2], hits.data());
+    count_row_matches(row, nullptr, kSize, {4, 3, {}}, kLegend, hits.data());
     std::uint16_t *keys = &map.keys[static_cast<std::size_t>(y) * kSize];
     for (int x = 0; x < kSize; ++x) keys[x] = hits[x] ? kKeyExact : key_memo8(memo, row + 4 * x);
   }
@@ -115,9 +115,8 @@ void BM_ExactMatch(benchmark::State &state) {
   std::vector<std::uint8_t> hits(kSize);
   for (auto _ : state)
     for (int y = 0; y < kSize; ++y)
-      benchmark::DoNotOptimize(mark_row_matches(&p[static_cast<std::size_t>(y) * kSize * 4],
-                                                nullptr, kSize, 4, kLegend[0], kLegend[1],
-                                                kLegend[2], hits.data()));
+      benchmark::DoNotOptimize(count_row_matches(&p[static_cast<std::size_t>(y) * kSize * 4],
+                                                 nullptr, kSize, {4, 3, {}}, kLegend, hits.data()));
 }
 BENCHMARK(BM_ExactMatch)->Unit(benchmark::kMillisecond);
 

@@ -8,14 +8,11 @@
 # gimp-console-3.0 process, a throw-away profile, one SIZE x SIZE RGBA image
 # (default 4096) per precision: 8-bit and 16-bit integer and float, all
 # non-linear, all of the counted colour but for a rectangle of another one.
-# Three selections, each starting and ending inside tiles:
-#   rectangle    one rectangle selected in full (the floor is "layer" only
-#                with count_asks_gimp_about_full_box on, which is off by
-#                default: then the selection is read throughout);
-#   soft-top     the same with one partly selected pixel in its first row
-#                (the selection is read throughout: the floor is "both");
-#   soft-inside  the same with that pixel in the middle (GIMP is asked about
-#                the box and says no; then the selection is read throughout).
+# Three selections, each starting and ending inside tiles, each read
+# throughout (the floor is "both"):
+#   rectangle    one rectangle selected in full;
+#   soft-top     the same with one partly selected pixel in its first row;
+#   soft-inside  the same with that pixel in the middle.
 # For each: one untimed call of each, then ROUNDS rounds of the three, the
 # order rotating from round to round, every call timed with (gettimeofday);
 # every area returned is checked against the count worked out from the two

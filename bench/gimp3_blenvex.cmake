@@ -5,4 +5,5 @@ if(NOT HAVE_GIMP3)
   return()
 endif()
 
-add_bench_plugin(bench_blenvex3_baseline 3 ${CMAKE_CURRENT_SOURCE_DIR}/baseline3_plugin.cc)
+add_bench_plugin(bench_blenvex3_baseline 3 ${CMAKE_CURRENT_SOURCE_DIR}/baseline3_plugin.cc
+  gimp3_plugin)

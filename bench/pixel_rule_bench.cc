@@ -73,10 +73,11 @@ void set_counters(benchmark::State &state) {
   state.SetItemsProcessed(state.iterations() * kWidth);
 }
 
-void BM_SmoothRow(benchmark::State &state, Input input, int bpp, bool alpha) {
-  const auto rows = make_rows(input, bpp, alpha);
+// Times `row` over the prepared rows of `bpp` bytes a pixel, a new window of
+// three rows on every call.
+void time_rows(benchmark::State &state, const std::vector<std::vector<std::uint8_t>> &rows, int bpp,
+               SmoothRowFn row) {
   std::vector<std::uint8_t> out(padded_row_bytes(kWidth, bpp));
-  const SmoothRowFn row = select_smooth_row(bpp, alpha);
   int y = 0;
   for (auto _ : state) {
     row(rows[y].data(), rows[(y + 1) % kRows].data(), rows[(y + 2) % kRows].data(), 0, kWidth,
@@ -86,6 +87,10 @@ void BM_SmoothRow(benchmark::State &state, Input input, int bpp, bool alpha) {
     y = (y + 1) % kRows;
   }
   set_counters(state);
+}
+
+void BM_SmoothRow(benchmark::State &state, Input input, int bpp, bool alpha) {
+  time_rows(state, make_rows(input, bpp, alpha), bpp, select_smooth_row(bpp, alpha));
 }
 
 void BM_Memcpy(benchmark::State &state, int bpp) {
@@ -120,18 +125,8 @@ std::vector<std::vector<std::uint8_t>> widen_rows(
 
 template <typename T>
 void BM_SmoothRowDeep(benchmark::State &state, Input input, ChannelType type) {
-  const auto rows = widen_rows<T>(make_rows(input, 4, true), 4);
-  std::vector<std::uint8_t> out(padded_row_bytes(kWidth, 4 * int(sizeof(T))));
-  const SmoothRowFn row = select_smooth_row_for(type, 4, true);
-  int y = 0;
-  for (auto _ : state) {
-    row(rows[y].data(), rows[(y + 1) % kRows].data(), rows[(y + 2) % kRows].data(), 0, kWidth,
-        out.data());
-    benchmark::DoNotOptimize(out.data());
-    benchmark::ClobberMemory();
-    y = (y + 1) % kRows;
-  }
-  set_counters(state);
+  time_rows(state, widen_rows<T>(make_rows(input, 4, true), 4), 4 * int(sizeof(T)),
+            select_smooth_row_for(type, 4, true));
 }
 
 struct LayoutName {

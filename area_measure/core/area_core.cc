@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -160,226 +161,139 @@ std::int32_t parse_entry_value(const char *text) {
 
 namespace {
 
-// One row, pixel size and mask presence fixed at compile time so the loop
-// body is a handful of compares with no branch the vectoriser has to keep.
-// A row holds fewer than 2^31 pixels, so a 32-bit tally per row suffices.
-// With Mark, hits[j] is also set to 1 for each pixel that counts, 0 for the
-// others.
+// Each kernel below has the mask's presence (Masked) and the marking of
+// hits (Mark) fixed at compile time, so that its loop holds no branch on
+// either; with_row_flags picks the instance. A row holds fewer than 2^31
+// pixels, so a 32-bit tally per row suffices. The kernels are not inlined
+// into their caller: a loop of their own is laid out as a loop (inlined
+// into the one large matcher, the float loop was left unaligned and ran at
+// half its speed).
+template <typename Kernel>
+std::int64_t with_row_flags(const std::uint8_t *mask, const std::uint8_t *hits, Kernel kernel) {
+  using Yes = std::true_type;
+  using No = std::false_type;
+  if (mask != nullptr) return hits != nullptr ? kernel(Yes{}, Yes{}) : kernel(Yes{}, No{});
+  return hits != nullptr ? kernel(No{}, Yes{}) : kernel(No{}, No{});
+}
+
+// The loop of every kernel: pixels `from` to `to` (excluded), each of which
+// counts when matches(j) is 1 and, with Masked, it is selected; with Mark,
+// hits[j] says whether it counted.
+template <bool Masked, bool Mark, typename Matches>
+std::uint32_t tally(int from, int to, const std::uint8_t *mask, std::uint8_t *hits,
+                    Matches matches) {
+  std::uint32_t n = 0;
+  for (int j = from; j < to; ++j) {
+    std::uint32_t hit = matches(j);
+    if constexpr (Masked) hit &= mask[j] != 0;
+    if constexpr (Mark) hits[j] = static_cast<std::uint8_t>(hit);
+    n += hit;
+  }
+  return n;
+}
+
+// 8-bit RGB (Bpp 3) and RGBA (Bpp 4): each pixel is compared as one 32-bit
+// word with the byte after its colour masked off (alpha for RGBA, the next
+// pixel's red for RGB). The last RGB pixel has no byte after it in the row,
+// so it is compared bytewise.
 template <int Bpp, bool Masked, bool Mark>
-std::int64_t count_row(const std::uint8_t *pixels, const std::uint8_t *mask, int width,
-                       std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t *hits) {
-  // Each pixel is compared as one 32-bit word with the byte after its colour
-  // masked off (alpha for RGBA, the next pixel's red for RGB). The last RGB
-  // pixel has no byte after it in the row, so it is compared bytewise.
-  const std::uint8_t target_bytes[4] = {r, g, b, 0};
+[[gnu::noinline]] std::int64_t match_rgb8(const std::uint8_t *pixels, const std::uint8_t *mask,
+                                          int width, const std::uint8_t *colour,
+                                          std::uint8_t *hits) {
+  const std::uint8_t target_bytes[4] = {colour[0], colour[1], colour[2], 0};
   const std::uint8_t keep_bytes[4] = {0xff, 0xff, 0xff, 0};
   std::uint32_t target, keep;
   std::memcpy(&target, target_bytes, 4);
   std::memcpy(&keep, keep_bytes, 4);
   const int words = Bpp == 4 ? width : width - 1;
-  std::uint32_t n = 0;
-  for (int j = 0; j < words; ++j) {
+  std::uint32_t n = tally<Masked, Mark>(0, words, mask, hits, [&](int j) -> std::uint32_t {
     std::uint32_t v;
     std::memcpy(&v, pixels + Bpp * j, 4);
-    std::uint32_t hit = ((v ^ target) & keep) == 0;
-    if constexpr (Masked) hit &= mask[j] != 0;
-    if constexpr (Mark) hits[j] = static_cast<std::uint8_t>(hit);
-    n += hit;
-  }
-  if constexpr (Bpp == 3) {
-    if (width <= 0) return n;
-    const int j = width - 1;
-    const std::uint8_t *p = pixels + 3 * j;
-    const bool hit = (!Masked || mask[j] != 0) && p[0] == r && p[1] == g && p[2] == b;
-    if constexpr (Mark) hits[j] = hit;
-    n += hit;
-  }
+    return ((v ^ target) & keep) == 0;
+  });
+  if constexpr (Bpp == 3)
+    n += tally<Masked, Mark>(width - 1, width, mask, hits, [&](int j) -> std::uint32_t {
+      const std::uint8_t *p = pixels + 3 * j;
+      return p[0] == colour[0] && p[1] == colour[1] && p[2] == colour[2];
+    });
   return n;
 }
 
-// Any other pixel size of at least 3 bytes, stride chosen at run time.
-std::int64_t count_row_any(const std::uint8_t *pixels, const std::uint8_t *mask, int width, int bpp,
-                           std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t *hits) {
-  std::int64_t n = 0;
-  for (int j = 0; j < width; ++j) {
-    const std::uint8_t *p = pixels + static_cast<std::ptrdiff_t>(bpp) * j;
-    const bool hit = (mask == nullptr || mask[j] != 0) && p[0] == r && p[1] == g && p[2] == b;
-    if (hits != nullptr) hits[j] = hit;
-    n += hit;
-  }
-  return n;
-}
-
-template <bool Mark>
-std::int64_t count_row_rgb(const std::uint8_t *pixels, const std::uint8_t *mask, int width, int bpp,
-                           std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t *hits) {
-  if (width <= 0) return 0;
-  if (bpp < 3) {
-    if constexpr (Mark) std::memset(hits, 0, static_cast<std::size_t>(width));
-    return 0;
-  }
-  if (bpp == 3)
-    return mask ? count_row<3, true, Mark>(pixels, mask, width, r, g, b, hits)
-                : count_row<3, false, Mark>(pixels, mask, width, r, g, b, hits);
-  if (bpp == 4)
-    return mask ? count_row<4, true, Mark>(pixels, mask, width, r, g, b, hits)
-                : count_row<4, false, Mark>(pixels, mask, width, r, g, b, hits);
-  return count_row_any(pixels, mask, width, bpp, r, g, b, Mark ? hits : nullptr);
-}
-
-}  // namespace
-
-std::int64_t count_row_matches(const std::uint8_t *pixels, const std::uint8_t *mask, int width,
-                               int bpp, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-  return count_row_rgb<false>(pixels, mask, width, bpp, r, g, b, nullptr);
-}
-
-std::int64_t mark_row_matches(const std::uint8_t *pixels, const std::uint8_t *mask, int width,
-                              int bpp, std::uint8_t r, std::uint8_t g, std::uint8_t b,
-                              std::uint8_t *hits) {
-  return count_row_rgb<true>(pixels, mask, width, bpp, r, g, b, hits);
-}
-
-namespace {
-
-// One row of pixels made of three colour channels of ChannelBytes bytes each
-// and, with Alpha, a fourth channel that is skipped. The colour is compared
-// with a fixed-size memcmp, which the compiler turns into a few word
-// compares, and the mask is folded in without a branch.
-template <int ChannelBytes, bool Alpha, bool Masked>
-std::int64_t count_row_format(const std::uint8_t *pixels, const std::uint8_t *mask, int width,
-                              const std::uint8_t *target, std::uint8_t *hits) {
+// Three integer colour channels of ChannelBytes bytes each and, with Alpha,
+// a fourth that is skipped. A pixel of 8 bytes (16-bit RGBA) is one 64-bit
+// word, compared with its alpha masked off; other colours are compared with
+// a fixed-size memcmp, which the compiler turns into a few word compares.
+template <int ChannelBytes, bool Alpha, bool Masked, bool Mark>
+[[gnu::noinline]] std::int64_t match_channels(const std::uint8_t *pixels, const std::uint8_t *mask,
+                                              int width, const std::uint8_t *target,
+                                              std::uint8_t *hits) {
   constexpr int kColour = 3 * ChannelBytes;
   constexpr int kPixel = (Alpha ? 4 : 3) * ChannelBytes;
-  std::int64_t n = 0;
   if constexpr (kPixel == 8) {
-    // 16-bit RGBA: each pixel is one 64-bit word, compared with its alpha
-    // masked off, without a branch.
     std::uint8_t target_bytes[8] = {}, keep_bytes[8] = {};
     std::memcpy(target_bytes, target, kColour);
     std::memset(keep_bytes, 0xff, kColour);
     std::uint64_t colour, keep;
     std::memcpy(&colour, target_bytes, 8);
     std::memcpy(&keep, keep_bytes, 8);
-    for (int j = 0; j < width; ++j) {
+    return tally<Masked, Mark>(0, width, mask, hits, [&](int j) -> std::uint32_t {
       std::uint64_t v;
       std::memcpy(&v, pixels + 8 * static_cast<std::ptrdiff_t>(j), 8);
-      std::uint32_t hit = ((v ^ colour) & keep) == 0;
-      if constexpr (Masked) hit &= mask[j] != 0;
-      if (hits != nullptr) hits[j] = static_cast<std::uint8_t>(hit);
-      n += hit;
+      return ((v ^ colour) & keep) == 0;
+    });
+  } else {
+    std::uint8_t colour[kColour];
+    std::memcpy(colour, target, kColour);
+    return tally<Masked, Mark>(0, width, mask, hits, [&](int j) -> std::uint32_t {
+      return std::memcmp(pixels + static_cast<std::ptrdiff_t>(kPixel) * j, colour, kColour) == 0;
+    });
+  }
+}
+
+// Any other integer layout, its sizes at run time.
+template <bool Masked, bool Mark>
+[[gnu::noinline]] std::int64_t match_bytes(const std::uint8_t *pixels, const std::uint8_t *mask,
+                                           int width, int pixel_bytes, int colour_bytes,
+                                           const std::uint8_t *target, std::uint8_t *hits) {
+  return tally<Masked, Mark>(0, width, mask, hits, [&](int j) -> std::uint32_t {
+    return std::memcmp(pixels + static_cast<std::ptrdiff_t>(pixel_bytes) * j, target,
+                       static_cast<std::size_t>(colour_bytes)) == 0;
+  });
+}
+
+// Integer channels, compared exactly: the fast layouts (8-bit RGB and RGBA
+// as words; 16-, 32- and 64-bit RGB and RGBA) and the rest.
+std::int64_t match_integer(const std::uint8_t *pixels, const std::uint8_t *mask, int width,
+                           int pixel_bytes, int colour_bytes, const std::uint8_t *target,
+                           std::uint8_t *hits) {
+  return with_row_flags(mask, hits, [&](auto masked, auto mark) -> std::int64_t {
+    constexpr bool kMasked = decltype(masked)::value, kMark = decltype(mark)::value;
+    const bool alpha = pixel_bytes * 3 == colour_bytes * 4;
+    if (colour_bytes % 3 == 0 && (alpha || pixel_bytes == colour_bytes)) {
+      switch (colour_bytes / 3) {
+        case 1:
+          return alpha ? match_rgb8<4, kMasked, kMark>(pixels, mask, width, target, hits)
+                       : match_rgb8<3, kMasked, kMark>(pixels, mask, width, target, hits);
+        case 2:
+          return alpha
+                     ? match_channels<2, true, kMasked, kMark>(pixels, mask, width, target, hits)
+                     : match_channels<2, false, kMasked, kMark>(pixels, mask, width, target, hits);
+        case 4:
+          return alpha
+                     ? match_channels<4, true, kMasked, kMark>(pixels, mask, width, target, hits)
+                     : match_channels<4, false, kMasked, kMark>(pixels, mask, width, target, hits);
+        case 8:
+          return alpha
+                     ? match_channels<8, true, kMasked, kMark>(pixels, mask, width, target, hits)
+                     : match_channels<8, false, kMasked, kMark>(pixels, mask, width, target, hits);
+        default:
+          break;
+      }
     }
-    return n;
-  }
-  std::uint8_t colour[kColour];
-  std::memcpy(colour, target, kColour);
-  for (int j = 0; j < width; ++j) {
-    bool hit = std::memcmp(pixels + static_cast<std::ptrdiff_t>(kPixel) * j, colour, kColour) == 0;
-    if constexpr (Masked) hit = hit && mask[j] != 0;
-    if (hits != nullptr) hits[j] = hit;
-    n += hit;
-  }
-  return n;
+    return match_bytes<kMasked, kMark>(pixels, mask, width, pixel_bytes, colour_bytes, target,
+                                       hits);
+  });
 }
-
-template <int ChannelBytes, bool Alpha>
-std::int64_t count_row_format_masked(const std::uint8_t *pixels, const std::uint8_t *mask,
-                                     int width, const std::uint8_t *target, std::uint8_t *hits) {
-  return mask ? count_row_format<ChannelBytes, Alpha, true>(pixels, mask, width, target, hits)
-              : count_row_format<ChannelBytes, Alpha, false>(pixels, mask, width, target, hits);
-}
-
-std::int64_t count_row_format_any(const std::uint8_t *pixels, const std::uint8_t *mask, int width,
-                                  int pixel_bytes, int colour_bytes, const std::uint8_t *target,
-                                  std::uint8_t *hits) {
-  std::int64_t n = 0;
-  for (int j = 0; j < width; ++j) {
-    const bool hit = (mask == nullptr || mask[j] != 0) &&
-                     std::memcmp(pixels + static_cast<std::ptrdiff_t>(pixel_bytes) * j, target,
-                                 static_cast<std::size_t>(colour_bytes)) == 0;
-    if (hits != nullptr) hits[j] = hit;
-    n += hit;
-  }
-  return n;
-}
-
-// Selected when any bit but a floating type's sign bit is set: every value
-// except the zeros.
-template <typename Bits, Bits Ignored>
-void mask_row_bits(const void *mask, int width, std::uint8_t *selected) {
-  const auto *bytes = static_cast<const std::uint8_t *>(mask);
-  for (int j = 0; j < width; ++j) {
-    Bits v;
-    std::memcpy(&v, bytes + sizeof(Bits) * static_cast<std::size_t>(j), sizeof v);
-    selected[j] = (v & static_cast<Bits>(~Ignored)) != 0;
-  }
-}
-
-// Every value holds the bit pattern Full.
-template <typename Bits, Bits Full>
-bool mask_bits_all(const void *mask, std::size_t count) {
-  const auto *bytes = static_cast<const std::uint8_t *>(mask);
-  for (std::size_t j = 0; j < count; ++j) {
-    Bits v;
-    std::memcpy(&v, bytes + sizeof(Bits) * j, sizeof v);
-    if (v != Full) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
-namespace {
-
-// count_row_matches_format, and with `hits` (not null) a flag per pixel.
-std::int64_t count_row_format_hits(const std::uint8_t *pixels, const std::uint8_t *mask, int width,
-                                   int pixel_bytes, int colour_bytes, const std::uint8_t *target,
-                                   std::uint8_t *hits) {
-  if (width <= 0) return 0;
-  if (colour_bytes <= 0 || pixel_bytes < colour_bytes) {
-    if (hits != nullptr) std::memset(hits, 0, static_cast<std::size_t>(width));
-    return 0;
-  }
-  // 8-bit RGB and RGBA keep the word-compare loop of the 2.10 count.
-  if (colour_bytes == 3 && (pixel_bytes == 3 || pixel_bytes == 4))
-    return hits != nullptr ? count_row_rgb<true>(pixels, mask, width, pixel_bytes, target[0],
-                                                 target[1], target[2], hits)
-                           : count_row_rgb<false>(pixels, mask, width, pixel_bytes, target[0],
-                                                  target[1], target[2], nullptr);
-  const bool alpha = pixel_bytes * 3 == colour_bytes * 4;
-  if (colour_bytes % 3 == 0 && (alpha || pixel_bytes == colour_bytes)) {
-    switch (colour_bytes / 3) {
-      case 2:
-        return alpha ? count_row_format_masked<2, true>(pixels, mask, width, target, hits)
-                     : count_row_format_masked<2, false>(pixels, mask, width, target, hits);
-      case 4:
-        return alpha ? count_row_format_masked<4, true>(pixels, mask, width, target, hits)
-                     : count_row_format_masked<4, false>(pixels, mask, width, target, hits);
-      case 8:
-        return alpha ? count_row_format_masked<8, true>(pixels, mask, width, target, hits)
-                     : count_row_format_masked<8, false>(pixels, mask, width, target, hits);
-      default:
-        break;
-    }
-  }
-  return count_row_format_any(pixels, mask, width, pixel_bytes, colour_bytes, target, hits);
-}
-
-}  // namespace
-
-std::int64_t count_row_matches_format(const std::uint8_t *pixels, const std::uint8_t *mask,
-                                      int width, int pixel_bytes, int colour_bytes,
-                                      const std::uint8_t *target) {
-  return count_row_format_hits(pixels, mask, width, pixel_bytes, colour_bytes, target, nullptr);
-}
-
-std::int64_t mark_row_matches_format(const std::uint8_t *pixels, const std::uint8_t *mask,
-                                     int width, int pixel_bytes, int colour_bytes,
-                                     const std::uint8_t *target, std::uint8_t *hits) {
-  return count_row_format_hits(pixels, mask, width, pixel_bytes, colour_bytes, target, hits);
-}
-
-namespace {
 
 // An IEEE half (binary16) as a float, subnormals, infinities and NaN kept.
 float half_to_float(std::uint16_t h) {
@@ -444,80 +358,70 @@ float float_at_or_below(double high) {
 
 // Three float colour channels, the usual float layer: each compared with
 // its interval in float, the same test as in double, without a branch, so
-// that a row costs about what reading it does. The pixel size (12 or 16
-// bytes), the mask and the marks are fixed at compile time.
+// that a row costs about what reading it does. PixelBytes is 12 or 16.
 template <int PixelBytes, bool Masked, bool Mark>
-std::int64_t count_row_float3_fixed(const std::uint8_t *pixels, const std::uint8_t *mask, int width,
-                                    const float lo[3], const float hi[3], std::uint8_t *hits) {
-  std::uint32_t n = 0;  // fewer than 2^31 pixels a row
-#if defined(__SSE2__)
-  if constexpr (PixelBytes == 16) {
-    // A pixel is one vector; alpha's lanes take any value, a NaN too.
-    const float inf = std::numeric_limits<float>::infinity();
-    const __m128 low = _mm_setr_ps(lo[0], lo[1], lo[2], -inf);
-    const __m128 high = _mm_setr_ps(hi[0], hi[1], hi[2], inf);
-    for (int j = 0; j < width; ++j) {
-      const auto *p = reinterpret_cast<const float *>(pixels + 16 * static_cast<std::ptrdiff_t>(j));
-      const __m128 v = _mm_loadu_ps(p);
-      const int in = _mm_movemask_ps(_mm_and_ps(_mm_cmpge_ps(v, low), _mm_cmple_ps(v, high)));
-      std::uint32_t hit = (in & 7) == 7;  // false for NaN
-      if constexpr (Masked) hit &= mask[j] != 0;
-      if constexpr (Mark) hits[j] = static_cast<std::uint8_t>(hit);
-      n += hit;
-    }
-    return n;
-  }
-#endif
-  const float lo0 = lo[0], lo1 = lo[1], lo2 = lo[2], hi0 = hi[0], hi1 = hi[1], hi2 = hi[2];
-  for (int j = 0; j < width; ++j) {
-    float v[3];
-    std::memcpy(v, pixels + static_cast<std::ptrdiff_t>(PixelBytes) * j, sizeof v);
-    // false for NaN
-    std::uint32_t hit = (v[0] >= lo0) & (v[0] <= hi0) & (v[1] >= lo1) & (v[1] <= hi1) &
-                        (v[2] >= lo2) & (v[2] <= hi2);
-    if constexpr (Masked) hit &= mask[j] != 0;
-    if constexpr (Mark) hits[j] = static_cast<std::uint8_t>(hit);
-    n += hit;
-  }
-  return n;
-}
-
-template <int PixelBytes>
-std::int64_t count_row_float3_bytes(const std::uint8_t *pixels, const std::uint8_t *mask, int width,
-                                    const float lo[3], const float hi[3], std::uint8_t *hits) {
-  if (hits != nullptr)
-    return mask != nullptr
-               ? count_row_float3_fixed<PixelBytes, true, true>(pixels, mask, width, lo, hi, hits)
-               : count_row_float3_fixed<PixelBytes, false, true>(pixels, mask, width, lo, hi, hits);
-  return mask != nullptr
-             ? count_row_float3_fixed<PixelBytes, true, false>(pixels, mask, width, lo, hi, hits)
-             : count_row_float3_fixed<PixelBytes, false, false>(pixels, mask, width, lo, hi, hits);
-}
-
-// pixel_bytes is 12 or 16.
-std::int64_t count_row_float3(const std::uint8_t *pixels, const std::uint8_t *mask, int width,
-                              int pixel_bytes, const double low[3], const double high[3],
-                              std::uint8_t *hits) {
+[[gnu::noinline]] std::int64_t match_float3(const std::uint8_t *pixels, const std::uint8_t *mask,
+                                            int width, const double low[3], const double high[3],
+                                            std::uint8_t *hits) {
   float lo[3], hi[3];
   for (int c = 0; c < 3; ++c) {
     lo[c] = float_at_or_above(low[c]);
     hi[c] = float_at_or_below(high[c]);
   }
-  return pixel_bytes == 16 ? count_row_float3_bytes<16>(pixels, mask, width, lo, hi, hits)
-                           : count_row_float3_bytes<12>(pixels, mask, width, lo, hi, hits);
+#if defined(__SSE2__)
+  if constexpr (PixelBytes == 16) {
+    // A pixel is one vector; alpha's lanes take any value, a NaN too.
+    const float inf = std::numeric_limits<float>::infinity();
+    const __m128 vlow = _mm_setr_ps(lo[0], lo[1], lo[2], -inf);
+    const __m128 vhigh = _mm_setr_ps(hi[0], hi[1], hi[2], inf);
+    return tally<Masked, Mark>(0, width, mask, hits, [&](int j) -> std::uint32_t {
+      const auto *p = reinterpret_cast<const float *>(pixels + 16 * static_cast<std::ptrdiff_t>(j));
+      const __m128 v = _mm_loadu_ps(p);
+      const int in = _mm_movemask_ps(_mm_and_ps(_mm_cmpge_ps(v, vlow), _mm_cmple_ps(v, vhigh)));
+      return (in & 7) == 7;  // false for NaN
+    });
+  }
+#endif
+  const float lo0 = lo[0], lo1 = lo[1], lo2 = lo[2], hi0 = hi[0], hi1 = hi[1], hi2 = hi[2];
+  return tally<Masked, Mark>(0, width, mask, hits, [&](int j) -> std::uint32_t {
+    float v[3];
+    std::memcpy(v, pixels + static_cast<std::ptrdiff_t>(PixelBytes) * j, sizeof v);
+    // false for NaN
+    return (v[0] >= lo0) & (v[0] <= hi0) & (v[1] >= lo1) & (v[1] <= hi1) & (v[2] >= lo2) &
+           (v[2] <= hi2);
+  });
 }
 
-// Channels is the number of colour channels when it is fixed at compile
-// time (3, the usual case), 0 for `channels` at run time. Equal bytes
-// count without the tolerance's arithmetic: most pixels of the colour hold
-// exactly the converted foreground.
-template <FloatSample T, int Channels>
-std::int64_t count_row_float(const std::uint8_t *pixels, const std::uint8_t *mask, int width,
-                             int pixel_bytes, int run_channels, const std::uint8_t *target,
-                             std::uint8_t *hits) {
+// Any floating layout: samples of type T, each within its interval [low,
+// high]; Channels of them when that is fixed at compile time (3, the usual
+// case), else `run_channels`. Equal bytes count without the tolerance's
+// arithmetic: most pixels of the colour hold exactly the converted
+// foreground.
+template <FloatSample T, int Channels, bool Masked, bool Mark>
+[[gnu::noinline]] std::int64_t match_samples(const std::uint8_t *pixels, const std::uint8_t *mask,
+                                             int width, int pixel_bytes, int run_channels,
+                                             const std::uint8_t *target, const double *low,
+                                             const double *high, std::uint8_t *hits) {
   constexpr int kBytes = sample_bytes(T);
   const int channels = Channels > 0 ? Channels : run_channels;
   const std::size_t colour_bytes = static_cast<std::size_t>(kBytes) * channels;
+  return tally<Masked, Mark>(0, width, mask, hits, [&](int j) -> std::uint32_t {
+    if (Masked && mask[j] == 0) return 0;  // not worth the arithmetic
+    const std::uint8_t *p = pixels + static_cast<std::ptrdiff_t>(pixel_bytes) * j;
+    if (std::memcmp(p, target, colour_bytes) == 0) return 1;
+    for (int c = 0; c < channels; ++c) {
+      const double v = load_sample<T>(p + kBytes * c);
+      if (!(v >= low[c] && v <= high[c])) return 0;  // a NaN too
+    }
+    return 1;
+  });
+}
+
+template <FloatSample T>
+std::int64_t match_floating(const std::uint8_t *pixels, const std::uint8_t *mask, int width,
+                            int pixel_bytes, int channels, const std::uint8_t *target,
+                            std::uint8_t *hits) {
+  constexpr int kBytes = sample_bytes(T);
   // Each channel's accepted interval, worked out once: a NaN or infinite
   // target leaves an empty one, so it matches nothing.
   double low[16], high[16];
@@ -533,73 +437,62 @@ std::int64_t count_row_float(const std::uint8_t *pixels, const std::uint8_t *mas
     if (hits != nullptr) std::memset(hits, 0, static_cast<std::size_t>(width));
     return 0;
   }
-  if constexpr (T == FloatSample::kFloat && Channels == 3)
-    if (pixel_bytes == 12 || pixel_bytes == 16)
-      return count_row_float3(pixels, mask, width, pixel_bytes, low, high, hits);
-  std::int64_t n = 0;
-  for (int j = 0; j < width; ++j) {
-    if (hits != nullptr) hits[j] = 0;
-    if (mask != nullptr && mask[j] == 0) continue;
-    const std::uint8_t *p = pixels + static_cast<std::ptrdiff_t>(pixel_bytes) * j;
-    bool hit = std::memcmp(p, target, colour_bytes) == 0;
-    if (!hit) {
-      hit = true;
-      for (int c = 0; c < channels && hit; ++c) {
-        const double v = load_sample<T>(p + kBytes * c);
-        hit = v >= low[c] && v <= high[c];  // false for NaN
-      }
+  return with_row_flags(mask, hits, [&](auto masked, auto mark) -> std::int64_t {
+    constexpr bool kMasked = decltype(masked)::value, kMark = decltype(mark)::value;
+    if constexpr (T == FloatSample::kFloat) {
+      if (channels == 3 && pixel_bytes == 12)
+        return match_float3<12, kMasked, kMark>(pixels, mask, width, low, high, hits);
+      if (channels == 3 && pixel_bytes == 16)
+        return match_float3<16, kMasked, kMark>(pixels, mask, width, low, high, hits);
     }
-    if (hits != nullptr) hits[j] = hit;
-    n += hit;
+    if (channels == 3)
+      return match_samples<T, 3, kMasked, kMark>(pixels, mask, width, pixel_bytes, 3, target, low,
+                                                 high, hits);
+    return match_samples<T, 0, kMasked, kMark>(pixels, mask, width, pixel_bytes, channels, target,
+                                               low, high, hits);
+  });
+}
+
+// Selected when any bit but a floating type's sign bit is set: every value
+// except the zeros.
+template <typename Bits, Bits Ignored>
+void mask_row_bits(const void *mask, int width, std::uint8_t *selected) {
+  const auto *bytes = static_cast<const std::uint8_t *>(mask);
+  for (int j = 0; j < width; ++j) {
+    Bits v;
+    std::memcpy(&v, bytes + sizeof(Bits) * static_cast<std::size_t>(j), sizeof v);
+    selected[j] = (v & static_cast<Bits>(~Ignored)) != 0;
   }
-  return n;
 }
 
 }  // namespace
 
-namespace {
-
-std::int64_t count_row_float_hits(const std::uint8_t *pixels, const std::uint8_t *mask, int width,
-                                  int pixel_bytes, int channels, FloatSample type,
-                                  const std::uint8_t *target, std::uint8_t *hits) {
+std::int64_t count_row_matches(const std::uint8_t *pixels, const std::uint8_t *mask, int width,
+                               const PixelLayout &layout, const std::uint8_t *target,
+                               std::uint8_t *hits) {
   if (width <= 0) return 0;
-  if (channels <= 0 || channels > 16 || pixel_bytes < channels * sample_bytes(type)) {
+  const int pixel_bytes = layout.pixel_bytes, colour_bytes = layout.colour_bytes;
+  const int sample = layout.floating ? sample_bytes(*layout.floating) : 1;
+  const int channels = colour_bytes / sample;
+  if (colour_bytes <= 0 || pixel_bytes < colour_bytes || colour_bytes % sample != 0 ||
+      (layout.floating && channels > 16)) {
     if (hits != nullptr) std::memset(hits, 0, static_cast<std::size_t>(width));
     return 0;
   }
-  const bool three = channels == 3;
-  switch (type) {
+  if (!layout.floating)
+    return match_integer(pixels, mask, width, pixel_bytes, colour_bytes, target, hits);
+  switch (*layout.floating) {
     case FloatSample::kHalf:
-      return three ? count_row_float<FloatSample::kHalf, 3>(pixels, mask, width, pixel_bytes, 3,
-                                                            target, hits)
-                   : count_row_float<FloatSample::kHalf, 0>(pixels, mask, width, pixel_bytes,
-                                                            channels, target, hits);
+      return match_floating<FloatSample::kHalf>(pixels, mask, width, pixel_bytes, channels, target,
+                                                hits);
     case FloatSample::kFloat:
-      return three ? count_row_float<FloatSample::kFloat, 3>(pixels, mask, width, pixel_bytes, 3,
-                                                             target, hits)
-                   : count_row_float<FloatSample::kFloat, 0>(pixels, mask, width, pixel_bytes,
-                                                             channels, target, hits);
+      return match_floating<FloatSample::kFloat>(pixels, mask, width, pixel_bytes, channels, target,
+                                                 hits);
     case FloatSample::kDouble:
-      return three ? count_row_float<FloatSample::kDouble, 3>(pixels, mask, width, pixel_bytes, 3,
-                                                              target, hits)
-                   : count_row_float<FloatSample::kDouble, 0>(pixels, mask, width, pixel_bytes,
-                                                              channels, target, hits);
+      return match_floating<FloatSample::kDouble>(pixels, mask, width, pixel_bytes, channels,
+                                                  target, hits);
   }
   return 0;
-}
-
-}  // namespace
-
-std::int64_t count_row_matches_float(const std::uint8_t *pixels, const std::uint8_t *mask,
-                                     int width, int pixel_bytes, int channels, FloatSample type,
-                                     const std::uint8_t *target) {
-  return count_row_float_hits(pixels, mask, width, pixel_bytes, channels, type, target, nullptr);
-}
-
-std::int64_t mark_row_matches_float(const std::uint8_t *pixels, const std::uint8_t *mask, int width,
-                                    int pixel_bytes, int channels, FloatSample type,
-                                    const std::uint8_t *target, std::uint8_t *hits) {
-  return count_row_float_hits(pixels, mask, width, pixel_bytes, channels, type, target, hits);
 }
 
 void mask_row_selected(const void *mask, MaskValue type, int width, std::uint8_t *selected) {
@@ -618,49 +511,4 @@ void mask_row_selected(const void *mask, MaskValue type, int width, std::uint8_t
     case MaskValue::kDouble:
       return mask_row_bits<std::uint64_t, 0x8000000000000000u>(mask, width, selected);
   }
-}
-
-bool mask_values_full(const void *mask, MaskValue type, std::size_t count) {
-  switch (type) {
-    case MaskValue::kU8:
-      return mask_bits_all<std::uint8_t, 0xffu>(mask, count);
-    case MaskValue::kU16:
-      return mask_bits_all<std::uint16_t, 0xffffu>(mask, count);
-    case MaskValue::kU32:
-      return mask_bits_all<std::uint32_t, 0xffffffffu>(mask, count);
-    case MaskValue::kHalf:
-      return mask_bits_all<std::uint16_t, 0x3c00u>(mask, count);
-    case MaskValue::kFloat:
-      return mask_bits_all<std::uint32_t, 0x3f800000u>(mask, count);
-    case MaskValue::kDouble:
-      return mask_bits_all<std::uint64_t, 0x3ff0000000000000u>(mask, count);
-  }
-  return false;
-}
-
-TileStrips tile_strips(int y1, int y2, int tile_rows, std::size_t row_bytes,
-                       std::size_t max_bytes) {
-  TileStrips s;
-  s.y1 = y1;
-  s.y2 = y2;
-  if (tile_rows < 1) tile_rows = 1;
-  s.cache_bytes =
-      std::uint64_t{kCachedTileRows} * static_cast<std::uint64_t>(tile_rows) * row_bytes;
-  int rows = tile_rows;
-  while (rows > 1 && static_cast<std::size_t>(rows) * row_bytes > max_bytes) {
-    do --rows;
-    while (tile_rows % rows != 0);
-  }
-  s.rows = rows;
-  // The last multiple of `rows` at or before y1 (a negative y1 too), so
-  // that the strips' edges fall on the tiles' edges.
-  s.base = y1 - ((y1 % rows) + rows) % rows;
-  if (y2 > y1) s.count = static_cast<int>((static_cast<long long>(y2) - s.base + rows - 1) / rows);
-  return s;
-}
-
-int tile_strip_top(const TileStrips &s, int i) { return std::max(s.y1, s.base + i * s.rows); }
-
-int tile_strip_rows(const TileStrips &s, int i) {
-  return std::min(s.y2, s.base + (i + 1) * s.rows) - tile_strip_top(s, i);
 }

@@ -9,14 +9,10 @@
 #include <cstring>
 #include <limits>
 
+#include "area_measure/core/area_core.h"
 #include "intl/vex_intl.h"
 
 namespace {
-
-double snapped(double dpi) {
-  const double whole = std::round(dpi);
-  return std::fabs(dpi - whole) <= kWholeDpiTolerance ? whole : dpi;
-}
 
 // A resolution as a person reads it: up to three decimals, without
 // trailing zeros ("300", "96.3", "299.999"), with the decimal point of the
@@ -58,9 +54,9 @@ DpiFromImage dpi_from_resolution(double across, double down) {
   from.across = across;
   from.down = down;
   if (!std::isfinite(across) || !std::isfinite(down)) return from;
-  const double x = snapped(across);
-  const double y = snapped(down);
-  if (std::fabs(x - y) > kWholeDpiTolerance) {
+  const double x = snap_resolution(across);
+  const double y = snap_resolution(down);
+  if (std::fabs(x - y) > kResolutionSnap) {
     from.outcome = DpiFromImage::Outcome::kDiffers;
     return from;
   }

@@ -7,11 +7,6 @@
 #include <cstdint>
 #include <string>
 
-// A resolution this close to a whole number of dots per inch is that whole
-// number: PNG keeps whole pixels per metre, so 300 dpi comes back as
-// 299.9994 and 150 dpi as 150.0124.
-inline constexpr double kWholeDpiTolerance = 0.02;
-
 struct DpiFromImage {
   enum class Outcome {
     kWhole,     // the resolution is a whole number of dpi (or within the tolerance)
@@ -25,12 +20,12 @@ struct DpiFromImage {
   double down = 0.0;     // and its vertical one
 };
 
-// The rule: each direction within kWholeDpiTolerance of a whole number is
-// taken as that number. When the two then differ by more than the
-// tolerance, a pixel is not square and one DPI cannot give its area
-// (kDiffers). Otherwise the DPI is their mean, rounded to the nearest whole
-// number (halves up); kRounded says it was not whole. A result below 1 or
-// above the largest signed 32-bit value is kUnusable.
+// The rule: each direction is taken as snap_resolution (area_core.h) has
+// it, a whole number when it lies within kResolutionSnap of one other than
+// 0. When the two then differ by more than kResolutionSnap, a pixel is not
+// square and one DPI cannot give its area (kDiffers). Otherwise the DPI is their mean, rounded to
+// the nearest whole number (halves up); kRounded says it was not whole. A result below 1 or above
+// the largest signed 32-bit value is kUnusable.
 DpiFromImage dpi_from_resolution(double across, double down);
 
 // The line the dialog shows beside the button after it was pressed: empty

@@ -13,6 +13,8 @@
 #include <cstring>
 #include <limits>
 
+#include "area_measure/core/area_core.h"
+
 namespace {
 
 constexpr std::int64_t kSumLimit = std::int64_t{1} << 62;
@@ -305,7 +307,38 @@ void classify_rgb8(const std::uint8_t *pixels, int width, const std::uint8_t *co
 void classify_row_colours(const std::uint8_t *pixels, int width, int pixel_bytes, int colour_bytes,
                           const std::uint8_t *colours, int n_colours, std::uint32_t *classes,
                           std::int64_t *counts) {
-  if (width <= 0) return;
+  if (width <= 0 || n_colours <= 0) {
+    if (classes != nullptr) std::fill(classes, classes + std::max(width, 0), 0u);
+    return;
+  }
+  // In pieces of a stack buffer's size where the caller wants no classes,
+  // or one colour's hits have to be widened into classes.
+  constexpr int kPiece = 512;
+  if (n_colours == 1) {
+    const PixelLayout layout{pixel_bytes, colour_bytes, std::nullopt};
+    if (classes == nullptr) {
+      const std::int64_t n = count_row_matches(pixels, nullptr, width, layout, colours);
+      if (counts != nullptr) counts[0] += n;
+      return;
+    }
+    std::uint8_t hits[kPiece];
+    for (int x = 0; x < width; x += kPiece) {
+      const int n = std::min(kPiece, width - x);
+      const std::int64_t found = count_row_matches(
+          pixels + static_cast<std::ptrdiff_t>(pixel_bytes) * x, nullptr, n, layout, colours, hits);
+      if (counts != nullptr) counts[0] += found;
+      std::copy(hits, hits + n, classes + x);
+    }
+    return;
+  }
+  if (classes == nullptr) {
+    std::uint32_t piece[kPiece];
+    for (int x = 0; x < width; x += kPiece)
+      classify_row_colours(pixels + static_cast<std::ptrdiff_t>(pixel_bytes) * x,
+                           std::min(kPiece, width - x), pixel_bytes, colour_bytes, colours,
+                           n_colours, piece, counts);
+    return;
+  }
   if (colour_bytes == 3 && (pixel_bytes == 3 || pixel_bytes == 4) && n_colours <= 64) {
     if (pixel_bytes == 3)
       classify_rgb8<3>(pixels, width, colours, n_colours, classes);

@@ -117,7 +117,9 @@ std::int64_t region_labeller_row_limit(std::int32_t width);
 // looked at) equal colour k of `colours` (`n_colours` colours of
 // `colour_bytes` bytes each, one after another), 0 when it is none of them.
 // With colours listed twice the first wins. counts[k] grows by the number of
-// pixels of colour k (counts may be null).
+// pixels of colour k. Either of classes and counts may be null: only the
+// counts, or only the classes, are wanted. One colour is matched by
+// count_row_matches (area_core.h), in any integer layout.
 void classify_row_colours(const std::uint8_t *pixels, int width, int pixel_bytes, int colour_bytes,
                           const std::uint8_t *colours, int n_colours, std::uint32_t *classes,
                           std::int64_t *counts);

@@ -133,7 +133,7 @@ PixelCount count_with_rule(GimpDrawable *drawable, std::int32_t image_id, int bp
           colour_rule_classify_row8(colour_rule, row, mask_row, w, bpp, 3, classes.data(), nullptr);
           colour_rule_flags(classes.data(), w, hits.data());
         } else {
-          mark_row_matches(row, mask_row, w, bpp, fg[0], fg[1], fg[2], hits.data());
+          count_row_matches(row, mask_row, w, PixelLayout{bpp, 3, {}}, fg, hits.data());
         }
         if (keyed) {
           for (int x = 0; x < w; ++x) {
@@ -166,8 +166,8 @@ std::int64_t count_matching_pixels(GimpDrawable *drawable, std::int32_t image_id
 
   GimpRGB foreground;
   gimp_context_get_foreground(&foreground);
-  guchar r = 0, g = 0, b = 0;
-  gimp_rgb_get_uchar(&foreground, &r, &g, &b);
+  guchar fg[3] = {0, 0, 0};
+  gimp_rgb_get_uchar(&foreground, &fg[0], &fg[1], &fg[2]);
 
   // Asked for regions, each row's counted pixels are marked and labelled as
   // the row goes by: one row of marks, and the labeller's row of runs.
@@ -178,16 +178,13 @@ std::int64_t count_matching_pixels(GimpDrawable *drawable, std::int32_t image_id
   // A selection that misses the drawable reads no rows and counts nothing.
   const bool read = read_selected_rows(
       drawable, image_id, bpp, &w, &h, [&](int y, const guchar *row, const guchar *mask_row) {
-        if (regions == nullptr) {
-          count += count_row_matches(row, mask_row, w, bpp, r, g, b);
-          return;
-        }
-        if (y == 0) {
+        if (regions != nullptr && y == 0) {
           region_labeller_start(labeller, w, RegionKeep::kCount);
           hits.resize(w);
         }
-        count += mark_row_matches(row, mask_row, w, bpp, r, g, b, hits.data());
-        region_labeller_add_flags(labeller, hits.data());
+        guchar *marks = regions != nullptr ? hits.data() : nullptr;
+        count += count_row_matches(row, mask_row, w, PixelLayout{bpp, 3, {}}, fg, marks);
+        if (marks != nullptr) region_labeller_add_flags(labeller, marks);
       });
   if (read && regions != nullptr) {
     region_labeller_finish(labeller);

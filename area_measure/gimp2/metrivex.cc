@@ -10,7 +10,6 @@
 
 #include "area_measure/gimp2/metrivex.h"
 
-#include <cinttypes>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -77,12 +76,18 @@ GimpParamDef kRuleReturns[] = {
 // another length under the same key is someone else's: keep the defaults
 // rather than copy it into an 8-byte record.
 void load_settings(AreaSettings *settings) {
-  if (gimp_procedural_db_get_data_size(kSettingsKey) == static_cast<gint>(kSettingsBytes))
-    gimp_procedural_db_get_data(kSettingsKey, settings);
+  if (gimp_procedural_db_get_data_size(kSettingsKey) != static_cast<gint>(kSettingsBytes)) return;
+  std::uint8_t record[kSettingsBytes];
+  if (!gimp_procedural_db_get_data(kSettingsKey, record)) return;
+  std::memcpy(&settings->dpi, record, 4);
+  std::memcpy(&settings->scale, record + 4, 4);
 }
 
 void save_settings(const AreaSettings &settings) {
-  gimp_procedural_db_set_data(kSettingsKey, &settings, kSettingsBytes);
+  std::uint8_t record[kSettingsBytes];
+  std::memcpy(record, &settings.dpi, 4);
+  std::memcpy(record + 4, &settings.scale, 4);
+  gimp_procedural_db_set_data(kSettingsKey, record, kSettingsBytes);
 }
 
 // The tolerance record of its own key; one of another length or version is
@@ -263,7 +268,6 @@ void area_run(const char *name, int nparams, const GimpParam *param, int *nretur
     return;
   }
   const int bpp = gimp_drawable_bpp(drawable_id);
-  area_trace("bpp: %d\n", bpp);
   // Grey, indexed, channels and masks have no three colour bytes to compare.
   if (bpp < 3) {
     return_values[0].data.d_status = GIMP_PDB_CALLING_ERROR;
@@ -288,7 +292,6 @@ void area_run(const char *name, int nparams, const GimpParam *param, int *nretur
   } else {
     state.count = count_matching_pixels(drawable, image_id, bpp);
   }
-  area_trace("pixels: %" PRId64 "\n", state.count);
 
   switch (run_mode) {
     case GIMP_RUN_INTERACTIVE:

@@ -4,6 +4,8 @@
 // measure_state.h).
 #pragma once
 
+#include <cstddef>
+
 #include "area_measure/core/area_core.h"
 #include "area_measure/core/measure_state.h"
 
@@ -11,6 +13,13 @@
 // so this header stays free of its headers.
 typedef struct _GimpDrawable GimpDrawable;
 typedef struct _GimpParam GimpParam;
+
+// The settings record GIMP 2.10 keeps in its data store between runs, under
+// kSettingsKey: exactly kSettingsBytes bytes, the DPI and then the scale,
+// each a signed 32-bit integer in the machine's byte order (metrivex.cc
+// writes and reads it).
+inline constexpr char kSettingsKey[] = "Area";
+inline constexpr std::size_t kSettingsBytes = 8;
 
 // ---- Host side --------------------------------------------------------------
 
@@ -51,7 +60,3 @@ PixelCount count_with_rule(GimpDrawable *drawable, std::int32_t image_id, int bp
 // state->settings. Returns at once, changing nothing, when there is no
 // display to show it on. measure_dialog.cc.
 void run_measure_dialog(RunState *state);
-
-// printf-style trace lines; the body is empty, so nothing is printed.
-// trace.cc.
-void area_trace(const char *format, ...) __attribute__((format(printf, 1, 2)));

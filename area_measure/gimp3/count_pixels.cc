@@ -12,16 +12,8 @@
 //
 // The host's transfers are most of the time, so the count keeps them few
 // and cheap:
-// - the strips follow the host's tiles (one row of tiles each), so that
-//   each tile is asked for once and whole;
-// - a selection that is one rectangle selected in full (no soft edge, no
-//   hole) can be read in the first and the last strip only: GIMP tells
-//   whether every pixel of its bounding box is selected in full
-//   (selection_box_is_full), and the rest of the bounds is then counted as
-//   selected. Off unless count_asks_gimp_about_full_box(true): timed in
-//   GIMP 3.0.4 and 3.2.6 (bench/README.md), GIMP's pass over the box cost
-//   about as much as the selection read it saves, and a box that turns out
-//   not to be full pays it on top;
+// - the strips follow the host's tiles (one row of tiles each, top to
+//   bottom: tile_strips.h), so that each tile is asked for once and whole;
 // - on a machine with more than one core, each strip of a layer of 32-bit
 //   or 64-bit channels is counted on a worker thread while this thread, the
 //   only one that calls libgimp or touches the GeglBuffers, reads the next
@@ -39,6 +31,8 @@
 
 #include "area_measure/core/colour_rule.h"
 #include "area_measure/core/regions.h"
+#include "area_measure/gimp3/tile_strips.h"
+#include "babl_formats/babl_formats.h"
 
 namespace {
 
@@ -51,16 +45,16 @@ struct MaskRead {
 };
 
 MaskRead mask_read_for(const Babl *own) {
-  if (own != nullptr && babl_format_get_n_components(own) == 1) {
-    const Babl *type = babl_format_get_type(own, 0);
-    const struct {
-      const char *name;
-      MaskValue value;
-    } known[] = {{"u8", MaskValue::kU8},       {"u16", MaskValue::kU16},
-                 {"u32", MaskValue::kU32},     {"half", MaskValue::kHalf},
-                 {"float", MaskValue::kFloat}, {"double", MaskValue::kDouble}};
+  const PixelFormat mask = pixel_format_of(own);
+  const struct {
+    SampleType sample;
+    MaskValue value;
+  } known[] = {{SampleType::kU8, MaskValue::kU8},       {SampleType::kU16, MaskValue::kU16},
+               {SampleType::kU32, MaskValue::kU32},     {SampleType::kHalf, MaskValue::kHalf},
+               {SampleType::kFloat, MaskValue::kFloat}, {SampleType::kDouble, MaskValue::kDouble}};
+  if (mask.channels == 1) {
     for (const auto &k : known)
-      if (type == babl_type(k.name)) return {own, k.value, babl_format_get_bytes_per_pixel(own)};
+      if (mask.type == k.sample) return {own, k.value, mask.bytes};
   }
   return {babl_format("Y float"), MaskValue::kFloat, 4};
 }
@@ -68,53 +62,19 @@ MaskRead mask_read_for(const Babl *own) {
 // The floating-point sample type of a format's channels, or false for an
 // integer one (compared exactly).
 bool float_sample_of(const Babl *format, FloatSample *type) {
-  const Babl *t = babl_format_get_type(format, 0);
-  if (t == babl_type("half"))
+  const SampleType sample = pixel_format_of(format).type;
+  if (sample == SampleType::kHalf)
     *type = FloatSample::kHalf;
-  else if (t == babl_type("float"))
+  else if (sample == SampleType::kFloat)
     *type = FloatSample::kFloat;
-  else if (t == babl_type("double"))
+  else if (sample == SampleType::kDouble)
     *type = FloatSample::kDouble;
   else
     return false;
   return true;
 }
 
-// The area of the selection's bounding box in the image, 0 when nothing is
-// selected.
-double selection_box_area(GimpImage *image) {
-  gboolean non_empty = FALSE;
-  gint x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-  if (!gimp_selection_bounds(image, &non_empty, &x1, &y1, &x2, &y2) || !non_empty) return 0;
-  return static_cast<double>(x2 - x1) * static_cast<double>(y2 - y1);
-}
-
-// Whether every pixel of the selection's bounding box (of `area` pixels) is
-// selected in full, asked of GIMP without reading the selection. GIMP's
-// histogram of a drawable weighs each pixel by the selection, so that of
-// the selection channel weighs each pixel by its own value (0 to 1): the
-// weighted count over the range [1, 1] (the top bin) is the box's area
-// exactly when every pixel of the box holds the full value. A pixel of the
-// box left out takes 1 off it, a partly selected one at least its missing
-// part (so do values of the top bin short of 1, in deep selections), and
-// the counts are sums of doubles, exact for whole numbers far beyond any
-// image's area. Checked in GIMP 3.0.4 and 3.2.6.
-bool selection_box_is_full(GimpDrawable *selection, double area) {
-  gdouble mean = 0, std_dev = 0, median = 0, pixels = 0, count = 0, percentile = 0;
-  if (area <= 0 || !gimp_drawable_histogram(selection, GIMP_HISTOGRAM_VALUE, 1.0, 1.0, &mean,
-                                            &std_dev, &median, &pixels, &count, &percentile))
-    return false;
-  return pixels == area && count == area;
-}
-
-// Whether the count asks GIMP about a box whose first and last strips are
-// selected in full (see the top of this file). Off: it did not pay in the
-// benchmarks.
-bool ask_about_full_box = false;
-
 }  // namespace
-
-void count_asks_gimp_about_full_box(bool ask) { ask_about_full_box = ask; }
 
 std::int64_t count_matching_pixels(GimpImage *image, GimpDrawable *drawable, bool use_worker,
                                    std::int64_t *regions) {
@@ -135,6 +95,8 @@ std::int64_t count_matching_pixels(GimpImage *image, GimpDrawable *drawable, boo
   const int colour_bytes = pixel_bytes / components * colour_channels;
   FloatSample float_type = FloatSample::kFloat;
   const bool floating = float_sample_of(format, &float_type);
+  const PixelLayout layout{pixel_bytes, colour_bytes,
+                           floating ? std::optional<FloatSample>(float_type) : std::nullopt};
 
   // The foreground colour in the drawable's own format: the bytes a pixel
   // painted with it holds.
@@ -146,12 +108,11 @@ std::int64_t count_matching_pixels(GimpImage *image, GimpDrawable *drawable, boo
 
   // The selection lies in image coordinates: read it where the drawable
   // lies in the image, so a moved or smaller layer is counted as seen.
-  GimpDrawable *selection = nullptr;
   GeglBuffer *mask_buffer = nullptr;
   MaskRead mask_read = {nullptr, MaskValue::kU8, 0};
   gint offset_x = 0, offset_y = 0;
   if (has_selection) {
-    selection = GIMP_DRAWABLE(gimp_image_get_selection(image));
+    auto *selection = GIMP_DRAWABLE(gimp_image_get_selection(image));
     mask_buffer = gimp_drawable_get_buffer(selection);
     mask_read = mask_read_for(gimp_drawable_get_format(selection));
     gimp_drawable_get_offsets(drawable, &offset_x, &offset_y);
@@ -201,55 +162,25 @@ std::int64_t count_matching_pixels(GimpImage *image, GimpDrawable *drawable, boo
   g_object_get(gegl_config(), "tile-cache-size", &cache_was, nullptr);
   g_object_set(gegl_config(), "tile-cache-size", guint64{plan.cache_bytes}, nullptr);
 
-  // Strips go top to bottom (position i reads strip strip_at(i) into set
-  // i % sets), in the order of the image's tiles. Only when GIMP may be asked about
-  // the box do they go first, last, then the rest: the first and the last
-  // tell whether the whole box may be selected in full before most of the
-  // selection is read.
-  const bool ends_first = ask_about_full_box && strips > 2;
-  auto strip_at = [&](int i) { return !ends_first ? i : i == 0 ? 0 : i == 1 ? strips - 1 : i - 1; };
-  auto top_of = [&](int i) { return tile_strip_top(plan, strip_at(i)); };
-  auto rows_of = [&](int i) { return tile_strip_rows(plan, strip_at(i)); };
-  bool ends_full = true;  // the selection of the first and last strip
+  // Strip i is read into set i % sets.
   auto read = [&](int i) {
     const int s = i % sets;
-    const GeglRectangle strip = {x1, top_of(i), w, rows_of(i)};
+    const GeglRectangle strip = {x1, tile_strip_top(plan, i), w, tile_strip_rows(plan, i)};
     gegl_buffer_get(buffer, &strip, 1.0, format, pixels[s], GEGL_AUTO_ROWSTRIDE, GEGL_ABYSS_NONE);
     masked[s] = mask_buffer != nullptr;
     if (!masked[s]) return;
-    const GeglRectangle mask_strip = {x1 + offset_x, top_of(i) + offset_y, w, rows_of(i)};
+    const GeglRectangle mask_strip = {x1 + offset_x, strip.y + offset_y, w, strip.height};
     gegl_buffer_get(mask_buffer, &mask_strip, 1.0, mask_read.format, mask[s], GEGL_AUTO_ROWSTRIDE,
                     GEGL_ABYSS_NONE);
-    if (!ends_first || i > 1) return;
-    ends_full = ends_full &&
-                mask_values_full(mask[s], mask_read.type, static_cast<std::size_t>(w) * rows_of(i));
-    // Both ends selected in full: ask GIMP whether the whole box is. That
-    // costs GIMP a pass over the box, in parallel (measured: about a third
-    // of reading the selection here on a lightly loaded machine, as much or
-    // more on an overloaded one), so only when most of the box's selection
-    // is still to be read, over this drawable.
-    if (i == 1 && ends_full) {
-      const double box = selection_box_area(image);
-      const double unread = static_cast<double>(w) * (h - rows_of(0) - rows_of(1));
-      if (2 * unread >= box && selection_box_is_full(selection, box)) {
-        g_object_unref(mask_buffer);
-        mask_buffer = nullptr;
-      }
-    }
   };
   // Asked for regions, each row's counted pixels are marked and fed to the
   // labeller, which takes rows top to bottom: one row of marks, and the
-  // labeller's row of runs. One strip is counted at a time, in the order
-  // above; in the ends-first order the last strip's marks (counted second)
-  // are kept, at most a strip's rows of one byte a pixel, and fed after the
-  // others.
+  // labeller's row of runs. One strip is counted at a time, in order.
   RegionLabeller labeller;
   std::uint8_t *hits = nullptr;
-  std::uint8_t *last_hits = nullptr;
   if (regions != nullptr) {
     region_labeller_start(labeller, w, RegionKeep::kCount);
     hits = static_cast<std::uint8_t *>(g_malloc(w));
-    if (ends_first) last_hits = static_cast<std::uint8_t *>(g_malloc(static_cast<gsize>(w) * rows));
   }
 
   // Touches only the strip's own buffers and the labeller, never the host:
@@ -257,7 +188,7 @@ std::int64_t count_matching_pixels(GimpImage *image, GimpDrawable *drawable, boo
   auto count_strip = [&](int i) {
     const int s = i % sets;
     std::int64_t n = 0;
-    for (int r = 0; r < rows_of(i); ++r) {
+    for (int r = 0; r < tile_strip_rows(plan, i); ++r) {
       const std::uint8_t *row_mask = nullptr;
       if (masked[s]) {
         row_mask = mask[s] + mask_row_bytes * r;
@@ -266,21 +197,8 @@ std::int64_t count_matching_pixels(GimpImage *image, GimpDrawable *drawable, boo
           row_mask = selected;
         }
       }
-      const std::uint8_t *row = pixels[s] + row_bytes * r;
-      if (hits == nullptr) {
-        n += floating
-                 ? count_row_matches_float(row, row_mask, w, pixel_bytes, colour_channels,
-                                           float_type, target)
-                 : count_row_matches_format(row, row_mask, w, pixel_bytes, colour_bytes, target);
-        continue;
-      }
-      const bool keep = i == 1 && last_hits != nullptr;
-      std::uint8_t *marks = keep ? last_hits + static_cast<gsize>(w) * r : hits;
-      n += floating ? mark_row_matches_float(row, row_mask, w, pixel_bytes, colour_channels,
-                                             float_type, target, marks)
-                    : mark_row_matches_format(row, row_mask, w, pixel_bytes, colour_bytes, target,
-                                              marks);
-      if (!keep) region_labeller_add_flags(labeller, marks);
+      n += count_row_matches(pixels[s] + row_bytes * r, row_mask, w, layout, target, hits);
+      if (hits != nullptr) region_labeller_add_flags(labeller, hits);
     }
     return n;
   };
@@ -303,15 +221,11 @@ std::int64_t count_matching_pixels(GimpImage *image, GimpDrawable *drawable, boo
   }
 
   if (regions != nullptr) {
-    if (last_hits != nullptr)
-      for (int r = 0; r < rows_of(1); ++r)
-        region_labeller_add_flags(labeller, last_hits + static_cast<gsize>(w) * r);
     region_labeller_finish(labeller);
     *regions = labeller.regions;
   }
 
   g_object_set(gegl_config(), "tile-cache-size", cache_was, nullptr);
-  g_free(last_hits);
   g_free(hits);
   g_free(selected);
   for (int s = 0; s < sets; ++s) {
@@ -364,6 +278,8 @@ PixelCount count_with_rule(GimpImage *image, GimpDrawable *drawable, const Toler
   const int colour_bytes = pixel_bytes / components * colour_channels;
   FloatSample float_type = FloatSample::kFloat;
   const bool floating = float_sample_of(format, &float_type);
+  const PixelLayout layout{pixel_bytes, colour_bytes,
+                           floating ? std::optional<FloatSample>(float_type) : std::nullopt};
 
   const bool keyed = map != nullptr;
   const bool tolerant = !keyed && rule.tolerance > 0.0;
@@ -458,11 +374,8 @@ PixelCount count_with_rule(GimpImage *image, GimpDrawable *drawable, const Toler
           colour_rule_classify_row_float(colour_rule, reinterpret_cast<const float *>(row_colours),
                                          row_mask, w, 3, 3, classes.data(), nullptr);
         colour_rule_flags(classes.data(), w, hits.data());
-      } else if (floating) {
-        mark_row_matches_float(row, row_mask, w, pixel_bytes, colour_channels, float_type, target,
-                               hits.data());
       } else {
-        mark_row_matches_format(row, row_mask, w, pixel_bytes, colour_bytes, target, hits.data());
+        count_row_matches(row, row_mask, w, layout, target, hits.data());
       }
       if (keyed) {
         for (int x = 0; x < w; ++x) {

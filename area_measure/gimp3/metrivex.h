@@ -2,7 +2,7 @@
 // metrivex for GIMP 3: the host-side pieces (the run function of "area",
 // the count over GeglBuffers, the settings kept in a global parasite, the
 // GTK 3 dialog over the run state of measure_state.h). The GObject part
-// that registers the procedure lives in plugin.cc alone, so tests can link
+// that registers the procedure lives in main.cc alone, so tests can link
 // everything else against stand-ins for libgimp.
 #pragma once
 
@@ -66,12 +66,6 @@ std::int64_t count_matching_pixels(GimpImage *image, GimpDrawable *drawable, boo
 // there (false in *mapped when it did not fit). count_pixels.cc.
 PixelCount count_with_rule(GimpImage *image, GimpDrawable *drawable, const ToleranceSettings &rule,
                            DifferenceMap *map = nullptr, bool *mapped = nullptr);
-
-// Whether count_matching_pixels, finding the first and last strip of the
-// selection selected in full, asks GIMP whether the selection's whole box is
-// (and then reads no more of the selection). Off by default: GIMP's pass
-// over the box costs about what it saves. count_pixels.cc.
-void count_asks_gimp_about_full_box(bool ask);
 
 // Builds the measurement dialog from `state` (whose count_in_host and
 // image_dpi ask the run's drawable and image), runs it and returns when the

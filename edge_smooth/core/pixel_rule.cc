@@ -19,6 +19,7 @@
 #include <cstring>
 
 #include "edge_smooth/core/pixel_rule.h"
+#include "edge_smooth/core/scale3x_block.h"
 
 #if defined(__SSE2__) && !defined(EDGE_SMOOTH_NO_SIMD)
 #define EDGE_SMOOTH_SSE2 1
@@ -31,6 +32,10 @@
 #endif
 #endif
 
+// The loops written once for every code path are forced inline into each
+// path's row function, where the path's own vector code then inlines too.
+#define EDGE_SMOOTH_INLINE inline __attribute__((always_inline))
+
 namespace {
 
 // Bytes a padded row carries beyond its last pad pixel. The scan reads a
@@ -42,56 +47,18 @@ constexpr std::size_t kRowSlack = 64;
 // ---------------------------------------------------------------------------
 // Sub-pixel weights per neighbourhood
 
-// The eight equalities the sub-pixel conditions test, as bits of the table
-// index (in the order the SIMD comparison produces them).
-enum : unsigned {
-  kDB = 1u << 0,
-  kDH = 1u << 1,
-  kBF = 1u << 2,
-  kHF = 1u << 3,
-  kEA = 1u << 4,
-  kEG = 1u << 5,
-  kEC = 1u << 6,
-  kEI = 1u << 7,
-};
-
-// How much of the 38 each of the five pixels that can appear in the block
-// contributes to the average.
-struct Weights {
-  std::uint8_t d, b, f, h, e;
-};
-
-// The block of the rule for one combination of equalities, summed by the
-// pixel each sub-pixel takes.
-constexpr Weights weights_for(unsigned eq) {
-  const bool db = eq & kDB, bf = eq & kBF, dh = eq & kDH, hf = eq & kHF;
-  const bool ea = eq & kEA, ec = eq & kEC, eg = eq & kEG, ei = eq & kEI;
-  // Sub-pixel weights in block order E0 .. E8.
-  constexpr int w[9] = {3, 5, 3, 5, 6, 5, 3, 5, 3};
-  int d = 0, b = 0, f = 0, h = 0;
-  if (db) d += w[0];
-  if ((db && !ec) || (bf && !ea)) b += w[1];
-  if (bf) f += w[2];
-  if ((db && !eg) || (dh && !ea)) d += w[3];
-  if ((bf && !ei) || (hf && !ec)) f += w[5];
-  if (dh) d += w[6];
-  if ((dh && !ei) || (hf && !eg)) h += w[7];
-  if (hf) f += w[8];
-  const int e = 38 - d - b - f - h;
-  return {static_cast<std::uint8_t>(d), static_cast<std::uint8_t>(b), static_cast<std::uint8_t>(f),
-          static_cast<std::uint8_t>(h), static_cast<std::uint8_t>(e)};
-}
-
+// The neighbour weights of every combination of equalities in the form a
+// blend takes them.
 template <typename Entry, typename Make>
-constexpr std::array<Entry, 256> make_table(Make make) {
-  std::array<Entry, 256> t{};
-  for (unsigned eq = 0; eq < 256; ++eq) t[eq] = make(weights_for(eq));
+constexpr std::array<Entry, kEqualityCases> make_table(Make make) {
+  std::array<Entry, kEqualityCases> t{};
+  for (unsigned eq = 0; eq < kEqualityCases; ++eq) t[eq] = make(kNeighbourWeights[eq]);
   return t;
 }
 
 constexpr bool centre_always_kept() {
-  for (unsigned eq = 0; eq < 256; ++eq)
-    if (weights_for(eq).e < 6) return false;
+  for (const NeighbourWeights &w : kNeighbourWeights)
+    if (w.of[kE] < 6) return false;
   return true;
 }
 static_assert(centre_always_kept(), "E4 always keeps the centre's colour");
@@ -187,12 +154,13 @@ inline bool keeps_centre(const std::uint8_t *above, const std::uint8_t *current,
 struct alignas(16) WeightPairs {
   std::uint32_t db[4], fh[4], e_round[4];
 };
-constexpr std::array<WeightPairs, 256> kWeightPairs = make_table<WeightPairs>([](Weights w) {
-  const std::uint32_t db = w.d | (std::uint32_t{w.b} << 16);
-  const std::uint32_t fh = w.f | (std::uint32_t{w.h} << 16);
-  const std::uint32_t er = w.e | (19u << 16);
-  return WeightPairs{{db, db, db, db}, {fh, fh, fh, fh}, {er, er, er, er}};
-});
+constexpr std::array<WeightPairs, kEqualityCases> kWeightPairs =
+    make_table<WeightPairs>([](NeighbourWeights w) {
+      const std::uint32_t db = w.of[kD] | (std::uint32_t{w.of[kB]} << 16);
+      const std::uint32_t fh = w.of[kF] | (std::uint32_t{w.of[kH]} << 16);
+      const std::uint32_t er = w.of[kE] | (19u << 16);
+      return WeightPairs{{db, db, db, db}, {fh, fh, fh, fh}, {er, er, er, er}};
+    });
 
 inline __m128i load_weights(const std::uint32_t (&w)[4]) {
   return _mm_load_si128(reinterpret_cast<const __m128i *>(w));
@@ -291,8 +259,6 @@ inline std::uint32_t blend_vector(const std::uint8_t *above, const std::uint8_t 
 // of 64-bit words (at most 9709 each, so lanes never carry into each other),
 // divided by 38 together.
 
-constexpr std::array<Weights, 256> kWeights = make_table<Weights>([](Weights w) { return w; });
-
 constexpr std::uint64_t kDiv38Mul = 27595;
 constexpr int kDiv38Shift = 20;
 static_assert(div38_exact(kDiv38Mul, kDiv38Shift) && kMaxSum * kDiv38Mul < (1ull << 32),
@@ -303,15 +269,15 @@ inline std::uint64_t div38_lanes(std::uint64_t sums) {
 }
 
 template <int Bpp>
-inline std::uint32_t average(const Weights &w, std::uint32_t d, std::uint32_t b, std::uint32_t f,
-                             std::uint32_t h, std::uint32_t e) {
+inline std::uint32_t average(const NeighbourWeights &w, std::uint32_t d, std::uint32_t b,
+                             std::uint32_t f, std::uint32_t h, std::uint32_t e) {
   if constexpr (Bpp == 1) {
-    return (w.d * d + w.b * b + w.f * f + w.h * h + w.e * e + 19) / 38;
+    return (w.of[kD] * d + w.of[kB] * b + w.of[kF] * f + w.of[kH] * h + w.of[kE] * e + 19) / 38;
   } else if constexpr (Bpp == 2) {
     // Channel 0 in lane 0, channel 1 in lane 1.
     auto lanes = [](std::uint32_t p) { return (p & 0xFFu) | (std::uint64_t{p & 0xFF00u} << 24); };
-    const std::uint64_t s = w.d * lanes(d) + w.b * lanes(b) + w.f * lanes(f) + w.h * lanes(h) +
-                            w.e * lanes(e) + 0x0000001300000013ull;
+    const std::uint64_t s = w.of[kD] * lanes(d) + w.of[kB] * lanes(b) + w.of[kF] * lanes(f) +
+                            w.of[kH] * lanes(h) + w.of[kE] * lanes(e) + 0x0000001300000013ull;
     const std::uint64_t q = div38_lanes(s);
     return static_cast<std::uint32_t>(q | (q >> 24));
   } else {
@@ -321,10 +287,10 @@ inline std::uint32_t average(const Weights &w, std::uint32_t d, std::uint32_t b,
     auto odd = [](std::uint32_t p) {
       return ((p >> 8) & 0xFFu) | (std::uint64_t{p & 0xFF000000u} << 8);
     };
-    const std::uint64_t se = w.d * even(d) + w.b * even(b) + w.f * even(f) + w.h * even(h) +
-                             w.e * even(e) + 0x0000001300000013ull;
-    const std::uint64_t so = w.d * odd(d) + w.b * odd(b) + w.f * odd(f) + w.h * odd(h) +
-                             w.e * odd(e) + 0x0000001300000013ull;
+    const std::uint64_t se = w.of[kD] * even(d) + w.of[kB] * even(b) + w.of[kF] * even(f) +
+                             w.of[kH] * even(h) + w.of[kE] * even(e) + 0x0000001300000013ull;
+    const std::uint64_t so = w.of[kD] * odd(d) + w.of[kB] * odd(b) + w.of[kF] * odd(f) +
+                             w.of[kH] * odd(h) + w.of[kE] * odd(e) + 0x0000001300000013ull;
     const std::uint64_t qe = div38_lanes(se);
     const std::uint64_t qo = div38_lanes(so);
     return static_cast<std::uint32_t>(qe | (qe >> 16)) | static_cast<std::uint32_t>(qo << 8) |
@@ -357,7 +323,7 @@ inline std::uint32_t blend_plain(const std::uint8_t *above, const std::uint8_t *
   const unsigned eq = (d == b ? kDB : 0u) | (b == f ? kBF : 0u) | (d == h ? kDH : 0u) |
                       (h == f ? kHF : 0u) | (e == a ? kEA : 0u) | (e == c ? kEC : 0u) |
                       (e == g ? kEG : 0u) | (e == i ? kEI : 0u);
-  return average<Bpp>(kWeights[eq], d, b, f, h, e);
+  return average<Bpp>(kNeighbourWeights[eq], d, b, f, h, e);
 }
 
 // The output of a pixel known to change: an opaque centre with B != H and
@@ -507,39 +473,70 @@ inline std::uint64_t every_third_bit(std::uint64_t x) {
   return x;
 }
 
-inline std::uint64_t keep_bits_rgb(const std::uint8_t *above, const std::uint8_t *current,
-                                   const std::uint8_t *below, int n) {
+// The scan of a word with one vector width's group functions (NarrowScan
+// below, WideScan for AVX2), written once for both widths: always inlined,
+// so that the wide one's vector code lands in the AVX2 row function.
+template <class Scan>
+EDGE_SMOOTH_INLINE std::uint64_t keep_bits_rgb_with(const std::uint8_t *above,
+                                                    const std::uint8_t *current,
+                                                    const std::uint8_t *below, int n) {
   std::uint64_t keep = 0;
   for (int s = 0; s * 21 < n; ++s) {
     const std::size_t off = static_cast<std::size_t>(s) * 63;
-    const std::uint64_t bh = equal_bytes(above + off + 3, below + off + 3);
-    const std::uint64_t df = equal_bytes(current + off, current + off + 6);
+    const std::uint64_t bh = Scan::equal(above + off + 3, below + off + 3);
+    const std::uint64_t df = Scan::equal(current + off, current + off + 6);
     const std::uint64_t pixels = (bh & (bh >> 1) & (bh >> 2)) | (df & (df >> 1) & (df >> 2));
     keep |= every_third_bit(pixels) << (21 * s);
   }
   return keep;
 }
 
-template <int Bpp, bool Alpha>
-inline std::uint64_t keep_bits(const std::uint8_t *above, const std::uint8_t *current,
-                               const std::uint8_t *below, int n) {
+template <class Scan, int Bpp, bool Alpha>
+EDGE_SMOOTH_INLINE std::uint64_t keep_bits_with(const std::uint8_t *above,
+                                                const std::uint8_t *current,
+                                                const std::uint8_t *below, int n) {
   if constexpr (Bpp == 3 && !Alpha) {
-    return keep_bits_rgb(above, current, below, n);
+    return keep_bits_rgb_with<Scan>(above, current, below, n);
   } else if constexpr (Bpp == 3 || (Bpp == 1 && Alpha)) {
     return keep_bits_plain<Bpp, Alpha>(above, current, below, n);
   } else {
+    constexpr int kGroup = Scan::template kGroup<Bpp>;
     std::uint64_t keep = 0;
-    for (int g = 0; g * 16 < n; ++g) {
-      const std::size_t off = static_cast<std::size_t>(g) * 16 * Bpp;
+    for (int g = 0; g * kGroup < n; ++g) {
+      const std::size_t off = static_cast<std::size_t>(g) * kGroup * Bpp;
       unsigned bits;
-      if (Alpha && group_opaque<Bpp>(above + off, current + off))
-        bits = keep_group<Bpp, false>(above + off, current + off, below + off);
+      if (Alpha && Scan::template opaque<Bpp>(above + off, current + off))
+        bits = Scan::template keep<Bpp, false>(above + off, current + off, below + off);
       else
-        bits = keep_group<Bpp, Alpha>(above + off, current + off, below + off);
-      keep |= std::uint64_t{bits} << (16 * g);
+        bits = Scan::template keep<Bpp, Alpha>(above + off, current + off, below + off);
+      keep |= std::uint64_t{bits} << (kGroup * g);
     }
     return keep;
   }
+}
+
+// The 128-bit group functions.
+struct NarrowScan {
+  template <int Bpp>
+  static constexpr int kGroup = 16;
+  template <int Bpp>
+  static bool opaque(const std::uint8_t *above, const std::uint8_t *current) {
+    return group_opaque<Bpp>(above, current);
+  }
+  template <int Bpp, bool Alpha>
+  static unsigned keep(const std::uint8_t *above, const std::uint8_t *current,
+                       const std::uint8_t *below) {
+    return keep_group<Bpp, Alpha>(above, current, below);
+  }
+  static std::uint64_t equal(const std::uint8_t *p, const std::uint8_t *q) {
+    return equal_bytes(p, q);
+  }
+};
+
+template <int Bpp, bool Alpha>
+inline std::uint64_t keep_bits(const std::uint8_t *above, const std::uint8_t *current,
+                               const std::uint8_t *below, int n) {
+  return keep_bits_with<NarrowScan, Bpp, Alpha>(above, current, below, n);
 }
 
 #else
@@ -551,6 +548,42 @@ inline std::uint64_t keep_bits(const std::uint8_t *above, const std::uint8_t *cu
 }
 
 #endif
+
+// The row loop of every code path, written once: the row copied to the
+// output as it is, then the changing pixels of each word, which Path's scan
+// marks, blended one at a time, or two at a time where Path has a pair
+// blend (kPairs). Always inlined into each path's row function.
+template <class Path, int Bpp, bool Alpha>
+EDGE_SMOOTH_INLINE void smooth_row_with(const std::uint8_t *above, const std::uint8_t *current,
+                                        const std::uint8_t *below, int x1, int x2,
+                                        std::uint8_t *out) {
+  if (x1 >= x2) return;
+  // Every pixel starts as its centre; the changing ones are overwritten.
+  std::memcpy(out, current + static_cast<std::size_t>(x1 + 1) * Bpp,
+              static_cast<std::size_t>(x2 - x1) * Bpp);
+  constexpr int kWord = kWordPixels<Bpp>;
+  for (int x = x1; x < x2; x += kWord) {
+    const int n = std::min(kWord, x2 - x);
+    const std::size_t at = static_cast<std::size_t>(x) * Bpp;
+    std::uint64_t change =
+        ~Path::template scan<Bpp, Alpha>(above + at, current + at, below + at, n);
+    if (n < 64) change &= (std::uint64_t{1} << n) - 1;
+    std::uint8_t *o = out + static_cast<std::size_t>(x - x1) * Bpp;
+    while (change) {
+      const std::size_t p = static_cast<std::size_t>(__builtin_ctzll(change)) * Bpp;
+      change &= change - 1;
+      if constexpr (Path::kPairs) {
+        if (change) {
+          const std::size_t q = static_cast<std::size_t>(__builtin_ctzll(change)) * Bpp;
+          change &= change - 1;
+          Path::template blend_pair<Bpp, Alpha>(above + at, current + at, below + at, p, q, o);
+          continue;
+        }
+      }
+      store<Bpp>(o + p, blend<Bpp, Alpha>(above + at + p, current + at + p, below + at + p));
+    }
+  }
+}
 
 #ifdef EDGE_SMOOTH_AVX2
 
@@ -661,43 +694,23 @@ EDGE_SMOOTH_WIDE inline std::uint64_t equal_bytes_wide(const std::uint8_t *p,
   return lo | (std::uint64_t{hi} << 32);
 }
 
-EDGE_SMOOTH_WIDE inline std::uint64_t keep_bits_rgb_wide(const std::uint8_t *above,
-                                                         const std::uint8_t *current,
-                                                         const std::uint8_t *below, int n) {
-  std::uint64_t keep = 0;
-  for (int s = 0; s * 21 < n; ++s) {
-    const std::size_t off = static_cast<std::size_t>(s) * 63;
-    const std::uint64_t bh = equal_bytes_wide(above + off + 3, below + off + 3);
-    const std::uint64_t df = equal_bytes_wide(current + off, current + off + 6);
-    const std::uint64_t pixels = (bh & (bh >> 1) & (bh >> 2)) | (df & (df >> 1) & (df >> 2));
-    keep |= every_third_bit(pixels) << (21 * s);
+// The 256-bit group functions.
+struct WideScan {
+  template <int Bpp>
+  static constexpr int kGroup = kWideGroup<Bpp>;
+  template <int Bpp>
+  EDGE_SMOOTH_WIDE static bool opaque(const std::uint8_t *above, const std::uint8_t *current) {
+    return group_opaque_wide<Bpp>(above, current);
   }
-  return keep;
-}
-
-template <int Bpp, bool Alpha>
-EDGE_SMOOTH_WIDE inline std::uint64_t keep_bits_wide(const std::uint8_t *above,
-                                                     const std::uint8_t *current,
-                                                     const std::uint8_t *below, int n) {
-  if constexpr (Bpp == 3 && !Alpha) {
-    return keep_bits_rgb_wide(above, current, below, n);
-  } else if constexpr (Bpp == 3 || (Bpp == 1 && Alpha)) {
-    return keep_bits_plain<Bpp, Alpha>(above, current, below, n);
-  } else {
-    constexpr int kGroup = kWideGroup<Bpp>;
-    std::uint64_t keep = 0;
-    for (int g = 0; g * kGroup < n; ++g) {
-      const std::size_t off = static_cast<std::size_t>(g) * kGroup * Bpp;
-      unsigned bits;
-      if (Alpha && group_opaque_wide<Bpp>(above + off, current + off))
-        bits = keep_group_wide<Bpp, false>(above + off, current + off, below + off);
-      else
-        bits = keep_group_wide<Bpp, Alpha>(above + off, current + off, below + off);
-      keep |= std::uint64_t{bits} << (kGroup * g);
-    }
-    return keep;
+  template <int Bpp, bool Alpha>
+  EDGE_SMOOTH_WIDE static unsigned keep(const std::uint8_t *above, const std::uint8_t *current,
+                                        const std::uint8_t *below) {
+    return keep_group_wide<Bpp, Alpha>(above, current, below);
   }
-}
+  EDGE_SMOOTH_WIDE static std::uint64_t equal(const std::uint8_t *p, const std::uint8_t *q) {
+    return equal_bytes_wide(p, q);
+  }
+};
 
 // Two changing pixels at once: blend_vector with one neighbourhood in each
 // 128-bit half (the shuffles, packs and byte shifts all stay within halves).
@@ -769,33 +782,28 @@ EDGE_SMOOTH_WIDE inline void blend_two(const std::uint8_t *above, const std::uin
              static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm256_extracti128_si256(bytes, 1))));
 }
 
+// The AVX2 path of the row loop: the wide scan, and changing pixels
+// blended two at a time.
+struct WideRows {
+  static constexpr bool kPairs = true;
+  template <int Bpp, bool Alpha>
+  EDGE_SMOOTH_WIDE static std::uint64_t scan(const std::uint8_t *above, const std::uint8_t *current,
+                                             const std::uint8_t *below, int n) {
+    return keep_bits_with<WideScan, Bpp, Alpha>(above, current, below, n);
+  }
+  template <int Bpp, bool Alpha>
+  EDGE_SMOOTH_WIDE static void blend_pair(const std::uint8_t *above, const std::uint8_t *current,
+                                          const std::uint8_t *below, std::size_t p, std::size_t q,
+                                          std::uint8_t *out) {
+    blend_two<Bpp, Alpha>(above, current, below, p, q, out);
+  }
+};
+
 template <int Bpp, bool Alpha>
 EDGE_SMOOTH_WIDE void smooth_row_wide(const std::uint8_t *above, const std::uint8_t *current,
                                       const std::uint8_t *below, int x1, int x2,
                                       std::uint8_t *out) {
-  if (x1 >= x2) return;
-  std::memcpy(out, current + static_cast<std::size_t>(x1 + 1) * Bpp,
-              static_cast<std::size_t>(x2 - x1) * Bpp);
-  constexpr int kWord = kWordPixels<Bpp>;
-  for (int x = x1; x < x2; x += kWord) {
-    const int n = std::min(kWord, x2 - x);
-    const std::size_t at = static_cast<std::size_t>(x) * Bpp;
-    std::uint64_t change = ~keep_bits_wide<Bpp, Alpha>(above + at, current + at, below + at, n);
-    if (n < 64) change &= (std::uint64_t{1} << n) - 1;
-    std::uint8_t *o = out + static_cast<std::size_t>(x - x1) * Bpp;
-    while (change) {
-      const std::size_t p = static_cast<std::size_t>(__builtin_ctzll(change)) * Bpp;
-      change &= change - 1;
-      if (change) {
-        const std::size_t q = static_cast<std::size_t>(__builtin_ctzll(change)) * Bpp;
-        change &= change - 1;
-        blend_two<Bpp, Alpha>(above + at, current + at, below + at, p, q, o);
-      } else {
-        store<Bpp>(o + p,
-                   blend_vector<Bpp, Alpha>(above + at + p, current + at + p, below + at + p));
-      }
-    }
-  }
+  smooth_row_with<WideRows, Bpp, Alpha>(above, current, below, x1, x2, out);
 }
 
 constexpr SmoothRowFn kWideRowFns[8] = {
@@ -809,26 +817,21 @@ constexpr SmoothRowFn kWideRowFns[8] = {
 // ---------------------------------------------------------------------------
 // Rows and pixels
 
+// The SSE2 path of the row loop (or the portable one without SIMD): the
+// narrow scan, and changing pixels blended one at a time.
+struct NarrowRows {
+  static constexpr bool kPairs = false;
+  template <int Bpp, bool Alpha>
+  static std::uint64_t scan(const std::uint8_t *above, const std::uint8_t *current,
+                            const std::uint8_t *below, int n) {
+    return keep_bits<Bpp, Alpha>(above, current, below, n);
+  }
+};
+
 template <int Bpp, bool Alpha>
 void smooth_row(const std::uint8_t *above, const std::uint8_t *current, const std::uint8_t *below,
                 int x1, int x2, std::uint8_t *out) {
-  if (x1 >= x2) return;
-  // Every pixel starts as its centre; the changing ones are overwritten.
-  std::memcpy(out, current + static_cast<std::size_t>(x1 + 1) * Bpp,
-              static_cast<std::size_t>(x2 - x1) * Bpp);
-  constexpr int kWord = kWordPixels<Bpp>;
-  for (int x = x1; x < x2; x += kWord) {
-    const int n = std::min(kWord, x2 - x);
-    const std::size_t at = static_cast<std::size_t>(x) * Bpp;
-    std::uint64_t change = ~keep_bits<Bpp, Alpha>(above + at, current + at, below + at, n);
-    if (n < 64) change &= (std::uint64_t{1} << n) - 1;
-    std::uint8_t *o = out + static_cast<std::size_t>(x - x1) * Bpp;
-    while (change) {
-      const std::size_t p = static_cast<std::size_t>(__builtin_ctzll(change)) * Bpp;
-      change &= change - 1;
-      store<Bpp>(o + p, blend<Bpp, Alpha>(above + at + p, current + at + p, below + at + p));
-    }
-  }
+  smooth_row_with<NarrowRows, Bpp, Alpha>(above, current, below, x1, x2, out);
 }
 
 template <int Bpp, bool Alpha>

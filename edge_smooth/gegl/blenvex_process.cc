@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "edge_smooth/core/pixel_rule.h"
+#include "edge_smooth/babl/rule_format.h"
 
 namespace {
 
@@ -50,59 +50,10 @@ constexpr ModelName kModels[] = {
     {"R~aG~aB~aA", "R~G~B~A"},
 };
 
-struct TypeName {
-  const char *name;
-  ChannelType type;
-};
-// Half is worked on as float (see the top of the file).
-constexpr TypeName kTypes[] = {
-    {"u8", ChannelType::kU8},      {"u16", ChannelType::kU16},     {"u32", ChannelType::kU32},
-    {"half", ChannelType::kFloat}, {"float", ChannelType::kFloat}, {"double", ChannelType::kDouble},
-};
-
-const TypeName *type_named(const std::string &name) {
-  for (const TypeName &t : kTypes)
-    if (name == t.name) return &t;
-  return nullptr;
-}
-
 const Babl *format_named(const std::string &model, const std::string &type, const Babl *space) {
   const std::string name = model + " " + type;
   if (!babl_format_exists(name.c_str())) return nullptr;
   return babl_format_with_space(name.c_str(), space);
-}
-
-// Whether every component of the format has the type of the first.
-bool one_type(const Babl *format) {
-  const Babl *first = babl_format_get_type(format, 0);
-  for (int k = 1; k < babl_format_get_n_components(format); ++k)
-    if (babl_format_get_type(format, k) != first) return false;
-  return true;
-}
-
-// How the rule reads and writes pixels of a pad format.
-struct Work {
-  const Babl *format = nullptr;  // read and written in this format
-  int bpp = 0;
-  SmoothRowFn smooth_row = nullptr;
-};
-
-Work work_for(const Babl *pad) {
-  Work w;
-  if (pad == nullptr || babl_format_is_palette(pad) || !one_type(pad)) return w;
-  const TypeName *t = type_named(babl_get_name(babl_format_get_type(pad, 0)));
-  if (t == nullptr) return w;
-  w.format = pad;
-  if (t->type == ChannelType::kFloat && std::string(t->name) == "half") {
-    w.format = format_named(babl_get_name(babl_format_get_model(pad)), "float",
-                            babl_format_get_space(pad));
-    if (w.format == nullptr) return Work();
-  }
-  const int channels = babl_format_get_n_components(w.format);
-  w.bpp = babl_format_get_bytes_per_pixel(w.format);
-  w.smooth_row = select_smooth_row_for(t->type, channels, babl_format_has_alpha(w.format));
-  if (w.smooth_row == nullptr || w.bpp != channels * channel_bytes(t->type)) return Work();
-  return w;
 }
 
 // Rows read and smoothed at a time: about 256 KiB of source rows, at least
@@ -114,41 +65,40 @@ int strip_rows_for(std::size_t stride) {
 }  // namespace
 
 extern "C" const Babl *blenvex_op_pad_format(const Babl *source) {
-  if (source != nullptr && !babl_format_is_palette(source) && one_type(source)) {
+  const PixelFormat own = pixel_format_of(source);
+  const char *type =
+      own.type == SampleType::kNone ? nullptr : babl_get_name(babl_format_get_type(source, 0));
+  if (type != nullptr && !own.palette) {
     const std::string model = babl_get_name(babl_format_get_model(source));
     for (const ModelName &m : kModels) {
       if (model != m.model) continue;
-      const Babl *straight =
-          format_named(m.straight, babl_get_name(babl_format_get_type(source, 0)),
-                       babl_format_get_space(source));
-      if (straight != nullptr && work_for(straight).smooth_row != nullptr) return straight;
+      const Babl *straight = format_named(m.straight, type, babl_format_get_space(source));
+      if (straight != nullptr && rule_format_for(straight).smooth_row != nullptr) return straight;
       break;
     }
   }
   // Another model, or a type the rule has no form for: RGB(A) of the same
   // space, in the source's type when the rule has one.
   const Babl *space = source ? babl_format_get_space(source) : nullptr;
-  const bool alpha = source == nullptr || babl_format_has_alpha(source);
-  std::string type = "float";
-  if (source != nullptr && one_type(source) &&
-      type_named(babl_get_name(babl_format_get_type(source, 0))) != nullptr)
-    type = babl_get_name(babl_format_get_type(source, 0));
-  const Babl *fallback = format_named(alpha ? "R'G'B'A" : "R'G'B'", type, space);
+  const bool alpha = source == nullptr || own.has_alpha;
+  const Babl *fallback = format_named(alpha ? "R'G'B'A" : "R'G'B'", type ? type : "float", space);
   return fallback ? fallback : babl_format(alpha ? "R'G'B'A float" : "R'G'B' float");
 }
 
 extern "C" gboolean blenvex_op_process(GeglBuffer *input, GeglBuffer *output,
                                        const GeglRectangle *roi, gint level, const Babl *pad_format,
                                        GeglAbyssPolicy abyss) {
-  const Work w = work_for(pad_format);
-  if (w.smooth_row == nullptr) return FALSE;
+  const RuleFormat rule = rule_format_for(pad_format);
+  if (rule.smooth_row == nullptr) return FALSE;
+  const Babl *format = rule.work.format;
+  const int bpp = rule.work.bytes;
   if (roi->width <= 0 || roi->height <= 0) return TRUE;
   const double scale = 1.0 / static_cast<double>(1 << std::max(level, 0));
   // Source row r holds input pixels roi->x - 1 .. roi->x + width, the padded
   // row of the row functions: output pixel x reads padded indices x .. x + 2.
   const int width = roi->width;
-  const std::size_t stride = padded_row_bytes(width, w.bpp);
-  const std::size_t out_stride = static_cast<std::size_t>(width) * w.bpp;
+  const std::size_t stride = padded_row_bytes(width, bpp);
+  const std::size_t out_stride = static_cast<std::size_t>(width) * bpp;
   const int strip_rows = std::min(strip_rows_for(stride), roi->height);
   std::vector<std::uint8_t> source(stride * static_cast<std::size_t>(strip_rows + 2));
   std::vector<std::uint8_t> out(out_stride * static_cast<std::size_t>(strip_rows));
@@ -156,14 +106,14 @@ extern "C" gboolean blenvex_op_process(GeglBuffer *input, GeglBuffer *output,
   for (int top = 0; top < roi->height; top += strip_rows) {
     const int rows = std::min(strip_rows, roi->height - top);
     const GeglRectangle in = {roi->x - 1, roi->y + top - 1, width + 2, rows + 2};
-    gegl_buffer_get(input, &in, scale, w.format, source.data(), static_cast<gint>(stride), abyss);
+    gegl_buffer_get(input, &in, scale, format, source.data(), static_cast<gint>(stride), abyss);
     for (int r = 0; r < rows; ++r) {
       const std::uint8_t *above = source.data() + stride * r;
-      w.smooth_row(above, above + stride, above + 2 * stride, 0, width,
-                   out.data() + out_stride * r);
+      rule.smooth_row(above, above + stride, above + 2 * stride, 0, width,
+                      out.data() + out_stride * r);
     }
     const GeglRectangle dst = {roi->x, roi->y + top, width, rows};
-    gegl_buffer_set(output, &dst, level, w.format, out.data(), static_cast<gint>(out_stride));
+    gegl_buffer_set(output, &dst, level, format, out.data(), static_cast<gint>(out_stride));
   }
   return TRUE;
 }

@@ -15,10 +15,10 @@
 
 #include "edge_smooth/gimp3/blenvex.h"
 #include "intl/vex_intl.h"
+#include "gimp3_plugin/gimp3_plugin.h"
 
 namespace {
 
-constexpr char kAttribution[] = "The metrivex and blenvex developers";
 constexpr char kOperation[] = "vex:blenvex";
 
 // Set while GIMP queries the plug-in (the only time it records menu
@@ -42,17 +42,6 @@ GimpValueArray *run(GimpProcedure *procedure, GimpRunMode run_mode, GimpImage *i
 }
 
 }  // namespace
-
-extern "C" {
-
-#define BLENVEX_TYPE (blenvex_get_type())
-G_DECLARE_FINAL_TYPE(Blenvex, blenvex, BLENVEX, PLUG_IN, GimpPlugIn)
-
-struct _Blenvex {
-  GimpPlugIn parent_instance;
-};
-
-G_DEFINE_TYPE(Blenvex, blenvex, GIMP_TYPE_PLUG_IN)
 
 static GList *blenvex_query_procedures(GimpPlugIn *) {
   querying = true;
@@ -78,29 +67,8 @@ static GimpProcedure *blenvex_create_procedure(GimpPlugIn *plug_in, const gchar 
         "transparent pixels stay as they are. Works in the drawable's own precision, "
         "on every selected drawable, as one undo step. It has no settings."),
       name);
-  gimp_procedure_set_attribution(procedure, kAttribution, kAttribution, "2005");
+  gimp3_plugin_attribute(procedure, "2005");
   return procedure;
 }
 
-// The catalogues of the project's one domain, in the locale/ folder beside
-// the program, where GIMP 3 looks for a plug-in's own; GIMP binds the
-// domain before it queries or runs the plug-in.
-static gboolean blenvex_set_i18n(GimpPlugIn *, const gchar *, gchar **gettext_domain,
-                                 gchar **catalog_dir) {
-  *gettext_domain = g_strdup(VEX_TEXT_DOMAIN);
-  *catalog_dir = g_strdup(VEX_PLUGIN_CATALOG_DIR);
-  return TRUE;
-}
-
-static void blenvex_class_init(BlenvexClass *klass) {
-  GimpPlugInClass *plug_in_class = GIMP_PLUG_IN_CLASS(klass);
-  plug_in_class->query_procedures = blenvex_query_procedures;
-  plug_in_class->create_procedure = blenvex_create_procedure;
-  plug_in_class->set_i18n = blenvex_set_i18n;
-}
-
-static void blenvex_init(Blenvex *) {}
-
-}  // extern "C"
-
-GIMP_MAIN(BLENVEX_TYPE)
+GIMP3_PLUG_IN(blenvex_query_procedures, blenvex_create_procedure, gimp3_plugin_catalogues)

@@ -19,72 +19,25 @@
 // their order, are the same either way.
 #include <algorithm>
 #include <cstring>
-#include <string>
 #include <thread>
 #include <vector>
 
-#include "edge_smooth/core/pixel_rule.h"
+#include "edge_smooth/babl/rule_format.h"
 #include "edge_smooth/gimp3/blenvex.h"
 
-namespace {
-
-// The format the pass reads and writes, and the rule's form for it.
-struct Layout {
-  const Babl *format = nullptr;
-  ChannelType type = ChannelType::kU8;
-  int channels = 0;
-  bool has_alpha = false;
-  int bpp = 0;
-  SmoothRowFn smooth_row = nullptr;
-};
-
-// The drawable's own format, except that half floats are read and written as
-// float with the same model and space: babl widens every half to the float
-// of the same value, so the rule sees the drawable's exact pixels, and babl
-// rounds each result back to half on the write.
-Layout layout_for(const Babl *own) {
-  Layout l;
-  if (own == nullptr) return l;
-  const std::string type = babl_get_name(babl_format_get_type(own, 0));
-  l.format = own;
-  if (type == "half") {
-    std::string encoding = babl_format_get_encoding(own);
-    encoding.replace(encoding.rfind("half"), 4, "float");
-    l.format = babl_format_with_space(encoding.c_str(), babl_format_get_space(own));
-    l.type = ChannelType::kFloat;
-  } else if (type == "u8") {
-    l.type = ChannelType::kU8;
-  } else if (type == "u16") {
-    l.type = ChannelType::kU16;
-  } else if (type == "u32") {
-    l.type = ChannelType::kU32;
-  } else if (type == "float") {
-    l.type = ChannelType::kFloat;
-  } else if (type == "double") {
-    l.type = ChannelType::kDouble;
-  } else {
-    return Layout();
-  }
-  l.channels = babl_format_get_n_components(l.format);
-  l.has_alpha = babl_format_has_alpha(l.format);
-  l.bpp = babl_format_get_bytes_per_pixel(l.format);
-  l.smooth_row = select_smooth_row_for(l.type, l.channels, l.has_alpha);
-  if (l.smooth_row == nullptr || l.bpp != l.channels * channel_bytes(l.type)) return Layout();
-  return l;
-}
-
-}  // namespace
-
 bool blenvex_format_supported(const Babl *format) {
-  return layout_for(format).smooth_row != nullptr;
+  return rule_format_for(format).smooth_row != nullptr;
 }
 
 bool smooth_drawable(GimpDrawable *drawable, double progress_from, double progress_to,
                      int strip_rows, bool use_worker) {
   gint x = 0, y = 0, w = 0, h = 0;
   if (!gimp_drawable_mask_intersect(drawable, &x, &y, &w, &h) || w <= 0 || h <= 0) return false;
-  const Layout l = layout_for(gimp_drawable_get_format(drawable));
-  if (l.smooth_row == nullptr) return false;
+  // The drawable's own format, half floats read and written as float.
+  const RuleFormat rule = rule_format_for(gimp_drawable_get_format(drawable));
+  if (rule.smooth_row == nullptr) return false;
+  const Babl *format = rule.work.format;
+  const int bpp = rule.work.bytes;
   const int width = gimp_drawable_get_width(drawable);
   strip_rows = std::max(strip_rows, 1);
 
@@ -93,8 +46,8 @@ bool smooth_drawable(GimpDrawable *drawable, double progress_from, double progre
   const int cx0 = std::max(x - 1, 0);
   const int cx1 = std::min(x + w + 1, width);
   const int span = cx1 - cx0;
-  const std::size_t stride = padded_row_bytes(span, l.bpp);
-  const std::size_t out_stride = static_cast<std::size_t>(w) * l.bpp;
+  const std::size_t stride = padded_row_bytes(span, bpp);
+  const std::size_t out_stride = static_cast<std::size_t>(w) * bpp;
   const int last = y + h - 1;
   const int strips = (h + strip_rows - 1) / strip_rows;
   // Two of each, so that one strip can be smoothed while the next is read
@@ -111,7 +64,10 @@ bool smooth_drawable(GimpDrawable *drawable, double progress_from, double progre
   // would grow with the drawable. Bounded to a few strips' worth of rows
   // (64-row tiles included), dirty tiles go to the host as they leave the
   // cache and memory depends on the width only.
+  // The size is the process's, so it is put back when the pass is done.
   const guint64 cache_bytes = guint64{4} * static_cast<guint64>(strip_rows + 2 + 2 * 64) * stride;
+  guint64 cache_was = 0;
+  g_object_get(gegl_config(), "tile-cache-size", &cache_was, nullptr);
   g_object_set(gegl_config(), "tile-cache-size", cache_bytes, nullptr);
 
   GeglBuffer *src = gimp_drawable_get_buffer(drawable);
@@ -126,13 +82,12 @@ bool smooth_drawable(GimpDrawable *drawable, double progress_from, double progre
     const int lo = lo_of(k), hi = std::min(top_of(k) + rows_of(k), last);
     std::uint8_t *base = source[k % 2].data();
     const GeglRectangle in = {cx0, lo, span, hi - lo + 1};
-    gegl_buffer_get(src, &in, 1.0, l.format, base + l.bpp, static_cast<gint>(stride),
-                    GEGL_ABYSS_NONE);
+    gegl_buffer_get(src, &in, 1.0, format, base + bpp, static_cast<gint>(stride), GEGL_ABYSS_NONE);
     for (int r = 0; r <= hi - lo; ++r) {
       std::uint8_t *row = base + stride * r;
-      std::memcpy(row, row + l.bpp, l.bpp);
-      std::memcpy(row + static_cast<std::size_t>(span + 1) * l.bpp,
-                  row + static_cast<std::size_t>(span) * l.bpp, l.bpp);
+      std::memcpy(row, row + bpp, bpp);
+      std::memcpy(row + static_cast<std::size_t>(span + 1) * bpp,
+                  row + static_cast<std::size_t>(span) * bpp, bpp);
     }
   };
   // Touches only the strip's own buffers, never the host: may run on the
@@ -143,13 +98,13 @@ bool smooth_drawable(GimpDrawable *drawable, double progress_from, double progre
     auto row_at = [&](int yy) { return base + stride * (std::clamp(yy, y, last) - lo); };
     for (int r = 0; r < rows_of(k); ++r) {
       const int yy = top_of(k) + r;
-      l.smooth_row(row_at(yy - 1), row_at(yy), row_at(yy + 1), x - cx0, x - cx0 + w,
-                   output[k % 2].data() + out_stride * r);
+      rule.smooth_row(row_at(yy - 1), row_at(yy), row_at(yy + 1), x - cx0, x - cx0 + w,
+                      output[k % 2].data() + out_stride * r);
     }
   };
   auto write = [&](int k) {
     const GeglRectangle out = {x, top_of(k), w, rows_of(k)};
-    gegl_buffer_set(dst, &out, 0, l.format, output[k % 2].data(), GEGL_AUTO_ROWSTRIDE);
+    gegl_buffer_set(dst, &out, 0, format, output[k % 2].data(), GEGL_AUTO_ROWSTRIDE);
     gimp_progress_update(progress_from + (progress_to - progress_from) *
                                              (top_of(k) + rows_of(k) - y) / static_cast<double>(h));
   };
@@ -176,6 +131,7 @@ bool smooth_drawable(GimpDrawable *drawable, double progress_from, double progre
   // goes before the merge.
   g_object_unref(src);
   g_object_unref(dst);
+  g_object_set(gegl_config(), "tile-cache-size", cache_was, nullptr);
   gimp_drawable_merge_shadow(drawable, TRUE);
   gimp_drawable_update(drawable, x, y, w, h);
   return true;

@@ -24,10 +24,7 @@
 //       colour, every other pixel a light grey of its own lightness, so
 //       that the drawing shows faintly behind what counts
 //
-// Every pixel's difference to every colour is worked out on its own, with
-// no memory of colours seen and no pruning, so the reference shares only
-// the colour difference itself (tested against the published pairs) with
-// what it checks.
+// The rule itself is tests/support/nearest_colour.h's plain one.
 #include <cmath>
 #include <algorithm>
 #include <cstdio>
@@ -41,6 +38,7 @@
 #include "area_measure/core/colour_rule.h"
 #include "tests/support/flood_fill.h"
 #include "tests/support/mix_bits.h"
+#include "tests/support/nearest_colour.h"
 #include "tests/support/png_io.h"
 
 namespace {
@@ -109,17 +107,15 @@ int measure(int argc, char **argv) {
   std::vector<long long> pixels(legend.size(), 0);
   for (const RegionStats &r : regions)
     if (r.pixels >= min) pixels[r.class_id - 1] += r.pixels;
-  // A colour given again after its first is that colour's too: the index
-  // of its first time.
-  auto first_of = [&names](std::size_t k) {
-    std::size_t j = 0;
-    while (names[j] != names[k]) ++j;
-    return j;
-  };
+  // A colour given again after its first is that colour's too.
+  std::vector<std::size_t> first_of(legend.size());
   for (std::size_t k = 0; k < legend.size(); ++k)
-    std::printf("pixels %s %lld\n", names[k].c_str(), pixels[first_of(k)]);
+    first_of[k] =
+        static_cast<std::size_t>(std::find(names.begin(), names.end(), names[k]) - names.begin());
+  for (std::size_t k = 0; k < legend.size(); ++k)
+    std::printf("pixels %s %lld\n", names[k].c_str(), pixels[first_of[k]]);
   for (std::size_t k = 0; k < legend.size(); ++k) {
-    const std::size_t first = first_of(k);
+    const std::size_t first = first_of[k];
     int number = 0;
     for (const RegionStats &r : regions)
       if (r.class_id == first + 1 && r.pixels >= min)
@@ -157,23 +153,9 @@ Classed classify(const char *file, double t, const std::vector<double> &srgb,
              top;
       out.rgb[3 * i + c] = static_cast<std::uint8_t>(std::lround(v[c] * 255));
     }
-    std::uint32_t best = 0;
-    double least = 0;
-    for (std::size_t k = 0; k < legend.size(); ++k) {
-      bool in;
-      double d = 0;
-      if (t == 0) {
-        in = v[0] == srgb[3 * k] && v[1] == srgb[3 * k + 1] && v[2] == srgb[3 * k + 2];
-      } else {
-        d = ciede2000(legend[k], lab_from_srgb(v[0], v[1], v[2]));
-        in = d <= t;
-      }
-      if (in && (best == 0 || d < least)) {
-        best = static_cast<std::uint32_t>(k + 1);
-        least = d;
-      }
-    }
-    out.cells[i] = best;
+    out.cells[i] = plain_nearest_class(legend, t, v[0], v[1], v[2], [&](std::size_t k) {
+      return v[0] == srgb[3 * k] && v[1] == srgb[3 * k + 1] && v[2] == srgb[3 * k + 2];
+    });
   }
   g_free(mem);
   return out;

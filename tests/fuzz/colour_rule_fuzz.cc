@@ -23,28 +23,15 @@
 #include "area_measure/core/regions.h"
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/support/flood_fill.h"
+#include "tests/support/nearest_colour.h"
 
 namespace {
 
 std::uint32_t plain(const std::vector<Lab> &legend, const std::vector<std::uint8_t> &rgb, double t,
                     std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-  std::uint32_t best = 0;
-  double least = 0;
-  for (std::size_t k = 0; k < legend.size(); ++k) {
-    bool in;
-    double d = 0;
-    if (t == 0) {
-      in = rgb[3 * k] == r && rgb[3 * k + 1] == g && rgb[3 * k + 2] == b;
-    } else {
-      d = ciede2000(legend[k], lab_from_srgb(r / 255.0, g / 255.0, b / 255.0));
-      in = d <= t;
-    }
-    if (in && (best == 0 || d < least)) {
-      best = static_cast<std::uint32_t>(k + 1);
-      least = d;
-    }
-  }
-  return best;
+  return plain_nearest_class(legend, t, r / 255.0, g / 255.0, b / 255.0, [&](std::size_t k) {
+    return rgb[3 * k] == r && rgb[3 * k + 1] == g && rgb[3 * k + 2] == b;
+  });
 }
 
 }  // namespace

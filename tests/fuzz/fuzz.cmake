@@ -97,6 +97,7 @@ if(FUZZ_VIPS_FOUND)
     SOURCES
       ${FUZZ_DIR}/engine_read_fuzz.cc
       ${PROJECT_SOURCE_DIR}/batch_engine/image_io.cc
+      ${PROJECT_SOURCE_DIR}/batch_engine/measure.cc
       ${PROJECT_SOURCE_DIR}/batch_engine/output_file.cc
       ${PROJECT_SOURCE_DIR}/edge_smooth/core/pixel_rule.cc
       ${PROJECT_SOURCE_DIR}/edge_smooth/core/pixel_rule_deep.cc
@@ -113,6 +114,7 @@ if(HAVE_GEGL)
       ${PROJECT_SOURCE_DIR}/edge_smooth/gegl/blenvex_process.cc
       ${PROJECT_SOURCE_DIR}/edge_smooth/core/pixel_rule.cc
       ${PROJECT_SOURCE_DIR}/edge_smooth/core/pixel_rule_deep.cc
+      ${EDGE_SMOOTH_BABL_SOURCES}
     LIBS PkgConfig::GEGL)
 endif()
 

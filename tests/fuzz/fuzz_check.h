@@ -4,8 +4,11 @@
 // the input) and the corpus replay reports as a failed test.
 #pragma once
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <type_traits>
 
 #define FUZZ_CHECK(cond, ...)                                                         \
   do {                                                                                \
@@ -16,3 +19,12 @@
       std::abort();                                                                   \
     }                                                                                 \
   } while (0)
+
+// Whether two samples are the same: bit for bit, any NaN equal to any NaN.
+template <typename T>
+bool same_value(T a, T b) {
+  if constexpr (std::is_floating_point<T>::value) {
+    if (std::isnan(a) && std::isnan(b)) return true;
+  }
+  return std::memcmp(&a, &b, sizeof(T)) == 0;
+}

@@ -39,6 +39,7 @@
 #include "edge_smooth/gegl/blenvex_op.h"
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/fuzz/fuzz_rows.h"
+#include "tests/support/babl_half.h"
 #include "tests/support/plain_rule_typed.h"
 
 namespace {
@@ -60,22 +61,6 @@ std::string input_format(std::uint8_t mode) {
     return std::string("CIE Lab ") + (type == 0 ? "u8" : type == 1 ? "u16" : "float");
   }
   return std::string(kModels[layout][trc]) + " " + kTypes[type];
-}
-
-template <typename T>
-bool same_value(T a, T b) {
-  if constexpr (std::is_floating_point<T>::value) {
-    if (std::isnan(a) && std::isnan(b)) return true;
-  }
-  return std::memcmp(&a, &b, sizeof(T)) == 0;
-}
-
-void round_to_half(std::vector<float> &v) {
-  std::vector<std::uint16_t> h(v.size());
-  babl_process(babl_fish(babl_format("Y float"), babl_format("Y half")), v.data(), h.data(),
-               static_cast<long>(v.size()));
-  babl_process(babl_fish(babl_format("Y half"), babl_format("Y float")), h.data(), v.data(),
-               static_cast<long>(v.size()));
 }
 
 // The rule's result for every pixel of `roi` from `src` (the buffer's

@@ -26,7 +26,6 @@ namespace {
 
 constexpr int kMaxWidth = 80;
 
-// Hands out the input's bytes in order, then zeros.
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {

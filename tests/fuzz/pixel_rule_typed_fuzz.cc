@@ -32,14 +32,6 @@ namespace {
 constexpr int kMaxWidth = 40;
 
 template <typename T>
-bool same_value(T a, T b) {
-  if constexpr (std::is_floating_point<T>::value) {
-    if (std::isnan(a) && std::isnan(b)) return true;
-  }
-  return std::memcmp(&a, &b, sizeof(T)) == 0;
-}
-
-template <typename T>
 void check_type(ChannelType type, int channels, bool has_alpha, bool palette, bool wrap,
                 FuzzReader &in) {
   const int bpp = channels * static_cast<int>(sizeof(T));

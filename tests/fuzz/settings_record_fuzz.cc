@@ -18,7 +18,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdarg>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -40,14 +39,12 @@ AreaSettings dialog_saw;
 
 }  // namespace
 
-// Stand-ins for the dialog (it sees the settings and leaves them as they
-// are) and the trace hook.
+// A stand-in for the dialog: it sees the settings and leaves them as they
+// are.
 void run_measure_dialog(RunState *state) {
   ++dialog_runs;
   dialog_saw = state->settings;
 }
-
-void area_trace(const char *, ...) {}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   fake::reset();
@@ -69,8 +66,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     record.assign(data + 1, data + size);
     fake::area::set_data(kSettingsKey, record);
   }
-  AreaSettings expect;  // the defaults, unless the record is exactly ours
-  if (record.size() == kSettingsBytes) std::memcpy(&expect, record.data(), kSettingsBytes);
+  // The defaults, unless the record is exactly ours: the DPI, then the
+  // scale, each 32 bits in the machine's order.
+  AreaSettings expect;
+  if (record.size() == kSettingsBytes) {
+    std::memcpy(&expect.dpi, record.data(), 4);
+    std::memcpy(&expect.scale, record.data() + 4, 4);
+  }
 
   GimpParam params[3];
   params[0].type = GIMP_PDB_INT32;
@@ -95,9 +97,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     FUZZ_CHECK(dialog_saw.dpi == expect.dpi && dialog_saw.scale == expect.scale,
                "%zu-byte record: dialog shown dpi %d scale %d, expected %d %d", record.size(),
                dialog_saw.dpi, dialog_saw.scale, expect.dpi, expect.scale);
-    FUZZ_CHECK(
-        saved.size() == kSettingsBytes && std::memcmp(saved.data(), &expect, kSettingsBytes) == 0,
-        "saved a %zu-byte record that is not the dialog's settings", saved.size());
+    std::uint8_t want[8];
+    std::memcpy(want, &expect.dpi, 4);
+    std::memcpy(want + 4, &expect.scale, 4);
+    FUZZ_CHECK(saved.size() == sizeof want && std::memcmp(saved.data(), want, sizeof want) == 0,
+               "saved a %zu-byte record that is not the dialog's settings", saved.size());
   } else {
     FUZZ_CHECK(dialog_runs == 0, "dialog shown in a last-values run");
     const std::int32_t area = area_result(area_in_units(expect.dpi, expect.scale, 1000));

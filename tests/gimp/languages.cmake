@@ -12,7 +12,7 @@ foreach(language de ja)
     if(NOT TARGET proc_texts)
       # The test plug-in that answers what GIMP 3 holds for a procedure.
       add_executable(proc_texts ${PROJECT_SOURCE_DIR}/tests/gimp3/proc_texts_plugin.cc)
-      target_link_libraries(proc_texts PRIVATE PkgConfig::GIMP3)
+      target_link_libraries(proc_texts PRIVATE gimp3_plugin PkgConfig::GIMP3)
       set_target_properties(proc_texts PROPERTIES
         RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/test-plugins-gimp3)
     endif()

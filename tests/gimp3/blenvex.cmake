@@ -8,7 +8,7 @@ if(HAVE_GIMP3)
 
   add_executable(raw_pixels ${CMAKE_CURRENT_LIST_DIR}/raw_pixels_plugin.cc)
   target_include_directories(raw_pixels PRIVATE ${PROJECT_SOURCE_DIR})
-  target_link_libraries(raw_pixels PRIVATE PkgConfig::GIMP3)
+  target_link_libraries(raw_pixels PRIVATE gimp3_plugin PkgConfig::GIMP3)
   set_target_properties(raw_pixels PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/test-plugins-gimp3)
 
   add_executable(blenvex3_check ${CMAKE_CURRENT_LIST_DIR}/blenvex3_check.cc)

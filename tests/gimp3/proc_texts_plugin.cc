@@ -5,6 +5,8 @@
 // show). Script-Fu has no call of its own for these in GIMP 3.0.
 #include <libgimp/gimp.h>
 
+#include "gimp3_plugin/gimp3_plugin.h"
+
 namespace {
 
 constexpr char kProcedure[] = "plug-in-test-proc-texts";
@@ -30,17 +32,6 @@ GimpValueArray *run(GimpProcedure *procedure, GimpProcedureConfig *config, gpoin
 
 }  // namespace
 
-extern "C" {
-
-#define PROC_TEXTS_TYPE (proc_texts_get_type())
-G_DECLARE_FINAL_TYPE(ProcTexts, proc_texts, PROC, TEXTS, GimpPlugIn)
-
-struct _ProcTexts {
-  GimpPlugIn parent_instance;
-};
-
-G_DEFINE_TYPE(ProcTexts, proc_texts, GIMP_TYPE_PLUG_IN)
-
 static GList *proc_texts_query_procedures(GimpPlugIn *) {
   return g_list_append(nullptr, g_strdup(kProcedure));
 }
@@ -50,8 +41,7 @@ static GimpProcedure *proc_texts_create_procedure(GimpPlugIn *plug_in, const gch
       gimp_procedure_new(plug_in, name, GIMP_PDB_PROC_TYPE_PLUGIN, run, nullptr, nullptr);
   gimp_procedure_set_documentation(p, "Test only: a procedure's menu label, blurb and help",
                                    "Test only.", name);
-  gimp_procedure_set_attribution(p, "The metrivex and blenvex developers",
-                                 "The metrivex and blenvex developers", "2027");
+  gimp3_plugin_attribute(p, "2027");
   gimp_procedure_add_string_argument(p, "name", "Name", "The procedure", "", G_PARAM_READWRITE);
   gimp_procedure_add_string_return_value(p, "menu-label", "Menu label", "Its menu label", "",
                                          G_PARAM_READWRITE);
@@ -60,19 +50,4 @@ static GimpProcedure *proc_texts_create_procedure(GimpPlugIn *plug_in, const gch
   return p;
 }
 
-static gboolean proc_texts_set_i18n(GimpPlugIn *, const gchar *, gchar **, gchar **) {
-  return FALSE;
-}
-
-static void proc_texts_class_init(ProcTextsClass *klass) {
-  GimpPlugInClass *c = GIMP_PLUG_IN_CLASS(klass);
-  c->query_procedures = proc_texts_query_procedures;
-  c->create_procedure = proc_texts_create_procedure;
-  c->set_i18n = proc_texts_set_i18n;
-}
-
-static void proc_texts_init(ProcTexts *) {}
-
-}  // extern "C"
-
-GIMP_MAIN(PROC_TEXTS_TYPE)
+GIMP3_PLUG_IN(proc_texts_query_procedures, proc_texts_create_procedure, gimp3_plugin_no_catalogues)

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "tests/gimp3/raw_pixels.h"
+#include "gimp3_plugin/gimp3_plugin.h"
 
 namespace {
 
@@ -63,46 +64,16 @@ GimpValueArray *run(GimpProcedure *procedure, GimpRunMode, GimpImage *, GimpDraw
 
 }  // namespace
 
-extern "C" {
-
-#define RAW_PIXELS_TYPE (raw_pixels_get_type())
-G_DECLARE_FINAL_TYPE(RawPixels, raw_pixels, RAW, PIXELS, GimpPlugIn)
-
-struct _RawPixels {
-  GimpPlugIn parent_instance;
-};
-
-G_DEFINE_TYPE(RawPixels, raw_pixels, GIMP_TYPE_PLUG_IN)
-
 static GList *raw_pixels_query_procedures(GimpPlugIn *) {
   return g_list_append(g_list_append(nullptr, g_strdup(kSave)), g_strdup(kLoad));
 }
 
 static GimpProcedure *raw_pixels_create_procedure(GimpPlugIn *plug_in, const gchar *name) {
-  GimpProcedure *p =
-      gimp_image_procedure_new(plug_in, name, GIMP_PDB_PROC_TYPE_PLUGIN, run, nullptr, nullptr);
-  gimp_procedure_set_image_types(p, "*");
-  gimp_procedure_set_documentation(p, "Test only: a drawable's exact pixels to or from a raw file",
-                                   "Test only.", name);
-  gimp_procedure_set_attribution(p, "The metrivex and blenvex developers",
-                                 "The metrivex and blenvex developers", "2026");
+  GimpProcedure *p = gimp3_plugin_helper_procedure(
+      plug_in, name, run, "*", "Test only: a drawable's exact pixels to or from a raw file",
+      "Test only.", "2026");
   gimp_procedure_add_string_argument(p, "path", "Path", "The raw file", "", G_PARAM_READWRITE);
   return p;
 }
 
-static gboolean raw_pixels_set_i18n(GimpPlugIn *, const gchar *, gchar **, gchar **) {
-  return FALSE;
-}
-
-static void raw_pixels_class_init(RawPixelsClass *klass) {
-  GimpPlugInClass *c = GIMP_PLUG_IN_CLASS(klass);
-  c->query_procedures = raw_pixels_query_procedures;
-  c->create_procedure = raw_pixels_create_procedure;
-  c->set_i18n = raw_pixels_set_i18n;
-}
-
-static void raw_pixels_init(RawPixels *) {}
-
-}  // extern "C"
-
-GIMP_MAIN(RAW_PIXELS_TYPE)
+GIMP3_PLUG_IN(raw_pixels_query_procedures, raw_pixels_create_procedure, gimp3_plugin_no_catalogues)

@@ -74,17 +74,12 @@ void set_selection(fake3::Image &image, const char *format, const std::vector<fl
   gegl_buffer_set(sel.pixels, &r, 0, babl_format("Y float"), values.data(), GEGL_AUTO_ROWSTRIDE);
 }
 
-// The count's question to GIMP about a box selected in full is off by
-// default; these tests turn it on, so that its exactness stays tested
-// (AsksGimpNothingByDefault checks the default).
 class Area3 : public ::testing::Test {
  protected:
   void SetUp() override {
     fake3area::reset();
     fake3area::set_foreground("R'G'B'A double", kForeground);
-    count_asks_gimp_about_full_box(true);
   }
-  void TearDown() override { count_asks_gimp_about_full_box(false); }
 };
 
 // ---- refusals ---------------------------------------------------------------------
@@ -299,10 +294,9 @@ TEST_F(Area3, MovedAndSmallerLayersCountAsSeen) {
 // Strips: a tall layer read in strips of one tile row (GIMP's 128 rows, and
 // 256), and a wide one whose strips shrink to a part of a tile row to stay
 // within their memory; a pixel of the colour on each side of every strip
-// boundary, under a selection that covers them all, selected in full (GIMP
-// then says the box is full, and only the first and last strips' selection
-// is read) or with its middle pixel short of full (read throughout);
-// counted on the worker thread and without it.
+// boundary, under a selection that covers them all, selected in full or
+// with its middle pixel short of full; counted on the worker thread and
+// without it.
 TEST_F(Area3, CountsAcrossStripBoundaries) {
   const struct {
     const char *format;
@@ -341,21 +335,16 @@ TEST_F(Area3, CountsAcrossStripBoundaries) {
         EXPECT_EQ(count_matching_pixels(fake3::image_handle(image.id), d.as_drawable(), worker),
                   expected);
       }
-      // The two counts of scripts ask; the dialog's, which keeps a key for
-      // every pixel, reads the whole selection and asks nothing.
-      EXPECT_EQ(fake3::count("gimp_drawable_histogram"), 2);
     }
 }
 
-// When the selection of the first and the last strip is all full, GIMP is
-// asked (through the histogram of the selection channel) whether the
-// selection's whole box is; only a yes saves reading the rest. A float
-// layer 40 x 900 in tiles of 256 rows (counted on the worker and without
-// it), all of the colour (its bounds, rows 3 to 892, four strips: rows
-// 3-255 and 768-892 first, then 256-767), under selections kept in 8 bits and deeper, whose count
-// must stay exact whatever is asked and answered: holes and partly
-// selected pixels in the middle strips, where only the histogram sees them.
-TEST_F(Area3, ReadsTheSelectionUnlessGimpSaysItsWholeBoxIsFull) {
+// A float layer 40 x 900 in tiles of 256 rows (counted on the worker and
+// without it), all of the colour, under selections kept in 8 bits and
+// deeper: one rectangle selected in full (its bounds rows 3 to 892, four
+// strips), holes and partly selected pixels in the middle strips, soft
+// edges, a second rectangle, each pixel of the selection read and counted
+// in full when anything of it is selected.
+TEST_F(Area3, CountsEverySelectedPixelInSelectionsOfAnyDepth) {
   constexpr int kW = 40, kH = 900;
   using Values = std::vector<float>;
   auto rect = [](Values &v, int x, int y, int w, int h, float value) {
@@ -366,96 +355,80 @@ TEST_F(Area3, ReadsTheSelectionUnlessGimpSaysItsWholeBoxIsFull) {
     const char *what;
     const char *format;  // the selection's
     std::function<void(Values &)> select;
-    fake3area::Histogram histogram;
-    int asked;  // histogram calls
     std::int64_t expected;
   };
-  const auto kAsGimp = fake3area::Histogram::kAsGimp;
   const Case cases[] = {
-      {"one rectangle, in full", "Y u8", [&](Values &v) { rect(v, 2, 3, 30, 890, 1.0f); }, kAsGimp,
-       1, 30 * 890},
-      {"in full, 16 bits", "Y u16", [&](Values &v) { rect(v, 2, 3, 30, 890, 1.0f); }, kAsGimp, 1,
+      {"one rectangle, in full", "Y u8", [&](Values &v) { rect(v, 2, 3, 30, 890, 1.0f); },
        30 * 890},
-      {"in full, float", "Y float", [&](Values &v) { rect(v, 2, 3, 30, 890, 1.0f); }, kAsGimp, 1,
-       30 * 890},
+      {"in full, 16 bits", "Y u16", [&](Values &v) { rect(v, 2, 3, 30, 890, 1.0f); }, 30 * 890},
+      {"in full, float", "Y float", [&](Values &v) { rect(v, 2, 3, 30, 890, 1.0f); }, 30 * 890},
       {"a hole in the middle", "Y u8",
        [&](Values &v) {
          rect(v, 2, 3, 30, 890, 1.0f);
          rect(v, 20, 500, 1, 1, 0.0f);
        },
-       kAsGimp, 1, 30 * 890 - 1},
+       30 * 890 - 1},
       {"a hole in the middle, float", "Y float",
        [&](Values &v) {
          rect(v, 2, 3, 30, 890, 1.0f);
          rect(v, 31, 256, 1, 1, 0.0f);
        },
-       kAsGimp, 1, 30 * 890 - 1},
+       30 * 890 - 1},
       {"a notch in one side", "Y u16",
        [&](Values &v) {
          rect(v, 2, 3, 30, 890, 1.0f);
          rect(v, 2, 300, 5, 10, 0.0f);
        },
-       kAsGimp, 1, 30 * 890 - 50},
+       30 * 890 - 50},
       {"one pixel partly selected in the middle", "Y u8",
        [&](Values &v) {
          rect(v, 2, 3, 30, 890, 1.0f);
          rect(v, 20, 500, 1, 1, 0.5f);
        },
-       kAsGimp, 1, 30 * 890},
+       30 * 890},
       {"one pixel 254 of 255", "Y u8",
        [&](Values &v) {
          rect(v, 2, 3, 30, 890, 1.0f);
          rect(v, 20, 500, 1, 1, 254.0f / 255);
        },
-       kAsGimp, 1, 30 * 890},
+       30 * 890},
       {"one pixel a float step short of full", "Y float",
        [&](Values &v) {
          rect(v, 2, 3, 30, 890, 1.0f);
          rect(v, 20, 500, 1, 1, std::nextafter(1.0f, 0.0f));
        },
-       kAsGimp, 1, 30 * 890},
-      {"a hole in the box's last pixel: not asked", "Y float",
+       30 * 890},
+      {"a hole in the box's last pixel", "Y float",
        [&](Values &v) {
          rect(v, 2, 3, 30, 890, 1.0f);
          rect(v, 31, 892, 1, 1, 0.0f);
        },
-       kAsGimp, 0, 30 * 890 - 1},
-      {"a soft lower edge: not asked", "Y u8",
+       30 * 890 - 1},
+      {"a soft lower edge", "Y u8",
        [&](Values &v) {
          rect(v, 2, 3, 30, 890, 1.0f);
          for (int k = 0; k < 5; ++k) rect(v, 2, 893 + k, 30, 1, (200.0f - 45 * k) / 255);
        },
-       kAsGimp, 0, 30 * 895},
-      {"a second rectangle below a gap: not asked", "Y u8",
+       30 * 895},
+      {"a second rectangle below a gap", "Y u8",
        [&](Values &v) {
          rect(v, 2, 3, 30, 890, 1.0f);
          rect(v, 2, 895, 5, 3, 1.0f);
        },
-       kAsGimp, 0, 30 * 890 + 15},
-      {"partly selected in the first strip: not asked", "Y u8",
+       30 * 890 + 15},
+      {"partly selected in the first strip", "Y u8",
        [&](Values &v) {
          rect(v, 2, 3, 30, 890, 1.0f);
          rect(v, 9, 100, 1, 1, 0.5f);
        },
-       kAsGimp, 0, 30 * 890},
-      {"a soft edge all round: not asked", "Y u8",
+       30 * 890},
+      {"a soft edge all round", "Y u8",
        [&](Values &v) {
          rect(v, 1, 2, 32, 892, 0.25f);
          rect(v, 2, 3, 30, 890, 1.0f);
        },
-       kAsGimp, 0, 32 * 892},
-      {"fits in one strip: not asked", "Y u8", [&](Values &v) { rect(v, 2, 3, 30, 200, 1.0f); },
-       kAsGimp, 0, 30 * 200},
-      {"the histogram fails", "Y u8", [&](Values &v) { rect(v, 2, 3, 30, 890, 1.0f); },
-       fake3area::Histogram::kFails, 1, 30 * 890},
-      // A host that said so of a box with holes: the selection of the
-      // middle strip is not read, and the holes there count.
-      {"GIMP says full", "Y u8",
-       [&](Values &v) {
-         rect(v, 2, 3, 30, 890, 1.0f);
-         rect(v, 10, 300, 4, 1, 0.0f);
-       },
-       fake3area::Histogram::kSaysBoxIsFull, 1, 30 * 890},
+       32 * 892},
+      {"fits in one strip", "Y u8", [&](Values &v) { rect(v, 2, 3, 30, 200, 1.0f); }, 30 * 200},
   };
   for (const Case &c : cases)
     for (bool worker : {true, false}) {
@@ -472,81 +445,9 @@ TEST_F(Area3, ReadsTheSelectionUnlessGimpSaysItsWholeBoxIsFull) {
       Values selection(static_cast<std::size_t>(kW) * kH, 0.0f);
       c.select(selection);
       set_selection(image, c.format, selection);
-      fake3area::histogram = c.histogram;
       EXPECT_EQ(count_matching_pixels(fake3::image_handle(image.id), d.as_drawable(), worker),
                 c.expected);
-      EXPECT_EQ(fake3::count("gimp_drawable_histogram"), c.asked);
-      for (const fake3::Call &call : fake3::calls_to("gimp_drawable_histogram")) {
-        EXPECT_EQ(call.target, image.selection_id);
-        EXPECT_EQ(call.ints, (std::vector<long long>{GIMP_HISTOGRAM_VALUE}));
-        EXPECT_EQ(call.real, 1.0);
-      }
     }
-}
-
-// By default the count never asks GIMP about the selection's box and reads
-// the selection throughout: a host that would wrongly say a box with holes
-// is full changes nothing, through the run and through the count alike.
-TEST_F(Area3, AsksGimpNothingByDefault) {
-  count_asks_gimp_about_full_box(false);
-  constexpr int kW = 40, kH = 900;
-  const struct {
-    const char *what;
-    fake3area::Histogram histogram;
-  } cases[] = {
-      {"GIMP answering as it does", fake3area::Histogram::kAsGimp},
-      {"GIMP saying full", fake3area::Histogram::kSaysBoxIsFull},
-  };
-  for (const auto &c : cases) {
-    SCOPED_TRACE(c.what);
-    fake3area::reset();
-    fake3area::set_foreground("R'G'B'A double", kForeground);
-    fake3area::histogram = c.histogram;
-    fake3::Image &image = fake3::add_image(kW, kH);
-    fake3::Drawable &d = fake3::add_layer(image, kW, kH, "R'G'B' u8");
-    std::vector<std::uint8_t> pixels;
-    const auto fg = colour_in(d.format, kForeground);
-    for (int k = 0; k < kW * kH; ++k) pixels.insert(pixels.end(), fg.begin(), fg.end());
-    fake3::write_pixels(d, pixels);
-    fake3::select_rect(image, 2, 3, 30, 890);
-    fake3::select_rect(image, 10, 300, 4, 1, 0);  // a hole in a middle strip
-    EXPECT_EQ(count_seen(image, d), 30 * 890 - 4);
-    for (bool worker : {true, false})
-      EXPECT_EQ(count_matching_pixels(fake3::image_handle(image.id), d.as_drawable(), worker),
-                30 * 890 - 4);
-    EXPECT_EQ(fake3::count("gimp_drawable_histogram"), 0);
-  }
-}
-
-// GIMP is asked only when what it saves can outweigh its pass over the
-// whole box: not for a layer that covers little of a box selected in full.
-TEST_F(Area3, AsksGimpOnlyWhenTheLayerCoversMostOfTheBox) {
-  const struct {
-    const char *what;
-    int layer_width;
-    int asked;
-  } cases[] = {
-      {"the layer covers the box", 64, 1},
-      {"the layer covers a ninth of it", 7, 0},
-  };
-  for (const auto &c : cases) {
-    SCOPED_TRACE(c.what);
-    fake3area::reset();
-    fake3area::set_foreground("R'G'B'A double", kForeground);
-    fake3::Image &image = fake3::add_image(64, 900);
-    fake3::Drawable &d = fake3::add_layer(image, c.layer_width, 900, "R'G'B' u8");
-    std::vector<std::uint8_t> pixels;
-    const auto fg = colour_in(d.format, kForeground);
-    for (int k = 0; k < c.layer_width * 900; ++k) pixels.insert(pixels.end(), fg.begin(), fg.end());
-    fake3::write_pixels(d, pixels);
-    fake3::select_rect(image, 0, 0, 64, 900);
-    // The dialog's count, which keeps a key for every pixel, asks nothing.
-    EXPECT_EQ(count_seen(image, d), c.layer_width * 900);
-    EXPECT_EQ(fake3::count("gimp_drawable_histogram"), 0);
-    EXPECT_EQ(count_matching_pixels(fake3::image_handle(image.id), d.as_drawable()),
-              c.layer_width * 900);
-    EXPECT_EQ(fake3::count("gimp_drawable_histogram"), c.asked);
-  }
 }
 
 // ---- results and settings --------------------------------------------------------
@@ -691,11 +592,7 @@ TEST_F(Area3, DialogStateCountsAgainWithTheHostAsItIsNow) {
 
 // A 150x1200 layer of another colour with five shapes of the counted one,
 // in tiles of 256 rows, three of them across the boundary of the first two
-// strips (rows 255 and 256), tall enough that a selection of the whole layer is
-// taken for one rectangle selected in full (GIMP is asked, and the
-// selection is not read past the first and last strips). The count reads
-// the last strip second, so a region across into it shows its rows are
-// labelled in order all the same:
+// strips (rows 255 and 256), and one into the last strip:
 //   bar       x 10..139, y 5..6              260 pixels
 //   diagonal  (20 + i, 226 + i), i 0..59     60, joined corner to corner
 //   post      x 90, y 200..320               121
@@ -762,22 +659,19 @@ TEST_F(Area3Regions, WholeLayerAndSelections) {
     const char *what;
     std::vector<Rect> select;  // in this order; none: nothing selected
     PixelsAndRegions expected;
-    int asked = 0;  // times GIMP is asked whether the box is selected in full
   };
   const Case cases[] = {
       {"nothing selected", {}, {693, 6}},
-      {"all selected", {{0, 0, 150, 1200, 255}}, {693, 6}, 1},
+      {"all selected", {{0, 0, 150, 1200, 255}}, {693, 6}},
       // x 95..149, rows 0..255: the bar's x 95..139 (90) and the U's arms
       // above the second strip (16 each), not yet joined.
       {"the first strip's right part", {{95, 0, 55, 256, 255}}, {90 + 32, 3}},
       {"the same, barely selected", {{95, 0, 55, 256, 1}}, {90 + 32, 3}},
       // Row 256 left out cuts the post and the diagonal in two, and the
       // U's arms off its bottom: four regions more, four pixels fewer.
-      // (The first and last strips are full: GIMP is asked, and says no.)
       {"the second strip's first row left out",
        {{0, 0, 150, 1200, 255}, {0, 256, 150, 1, 0}},
-       {689, 10},
-       1},
+       {689, 10}},
       // Bounds from row 800: strips 800..1023 and 1024..1199, the tail
       // across them.
       {"the tail alone", {{50, 800, 20, 400, 255}}, {200, 1}},
@@ -788,23 +682,15 @@ TEST_F(Area3Regions, WholeLayerAndSelections) {
     SCOPED_TRACE(c.what);
     fake3::select_rect(*image, 0, 0, 150, 1200, 0);
     for (const Rect &r : c.select) fake3::select_rect(*image, r.x, r.y, r.w, r.h, r.value);
-    // Strips read first, last, then the rest (GIMP may be asked about the
-    // box) or top to bottom (it is not, the default), counted on the worker
-    // or not: the same figures from one pass.
-    for (bool ask : {true, false}) {
-      SCOPED_TRACE(ask ? "GIMP asked about the box" : "GIMP not asked");
-      count_asks_gimp_about_full_box(ask);
-      EXPECT_EQ(seen_by_dialog(), c.expected);
-      for (bool worker : {true, false}) {
-        SCOPED_TRACE(worker ? "on the worker" : "without the worker");
-        fake3::state().calls.clear();
-        std::int64_t regions = -1;
-        EXPECT_EQ(count_matching_pixels(fake3::image_handle(image->id), layer->as_drawable(),
-                                        worker, &regions),
-                  c.expected.first);
-        EXPECT_EQ(regions, c.expected.second);
-        EXPECT_EQ(fake3::count("gimp_drawable_histogram"), ask ? c.asked : 0);
-      }
+    // Counted on the worker or not: the same figures from one pass.
+    EXPECT_EQ(seen_by_dialog(), c.expected);
+    for (bool worker : {true, false}) {
+      SCOPED_TRACE(worker ? "on the worker" : "without the worker");
+      std::int64_t regions = -1;
+      EXPECT_EQ(count_matching_pixels(fake3::image_handle(image->id), layer->as_drawable(), worker,
+                                      &regions),
+                c.expected.first);
+      EXPECT_EQ(regions, c.expected.second);
     }
   }
 }

@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // metrivex's registration, run procedure and pixel count, called directly and
 // linked against the libgimp stand-ins. The dialog is a stand-in here that
-// sees the run state and edits it as a user would; the trace hook records
-// what it is given.
+// sees the run state and edits it as a user would.
 
 // The count is handed a handle from libgimp's deprecated gimp_drawable_get.
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
@@ -11,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdarg>
 #include <cstring>
 #include <cmath>
 #include <functional>
@@ -25,14 +23,13 @@
 #include "area_measure/core/colour_rule.h"
 #include "tests/support/fake_gimp_area.h"
 
-// ---- stand-ins for the dialog and the trace hook ----------------------------
+// ---- a stand-in for the dialog -------------------------------------------------
 
 namespace {
 
 std::function<void(RunState *)> dialog_action;
 int dialog_runs = 0;
 RunState dialog_saw;
-std::vector<std::string> trace_lines;
 
 }  // namespace
 
@@ -41,15 +38,6 @@ void run_measure_dialog(RunState *state) {
   ++dialog_runs;
   dialog_saw = *state;
   if (dialog_action) dialog_action(state);
-}
-
-void area_trace(const char *format, ...) {
-  char line[256];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(line, sizeof line, format, args);
-  va_end(args);
-  trace_lines.push_back(line);
 }
 
 namespace {
@@ -131,7 +119,6 @@ class AreaRun : public ::testing::Test {
     dialog_action = nullptr;
     dialog_runs = 0;
     dialog_saw = RunState();
-    trace_lines.clear();
     fake::area::set_foreground(kR, kG, kB);
     fake::area::add_selection(kImage, kSelection, 1000, 1001);
     // 1,000,000 pixels of the foreground colour, then a row one step off.
@@ -249,7 +236,6 @@ TEST_F(AreaRun, NonInteractiveWithAnotherArgumentCountIsACallingError) {
     EXPECT_FALSE(saved_anything());
     // The count comes before the run mode is looked at.
     EXPECT_EQ(fake::count("gimp_pixel_rgn_get_row"), 1001);
-    EXPECT_EQ(trace_lines, (std::vector<std::string>{"bpp: 4\n", "pixels: 1000000\n"}));
   }
 }
 
@@ -266,7 +252,6 @@ TEST_F(AreaRun, FewerThanThreeArgumentsTouchNothing) {
       EXPECT_EQ(r.area, -1);
     }
     EXPECT_TRUE(fake::state().calls.empty()) << fake::state().calls[0].fn;
-    EXPECT_TRUE(trace_lines.empty());
     EXPECT_EQ(dialog_runs, 0);
   }
 }
@@ -373,7 +358,7 @@ TEST_F(AreaRun, InteractiveWithDpiZeroLeftInTheDialogSavesZero) {
   EXPECT_EQ(run(3, GIMP_RUN_WITH_LAST_VALS).area, -1);
 }
 
-// ---- other run modes, traces ---------------------------------------------------
+// ---- other run modes -----------------------------------------------------------
 
 TEST_F(AreaRun, UnknownRunModeCountsAndReturnsNoArea) {
   for (gint32 mode : {3, -1, 1000}) {
@@ -386,11 +371,6 @@ TEST_F(AreaRun, UnknownRunModeCountsAndReturnsNoArea) {
     EXPECT_EQ(fake::count("gimp_procedural_db_get_data_size"), 0);
     EXPECT_FALSE(saved_anything());
   }
-}
-
-TEST_F(AreaRun, TracesBytesPerPixelAndCount) {
-  run(5, GIMP_RUN_NONINTERACTIVE, kLayer, 300, 10000);
-  EXPECT_EQ(trace_lines, (std::vector<std::string>{"bpp: 4\n", "pixels: 1000000\n"}));
 }
 
 // ---- drawables that cannot be measured ----------------------------------------

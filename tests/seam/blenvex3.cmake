@@ -9,6 +9,7 @@ if(HAVE_GIMP3)
       ${PROJECT_SOURCE_DIR}/edge_smooth/gimp3/smooth_drawable.cc
       ${PROJECT_SOURCE_DIR}/edge_smooth/core/pixel_rule.cc
       ${PROJECT_SOURCE_DIR}/edge_smooth/core/pixel_rule_deep.cc
+      ${EDGE_SMOOTH_BABL_SOURCES}
       ${PROJECT_SOURCE_DIR}/tests/support/fake_gimp3.cc
     LIBS fake_gimp3_host)
 endif()

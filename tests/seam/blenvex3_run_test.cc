@@ -290,4 +290,26 @@ TEST_F(Blenvex3, OnePixelWideAndHigh) {
   }
 }
 
+// GEGL's tile cache is the process's: a pass bounds it for its own strips and
+// puts back the size it found, with and without the worker thread, so
+// whatever the plug-in does after the pass (the next drawable of the call
+// included) has the cache it had.
+TEST_F(Blenvex3, PutsTheTileCacheSizeBack) {
+  for (bool worker : {false, true}) {
+    SCOPED_TRACE(worker ? "worker thread" : "calling thread");
+    fake3::reset();
+    fake3::Image &image = fake3::add_image(300, 40);
+    fake3::Drawable &d = fake3::add_layer(image, 300, 40, "R'G'B'A u8");
+    fill_pixel_art(d, 5);
+    const std::vector<std::uint8_t> before = fake3::read_pixels(d);
+    const guint64 set = guint64{3} << 30;
+    g_object_set(gegl_config(), "tile-cache-size", set, nullptr);
+    ASSERT_TRUE(smooth_drawable(d.as_drawable(), 0.0, 1.0, 16, worker));
+    guint64 now = 0;
+    g_object_get(gegl_config(), "tile-cache-size", &now, nullptr);
+    EXPECT_EQ(now, set);
+    EXPECT_TRUE(fake3::read_pixels(d) == reference(d.format, before, 300, 40, 0, 0, 300, 40));
+  }
+}
+
 }  // namespace

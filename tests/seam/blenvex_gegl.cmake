@@ -15,6 +15,7 @@ set(blenvex_gegl_sources
   ${PROJECT_SOURCE_DIR}/edge_smooth/gegl/blenvex_process.cc
   ${PROJECT_SOURCE_DIR}/edge_smooth/core/pixel_rule.cc
   ${PROJECT_SOURCE_DIR}/edge_smooth/core/pixel_rule_deep.cc
+  ${EDGE_SMOOTH_BABL_SOURCES}
   ${VEX_INTL_SOURCES})
 
 foreach(variant plain asan tsan)

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/babl_half.h"
 #include "tests/support/plain_rule_typed.h"
 
 #ifndef BLENVEX_GEGL_MODULE_DIR
@@ -117,16 +118,6 @@ std::vector<V> make_picture(int w, int h, int channels, bool alpha, bool halves,
       for (int j = 0; j < channels - 1; ++j) px[p + j] = value();
   }
   return px;
-}
-
-// Rounds float values to half and back, as babl does when the operation
-// writes its float results into a half buffer.
-void round_to_half(std::vector<float> &v) {
-  std::vector<std::uint16_t> h(v.size());
-  babl_process(babl_fish(babl_format("Y float"), babl_format("Y half")), v.data(), h.data(),
-               static_cast<long>(v.size()));
-  babl_process(babl_fish(babl_format("Y half"), babl_format("Y float")), h.data(), v.data(),
-               static_cast<long>(v.size()));
 }
 
 struct Rendered {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // metrivex's own libgimp 3 stand-ins: foreground colour, parasites, the
-// procedure's name and return values, its config, the histogram of a grey
-// drawable and the dialog. See fake_gimp3_area.h.
+// procedure's name and return values, its config and the dialog. See
+// fake_gimp3_area.h.
 #include "tests/support/fake_gimp3_area.h"
 
 #include <gtest/gtest.h>
@@ -144,11 +144,9 @@ static void fake_rule_config_init(FakeRuleConfig *c) {
 namespace fake3area {
 
 std::function<void(RunState *)> on_dialog;
-Histogram histogram = Histogram::kAsGimp;
 
 void reset() {
   fake3::reset();
-  histogram = Histogram::kAsGimp;
   for (GObject *c : configs) g_object_unref(c);
   configs.clear();
   parasites().clear();
@@ -346,83 +344,6 @@ gboolean gimp_attach_parasite(const GimpParasite *parasite) {
   fake3area::Parasite &p = fake3area::parasites()[gimp_parasite_get_name(parasite)];
   p.flags = gimp_parasite_get_flags(parasite);
   p.data.assign(data, data + size);
-  return TRUE;
-}
-
-// ---- the histogram ------------------------------------------------------------
-
-gboolean gimp_drawable_histogram(GimpDrawable *drawable, GimpHistogramChannel channel,
-                                 gdouble start_range, gdouble end_range, gdouble *mean,
-                                 gdouble *std_dev, gdouble *median, gdouble *pixels, gdouble *count,
-                                 gdouble *percentile) {
-  const fake3::Drawable *d = fake3::drawable_of(drawable);
-  record("gimp_drawable_histogram", d ? d->id : 0, {static_cast<long long>(channel)}, start_range,
-         std::to_string(end_range));
-  *mean = *std_dev = *median = *pixels = *count = *percentile = 0;
-  if (fake3area::histogram == fake3area::Histogram::kFails || d == nullptr || d->deleted)
-    return FALSE;
-  if (babl_format_get_n_components(d->format) != 1 || channel != GIMP_HISTOGRAM_VALUE) {
-    ADD_FAILURE() << "the histogram stand-in answers for the value of grey drawables only";
-    return FALSE;
-  }
-  const fake3::Image &image = fake3::state().images.at(d->image_id);
-  const fake3::Drawable &sel = fake3::state().drawables.at(image.selection_id);
-  // The drawable's values and the selection's weights, both as floats, in
-  // image coordinates.
-  auto floats_of = [](const fake3::Drawable &g) {
-    std::vector<float> v(static_cast<std::size_t>(g.width) * g.height);
-    const GeglRectangle r = {0, 0, g.width, g.height};
-    gegl_buffer_get(g.pixels, &r, 1.0, babl_format("Y float"), v.data(), GEGL_AUTO_ROWSTRIDE,
-                    GEGL_ABYSS_NONE);
-    return v;
-  };
-  const std::vector<float> values = floats_of(*d);
-  const std::vector<float> weights = floats_of(sel);
-  int x1 = 0, y1 = 0, x2 = image.width, y2 = image.height;
-  const bool selected = fake3::selection_box(image, &x1, &y1, &x2, &y2);
-  const bool eight_bit = babl_format_get_type(d->format, 0) == babl_type("u8");
-  const int bins = eight_bit ? 256 : 1024;
-  std::vector<double> histogram(bins, 0.0);
-  for (int y = std::max(y1, d->offset_y); y < std::min(y2, d->offset_y + d->height); ++y)
-    for (int x = std::max(x1, d->offset_x); x < std::min(x2, d->offset_x + d->width); ++x) {
-      const float v =
-          values[static_cast<std::size_t>(y - d->offset_y) * d->width + (x - d->offset_x)];
-      const double weight = selected ? weights[static_cast<std::size_t>(y) * image.width + x] : 1.0;
-      const long bin = std::lround(std::clamp(static_cast<double>(v), 0.0, 1.0) * (bins - 1));
-      histogram[static_cast<std::size_t>(bin)] += weight;
-    }
-  const auto bin_of = [&](double at) {
-    return static_cast<int>(std::lround(std::clamp(at, 0.0, 1.0) * (bins - 1)));
-  };
-  const int from = bin_of(start_range), to = bin_of(end_range);
-  const double scale = eight_bit ? 255.0 : 1.0;  // the unit of mean, std_dev and median
-  double all = 0, in_range = 0, sum = 0, squares = 0;
-  for (int b = 0; b < bins; ++b) {
-    all += histogram[b];
-    if (b < from || b > to) continue;
-    const double at = b / static_cast<double>(bins - 1);
-    in_range += histogram[b];
-    sum += histogram[b] * at;
-    squares += histogram[b] * at * at;
-  }
-  if (in_range > 0) {
-    *mean = sum / in_range * scale;
-    *std_dev =
-        std::sqrt(std::max(squares / in_range - (sum / in_range) * (sum / in_range), 0.0)) * scale;
-    double seen = 0;
-    for (int b = from; b <= to; ++b) {
-      seen += histogram[b];
-      if (seen >= in_range / 2) {
-        *median = b / static_cast<double>(bins - 1) * scale;
-        break;
-      }
-    }
-  }
-  if (fake3area::histogram == fake3area::Histogram::kSaysBoxIsFull)
-    all = in_range = static_cast<double>(x2 - x1) * (y2 - y1);
-  *pixels = all;
-  *count = in_range;
-  *percentile = all > 0 ? in_range / all : 0;
   return TRUE;
 }
 

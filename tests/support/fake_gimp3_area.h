@@ -18,21 +18,9 @@
 
 namespace fake3area {
 
-// fake3::reset(), and the foreground (opaque black), parasites, dialog
-// hook and histogram failure cleared.
+// fake3::reset(), and the foreground (opaque black), parasites and dialog
+// hook cleared.
 void reset();
-
-// gimp_drawable_histogram, on a grey drawable, answers as GIMP does: over
-// the selection's bounding box (the whole drawable when nothing is
-// selected), each pixel weighted by the selection's value there (0 to 1),
-// values put in 256 bins for 8-bit drawables and 1024 for deeper ones;
-// `pixels` is the weighted count of all bins, `count` that of the bins the
-// range covers. `histogram` may make it answer otherwise: FALSE (as for a
-// drawable GIMP refuses), or, to show what the caller does with the answer,
-// that every pixel of the selection's box is selected in full (`pixels` and
-// `count` its area), whatever the selection holds.
-enum class Histogram { kAsGimp, kFails, kSaysBoxIsFull };
-extern Histogram histogram;
 
 // The context's foreground colour: `pixel` in the babl format named
 // `format` (e.g. "R'G'B'A double").

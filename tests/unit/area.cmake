@@ -41,3 +41,7 @@ add_dual_test(tolerance_settings_test
 # and the recount from the last count's keys.
 add_dual_test(measure_state_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/measure_state_test.cc ${AREA_MEASURE_CORE_SOURCES})
+
+# The strips the GIMP 3 count reads along the host's tiles (a header of the
+# GIMP 3 adapter that holds no libgimp header).
+add_dual_test(area_tile_strips_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/area_tile_strips_test.cc)

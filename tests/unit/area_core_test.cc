@@ -3,7 +3,7 @@
 // readout text and integer result, the entry parsing, and the per-row count
 // of matching pixels against a plain reference loop, and the floating-point
 // count that lets a colour lie within a hair of the foreground, and the
-// strips a tiled host's rows are read in.
+// selection values of every type a host keeps.
 #include "area_measure/core/area_core.h"
 
 #include <gtest/gtest.h>
@@ -238,6 +238,21 @@ TEST(EntryParse, ReadsLikeAtolAndSaturates) {
 
 // ---- per-row match count ---------------------------------------------------
 
+// count_row_matches with and without its hits, which must agree: the count
+// is the number of pixels marked 1, every other one is marked 0, and
+// nothing past the row is written.
+std::int64_t matches(const std::uint8_t *pixels, const std::uint8_t *mask, int width,
+                     const PixelLayout &layout, const std::uint8_t *target) {
+  const std::int64_t n = count_row_matches(pixels, mask, width, layout, target);
+  const std::size_t w = static_cast<std::size_t>(std::max(width, 0));
+  std::vector<std::uint8_t> hits(w + 1, 9);
+  EXPECT_EQ(count_row_matches(pixels, mask, width, layout, target, hits.data()), n);
+  EXPECT_EQ(std::count(hits.begin(), hits.begin() + w, 1), n);
+  EXPECT_EQ(std::count(hits.begin(), hits.begin() + w, 0), static_cast<std::int64_t>(w) - n);
+  EXPECT_EQ(hits[w], 9);
+  return n;
+}
+
 // The rule said plainly: every pixel, its mask byte, then its three colour
 // bytes one after the other.
 std::int64_t plain_count(const std::vector<std::uint8_t> &pixels,
@@ -258,6 +273,7 @@ std::int64_t plain_count(const std::vector<std::uint8_t> &pixels,
 TEST(RowCount, EqualsPlainRuleOnRandomRows) {
   std::mt19937 rng(20260);
   const std::uint8_t r = 200, g = 10, b = 77;
+  const std::uint8_t rgb[3] = {r, g, b};
   for (int bpp : {3, 4, 5, 8}) {
     for (bool masked : {false, true}) {
       for (int width : {0, 1, 2, 3, 7, 15, 16, 17, 31, 33, 64, 100, 257, 1000}) {
@@ -280,55 +296,53 @@ TEST(RowCount, EqualsPlainRuleOnRandomRows) {
           mask[j] = (rng() % 3 == 0) ? 0 : static_cast<std::uint8_t>(1 + rng() % 255);
         }
         const std::uint8_t *m = masked ? mask.data() : nullptr;
-        EXPECT_EQ(count_row_matches(pixels.data(), m, width, bpp, r, g, b),
+        EXPECT_EQ(matches(pixels.data(), m, width, {bpp, 3, {}}, rgb),
                   plain_count(pixels, masked ? &mask : nullptr, width, bpp, r, g, b));
       }
     }
   }
 }
 
-struct PixelCase {
-  const char *what;
-  std::uint8_t pixel[4];
-  std::uint8_t mask;
-  int bpp;
-  bool counts;
-};
+// The target of the tests below.
+const std::uint8_t kRgb[3] = {10, 20, 30};
 
+// One-pixel rows against (10, 20, 30), as RGB and as RGBA of any alpha:
+// the colour counts under any selection value but 0, a colour one off in
+// any channel, or with its channels swapped, under none.
 TEST(RowCount, SinglePixelTable) {
-  // Target (10, 20, 30); each case is a one-pixel row with a mask.
-  const PixelCase cases[] = {
-      {"exact RGB", {10, 20, 30, 0}, 255, 3, true},
-      {"exact RGBA opaque", {10, 20, 30, 255}, 255, 4, true},
-      {"fully transparent still counts", {10, 20, 30, 0}, 255, 4, true},
-      {"partly selected counts whole", {10, 20, 30, 255}, 1, 4, true},
-      {"half selected", {10, 20, 30, 0}, 128, 3, true},
-      {"unselected", {10, 20, 30, 255}, 0, 4, false},
-      {"red one up", {11, 20, 30, 255}, 255, 4, false},
-      {"red one down", {9, 20, 30, 255}, 255, 4, false},
-      {"green one up", {10, 21, 30, 0}, 255, 3, false},
-      {"green one down", {10, 19, 30, 255}, 255, 4, false},
-      {"blue one up", {10, 20, 31, 255}, 255, 4, false},
-      {"blue one down", {10, 20, 29, 0}, 255, 3, false},
-      {"channels swapped", {30, 20, 10, 255}, 255, 4, false},
+  const struct {
+    const char *what;
+    std::uint8_t colour[3];
+    bool counts;
+  } colours[] = {
+      {"the colour", {10, 20, 30}, true},      {"red one up", {11, 20, 30}, false},
+      {"red one down", {9, 20, 30}, false},    {"green one up", {10, 21, 30}, false},
+      {"green one down", {10, 19, 30}, false}, {"blue one up", {10, 20, 31}, false},
+      {"blue one down", {10, 20, 29}, false},  {"channels swapped", {30, 20, 10}, false},
   };
-  for (const PixelCase &c : cases) {
-    SCOPED_TRACE(c.what);
-    std::vector<std::uint8_t> px(c.pixel, c.pixel + c.bpp);
-    EXPECT_EQ(count_row_matches(px.data(), &c.mask, 1, c.bpp, 10, 20, 30), c.counts ? 1 : 0);
-  }
+  for (const auto &c : colours)
+    for (int bpp : {3, 4})
+      for (std::uint8_t alpha : {0, 255})  // fully transparent counts too
+        for (std::uint8_t mask : {255, 128, 1, 0}) {
+          SCOPED_TRACE(testing::Message() << c.what << ", " << bpp << " bytes, alpha " << int{alpha}
+                                          << ", selected " << int{mask});
+          std::vector<std::uint8_t> px(c.colour, c.colour + 3);
+          if (bpp == 4) px.push_back(alpha);
+          EXPECT_EQ(matches(px.data(), &mask, 1, {bpp, 3, {}}, kRgb), c.counts && mask != 0);
+        }
 }
 
 TEST(RowCount, FewerThanThreeBytesOrNoWidthCountNothing) {
   const std::uint8_t row[8] = {10, 20, 30, 10, 20, 30, 10, 20};
-  EXPECT_EQ(count_row_matches(row, nullptr, 2, 3, 10, 20, 30), 2);
-  EXPECT_EQ(count_row_matches(row, nullptr, 0, 3, 10, 20, 30), 0);
-  EXPECT_EQ(count_row_matches(row, nullptr, -4, 3, 10, 20, 30), 0);
-  EXPECT_EQ(count_row_matches(row, nullptr, 4, 2, 10, 20, 30), 0);
-  EXPECT_EQ(count_row_matches(row, nullptr, 8, 1, 10, 20, 30), 0);
+  EXPECT_EQ(matches(row, nullptr, 2, {3, 3, {}}, kRgb), 2);
+  EXPECT_EQ(matches(row, nullptr, 0, {3, 3, {}}, kRgb), 0);
+  EXPECT_EQ(matches(row, nullptr, -4, {3, 3, {}}, kRgb), 0);
+  EXPECT_EQ(matches(row, nullptr, 4, {2, 3, {}}, kRgb), 0);
+  EXPECT_EQ(matches(row, nullptr, 8, {1, 3, {}}, kRgb), 0);
 }
 
 TEST(RowCount, WholeRowOfTargetCountsEveryPixel) {
+  const std::uint8_t one_two_three[3] = {1, 2, 3}, one_two_four[3] = {1, 2, 4};
   const int width = 4096;
   std::vector<std::uint8_t> px(static_cast<std::size_t>(width) * 4);
   for (int j = 0; j < width; ++j) {
@@ -337,8 +351,8 @@ TEST(RowCount, WholeRowOfTargetCountsEveryPixel) {
     px[4 * j + 2] = 3;
     px[4 * j + 3] = static_cast<std::uint8_t>(j);
   }
-  EXPECT_EQ(count_row_matches(px.data(), nullptr, width, 4, 1, 2, 3), width);
-  EXPECT_EQ(count_row_matches(px.data(), nullptr, width, 4, 1, 2, 4), 0);
+  EXPECT_EQ(matches(px.data(), nullptr, width, {4, 3, {}}, one_two_three), width);
+  EXPECT_EQ(matches(px.data(), nullptr, width, {4, 3, {}}, one_two_four), 0);
 }
 
 // ---- the count in any pixel format --------------------------------------------
@@ -361,18 +375,20 @@ std::int64_t plain_format_count(const std::vector<std::uint8_t> &pixels,
 
 TEST(FormatRowCount, EqualsPlainRuleInEveryLayout) {
   std::mt19937 rng(7331);
-  // (channel bytes, channels): u8, u16/half, u32/float, double, with and
-  // without alpha, and a layout of 5-byte channels the fast paths do not take.
-  const int layouts[][2] = {{1, 3}, {1, 4}, {2, 3}, {2, 4}, {4, 3}, {4, 4}, {8, 3}, {8, 4}, {5, 4}};
+  // (pixel bytes, colour bytes): RGB and RGBA of u8, u16/half, u32/float
+  // and double; grey and grey with alpha of u8 and u16; and a layout of
+  // 5-byte channels the fast paths do not take.
+  const int layouts[][2] = {{3, 3},   {4, 3},   {6, 6}, {8, 6}, {12, 12}, {16, 12}, {24, 24},
+                            {32, 24}, {20, 15}, {1, 1}, {2, 1}, {2, 2},   {4, 2}};
   for (const auto &layout : layouts) {
-    const int colour_bytes = 3 * layout[0];
-    const int pixel_bytes = layout[1] * layout[0];
+    const int pixel_bytes = layout[0];
+    const int colour_bytes = layout[1];
     std::vector<std::uint8_t> target(static_cast<std::size_t>(colour_bytes));
     for (auto &t : target) t = static_cast<std::uint8_t>(rng());
     for (bool masked : {false, true}) {
       for (int width : {0, 1, 2, 17, 64, 333}) {
-        SCOPED_TRACE("channel bytes " + std::to_string(layout[0]) + " channels " +
-                     std::to_string(layout[1]) + (masked ? " masked" : "") + " width " +
+        SCOPED_TRACE("pixel bytes " + std::to_string(pixel_bytes) + " colour bytes " +
+                     std::to_string(colour_bytes) + (masked ? " masked" : "") + " width " +
                      std::to_string(width));
         std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * pixel_bytes);
         std::vector<std::uint8_t> mask(static_cast<std::size_t>(width));
@@ -385,8 +401,8 @@ TEST(FormatRowCount, EqualsPlainRuleInEveryLayout) {
           if (rng() % 2) p[rng() % colour_bytes] ^= static_cast<std::uint8_t>(1u << (rng() % 8));
           mask[j] = rng() % 3 == 0 ? 0 : static_cast<std::uint8_t>(1 + rng() % 255);
         }
-        EXPECT_EQ(count_row_matches_format(pixels.data(), masked ? mask.data() : nullptr, width,
-                                           pixel_bytes, colour_bytes, target.data()),
+        EXPECT_EQ(matches(pixels.data(), masked ? mask.data() : nullptr, width,
+                          {pixel_bytes, colour_bytes, {}}, target.data()),
                   plain_format_count(pixels, masked ? &mask : nullptr, width, pixel_bytes,
                                      colour_bytes, target));
       }
@@ -401,11 +417,11 @@ TEST(FormatRowCount, AlphaIsIgnoredAndShortLayoutsCountNothing) {
   const auto *bytes = reinterpret_cast<const std::uint8_t *>(row);
   const auto *target = reinterpret_cast<const std::uint8_t *>(colour);
   const std::uint8_t one_selected[2] = {0, 1};
-  EXPECT_EQ(count_row_matches_format(bytes, nullptr, 2, 16, 12, target), 2);
-  EXPECT_EQ(count_row_matches_format(bytes, one_selected, 2, 16, 12, target), 1);
+  EXPECT_EQ(matches(bytes, nullptr, 2, {16, 12, {}}, target), 2);
+  EXPECT_EQ(matches(bytes, one_selected, 2, {16, 12, {}}, target), 1);
   // Less than a whole colour, or a pixel smaller than its colour: nothing.
-  EXPECT_EQ(count_row_matches_format(bytes, nullptr, 2, 16, 0, target), 0);
-  EXPECT_EQ(count_row_matches_format(bytes, nullptr, 2, 8, 12, target), 0);
+  EXPECT_EQ(matches(bytes, nullptr, 2, {16, 0, {}}, target), 0);
+  EXPECT_EQ(matches(bytes, nullptr, 2, {8, 12, {}}, target), 0);
 }
 
 // ---- floating-point colours: near enough counts ------------------------------
@@ -513,15 +529,13 @@ TEST(FloatRowCount, NearEnoughTable) {
     const int sample = dbl ? 8 : 4;
     const std::uint8_t on = 1, off = 0;
     for (int pixel_bytes : {3 * sample, 4 * sample}) {
-      EXPECT_EQ(
-          count_row_matches_float(pixel.data(), nullptr, 1, pixel_bytes, 3, c.type, target.data()),
-          c.counts ? 1 : 0)
+      EXPECT_EQ(matches(pixel.data(), nullptr, 1, {pixel_bytes, 3 * sample, c.type}, target.data()),
+                c.counts ? 1 : 0)
           << pixel_bytes << " bytes a pixel";
-      EXPECT_EQ(
-          count_row_matches_float(pixel.data(), &on, 1, pixel_bytes, 3, c.type, target.data()),
-          c.counts ? 1 : 0);
-      EXPECT_EQ(
-          count_row_matches_float(pixel.data(), &off, 1, pixel_bytes, 3, c.type, target.data()), 0);
+      EXPECT_EQ(matches(pixel.data(), &on, 1, {pixel_bytes, 3 * sample, c.type}, target.data()),
+                c.counts ? 1 : 0);
+      EXPECT_EQ(matches(pixel.data(), &off, 1, {pixel_bytes, 3 * sample, c.type}, target.data()),
+                0);
     }
   }
 }
@@ -552,8 +566,8 @@ TEST(FloatRowCount, IntervalEdgesToTheLastBit) {
         const bool counts = static_cast<double>(v) >= low && static_cast<double>(v) <= high;
         const auto *p = reinterpret_cast<const std::uint8_t *>(pixel);
         const auto *q = reinterpret_cast<const std::uint8_t *>(target);
-        EXPECT_EQ(count_row_matches_float(p, nullptr, 1, 16, 3, FloatSample::kFloat, q), counts);
-        EXPECT_EQ(count_row_matches_float(p, nullptr, 1, 12, 3, FloatSample::kFloat, q), counts);
+        EXPECT_EQ(matches(p, nullptr, 1, {16, 12, FloatSample::kFloat}, q), counts);
+        EXPECT_EQ(matches(p, nullptr, 1, {12, 12, FloatSample::kFloat}, q), counts);
       }
   }
 }
@@ -580,10 +594,9 @@ TEST(FloatRowCount, HalfTable) {
     SCOPED_TRACE(c.what);
     const std::uint16_t target[4] = {0x3c00, c.target, 0x3400, 0x0000};
     const std::uint16_t pixel[4] = {0x3c00, c.pixel, 0x3400, 0x3c00};
-    EXPECT_EQ(
-        count_row_matches_float(reinterpret_cast<const std::uint8_t *>(pixel), nullptr, 1, 8, 3,
-                                FloatSample::kHalf, reinterpret_cast<const std::uint8_t *>(target)),
-        c.counts ? 1 : 0);
+    EXPECT_EQ(matches(reinterpret_cast<const std::uint8_t *>(pixel), nullptr, 1,
+                      {8, 6, FloatSample::kHalf}, reinterpret_cast<const std::uint8_t *>(target)),
+              c.counts ? 1 : 0);
   }
 }
 
@@ -602,148 +615,68 @@ TEST(FloatRowCount, RowWithSpreadAndMask) {
   }
   const auto *bytes = reinterpret_cast<const std::uint8_t *>(row.data());
   const auto *t = reinterpret_cast<const std::uint8_t *>(target);
-  EXPECT_EQ(count_row_matches_float(bytes, nullptr, 50, 16, 3, FloatSample::kFloat, t), 50);
-  EXPECT_EQ(count_row_matches_float(bytes, mask.data(), 50, 16, 3, FloatSample::kFloat, t), 40);
-  EXPECT_EQ(count_row_matches_float(bytes, nullptr, 50, 8, 3, FloatSample::kFloat, t), 0);
-  EXPECT_EQ(count_row_matches_float(bytes, nullptr, 0, 16, 3, FloatSample::kFloat, t), 0);
+  EXPECT_EQ(matches(bytes, nullptr, 50, {16, 12, FloatSample::kFloat}, t), 50);
+  EXPECT_EQ(matches(bytes, mask.data(), 50, {16, 12, FloatSample::kFloat}, t), 40);
+  EXPECT_EQ(matches(bytes, nullptr, 50, {8, 12, FloatSample::kFloat}, t), 0);
+  EXPECT_EQ(matches(bytes, nullptr, 0, {16, 12, FloatSample::kFloat}, t), 0);
 }
 
-// A value of each type as the host stores it, whether it selects, and
-// whether it selects in full.
-struct MaskCase {
-  const char *what;
-  MaskValue type;
-  std::uint64_t bits;  // the value's bit pattern
-  bool selected;
-  bool full;
-};
-
-TEST(MaskRow, AnyValueButZeroSelectsAndOnlyTheTopOneInFull) {
-  const MaskCase cases[] = {
-      {"u8 0", MaskValue::kU8, 0, false, false},
-      {"u8 1 of 255", MaskValue::kU8, 1, true, false},
-      {"u8 254", MaskValue::kU8, 254, true, false},
-      {"u8 255", MaskValue::kU8, 255, true, true},
-      {"u16 1 of 65535", MaskValue::kU16, 1, true, false},
-      {"u16 high byte only", MaskValue::kU16, 0x0100, true, false},
-      {"u16 255", MaskValue::kU16, 0x00ff, true, false},
-      {"u16 65535", MaskValue::kU16, 0xffff, true, true},
-      {"u32 0", MaskValue::kU32, 0, false, false},
-      {"u32 1", MaskValue::kU32, 1, true, false},
-      {"u32 top bit", MaskValue::kU32, 0x80000000u, true, false},
-      {"u32 largest", MaskValue::kU32, 0xffffffffu, true, true},
-      {"half -0", MaskValue::kHalf, 0x8000, false, false},
-      {"half smallest subnormal", MaskValue::kHalf, 0x0001, true, false},
-      {"half just below 1", MaskValue::kHalf, 0x3bff, true, false},
-      {"half 1", MaskValue::kHalf, 0x3c00, true, true},
-      {"float +0", MaskValue::kFloat, 0, false, false},
-      {"float -0", MaskValue::kFloat, 0x80000000u, false, false},
-      {"float smallest subnormal", MaskValue::kFloat, 1, true, false},
-      {"float 1e-30", MaskValue::kFloat, 0x0da24260u, true, false},
-      {"float NaN", MaskValue::kFloat, 0x7fc00000u, true, false},
-      {"float just below 1", MaskValue::kFloat, 0x3f7fffffu, true, false},
-      {"float 1", MaskValue::kFloat, 0x3f800000u, true, true},
-      {"float -1", MaskValue::kFloat, 0xbf800000u, true, false},
-      {"double -0", MaskValue::kDouble, 0x8000000000000000u, false, false},
-      {"double smallest subnormal", MaskValue::kDouble, 1, true, false},
-      {"double just below 1", MaskValue::kDouble, 0x3fefffffffffffffu, true, false},
-      {"double 1", MaskValue::kDouble, 0x3ff0000000000000u, true, true},
-  };
-  const auto size_of = [](MaskValue t) -> std::size_t {
-    switch (t) {
-      case MaskValue::kU8:
-        return 1;
-      case MaskValue::kU16:
-      case MaskValue::kHalf:
-        return 2;
-      case MaskValue::kU32:
-      case MaskValue::kFloat:
-        return 4;
-      case MaskValue::kDouble:
-        return 8;
-    }
-    return 0;
-  };
-  for (const MaskCase &c : cases) {
-    SCOPED_TRACE(c.what);
-    // Three values, the case's between two full selections, one byte past
-    // an aligned address, in exactly the bytes the row holds.
-    const std::size_t n = size_of(c.type);
-    std::vector<std::uint8_t> storage(1 + 3 * n, 0xff);
-    const std::uint8_t u8 = static_cast<std::uint8_t>(c.bits);
-    const std::uint16_t u16 = static_cast<std::uint16_t>(c.bits);
-    const std::uint32_t u32 = static_cast<std::uint32_t>(c.bits);
-    const void *value = n == 1   ? static_cast<const void *>(&u8)
-                        : n == 2 ? static_cast<const void *>(&u16)
-                        : n == 4 ? static_cast<const void *>(&u32)
-                                 : static_cast<const void *>(&c.bits);
-    std::memcpy(storage.data() + 1 + n, value, n);
-    std::uint8_t selected[3] = {7, 7, 7};
-    mask_row_selected(storage.data() + 1, c.type, 3, selected);
-    EXPECT_EQ(selected[0], 1);
-    EXPECT_EQ(selected[1], c.selected ? 1 : 0);
-    EXPECT_EQ(selected[2], 1);
-    // The value alone, and three of it, off an aligned address.
-    EXPECT_EQ(mask_values_full(storage.data() + 1 + n, c.type, 1), c.full);
-    for (int k = 0; k < 3; ++k) std::memcpy(storage.data() + 1 + n * k, value, n);
-    EXPECT_EQ(mask_values_full(storage.data() + 1, c.type, 3), c.full);
-  }
-}
-
-// One value short of full anywhere in a row of full ones (first, inside,
-// last) makes the row not full; no values at all are.
-TEST(MaskRow, OneValueShortOfFullAnywhereMakesTheRowNotFull) {
-  for (int at : {0, 1, 17, 39}) {
-    SCOPED_TRACE(at);
-    std::vector<std::uint8_t> u8(40, 255);
-    std::vector<float> f(40, 1.0f);
-    EXPECT_TRUE(mask_values_full(u8.data(), MaskValue::kU8, u8.size()));
-    EXPECT_TRUE(mask_values_full(f.data(), MaskValue::kFloat, f.size()));
-    u8[at] = 254;
-    f[at] = 0.5f;
-    EXPECT_FALSE(mask_values_full(u8.data(), MaskValue::kU8, u8.size()));
-    EXPECT_FALSE(mask_values_full(f.data(), MaskValue::kFloat, f.size()));
-    EXPECT_TRUE(mask_values_full(u8.data(), MaskValue::kU8, static_cast<std::size_t>(at)));
-  }
-  EXPECT_TRUE(mask_values_full(nullptr, MaskValue::kDouble, 0));
-}
-
-// ---- strips along the host's tiles ------------------------------------------
-
-// The strips cover y1..y2 once, in order, each within one row of tiles and
-// within the memory allowed, as tall as both allow.
-TEST(TileStrips, CoverTheRowsOnceWithinTileRowsAndMemory) {
+// Values of each type as the host stores them (their bit patterns), and
+// whether each selects: any value but the zeros does, however little (a
+// partly selected pixel counts in full), a NaN too; -0 does not.
+TEST(MaskRow, AnyValueButZeroSelects) {
   const struct {
-    const char *what;
-    int y1, y2, tile_rows;
-    std::size_t row_bytes, max_bytes;
-    int rows;                                 // of a whole strip
-    std::vector<std::pair<int, int>> strips;  // top, rows
+    MaskValue type;
+    std::size_t bytes;
+    std::vector<std::pair<std::uint64_t, bool>> values;
   } cases[] = {
-      {"from a tile edge", 0, 200, 64, 100, 1 << 20, 64, {{0, 64}, {64, 64}, {128, 64}, {192, 8}}},
-      {"from inside a tile", 3, 130, 64, 100, 1 << 20, 64, {{3, 61}, {64, 64}, {128, 2}}},
-      {"within one tile row", 70, 90, 64, 100, 1 << 20, 64, {{70, 20}}},
-      {"ending on a tile edge", 60, 128, 64, 100, 1 << 20, 64, {{60, 4}, {64, 64}}},
-      {"one row", 99, 100, 64, 100, 1 << 20, 64, {{99, 1}}},
-      {"nothing", 50, 50, 64, 100, 1 << 20, 64, {}},
-      // A tile row of 64 x 1000 bytes in 20000: 16 rows (the largest
-      // divisor of 64 that fits), so a tile row splits in four.
-      {"wide rows", 10, 70, 64, 1000, 20000, 16, {{10, 6}, {16, 16}, {32, 16}, {48, 16}, {64, 6}}},
-      // 48-row tiles in 30 rows' memory: 24 rows, half a tile row.
-      {"tiles of 48 rows", 40, 100, 48, 10, 300, 24, {{40, 8}, {48, 24}, {72, 24}, {96, 4}}},
-      {"a row wider than the memory", 5, 8, 64, 5000, 1000, 1, {{5, 1}, {6, 1}, {7, 1}}},
-      {"above the image", -70, 10, 64, 100, 1 << 20, 64, {{-70, 6}, {-64, 64}, {0, 10}}},
-      {"no tile height", 0, 3, 0, 100, 1 << 20, 1, {{0, 1}, {1, 1}, {2, 1}}},
+      {MaskValue::kU8, 1, {{0, false}, {1, true}, {254, true}, {255, true}}},
+      {MaskValue::kU16, 2, {{0, false}, {1, true}, {0x0100, true}, {0x00ff, true}, {0xffff, true}}},
+      {MaskValue::kU32, 4, {{0, false}, {1, true}, {0x80000000u, true}, {0xffffffffu, true}}},
+      // -0, the smallest subnormal, just below 1, 1
+      {MaskValue::kHalf,
+       2,
+       {{0, false}, {0x8000, false}, {1, true}, {0x3bff, true}, {0x3c00, true}}},
+      // +0, -0, the smallest subnormal, 1e-30, NaN, just below 1, 1, -1
+      {MaskValue::kFloat,
+       4,
+       {{0, false},
+        {0x80000000u, false},
+        {1, true},
+        {0x0da24260u, true},
+        {0x7fc00000u, true},
+        {0x3f7fffffu, true},
+        {0x3f800000u, true},
+        {0xbf800000u, true}}},
+      {MaskValue::kDouble,
+       8,
+       {{0, false},
+        {0x8000000000000000u, false},
+        {1, true},
+        {0x3fefffffffffffffu, true},
+        {0x3ff0000000000000u, true}}},
   };
-  for (const auto &c : cases) {
-    SCOPED_TRACE(c.what);
-    const TileStrips plan = tile_strips(c.y1, c.y2, c.tile_rows, c.row_bytes, c.max_bytes);
-    EXPECT_EQ(plan.rows, c.rows);
-    std::vector<std::pair<int, int>> strips;
-    for (int i = 0; i < plan.count; ++i)
-      strips.emplace_back(tile_strip_top(plan, i), tile_strip_rows(plan, i));
-    EXPECT_EQ(strips, c.strips);
-  }
+  for (const auto &c : cases)
+    for (const auto &[bits, selects] : c.values) {
+      SCOPED_TRACE(testing::Message() << c.bytes << "-byte value 0x" << std::hex << bits);
+      // Three values, this one between two of all bits set (selected in
+      // every type), one byte past an aligned address, in exactly the bytes
+      // the row holds.
+      std::vector<std::uint8_t> storage(1 + 3 * c.bytes, 0xff);
+      const std::uint8_t u8 = static_cast<std::uint8_t>(bits);
+      const std::uint16_t u16 = static_cast<std::uint16_t>(bits);
+      const std::uint32_t u32 = static_cast<std::uint32_t>(bits);
+      const void *value = c.bytes == 1   ? static_cast<const void *>(&u8)
+                          : c.bytes == 2 ? static_cast<const void *>(&u16)
+                          : c.bytes == 4 ? static_cast<const void *>(&u32)
+                                         : static_cast<const void *>(&bits);
+      std::memcpy(storage.data() + 1 + c.bytes, value, c.bytes);
+      std::uint8_t selected[3] = {7, 7, 7};
+      mask_row_selected(storage.data() + 1, c.type, 3, selected);
+      EXPECT_EQ(selected[0], 1);
+      EXPECT_EQ(selected[1], selects ? 1 : 0);
+      EXPECT_EQ(selected[2], 1);
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 // loop over the legend colours; tolerance 0 against the exact match.
 #include "area_measure/core/colour_rule.h"
 #include "area_measure/core/regions.h"
+#include "tests/support/nearest_colour.h"
 
 #include <gtest/gtest.h>
 
@@ -213,21 +214,6 @@ TEST(SrgbToLab, EveryGreyHasNoColour) {
 
 using Rgb8 = std::array<std::uint8_t, 3>;
 
-// The plain rule: every legend colour's difference worked out, the least
-// at most T wins, the first on a tie.
-std::uint32_t plain_class(const std::vector<Lab> &legend, double t, const Lab &pixel) {
-  std::uint32_t best = 0;
-  double least = 0;
-  for (std::size_t k = 0; k < legend.size(); ++k) {
-    const double d = ciede2000(legend[k], pixel);
-    if (d <= t && (best == 0 || d < least)) {
-      best = static_cast<std::uint32_t>(k + 1);
-      least = d;
-    }
-  }
-  return best;
-}
-
 std::vector<Lab> legend_lab(const std::vector<Rgb8> &legend) {
   std::vector<Lab> out;
   for (const Rgb8 &c : legend)
@@ -305,8 +291,8 @@ TEST(ColourRule, NearestWinsAndTiesGoToTheFirstGiven) {
     ColourRule rule = rule_of(c.legend, c.t);
     EXPECT_EQ(colour_rule_class8(rule, c.pixel[0], c.pixel[1], c.pixel[2]), c.want);
     EXPECT_EQ(
-        plain_class(legend_lab(c.legend), c.t,
-                    lab_from_srgb(c.pixel[0] / 255.0, c.pixel[1] / 255.0, c.pixel[2] / 255.0)),
+        plain_nearest(legend_lab(c.legend), c.t,
+                      lab_from_srgb(c.pixel[0] / 255.0, c.pixel[1] / 255.0, c.pixel[2] / 255.0)),
         c.want);
   }
 }
@@ -350,7 +336,7 @@ TEST(ColourRule, Rows8EqualThePlainRule) {
             const double r = p[0] / 255.0, g = (colour_bytes == 3 ? p[1] : p[0]) / 255.0,
                          b = (colour_bytes == 3 ? p[2] : p[0]) / 255.0;
             const std::uint32_t want =
-                masked && mask[j] == 0 ? 0 : plain_class(lab, t, lab_from_srgb(r, g, b));
+                masked && mask[j] == 0 ? 0 : plain_nearest(lab, t, lab_from_srgb(r, g, b));
             ASSERT_EQ(classes[j], want)
                 << "pixel " << j << " pass " << pass << (masked ? " masked" : "");
             if (want != 0) {
@@ -450,11 +436,11 @@ TEST(ColourRule, HighPrecisionRowsEqualThePlainRule) {
       const std::uint16_t *p = &row16[static_cast<std::size_t>(j) * samples];
       const double r = p[0] / 65535.0, g = p[colour == 3 ? 1 : 0] / 65535.0,
                    b = p[colour == 3 ? 2 : 0] / 65535.0;
-      ASSERT_EQ(c16[j], plain_class(lab, t, lab_from_srgb(r, g, b))) << "16-bit pixel " << j;
+      ASSERT_EQ(c16[j], plain_nearest(lab, t, lab_from_srgb(r, g, b))) << "16-bit pixel " << j;
       const float *q = &rowf[static_cast<std::size_t>(j) * samples];
-      ASSERT_EQ(
-          cf[j],
-          plain_class(lab, t, lab_from_srgb(q[0], q[colour == 3 ? 1 : 0], q[colour == 3 ? 2 : 0])))
+      ASSERT_EQ(cf[j],
+                plain_nearest(lab, t,
+                              lab_from_srgb(q[0], q[colour == 3 ? 1 : 0], q[colour == 3 ? 2 : 0])))
           << "float pixel " << j;
       if (j % 10 == 0) {
         const std::uint32_t c8 =

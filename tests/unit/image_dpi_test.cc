@@ -15,57 +15,77 @@
 namespace {
 
 using Outcome = DpiFromImage::Outcome;
+constexpr Outcome kWhole = Outcome::kWhole, kRounded = Outcome::kRounded,
+                  kDiffers = Outcome::kDiffers, kUnusable = Outcome::kUnusable;
 
-struct DpiCase {
+// A resolution the entry takes: the DPI it gets, and the note beside it.
+struct TakenCase {
   const char *what;
   double across, down;
-  Outcome outcome;
-  std::int32_t dpi;  // 0 where the entry is left alone
+  Outcome outcome;  // kWhole or kRounded
+  std::int32_t dpi;
   const char *note;
 };
 
 // 11811 pixels per metre is 299.9994 dpi, 5906 is 150.0124, 23622 is
 // 599.9988 (x 0.0254): what a PNG gives back for 300, 150 and 600.
-const DpiCase kCases[] = {
-    {"whole", 300, 300, Outcome::kWhole, 300, ""},
-    {"PNG's 300", 11811 * 0.0254, 11811 * 0.0254, Outcome::kWhole, 300, ""},
-    {"PNG's 150", 5906 * 0.0254, 5906 * 0.0254, Outcome::kWhole, 150, ""},
-    {"PNG's 600", 23622 * 0.0254, 23622 * 0.0254, Outcome::kWhole, 600, ""},
-    {"just inside the tolerance", 300.0199, 299.9801, Outcome::kWhole, 300, ""},
-    {"just outside it, below", 299.97, 299.97, Outcome::kRounded, 300,
-     "Image: 299.97 dpi, rounded to 300"},
-    {"fractional, down", 96.3, 96.3, Outcome::kRounded, 96, "Image: 96.3 dpi, rounded to 96"},
-    {"a half goes up", 72.5, 72.5, Outcome::kRounded, 73, "Image: 72.5 dpi, rounded to 73"},
-    {"one direction off by a hair", 96.3, 96.31, Outcome::kRounded, 96,
+const TakenCase kTaken[] = {
+    {"whole", 300, 300, kWhole, 300, ""},
+    {"PNG's 300", 11811 * 0.0254, 11811 * 0.0254, kWhole, 300, ""},
+    {"PNG's 150", 5906 * 0.0254, 5906 * 0.0254, kWhole, 150, ""},
+    {"PNG's 600", 23622 * 0.0254, 23622 * 0.0254, kWhole, 600, ""},
+    {"just inside the tolerance", 300.0199, 299.9801, kWhole, 300, ""},
+    {"just outside it, below", 299.97, 299.97, kRounded, 300, "Image: 299.97 dpi, rounded to 300"},
+    {"fractional, down", 96.3, 96.3, kRounded, 96, "Image: 96.3 dpi, rounded to 96"},
+    {"a half goes up", 72.5, 72.5, kRounded, 73, "Image: 72.5 dpi, rounded to 73"},
+    {"one direction off by a hair", 96.3, 96.31, kRounded, 96,
      "Image: 96.3 x 96.31 dpi, rounded to 96"},
-    {"one whole, one near it", 300, 299.999, Outcome::kWhole, 300, ""},
-    {"not square", 300, 600, Outcome::kDiffers, 0,
+    {"one whole, one near it", 300, 299.999, kWhole, 300, ""},
+    {"one dpi", 1, 1, kWhole, 1, ""},
+    {"rounds to one", 0.5, 0.5, kRounded, 1, "Image: 0.5 dpi, rounded to 1"},
+    {"the largest entry value", 2147483647.0, 2147483647.0, kWhole, 2147483647, ""},
+};
+
+// A resolution the entry is left alone for (kDiffers or kUnusable), and why.
+const struct {
+  const char *what;
+  double across, down;
+  Outcome outcome;
+  const char *note;
+} kLeft[] = {
+    {"not square", 300, 600, kDiffers,
      "Image: 300 dpi across, 600 down; pixels not square, DPI unchanged"},
-    {"not square by a little", 300, 300.05, Outcome::kDiffers, 0,
+    {"not square by a little", 300, 300.05, kDiffers,
      "Image: 300 dpi across, 300.05 down; pixels not square, DPI unchanged"},
-    {"one dpi", 1, 1, Outcome::kWhole, 1, ""},
-    {"rounds to one", 0.5, 0.5, Outcome::kRounded, 1, "Image: 0.5 dpi, rounded to 1"},
-    {"rounds to nothing", 0.4, 0.4, Outcome::kUnusable, 0,
-     "Image: 0.4 dpi, no whole DPI; DPI unchanged"},
-    {"zero", 0, 0, Outcome::kUnusable, 0, "Image: 0 dpi, no whole DPI; DPI unchanged"},
-    {"negative", -300, -300, Outcome::kUnusable, 0, "Image: -300 dpi, no whole DPI; DPI unchanged"},
-    {"the largest entry value", 2147483647.0, 2147483647.0, Outcome::kWhole, 2147483647, ""},
-    {"past it", 2147483648.0, 2147483648.0, Outcome::kUnusable, 0,
+    {"rounds to nothing", 0.4, 0.4, kUnusable, "Image: 0.4 dpi, no whole DPI; DPI unchanged"},
+    {"zero", 0, 0, kUnusable, "Image: 0 dpi, no whole DPI; DPI unchanged"},
+    // Near 0 nothing is taken as 0 (the batch commands' rule too): each
+    // direction stays as it is, and two within the tolerance of each other
+    // are square.
+    {"a hair from nothing", 0.01, 0.01, kUnusable, "Image: 0.01 dpi, no whole DPI; DPI unchanged"},
+    {"two hairs from nothing", 0.005, 0.024, kUnusable, "Image resolution unusable; DPI unchanged"},
+    {"near nothing, not square", 0.01, 0.035, kDiffers,
+     "Image: 0.01 dpi across, 0.035 down; pixels not square, DPI unchanged"},
+    {"negative", -300, -300, kUnusable, "Image: -300 dpi, no whole DPI; DPI unchanged"},
+    {"past the largest entry value", 2147483648.0, 2147483648.0, kUnusable,
      "Image: 2147483648 dpi, no whole DPI; DPI unchanged"},
-    {"not a number", std::nan(""), 300, Outcome::kUnusable, 0,
-     "Image resolution unusable; DPI unchanged"},
+    {"not a number", std::nan(""), 300, kUnusable, "Image resolution unusable; DPI unchanged"},
     {"infinite", std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
-     Outcome::kUnusable, 0, "Image resolution unusable; DPI unchanged"},
+     kUnusable, "Image resolution unusable; DPI unchanged"},
 };
 
 TEST(DpiFromImage, RuleAndNote) {
-  for (const DpiCase &c : kCases) {
+  for (const TakenCase &c : kTaken) {
     SCOPED_TRACE(c.what);
     const DpiFromImage from = dpi_from_resolution(c.across, c.down);
     EXPECT_EQ(from.outcome, c.outcome);
-    if (c.outcome == Outcome::kWhole || c.outcome == Outcome::kRounded) {
-      EXPECT_EQ(from.dpi, c.dpi);
-    }
+    EXPECT_EQ(from.dpi, c.dpi);
+    EXPECT_EQ(dpi_from_image_note(from), c.note);
+  }
+  for (const auto &c : kLeft) {
+    SCOPED_TRACE(c.what);
+    const DpiFromImage from = dpi_from_resolution(c.across, c.down);
+    EXPECT_EQ(from.outcome, c.outcome);
     EXPECT_EQ(dpi_from_image_note(from), c.note);
   }
 }

@@ -17,15 +17,9 @@
 #include <vector>
 
 #include "tests/support/plain_rule_typed.h"
+#include "tests/unit/pixel_rule_types.h"
 
 namespace {
-
-template <typename T>
-constexpr ChannelType kType = std::is_same<T, std::uint16_t>::value   ? ChannelType::kU16
-                              : std::is_same<T, std::uint32_t>::value ? ChannelType::kU32
-                              : std::is_same<T, float>::value         ? ChannelType::kFloat
-                              : std::is_same<T, double>::value        ? ChannelType::kDouble
-                                                                      : ChannelType::kU8;
 
 // Three padded rows of `width` pixels (pads included in `pixels`, width + 2
 // of them a row) laid out as the driver lays them out.
@@ -147,21 +141,6 @@ TEST(DeepPixelRule, Layouts) {
 }
 
 // ---- against the typed plain rule ----------------------------------------------
-
-template <typename T>
-T random_value(std::mt19937 &rng) {
-  if constexpr (std::is_floating_point<T>::value) {
-    // Magnitudes from 1e-6 to 1e6 and signs, so that sums lose bits when
-    // taken in float or in another order.
-    std::uniform_real_distribution<double> exp10(-6, 6), mant(0, 1);
-    const double v = mant(rng) * std::pow(10.0, exp10(rng));
-    return T(rng() % 4 == 0 ? -v : v);
-  } else {
-    const int style = rng() % 3;
-    if (style == 0) return std::numeric_limits<T>::max() - T(rng() % 3);
-    return T(rng());
-  }
-}
 
 template <typename T>
 void against_plain(const char *type_name) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/support/plain_rule_typed.h"
+#include "tests/unit/pixel_rule_types.h"
 
 namespace {
 
@@ -60,25 +61,6 @@ TEST(EdgeSource, DefaultRepeatsBothAxes) {
   const Edges e;
   EXPECT_EQ(e.columns, EdgeMode::kRepeat);
   EXPECT_EQ(e.rows, EdgeMode::kRepeat);
-}
-
-template <typename T>
-constexpr ChannelType kType = std::is_same<T, std::uint16_t>::value   ? ChannelType::kU16
-                              : std::is_same<T, std::uint32_t>::value ? ChannelType::kU32
-                              : std::is_same<T, float>::value         ? ChannelType::kFloat
-                              : std::is_same<T, double>::value        ? ChannelType::kDouble
-                                                                      : ChannelType::kU8;
-
-template <typename T>
-T random_value(std::mt19937 &rng) {
-  if constexpr (std::is_floating_point<T>::value) {
-    std::uniform_real_distribution<double> exp10(-6, 6), mant(0, 1);
-    const double v = mant(rng) * std::pow(10.0, exp10(rng));
-    return T(rng() % 4 == 0 ? -v : v);
-  } else {
-    if (rng() % 3 == 0) return std::numeric_limits<T>::max() - T(rng() % 3);
-    return T(rng());
-  }
 }
 
 // The reference's own idea of the position beyond an edge, written apart

@@ -3,7 +3,8 @@
 // written here: shapes that join only on a later row, diagonal touches,
 // classes side by side, one-pixel-wide and one-pixel-high images, rows fed
 // in strips of every height, random images of several classes, the 0/1
-// rows of the dialogs and the flag rows the match counts write.
+// rows of the dialogs and the flag rows the match count writes; and the
+// rows of several colours sorted into classes for the labelling.
 #include "area_measure/core/area_core.h"
 #include "area_measure/core/regions.h"
 #include "tests/support/flood_fill.h"
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -230,45 +232,51 @@ TEST(RegionLabelling, FlagRowsAreClassOne) {
   expect_same(l.finished, flood_fill(ones));
 }
 
-// Counting only keeps no regions but gives the same number, and its working
-// tables stay bounded by the width however many regions pass through.
-TEST(RegionLabelling, CountOnlyKeepsNothingAndStaysWithinTheWidth) {
-  const int w = 64;
-  RegionLabeller l;
-  region_labeller_start(l, w, RegionKeep::kCount);
-  std::vector<std::uint8_t> dots(w, 0), blank(w, 0);
-  for (int x = 0; x < w; x += 2) dots[static_cast<std::size_t>(x)] = 1;
-  std::size_t most = 0;
-  for (int y = 0; y < 2000; ++y) {
-    ASSERT_TRUE(region_labeller_add_flags(l, y % 2 == 0 ? dots.data() : blank.data()));
-    most = std::max({most, l.open.capacity(), l.parent.capacity(), l.previous.capacity(),
-                     l.current.capacity(), l.mark.capacity(), l.free_labels.capacity(),
-                     l.merged.capacity()});
+// The working tables stay bounded by the width however many regions pass
+// through or merge: counting only a field of dots (a region each, none
+// kept), and keeping a snake of one region whose every row starts new
+// labels that merge into it (rows of teeth joined by a bar every third).
+TEST(RegionLabelling, TablesStayWithinTheWidth) {
+  const auto every_other = [](int w) {
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(w), 0);
+    for (int x = 0; x < w; x += 2) row[static_cast<std::size_t>(x)] = 1;
+    return row;
+  };
+  const struct {
+    const char *what;
+    int width, rows, period;  // row y is `last` when y % period == period - 1
+    std::vector<std::uint8_t> first, last;
+    RegionKeep keep;
+    std::int64_t regions;
+    std::int64_t kept_pixels;  // of the one region kept; -1: none kept
+  } cases[] = {
+      {"dots, counted", 64, 2000, 2, every_other(64), std::vector<std::uint8_t>(64, 0),
+       RegionKeep::kCount, 1000 * 32, -1},
+      {"a snake, kept", 40, 3000, 3, every_other(40), std::vector<std::uint8_t>(40, 1),
+       RegionKeep::kKeep, 1, 1000 * (40 + 2 * 20)},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    RegionLabeller l;
+    region_labeller_start(l, c.width, c.keep);
+    std::size_t most = 0;
+    for (int y = 0; y < c.rows; ++y) {
+      ASSERT_TRUE(
+          region_labeller_add_flags(l, (y % c.period == c.period - 1 ? c.last : c.first).data()));
+      most = std::max({most, l.open.capacity(), l.parent.capacity(), l.previous.capacity(),
+                       l.current.capacity(), l.mark.capacity(), l.free_labels.capacity(),
+                       l.merged.capacity()});
+    }
+    region_labeller_finish(l);
+    EXPECT_EQ(l.regions, c.regions);
+    if (c.kept_pixels < 0) {
+      EXPECT_TRUE(l.finished.empty());
+    } else {
+      ASSERT_EQ(l.finished.size(), 1u);
+      EXPECT_EQ(l.finished[0].pixels, c.kept_pixels);
+    }
+    EXPECT_LE(most, static_cast<std::size_t>(c.width));
   }
-  region_labeller_finish(l);
-  EXPECT_EQ(l.regions, 1000 * (w / 2));
-  EXPECT_TRUE(l.finished.empty());
-  EXPECT_LE(most, static_cast<std::size_t>(w));
-}
-
-// A snake of one region whose every row starts new labels that merge into
-// it: the tables still do not grow with the height.
-TEST(RegionLabelling, ManyMergesDoNotGrowWithTheHeight) {
-  const int w = 40;
-  RegionLabeller l;
-  region_labeller_start(l, w, RegionKeep::kKeep);
-  std::vector<std::uint8_t> teeth(w, 0), bar(w, 1);
-  for (int x = 0; x < w; x += 2) teeth[static_cast<std::size_t>(x)] = 1;
-  std::size_t most = 0;
-  for (int y = 0; y < 3000; ++y) {
-    ASSERT_TRUE(region_labeller_add_flags(l, y % 3 == 2 ? bar.data() : teeth.data()));
-    most = std::max({most, l.open.capacity(), l.parent.capacity(), l.free_labels.capacity(),
-                     l.merged.capacity()});
-  }
-  region_labeller_finish(l);
-  ASSERT_EQ(l.regions, 1);
-  EXPECT_EQ(l.finished[0].pixels, 1000 * (w + 2 * (w / 2)));
-  EXPECT_LE(most, static_cast<std::size_t>(w));
 }
 
 TEST(RegionLabelling, EdgesOfUse) {
@@ -352,8 +360,8 @@ TEST(RegionLabelling, RowLimitKeepsTheSumsExact) {
 
 // ---- the flag rows of the match counts -------------------------------------------
 
-// mark_row_matches* set a flag exactly where the count counts, for every
-// pixel layout the hosts use, with and without a selection.
+// count_row_matches sets a flag exactly where it counts, for every pixel
+// layout the hosts use, with and without a selection.
 TEST(MarkRowMatches, FlagsAreTheCountedPixels) {
   std::mt19937 rng(3);
   std::uniform_int_distribution<int> byte(0, 255);
@@ -383,26 +391,18 @@ TEST(MarkRowMatches, FlagsAreTheCountedPixels) {
       }
       const std::uint8_t *m = masked ? mask.data() : nullptr;
       std::vector<std::uint8_t> hits(width, 9);
-      const std::int64_t n = mark_row_matches_format(pixels.data(), m, width, bpp, colour_bytes,
-                                                     target.data(), hits.data());
-      EXPECT_EQ(
-          n, count_row_matches_format(pixels.data(), m, width, bpp, colour_bytes, target.data()));
+      const std::int64_t n = count_row_matches(pixels.data(), m, width, {bpp, colour_bytes, {}},
+                                               target.data(), hits.data());
       EXPECT_EQ(n, std::count(want.begin(), want.end(), true));
       for (int j = 0; j < width; ++j)
         EXPECT_EQ(hits[static_cast<std::size_t>(j)], want[static_cast<std::size_t>(j)] ? 1 : 0)
             << "pixel " << j;
-      if (colour_bytes == 3) {
-        std::vector<std::uint8_t> hits8(width, 9);
-        EXPECT_EQ(mark_row_matches(pixels.data(), m, width, bpp, target[0], target[1], target[2],
-                                   hits8.data()),
-                  n);
-        EXPECT_EQ(hits8, hits);
-      }
     }
   }
 }
 
 TEST(MarkRowMatches, FloatFlagsFollowTheTolerance) {
+  const PixelLayout kFloatRgb{16, 12, FloatSample::kFloat};
   const float fg[3] = {0.25f, 0.5f, 1.0f};
   const float near = static_cast<float>(0.5 + kFloatMatchTolerance / 2);
   const float far = static_cast<float>(0.5 + kFloatMatchTolerance * 4);
@@ -417,20 +417,89 @@ TEST(MarkRowMatches, FloatFlagsFollowTheTolerance) {
   std::memcpy(target, fg, sizeof target);
   const std::uint8_t mask[5] = {1, 1, 1, 1, 0};
   std::uint8_t hits[5];
-  EXPECT_EQ(mark_row_matches_float(reinterpret_cast<const std::uint8_t *>(rows), nullptr, 5, 16, 3,
-                                   FloatSample::kFloat, target, hits),
+  EXPECT_EQ(count_row_matches(reinterpret_cast<const std::uint8_t *>(rows), nullptr, 5, kFloatRgb,
+                              target, hits),
             3);
   EXPECT_EQ(std::vector<std::uint8_t>(hits, hits + 5), (std::vector<std::uint8_t>{1, 1, 0, 0, 1}));
-  EXPECT_EQ(mark_row_matches_float(reinterpret_cast<const std::uint8_t *>(rows), mask, 5, 16, 3,
-                                   FloatSample::kFloat, target, hits),
+  EXPECT_EQ(count_row_matches(reinterpret_cast<const std::uint8_t *>(rows), mask, 5, kFloatRgb,
+                              target, hits),
             2);
   EXPECT_EQ(std::vector<std::uint8_t>(hits, hits + 5), (std::vector<std::uint8_t>{1, 1, 0, 0, 0}));
   // A layout refused: 0, and every flag cleared.
   std::memset(hits, 7, sizeof hits);
-  EXPECT_EQ(mark_row_matches_float(reinterpret_cast<const std::uint8_t *>(rows), nullptr, 5, 4, 3,
-                                   FloatSample::kFloat, target, hits),
+  EXPECT_EQ(count_row_matches(reinterpret_cast<const std::uint8_t *>(rows), nullptr, 5,
+                              {4, 12, FloatSample::kFloat}, target, hits),
             0);
   EXPECT_EQ(std::vector<std::uint8_t>(hits, hits + 5), (std::vector<std::uint8_t>(5, 0)));
+}
+
+// ---- rows sorted by colour ---------------------------------------------------------
+
+// classify_row_colours against the plain rule (the first listed colour
+// whose bytes a pixel's colour bytes equal), in every layout the batch
+// engine reads (8- and 16-bit RGB, RGBA, grey and grey with alpha), for one
+// colour, several, and a colour listed twice, wanting the classes, the
+// counts or both. Rows are longer than the pieces one colour is matched in.
+TEST(ClassifyRowColours, EqualsThePlainRuleInEveryLayout) {
+  std::mt19937 rng(11);
+  const struct {
+    int pixel_bytes, colour_bytes;
+  } layouts[] = {{3, 3}, {4, 3}, {6, 6}, {8, 6}, {1, 1}, {2, 1}, {2, 2}, {4, 2}};
+  for (const auto &layout : layouts) {
+    const int pb = layout.pixel_bytes, cb = layout.colour_bytes;
+    // Three colours, the third a repeat of the first.
+    std::vector<std::uint8_t> colours(static_cast<std::size_t>(cb) * 3);
+    for (int i = 0; i < 2 * cb; ++i) colours[static_cast<std::size_t>(i)] = rng() & 0xff;
+    std::copy(colours.begin(), colours.begin() + cb, colours.begin() + 2 * cb);
+    for (int n_colours : {1, 2, 3}) {
+      for (int width : {1, 5, 511, 512, 513, 1300}) {
+        SCOPED_TRACE(testing::Message() << pb << " bytes a pixel, " << cb << " of colour, "
+                                        << n_colours << " colours, width " << width);
+        std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * pb);
+        std::vector<std::uint32_t> want(static_cast<std::size_t>(width), 0);
+        std::vector<std::int64_t> want_n(3, 0);
+        for (int j = 0; j < width; ++j) {
+          std::uint8_t *p = row.data() + static_cast<std::size_t>(j) * pb;
+          for (int k = 0; k < pb; ++k) p[k] = rng() & 0xff;
+          const unsigned pick = rng() % 4;  // colour 0, colour 1, near colour 0, noise
+          if (pick < 3) std::memcpy(p, colours.data() + (pick == 1 ? cb : 0), cb);
+          if (pick == 2) p[rng() % cb] ^= 1;
+          for (int k = 0; k < n_colours && want[j] == 0; ++k)
+            if (std::memcmp(p, colours.data() + static_cast<std::size_t>(k) * cb, cb) == 0)
+              want[j] = static_cast<std::uint32_t>(k + 1);
+          if (want[j] != 0) ++want_n[want[j] - 1];
+        }
+        std::vector<std::uint32_t> got(static_cast<std::size_t>(width), 77);
+        std::vector<std::int64_t> got_n(3, 0), counts_only(3, 0);
+        classify_row_colours(row.data(), width, pb, cb, colours.data(), n_colours, got.data(),
+                             got_n.data());
+        EXPECT_EQ(got, want);
+        EXPECT_EQ(got_n, want_n);
+        classify_row_colours(row.data(), width, pb, cb, colours.data(), n_colours, nullptr,
+                             counts_only.data());
+        EXPECT_EQ(counts_only, want_n);
+        std::fill(got.begin(), got.end(), 77);
+        classify_row_colours(row.data(), width, pb, cb, colours.data(), n_colours, got.data(),
+                             nullptr);
+        EXPECT_EQ(got, want);
+      }
+    }
+  }
+}
+
+// No colours, or a pixel smaller than its colour: every class 0, nothing
+// counted.
+TEST(ClassifyRowColours, NothingToMatchGivesClassZero) {
+  const std::uint8_t row[12] = {1, 2, 3, 1, 2, 3, 1, 2, 3, 1, 2, 3};
+  const std::uint8_t colour[3] = {1, 2, 3};
+  for (const auto &c : {std::pair<int, int>{0, 3}, std::pair<int, int>{1, 2}}) {
+    SCOPED_TRACE(testing::Message() << c.first << " colours, " << c.second << " bytes a pixel");
+    std::uint32_t classes[4] = {9, 9, 9, 9};
+    std::int64_t counts[1] = {0};
+    classify_row_colours(row, 4, c.second, 3, colour, c.first, classes, counts);
+    EXPECT_EQ(std::vector<std::uint32_t>(classes, classes + 4), std::vector<std::uint32_t>(4, 0));
+    EXPECT_EQ(counts[0], 0);
+  }
 }
 
 // ---- the smallest region -------------------------------------------------------

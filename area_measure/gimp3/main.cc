@@ -10,15 +10,7 @@
 
 #include "area_measure/core/area_texts.h"
 #include "intl/vex_intl.h"
-
-#define METRIVEX_TYPE (metrivex_get_type())
-G_DECLARE_FINAL_TYPE(Metrivex, metrivex, METRIVEX, PLUG_IN, GimpPlugIn)
-
-struct _Metrivex {
-  GimpPlugIn parent_instance;
-};
-
-G_DEFINE_TYPE(Metrivex, metrivex, GIMP_TYPE_PLUG_IN)
+#include "gimp3_plugin/gimp3_plugin.h"
 
 namespace {
 
@@ -46,8 +38,7 @@ GimpProcedure *create_rule_procedure(GimpPlugIn *plug_in, const gchar *name) {
         "the pixel count and the number of regions. A run with last values uses "
         "those of the last successful run."),
       name);
-  gimp_procedure_set_attribution(procedure, "The metrivex and blenvex developers",
-                                 "The metrivex and blenvex developers", "2027");
+  gimp3_plugin_attribute(procedure, "2027");
   gimp_procedure_add_int_argument(procedure, "dpi", _("DPI"),
                                   _("Resolution of the scan in dots per inch"), 1, INT_MAX, 300,
                                   G_PARAM_READWRITE);
@@ -89,8 +80,7 @@ GimpProcedure *metrivex_create_procedure(GimpPlugIn *plug_in, const gchar *name)
   gimp_procedure_set_menu_label(procedure, _("Count Area..."));
   gimp_procedure_add_menu_path(procedure, "<Image>/Image");
   gimp_procedure_set_documentation(procedure, _(kAreaBlurb), _(kAreaHelp), name);
-  gimp_procedure_set_attribution(procedure, "The metrivex and blenvex developers",
-                                 "The metrivex and blenvex developers", "2026");
+  gimp3_plugin_attribute(procedure, "2026");
   gimp_procedure_add_int_argument(procedure, "dpi", _("DPI"), _("Dots per inch of image"), 0,
                                   INT_MAX, 300, G_PARAM_READWRITE);
   gimp_procedure_add_int_argument(procedure, "scale", _("Scale"),
@@ -102,26 +92,6 @@ GimpProcedure *metrivex_create_procedure(GimpPlugIn *plug_in, const gchar *name)
   return procedure;
 }
 
-// The catalogues of the project's one domain, in the locale/ folder beside
-// the program, where GIMP 3 looks for a plug-in's own; GIMP binds the
-// domain before it queries or runs the plug-in, which then translates its
-// texts itself (_()).
-gboolean metrivex_set_i18n(GimpPlugIn *, const gchar *, gchar **gettext_domain,
-                           gchar **catalog_dir) {
-  *gettext_domain = g_strdup(VEX_TEXT_DOMAIN);
-  *catalog_dir = g_strdup(VEX_PLUGIN_CATALOG_DIR);
-  return TRUE;
-}
-
 }  // namespace
 
-static void metrivex_class_init(MetrivexClass *klass) {
-  GimpPlugInClass *plug_in_class = GIMP_PLUG_IN_CLASS(klass);
-  plug_in_class->query_procedures = metrivex_query_procedures;
-  plug_in_class->create_procedure = metrivex_create_procedure;
-  plug_in_class->set_i18n = metrivex_set_i18n;
-}
-
-static void metrivex_init(Metrivex *) {}
-
-GIMP_MAIN(METRIVEX_TYPE)
+GIMP3_PLUG_IN(metrivex_query_procedures, metrivex_create_procedure, gimp3_plugin_catalogues)
