@@ -59,17 +59,25 @@ const char *area_unit_suffix(std::int32_t scale) {
   return "km";
 }
 
+namespace {
+
+// Each unit asked for by name: as a command line gives it, and as output
+// names it.
+constexpr struct {
+  AreaUnit unit;
+  const char *name;
+  const char *label;
+} kUnitNames[] = {{AreaUnit::kSquareMillimetre, "mm2", "mm^2"},
+                  {AreaUnit::kSquareMetre, "m2", "m^2"},
+                  {AreaUnit::kHectare, "ha", "ha"},
+                  {AreaUnit::kSquareKilometre, "km2", "km^2"},
+                  {AreaUnit::kAcre, "acre", "acre"}};
+
+}  // namespace
+
 bool parse_area_unit(const char *text, AreaUnit *unit) {
-  static const struct {
-    const char *name;
-    AreaUnit unit;
-  } kNames[] = {{"mm2", AreaUnit::kSquareMillimetre},
-                {"m2", AreaUnit::kSquareMetre},
-                {"ha", AreaUnit::kHectare},
-                {"km2", AreaUnit::kSquareKilometre},
-                {"acre", AreaUnit::kAcre}};
   if (text == nullptr) return false;
-  for (const auto &n : kNames)
+  for (const auto &n : kUnitNames)
     if (std::strcmp(text, n.name) == 0) {
       *unit = n.unit;
       return true;
@@ -78,20 +86,8 @@ bool parse_area_unit(const char *text, AreaUnit *unit) {
 }
 
 std::string area_unit_label(AreaUnit unit, std::int32_t scale) {
-  switch (unit) {
-    case AreaUnit::kByScale:
-      break;
-    case AreaUnit::kSquareMillimetre:
-      return "mm^2";
-    case AreaUnit::kSquareMetre:
-      return "m^2";
-    case AreaUnit::kHectare:
-      return "ha";
-    case AreaUnit::kSquareKilometre:
-      return "km^2";
-    case AreaUnit::kAcre:
-      return "acre";
-  }
+  for (const auto &n : kUnitNames)
+    if (n.unit == unit) return n.label;
   return std::string(area_unit_suffix(scale)) + "^2";
 }
 
