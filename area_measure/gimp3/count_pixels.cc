@@ -59,6 +59,26 @@ MaskRead mask_read_for(const Babl *own) {
   return {babl_format("Y float"), MaskValue::kFloat, 4};
 }
 
+// What a count reads of the selection: its buffer (null when nothing is
+// selected), how to read it, and where the drawable lies in the image. The
+// selection lies in image coordinates, so it is read at the drawable's
+// offsets, and a moved or smaller layer is counted as seen.
+struct SelectionRead {
+  GeglBuffer *buffer = nullptr;
+  MaskRead read = {nullptr, MaskValue::kU8, 0};
+  gint offset_x = 0, offset_y = 0;
+};
+
+SelectionRead selection_read(GimpImage *image, GimpDrawable *drawable, bool has_selection) {
+  SelectionRead s;
+  if (!has_selection) return s;
+  auto *selection = GIMP_DRAWABLE(gimp_image_get_selection(image));
+  s.buffer = gimp_drawable_get_buffer(selection);
+  s.read = mask_read_for(gimp_drawable_get_format(selection));
+  gimp_drawable_get_offsets(drawable, &s.offset_x, &s.offset_y);
+  return s;
+}
+
 // The floating-point sample type of a format's channels, or false for an
 // integer one (compared exactly).
 bool float_sample_of(const Babl *format, FloatSample *type) {
@@ -106,17 +126,10 @@ std::int64_t count_matching_pixels(GimpImage *image, GimpDrawable *drawable, boo
   gegl_color_get_pixel(foreground, format, target);
   g_object_unref(foreground);
 
-  // The selection lies in image coordinates: read it where the drawable
-  // lies in the image, so a moved or smaller layer is counted as seen.
-  GeglBuffer *mask_buffer = nullptr;
-  MaskRead mask_read = {nullptr, MaskValue::kU8, 0};
-  gint offset_x = 0, offset_y = 0;
-  if (has_selection) {
-    auto *selection = GIMP_DRAWABLE(gimp_image_get_selection(image));
-    mask_buffer = gimp_drawable_get_buffer(selection);
-    mask_read = mask_read_for(gimp_drawable_get_format(selection));
-    gimp_drawable_get_offsets(drawable, &offset_x, &offset_y);
-  }
+  const SelectionRead selection = selection_read(image, drawable, has_selection);
+  GeglBuffer *mask_buffer = selection.buffer;
+  const MaskRead mask_read = selection.read;
+  const gint offset_x = selection.offset_x, offset_y = selection.offset_y;
   GeglBuffer *buffer = gimp_drawable_get_buffer(drawable);
 
   const gsize row_bytes = static_cast<gsize>(w) * pixel_bytes;
@@ -311,15 +324,10 @@ PixelCount count_with_rule(GimpImage *image, GimpDrawable *drawable, const Toler
     return out;
   const std::uint16_t limit = difference_key_limit(rule.tolerance);
 
-  GeglBuffer *mask_buffer = nullptr;
-  MaskRead mask_read = {nullptr, MaskValue::kU8, 0};
-  gint offset_x = 0, offset_y = 0;
-  if (has_selection) {
-    auto *selection = GIMP_DRAWABLE(gimp_image_get_selection(image));
-    mask_buffer = gimp_drawable_get_buffer(selection);
-    mask_read = mask_read_for(gimp_drawable_get_format(selection));
-    gimp_drawable_get_offsets(drawable, &offset_x, &offset_y);
-  }
+  const SelectionRead selection = selection_read(image, drawable, has_selection);
+  GeglBuffer *mask_buffer = selection.buffer;
+  const MaskRead mask_read = selection.read;
+  const gint offset_x = selection.offset_x, offset_y = selection.offset_y;
   GeglBuffer *buffer = gimp_drawable_get_buffer(drawable);
 
   const bool keep_keys = keyed && difference_map_start(*map, w, h);
