@@ -30,10 +30,6 @@ COMMAND_FILES := $(addprefix bin/,$(COMMANDS)) $(addprefix share/man/man1/,$(add
 # package's private folder is its own.
 COMMAND_FOLDERS := bin libexec share share/man share/man/man1 \
                    $(COMMANDS_COMPLETIONS) $(patsubst %/,%,$(dir $(COMMANDS_COMPLETIONS)))
-# Earlier installs put the front-ends beside the plug-ins, in batch/: the
-# uninstall targets remove such a set too.
-OLD_BATCH_FILES := batch/blenvex-files batch/metrivex-area batch/lib/gimp-find.sh \
-                   $(addprefix batch/lib/,$(EARLIER_PRIVATE))
 # The message catalogues installed beside each plug-in, below its prefix,
 # and beside the GEGL module, below its folder (po/LINGUAS, po/CMakeLists.txt).
 LINGUAS := $(shell sed -n 's/^\([A-Za-z_@]*\)$$/\1/p' po/LINGUAS 2>/dev/null)
@@ -167,7 +163,7 @@ install-user: plugins
 uninstall: uninstall-allowed
 	@$(if $(GEGL_SYSTEM_DIR),$(call as_root,uninstall,removing the plug-ins from) $(remove_gegl_system))
 	@status=0; \
-	$(call as_root,uninstall,removing the plug-ins from) scripts/remove-plugins "$(DESTDIR)$(SYSTEM_PREFIX)" $(PLUGINS) --files $(OLD_BATCH_FILES) $(CATALOG_FILES) || status=1; \
+	$(call as_root,uninstall,removing the plug-ins from) scripts/remove-plugins "$(DESTDIR)$(SYSTEM_PREFIX)" $(PLUGINS) --files $(CATALOG_FILES) || status=1; \
 	$(call as_root_commands,uninstall,removing the commands from) scripts/remove-plugins "$(DESTDIR)$(PREFIX)" \
 	  --files $(COMMAND_FILES) --keep $(COMMAND_FOLDERS) || status=1; \
 	exit $$status
@@ -178,9 +174,9 @@ uninstall-allowed:
 
 uninstall-user:
 	$(remove_gegl_user)
-	scripts/remove-plugins "$(DESTDIR)$(USER_PREFIX)" $(PLUGINS) --files $(OLD_BATCH_FILES) $(CATALOG_FILES); \
+	scripts/remove-plugins "$(DESTDIR)$(USER_PREFIX)" $(PLUGINS) --files $(CATALOG_FILES); \
 	  status=$$?; scripts/remove-plugins "$(DESTDIR)$(USER_LOCAL)" --files $(COMMAND_FILES) || status=1; exit $$status
-	@scripts/other-profiles remove "$(DESTDIR)$(USER_PREFIX)" $(PLUGINS) --files $(OLD_BATCH_FILES) $(CATALOG_FILES)
+	@scripts/other-profiles remove "$(DESTDIR)$(USER_PREFIX)" $(PLUGINS) --files $(CATALOG_FILES)
 
 # The Debian package for this release's GIMP,
 # $(BUILD)/metrivex-blenvex_<version>_<arch>.deb.

@@ -9,7 +9,7 @@
 # leaves the home exactly as it was, in a profile GIMP has already filled
 # and in one the install had to make. Also: XDG_CONFIG_HOME, DESTDIR
 # staging, files of the user's own, an older single-file copy in the way,
-# an earlier install's batch/ folder, the note about a user copy that hides
+# the note about a user copy that hides
 # a system install, and the user's other profiles of the same GIMP (a
 # GIMP/3.0 beside GIMP/3.2): named by install-user, cleared by
 # uninstall-user. The GEGL operation's module comes and goes with them, in
@@ -173,7 +173,6 @@ for p in "$same_with" "$other_major"; do
   for n in "${names[@]}"; do
     install -D -m 755 /bin/true "$HOME/.config/GIMP/$p/plug-ins/$n/$n"
   done
-  install -D -m 755 /bin/true "$HOME/.config/GIMP/$p/batch/blenvex-files"
 done
 before="$(pk_tree "$HOME")"
 pk_make "$src" "$build" install-user || exit 1
@@ -185,7 +184,7 @@ pk_expect_eq "$(printf '%s\n' \
   sort)" "$(grep '^note: ' "$PK_WORK/make.log" | grep -v 'is not on your PATH' | sort)" \
   "other profiles: install-user's notes"
 pk_make "$src" "$build" uninstall-user || exit 1
-ours="^[0-7]+ [a-z] \.config/GIMP/${same_with//./\\.}/(plug-ins/(blenvex|metrivex)|batch)(/[^ ]*)?( |$)"
+ours="^[0-7]+ [a-z] \.config/GIMP/${same_with//./\\.}/plug-ins/(blenvex|metrivex)(/[^ ]*)?( |$)"
 pk_expect_eq "$(grep -vE "$ours" <<<"$before")" "$(pk_tree "$HOME")" \
   "other profiles: uninstall-user took the plug-ins from GIMP/$same_with and left the rest"
 pk_expect_eq "$(printf '%s\n' flat-one mine/mine)" \
@@ -200,16 +199,6 @@ pk_make "$src" "$build" uninstall-user || exit 1
 pk_expect_eq "$(printf '%s\n' blenvex/notes.txt flat-one mine/mine)" \
   "$(cd "$profile/plug-ins" && find . -not -type d | sed 's|^\./||' | sort)" \
   "own file: what uninstall-user leaves in plug-ins/"
-
-echo "# an earlier install's batch/ folder in the profile goes with uninstall-user"
-new_filled_home earlier
-before="$(pk_tree "$HOME")"
-pk_make "$src" "$build" install-user || exit 1
-for f in batch/blenvex-files batch/metrivex-area batch/lib/vex-engine batch/lib/gimp-batch.sh; do
-  install -D -m 755 /bin/true "$profile/$f"
-done
-pk_make "$src" "$build" uninstall-user || exit 1
-pk_expect_eq "$before" "$(pk_tree "$HOME")" "earlier batch/ folder: home after uninstall-user"
 
 echo "# an older single-file install in the way stops install-user with a clear word"
 new_home older
