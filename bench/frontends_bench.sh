@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Throughput of the batch front-ends: FILES generated SIZExSIZE RGBA pixel-art
-# PNGs through bin/blenvex-files and bin/metrivex-area, once with -j 1 and
+# PNGs through bin/blenvex-files and bin/metrivex-area on the GIMP route
+# (VEX_ENGINE=gimp unless set), once with -j 1 and
 # once with the default number of workers (one per core), REPEAT rounds;
 # reports files per second, the median of the rounds, each run timed from
 # start to exit (GIMP's start-up and the profiles included).
@@ -14,10 +15,12 @@
 set -uo pipefail
 # shellcheck source=lib/files.sh
 source "$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")/lib/files.sh"
-# The route is the caller's $VEX_ENGINE, which bench_files_start drops.
-engine="${VEX_ENGINE:-}"
+# The route is the GIMP one this bench is about, unless the caller's
+# $VEX_ENGINE names another (bench_files_start drops it, so it is kept
+# here); the direct route has bench/direct_engine_bench.sh.
+engine="${VEX_ENGINE:-gimp}"
 bench_files_start frontends_bench "${1:-}"
-[ -z "$engine" ] || export VEX_ENGINE="$engine"
+export VEX_ENGINE="$engine"
 files="${FILES:-200}" size="${SIZE:-512}" repeat="${REPEAT:-3}"
 export GIMP_BATCH_PLUGINS="$build/plugins"
 bench_files_need "$png_tool" "$GIMP_BATCH_PLUGINS/blenvex" "$GIMP_BATCH_PLUGINS/metrivex"
