@@ -62,9 +62,8 @@ namespace {
 
 // The rows of one request: strips of about a megabyte, top to bottom, as
 // the sequential read wants. At most 64 rows a request, however narrow the
-// image: libvips is slow on tall requests over a damaged GIF (all 34091
-// rows of a 46-byte one, 6 pixels wide, in one request took 11 s; in strips
-// of 64 rows, 0.25 s).
+// image: libvips is slow on tall requests over a damaged GIF, whose rows
+// are cheap in short strips and very dear in one request.
 int strip_rows(const Opened &in) {
   const int width = in.image.width(), height = in.image.height();
   return std::max(1, std::min({height, 64, (1 << 20) / std::max(1, width * in.pixel_bytes)}));
