@@ -193,9 +193,54 @@ inline __m128i row_lanes(const std::uint8_t *p) {
   }
 }
 
-inline __m128i select(__m128i mask, __m128i if_set, __m128i if_clear) {
-  return _mm_or_si128(_mm_and_si128(mask, if_set), _mm_andnot_si128(mask, if_clear));
-}
+// The scan is written once over one vector width's primitives: Narrow here
+// (SSE2, 128 bits), Wide with the AVX2 row functions (256 bits). A group is
+// the pixels one step of the scan decides; W::kGroup<Bpp> of them fill
+// kVectors<W, Bpp> vectors of whole pixels (1, 2 or 4 bytes).
+struct Narrow {
+  using V = __m128i;
+  static constexpr int kBytes = 16;
+  template <int Bpp>
+  static constexpr int kGroup = 16;
+  static V load(const std::uint8_t *p) { return _mm_loadu_si128(reinterpret_cast<const V *>(p)); }
+  static V zero() { return _mm_setzero_si128(); }
+  static V bit_or(V a, V b) { return _mm_or_si128(a, b); }
+  static V bit_and(V a, V b) { return _mm_and_si128(a, b); }
+  static V min_u8(V a, V b) { return _mm_min_epu8(a, b); }
+  static V equal_u8(V a, V b) { return _mm_cmpeq_epi8(a, b); }
+  static V select(V mask, V if_set, V if_clear) {
+    return _mm_or_si128(_mm_and_si128(mask, if_set), _mm_andnot_si128(mask, if_clear));
+  }
+  static unsigned byte_bits(V v) { return static_cast<unsigned>(_mm_movemask_epi8(v)); }
+  // All bytes of each pixel set where the two pixels are equal.
+  template <int Bpp>
+  static V same(V a, V b) {
+    if constexpr (Bpp == 1)
+      return _mm_cmpeq_epi8(a, b);
+    else if constexpr (Bpp == 2)
+      return _mm_cmpeq_epi16(a, b);
+    else
+      return _mm_cmpeq_epi32(a, b);
+  }
+  // The alpha bytes of a vector of 2- or 4-byte pixels.
+  template <int Bpp>
+  static V alpha() {
+    if constexpr (Bpp == 2)
+      return _mm_set1_epi16(-256);
+    else
+      return _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  }
+  // One bit per pixel from the pixel flags of a group's vectors.
+  template <int Bpp>
+  static unsigned pixel_bits(const V *k) {
+    if constexpr (Bpp == 1)
+      return byte_bits(k[0]);
+    else if constexpr (Bpp == 2)
+      return byte_bits(_mm_packs_epi16(k[0], k[1]));
+    else
+      return byte_bits(_mm_packs_epi16(_mm_packs_epi32(k[0], k[1]), _mm_packs_epi32(k[2], k[3])));
+  }
+};
 
 // The output of a pixel known to change: an opaque centre with B != H and
 // D != F after substitution.
@@ -218,10 +263,10 @@ inline std::uint32_t blend_vector(const std::uint8_t *above, const std::uint8_t 
     if (_mm_movemask_epi8(_mm_cmpeq_epi32(low, alpha3)) != 0xFFFF) {
       // A, B, C, D, F stand for E (E itself is opaque here); G and I for H,
       // which stays as it is.
-      r0 = select(clear(r0), e4, r0);
-      r1 = select(clear(r1), e4, r1);
+      r0 = Narrow::select(clear(r0), e4, r0);
+      r1 = Narrow::select(clear(r1), e4, r1);
       const __m128i corners = _mm_setr_epi32(-1, 0, -1, 0);
-      r2 = select(_mm_and_si128(clear(r2), corners), _mm_shuffle_epi32(r2, 0x55), r2);
+      r2 = Narrow::select(_mm_and_si128(clear(r2), corners), _mm_shuffle_epi32(r2, 0x55), r2);
     }
   }
   const __m128i agbh = _mm_unpacklo_epi32(r0, r2);
@@ -361,105 +406,86 @@ inline std::uint64_t keep_bits_plain(const std::uint8_t *above, const std::uint8
 
 #ifdef EDGE_SMOOTH_SSE2
 
-inline __m128i load16(const std::uint8_t *p) {
-  return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-}
+// The scan's templates below are always inlined into the row functions of
+// their width, so no call passes a wide vector and the ABI GCC warns about
+// does not come into it. It warns where the templates are instantiated, at
+// the end of the file, so the warning stays off from here on.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
 
-// For 1, 2 and 4 bytes a vector holds whole pixels: 16 pixels take
-// kVectors vectors.
-template <int Bpp>
-constexpr int kVectors = Bpp;
-
-// All bytes of each pixel set where the two pixels are equal.
-template <int Bpp>
-inline __m128i same_pixels(__m128i a, __m128i b) {
-  if constexpr (Bpp == 1)
-    return _mm_cmpeq_epi8(a, b);
-  else if constexpr (Bpp == 2)
-    return _mm_cmpeq_epi16(a, b);
-  else
-    return _mm_cmpeq_epi32(a, b);
-}
-
-// The alpha bytes of a vector of 2- or 4-byte pixels.
-template <int Bpp>
-inline __m128i alpha_bytes() {
-  if constexpr (Bpp == 2)
-    return _mm_set1_epi16(-256);
-  else
-    return _mm_set1_epi32(static_cast<int>(0xFF000000u));
-}
+template <class W, int Bpp>
+constexpr int kVectors = W::template kGroup<Bpp> *Bpp / W::kBytes;
 
 // All bytes of each pixel set where its alpha byte is 0.
-template <int Bpp>
-inline __m128i transparent_pixels(__m128i v) {
-  return same_pixels<Bpp>(_mm_and_si128(v, alpha_bytes<Bpp>()), _mm_setzero_si128());
+template <class W, int Bpp>
+EDGE_SMOOTH_INLINE typename W::V transparent_pixels(typename W::V v) {
+  return W::template same<Bpp>(W::bit_and(v, W::template alpha<Bpp>()), W::zero());
 }
 
 // Keep flags of the pixels of one vector.
-template <int Bpp, bool Alpha>
-inline __m128i keep_vector(const std::uint8_t *above, const std::uint8_t *current,
-                           const std::uint8_t *below) {
-  __m128i d = load16(current);
-  __m128i f = load16(current + 2 * Bpp);
-  __m128i b = load16(above + Bpp);
-  const __m128i h = load16(below + Bpp);
+template <class W, int Bpp, bool Alpha>
+EDGE_SMOOTH_INLINE typename W::V keep_vector(const std::uint8_t *above, const std::uint8_t *current,
+                                             const std::uint8_t *below) {
+  using V = typename W::V;
+  V d = W::load(current);
+  V f = W::load(current + 2 * Bpp);
+  V b = W::load(above + Bpp);
+  const V h = W::load(below + Bpp);
   if constexpr (Alpha) {
-    const __m128i e = load16(current + Bpp);
-    b = select(transparent_pixels<Bpp>(b), e, b);
-    d = select(transparent_pixels<Bpp>(d), e, d);
-    f = select(transparent_pixels<Bpp>(f), e, f);
-    return _mm_or_si128(transparent_pixels<Bpp>(e),
-                        _mm_or_si128(same_pixels<Bpp>(b, h), same_pixels<Bpp>(d, f)));
+    const V e = W::load(current + Bpp);
+    b = W::select(transparent_pixels<W, Bpp>(b), e, b);
+    d = W::select(transparent_pixels<W, Bpp>(d), e, d);
+    f = W::select(transparent_pixels<W, Bpp>(f), e, f);
+    return W::bit_or(transparent_pixels<W, Bpp>(e),
+                     W::bit_or(W::template same<Bpp>(b, h), W::template same<Bpp>(d, f)));
   } else {
-    return _mm_or_si128(same_pixels<Bpp>(b, h), same_pixels<Bpp>(d, f));
+    return W::bit_or(W::template same<Bpp>(b, h), W::template same<Bpp>(d, f));
   }
 }
 
-// True when B, D, E and F of all 16 pixels of a group are opaque, so that
+// True when B, D, E and F of all pixels of a group are opaque, so that
 // substitution changes nothing and the plain comparisons hold. The vectors
-// at D cover the current row's pixels 0 .. 15 of the group, the last one at
-// F pixels 14 .. 17, those at B the row above. A transparent pixel past the
-// group only sends the group the exact way.
-template <int Bpp>
-inline bool group_opaque(const std::uint8_t *above, const std::uint8_t *current) {
-  __m128i low = load16(current + (kVectors<Bpp> - 1) * 16 + 2 * Bpp);
-  for (int v = 0; v < kVectors<Bpp>; ++v) {
-    low = _mm_min_epu8(low, load16(current + v * 16));
-    low = _mm_min_epu8(low, load16(above + v * 16 + Bpp));
+// at D cover the current row's pixels 0 .. kGroup - 1, the last one at F
+// the two after them, those at B the row above. A transparent pixel past
+// the group only sends the group the exact way.
+template <class W, int Bpp>
+EDGE_SMOOTH_INLINE bool group_opaque(const std::uint8_t *above, const std::uint8_t *current) {
+  using V = typename W::V;
+  constexpr int kLast = (kVectors<W, Bpp> - 1) * W::kBytes;
+  V low = W::load(current + kLast + 2 * Bpp);
+  for (int v = 0; v < kVectors<W, Bpp>; ++v) {
+    low = W::min_u8(low, W::load(current + v * W::kBytes));
+    low = W::min_u8(low, W::load(above + v * W::kBytes + Bpp));
   }
-  const __m128i alpha = alpha_bytes<Bpp>();
-  const __m128i clear = _mm_cmpeq_epi8(_mm_and_si128(low, alpha), _mm_setzero_si128());
-  return _mm_movemask_epi8(_mm_and_si128(clear, alpha)) == 0;
+  const V alpha = W::template alpha<Bpp>();
+  const V clear = W::equal_u8(W::bit_and(low, alpha), W::zero());
+  return W::byte_bits(W::bit_and(clear, alpha)) == 0;
 }
 
-// Keep bits of 16 pixels.
-template <int Bpp, bool Alpha>
-inline unsigned keep_group(const std::uint8_t *above, const std::uint8_t *current,
-                           const std::uint8_t *below) {
-  __m128i k[kVectors<Bpp>];
-  for (int v = 0; v < kVectors<Bpp>; ++v)
-    k[v] = keep_vector<Bpp, Alpha>(above + v * 16, current + v * 16, below + v * 16);
-  if constexpr (Bpp == 1) {
-    return static_cast<unsigned>(_mm_movemask_epi8(k[0]));
-  } else if constexpr (Bpp == 2) {
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(k[0], k[1])));
-  } else {
-    return static_cast<unsigned>(_mm_movemask_epi8(
-        _mm_packs_epi16(_mm_packs_epi32(k[0], k[1]), _mm_packs_epi32(k[2], k[3]))));
+// Keep bits of the pixels of a group.
+template <class W, int Bpp, bool Alpha>
+EDGE_SMOOTH_INLINE unsigned keep_group(const std::uint8_t *above, const std::uint8_t *current,
+                                       const std::uint8_t *below) {
+  typename W::V k[kVectors<W, Bpp>];
+  for (int v = 0; v < kVectors<W, Bpp>; ++v) {
+    const std::size_t off = static_cast<std::size_t>(v) * W::kBytes;
+    k[v] = keep_vector<W, Bpp, Alpha>(above + off, current + off, below + off);
   }
+  return W::template pixel_bits<Bpp>(k);
 }
 
 // 3-byte pixels do not fit vector lanes, so they are compared byte by byte:
 // 64 bytes of byte masks, a pixel kept where all three bytes of B and H, or
 // of D and F, match. Byte 3p of the mask then stands for pixel p (21 of them),
 // and the bits are drawn together from every third position.
-inline std::uint64_t equal_bytes(const std::uint8_t *p, const std::uint8_t *q) {
+template <class W>
+EDGE_SMOOTH_INLINE std::uint64_t equal_bytes(const std::uint8_t *p, const std::uint8_t *q) {
   std::uint64_t m = 0;
-  for (int v = 0; v < 4; ++v)
-    m |= std::uint64_t{static_cast<unsigned>(
-             _mm_movemask_epi8(_mm_cmpeq_epi8(load16(p + 16 * v), load16(q + 16 * v))))}
-         << (16 * v);
+  for (int v = 0; v < 64 / W::kBytes; ++v)
+    m |= std::uint64_t{W::byte_bits(
+             W::equal_u8(W::load(p + W::kBytes * v), W::load(q + W::kBytes * v)))}
+         << (W::kBytes * v);
   return m;
 }
 
@@ -473,70 +499,51 @@ inline std::uint64_t every_third_bit(std::uint64_t x) {
   return x;
 }
 
-// The scan of a word with one vector width's group functions (NarrowScan
-// below, WideScan for AVX2), written once for both widths: always inlined,
-// so that the wide one's vector code lands in the AVX2 row function.
-template <class Scan>
+// The scan of a word with one vector width's primitives: always inlined, so
+// that the wide one's vector code lands in the AVX2 row function.
+template <class W>
 EDGE_SMOOTH_INLINE std::uint64_t keep_bits_rgb_with(const std::uint8_t *above,
                                                     const std::uint8_t *current,
                                                     const std::uint8_t *below, int n) {
   std::uint64_t keep = 0;
   for (int s = 0; s * 21 < n; ++s) {
     const std::size_t off = static_cast<std::size_t>(s) * 63;
-    const std::uint64_t bh = Scan::equal(above + off + 3, below + off + 3);
-    const std::uint64_t df = Scan::equal(current + off, current + off + 6);
+    const std::uint64_t bh = equal_bytes<W>(above + off + 3, below + off + 3);
+    const std::uint64_t df = equal_bytes<W>(current + off, current + off + 6);
     const std::uint64_t pixels = (bh & (bh >> 1) & (bh >> 2)) | (df & (df >> 1) & (df >> 2));
     keep |= every_third_bit(pixels) << (21 * s);
   }
   return keep;
 }
 
-template <class Scan, int Bpp, bool Alpha>
+template <class W, int Bpp, bool Alpha>
 EDGE_SMOOTH_INLINE std::uint64_t keep_bits_with(const std::uint8_t *above,
                                                 const std::uint8_t *current,
                                                 const std::uint8_t *below, int n) {
   if constexpr (Bpp == 3 && !Alpha) {
-    return keep_bits_rgb_with<Scan>(above, current, below, n);
+    return keep_bits_rgb_with<W>(above, current, below, n);
   } else if constexpr (Bpp == 3 || (Bpp == 1 && Alpha)) {
     return keep_bits_plain<Bpp, Alpha>(above, current, below, n);
   } else {
-    constexpr int kGroup = Scan::template kGroup<Bpp>;
+    constexpr int kGroup = W::template kGroup<Bpp>;
     std::uint64_t keep = 0;
     for (int g = 0; g * kGroup < n; ++g) {
       const std::size_t off = static_cast<std::size_t>(g) * kGroup * Bpp;
       unsigned bits;
-      if (Alpha && Scan::template opaque<Bpp>(above + off, current + off))
-        bits = Scan::template keep<Bpp, false>(above + off, current + off, below + off);
+      if (Alpha && group_opaque<W, Bpp>(above + off, current + off))
+        bits = keep_group<W, Bpp, false>(above + off, current + off, below + off);
       else
-        bits = Scan::template keep<Bpp, Alpha>(above + off, current + off, below + off);
+        bits = keep_group<W, Bpp, Alpha>(above + off, current + off, below + off);
       keep |= std::uint64_t{bits} << (kGroup * g);
     }
     return keep;
   }
 }
 
-// The 128-bit group functions.
-struct NarrowScan {
-  template <int Bpp>
-  static constexpr int kGroup = 16;
-  template <int Bpp>
-  static bool opaque(const std::uint8_t *above, const std::uint8_t *current) {
-    return group_opaque<Bpp>(above, current);
-  }
-  template <int Bpp, bool Alpha>
-  static unsigned keep(const std::uint8_t *above, const std::uint8_t *current,
-                       const std::uint8_t *below) {
-    return keep_group<Bpp, Alpha>(above, current, below);
-  }
-  static std::uint64_t equal(const std::uint8_t *p, const std::uint8_t *q) {
-    return equal_bytes(p, q);
-  }
-};
-
 template <int Bpp, bool Alpha>
 inline std::uint64_t keep_bits(const std::uint8_t *above, const std::uint8_t *current,
                                const std::uint8_t *below, int n) {
-  return keep_bits_with<NarrowScan, Bpp, Alpha>(above, current, below, n);
+  return keep_bits_with<Narrow, Bpp, Alpha>(above, current, below, n);
 }
 
 #else
@@ -594,121 +601,56 @@ EDGE_SMOOTH_INLINE void smooth_row_with(const std::uint8_t *above, const std::ui
 
 #define EDGE_SMOOTH_WIDE __attribute__((target("avx2")))
 
-EDGE_SMOOTH_WIDE inline __m256i load32(const std::uint8_t *p) {
-  return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
-}
-
-// Pixels of a scan group, and the 32-byte vectors they take: 32 grey
-// pixels in one, 16 of 2 or 4 bytes in one or two.
-template <int Bpp>
-constexpr int kWideGroup = Bpp == 1 ? 32 : 16;
-template <int Bpp>
-constexpr int kWideVectors = kWideGroup<Bpp> *Bpp / 32;
-
-template <int Bpp>
-EDGE_SMOOTH_WIDE inline __m256i same_pixels_wide(__m256i a, __m256i b) {
-  if constexpr (Bpp == 1)
-    return _mm256_cmpeq_epi8(a, b);
-  else if constexpr (Bpp == 2)
-    return _mm256_cmpeq_epi16(a, b);
-  else
-    return _mm256_cmpeq_epi32(a, b);
-}
-
-template <int Bpp>
-EDGE_SMOOTH_WIDE inline __m256i alpha_bytes_wide() {
-  if constexpr (Bpp == 2)
-    return _mm256_set1_epi16(-256);
-  else
-    return _mm256_set1_epi32(static_cast<int>(0xFF000000u));
-}
-
-template <int Bpp>
-EDGE_SMOOTH_WIDE inline __m256i transparent_pixels_wide(__m256i v) {
-  return same_pixels_wide<Bpp>(_mm256_and_si256(v, alpha_bytes_wide<Bpp>()),
-                               _mm256_setzero_si256());
-}
-
-template <int Bpp, bool Alpha>
-EDGE_SMOOTH_WIDE inline __m256i keep_vector_wide(const std::uint8_t *above,
-                                                 const std::uint8_t *current,
-                                                 const std::uint8_t *below) {
-  __m256i d = load32(current);
-  __m256i f = load32(current + 2 * Bpp);
-  __m256i b = load32(above + Bpp);
-  const __m256i h = load32(below + Bpp);
-  if constexpr (Alpha) {
-    const __m256i e = load32(current + Bpp);
-    b = _mm256_blendv_epi8(b, e, transparent_pixels_wide<Bpp>(b));
-    d = _mm256_blendv_epi8(d, e, transparent_pixels_wide<Bpp>(d));
-    f = _mm256_blendv_epi8(f, e, transparent_pixels_wide<Bpp>(f));
-    return _mm256_or_si256(
-        transparent_pixels_wide<Bpp>(e),
-        _mm256_or_si256(same_pixels_wide<Bpp>(b, h), same_pixels_wide<Bpp>(d, f)));
-  } else {
-    return _mm256_or_si256(same_pixels_wide<Bpp>(b, h), same_pixels_wide<Bpp>(d, f));
-  }
-}
-
-// As group_opaque, for the 16 pixels of a wide group.
-template <int Bpp>
-EDGE_SMOOTH_WIDE inline bool group_opaque_wide(const std::uint8_t *above,
-                                               const std::uint8_t *current) {
-  __m256i low = load32(current + (kWideVectors<Bpp> - 1) * 32 + 2 * Bpp);
-  for (int v = 0; v < kWideVectors<Bpp>; ++v) {
-    low = _mm256_min_epu8(low, load32(current + v * 32));
-    low = _mm256_min_epu8(low, load32(above + v * 32 + Bpp));
-  }
-  const __m256i alpha = alpha_bytes_wide<Bpp>();
-  const __m256i clear = _mm256_cmpeq_epi8(_mm256_and_si256(low, alpha), _mm256_setzero_si256());
-  return _mm256_movemask_epi8(_mm256_and_si256(clear, alpha)) == 0;
-}
-
-template <int Bpp, bool Alpha>
-EDGE_SMOOTH_WIDE inline unsigned keep_group_wide(const std::uint8_t *above,
-                                                 const std::uint8_t *current,
-                                                 const std::uint8_t *below) {
-  if constexpr (Bpp == 1) {
-    return static_cast<unsigned>(
-        _mm256_movemask_epi8(keep_vector_wide<1, Alpha>(above, current, below)));
-  } else if constexpr (Bpp == 2) {
-    // Packing works within 128-bit halves: pixels 0-7 land in bytes 0-7,
-    // pixels 8-15 in bytes 16-23.
-    const __m256i k = keep_vector_wide<2, Alpha>(above, current, below);
-    const unsigned m = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_packs_epi16(k, k)));
-    return (m & 0xFFu) | ((m >> 8) & 0xFF00u);
-  } else {
-    const __m256i k0 = keep_vector_wide<4, Alpha>(above, current, below);
-    const __m256i k1 = keep_vector_wide<4, Alpha>(above + 32, current + 32, below + 32);
-    return static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(k0))) |
-           (static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(k1))) << 8);
-  }
-}
-
-EDGE_SMOOTH_WIDE inline std::uint64_t equal_bytes_wide(const std::uint8_t *p,
-                                                       const std::uint8_t *q) {
-  const unsigned lo =
-      static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(load32(p), load32(q))));
-  const unsigned hi = static_cast<unsigned>(
-      _mm256_movemask_epi8(_mm256_cmpeq_epi8(load32(p + 32), load32(q + 32))));
-  return lo | (std::uint64_t{hi} << 32);
-}
-
-// The 256-bit group functions.
-struct WideScan {
+// The scan's primitives on 256-bit vectors: a group is 32 grey pixels in one
+// vector, or 16 pixels of 2 or 4 bytes in one or two.
+struct Wide {
+  using V = __m256i;
+  static constexpr int kBytes = 32;
   template <int Bpp>
-  static constexpr int kGroup = kWideGroup<Bpp>;
+  static constexpr int kGroup = Bpp == 1 ? 32 : 16;
+  EDGE_SMOOTH_WIDE static V load(const std::uint8_t *p) {
+    return _mm256_loadu_si256(reinterpret_cast<const V *>(p));
+  }
+  EDGE_SMOOTH_WIDE static V zero() { return _mm256_setzero_si256(); }
+  EDGE_SMOOTH_WIDE static V bit_or(V a, V b) { return _mm256_or_si256(a, b); }
+  EDGE_SMOOTH_WIDE static V bit_and(V a, V b) { return _mm256_and_si256(a, b); }
+  EDGE_SMOOTH_WIDE static V min_u8(V a, V b) { return _mm256_min_epu8(a, b); }
+  EDGE_SMOOTH_WIDE static V equal_u8(V a, V b) { return _mm256_cmpeq_epi8(a, b); }
+  EDGE_SMOOTH_WIDE static V select(V mask, V if_set, V if_clear) {
+    return _mm256_blendv_epi8(if_clear, if_set, mask);
+  }
+  EDGE_SMOOTH_WIDE static unsigned byte_bits(V v) {
+    return static_cast<unsigned>(_mm256_movemask_epi8(v));
+  }
   template <int Bpp>
-  EDGE_SMOOTH_WIDE static bool opaque(const std::uint8_t *above, const std::uint8_t *current) {
-    return group_opaque_wide<Bpp>(above, current);
+  EDGE_SMOOTH_WIDE static V same(V a, V b) {
+    if constexpr (Bpp == 1)
+      return _mm256_cmpeq_epi8(a, b);
+    else if constexpr (Bpp == 2)
+      return _mm256_cmpeq_epi16(a, b);
+    else
+      return _mm256_cmpeq_epi32(a, b);
   }
-  template <int Bpp, bool Alpha>
-  EDGE_SMOOTH_WIDE static unsigned keep(const std::uint8_t *above, const std::uint8_t *current,
-                                        const std::uint8_t *below) {
-    return keep_group_wide<Bpp, Alpha>(above, current, below);
+  template <int Bpp>
+  EDGE_SMOOTH_WIDE static V alpha() {
+    if constexpr (Bpp == 2)
+      return _mm256_set1_epi16(-256);
+    else
+      return _mm256_set1_epi32(static_cast<int>(0xFF000000u));
   }
-  EDGE_SMOOTH_WIDE static std::uint64_t equal(const std::uint8_t *p, const std::uint8_t *q) {
-    return equal_bytes_wide(p, q);
+  template <int Bpp>
+  EDGE_SMOOTH_WIDE static unsigned pixel_bits(const V *k) {
+    if constexpr (Bpp == 1) {
+      return byte_bits(k[0]);
+    } else if constexpr (Bpp == 2) {
+      // Packing works within 128-bit halves: pixels 0-7 land in bytes 0-7,
+      // pixels 8-15 in bytes 16-23.
+      const unsigned m = byte_bits(_mm256_packs_epi16(k[0], k[0]));
+      return (m & 0xFFu) | ((m >> 8) & 0xFF00u);
+    } else {
+      return static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(k[0]))) |
+             (static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(k[1]))) << 8);
+    }
   }
 };
 
@@ -789,7 +731,7 @@ struct WideRows {
   template <int Bpp, bool Alpha>
   EDGE_SMOOTH_WIDE static std::uint64_t scan(const std::uint8_t *above, const std::uint8_t *current,
                                              const std::uint8_t *below, int n) {
-    return keep_bits_with<WideScan, Bpp, Alpha>(above, current, below, n);
+    return keep_bits_with<Wide, Bpp, Alpha>(above, current, below, n);
   }
   template <int Bpp, bool Alpha>
   EDGE_SMOOTH_WIDE static void blend_pair(const std::uint8_t *above, const std::uint8_t *current,
