@@ -79,19 +79,19 @@ SelectionRead selection_read(GimpImage *image, GimpDrawable *drawable, bool has_
   return s;
 }
 
-// The floating-point sample type of a format's channels, or false for an
+// The floating-point sample type of a format's channels, or none for an
 // integer one (compared exactly).
-bool float_sample_of(const Babl *format, FloatSample *type) {
-  const SampleType sample = pixel_format_of(format).type;
-  if (sample == SampleType::kHalf)
-    *type = FloatSample::kHalf;
-  else if (sample == SampleType::kFloat)
-    *type = FloatSample::kFloat;
-  else if (sample == SampleType::kDouble)
-    *type = FloatSample::kDouble;
-  else
-    return false;
-  return true;
+std::optional<FloatSample> float_sample_of(const Babl *format) {
+  switch (pixel_format_of(format).type) {
+    case SampleType::kHalf:
+      return FloatSample::kHalf;
+    case SampleType::kFloat:
+      return FloatSample::kFloat;
+    case SampleType::kDouble:
+      return FloatSample::kDouble;
+    default:
+      return std::nullopt;
+  }
 }
 
 }  // namespace
@@ -113,10 +113,7 @@ std::int64_t count_matching_pixels(GimpImage *image, GimpDrawable *drawable, boo
   const int colour_channels = components - (babl_format_has_alpha(format) ? 1 : 0);
   if (components <= 0 || colour_channels <= 0) return 0;
   const int colour_bytes = pixel_bytes / components * colour_channels;
-  FloatSample float_type = FloatSample::kFloat;
-  const bool floating = float_sample_of(format, &float_type);
-  const PixelLayout layout{pixel_bytes, colour_bytes,
-                           floating ? std::optional<FloatSample>(float_type) : std::nullopt};
+  const PixelLayout layout{pixel_bytes, colour_bytes, float_sample_of(format)};
 
   // The foreground colour in the drawable's own format: the bytes a pixel
   // painted with it holds.
@@ -289,10 +286,7 @@ PixelCount count_with_rule(GimpImage *image, GimpDrawable *drawable, const Toler
   const int colour_channels = components - (babl_format_has_alpha(format) ? 1 : 0);
   if (components <= 0 || colour_channels != 3) return out;
   const int colour_bytes = pixel_bytes / components * colour_channels;
-  FloatSample float_type = FloatSample::kFloat;
-  const bool floating = float_sample_of(format, &float_type);
-  const PixelLayout layout{pixel_bytes, colour_bytes,
-                           floating ? std::optional<FloatSample>(float_type) : std::nullopt};
+  const PixelLayout layout{pixel_bytes, colour_bytes, float_sample_of(format)};
 
   const bool keyed = map != nullptr;
   const bool tolerant = !keyed && rule.tolerance > 0.0;
