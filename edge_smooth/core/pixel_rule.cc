@@ -406,89 +406,6 @@ inline std::uint64_t keep_bits_plain(const std::uint8_t *above, const std::uint8
 
 #ifdef EDGE_SMOOTH_SSE2
 
-// The scan's templates below are always inlined into the row functions of
-// their width, so no call passes a wide vector and the ABI GCC warns about
-// does not come into it. It warns where the templates are instantiated, at
-// the end of the file, so the warning stays off from here on.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wpsabi"
-#endif
-
-template <class W, int Bpp>
-constexpr int kVectors = W::template kGroup<Bpp> *Bpp / W::kBytes;
-
-// All bytes of each pixel set where its alpha byte is 0.
-template <class W, int Bpp>
-EDGE_SMOOTH_INLINE typename W::V transparent_pixels(typename W::V v) {
-  return W::template same<Bpp>(W::bit_and(v, W::template alpha<Bpp>()), W::zero());
-}
-
-// Keep flags of the pixels of one vector.
-template <class W, int Bpp, bool Alpha>
-EDGE_SMOOTH_INLINE typename W::V keep_vector(const std::uint8_t *above, const std::uint8_t *current,
-                                             const std::uint8_t *below) {
-  using V = typename W::V;
-  V d = W::load(current);
-  V f = W::load(current + 2 * Bpp);
-  V b = W::load(above + Bpp);
-  const V h = W::load(below + Bpp);
-  if constexpr (Alpha) {
-    const V e = W::load(current + Bpp);
-    b = W::select(transparent_pixels<W, Bpp>(b), e, b);
-    d = W::select(transparent_pixels<W, Bpp>(d), e, d);
-    f = W::select(transparent_pixels<W, Bpp>(f), e, f);
-    return W::bit_or(transparent_pixels<W, Bpp>(e),
-                     W::bit_or(W::template same<Bpp>(b, h), W::template same<Bpp>(d, f)));
-  } else {
-    return W::bit_or(W::template same<Bpp>(b, h), W::template same<Bpp>(d, f));
-  }
-}
-
-// True when B, D, E and F of all pixels of a group are opaque, so that
-// substitution changes nothing and the plain comparisons hold. The vectors
-// at D cover the current row's pixels 0 .. kGroup - 1, the last one at F
-// the two after them, those at B the row above. A transparent pixel past
-// the group only sends the group the exact way.
-template <class W, int Bpp>
-EDGE_SMOOTH_INLINE bool group_opaque(const std::uint8_t *above, const std::uint8_t *current) {
-  using V = typename W::V;
-  constexpr int kLast = (kVectors<W, Bpp> - 1) * W::kBytes;
-  V low = W::load(current + kLast + 2 * Bpp);
-  for (int v = 0; v < kVectors<W, Bpp>; ++v) {
-    low = W::min_u8(low, W::load(current + v * W::kBytes));
-    low = W::min_u8(low, W::load(above + v * W::kBytes + Bpp));
-  }
-  const V alpha = W::template alpha<Bpp>();
-  const V clear = W::equal_u8(W::bit_and(low, alpha), W::zero());
-  return W::byte_bits(W::bit_and(clear, alpha)) == 0;
-}
-
-// Keep bits of the pixels of a group.
-template <class W, int Bpp, bool Alpha>
-EDGE_SMOOTH_INLINE unsigned keep_group(const std::uint8_t *above, const std::uint8_t *current,
-                                       const std::uint8_t *below) {
-  typename W::V k[kVectors<W, Bpp>];
-  for (int v = 0; v < kVectors<W, Bpp>; ++v) {
-    const std::size_t off = static_cast<std::size_t>(v) * W::kBytes;
-    k[v] = keep_vector<W, Bpp, Alpha>(above + off, current + off, below + off);
-  }
-  return W::template pixel_bits<Bpp>(k);
-}
-
-// 3-byte pixels do not fit vector lanes, so they are compared byte by byte:
-// 64 bytes of byte masks, a pixel kept where all three bytes of B and H, or
-// of D and F, match. Byte 3p of the mask then stands for pixel p (21 of them),
-// and the bits are drawn together from every third position.
-template <class W>
-EDGE_SMOOTH_INLINE std::uint64_t equal_bytes(const std::uint8_t *p, const std::uint8_t *q) {
-  std::uint64_t m = 0;
-  for (int v = 0; v < 64 / W::kBytes; ++v)
-    m |= std::uint64_t{W::byte_bits(
-             W::equal_u8(W::load(p + W::kBytes * v), W::load(q + W::kBytes * v)))}
-         << (W::kBytes * v);
-  return m;
-}
-
 inline std::uint64_t every_third_bit(std::uint64_t x) {
   x &= 0x1249249249249249ull;
   x = (x ^ (x >> 2)) & 0x10c30c30c30c30c3ull;
@@ -499,51 +416,18 @@ inline std::uint64_t every_third_bit(std::uint64_t x) {
   return x;
 }
 
-// The scan of a word with one vector width's primitives: always inlined, so
-// that the wide one's vector code lands in the AVX2 row function.
-template <class W>
-EDGE_SMOOTH_INLINE std::uint64_t keep_bits_rgb_with(const std::uint8_t *above,
-                                                    const std::uint8_t *current,
-                                                    const std::uint8_t *below, int n) {
-  std::uint64_t keep = 0;
-  for (int s = 0; s * 21 < n; ++s) {
-    const std::size_t off = static_cast<std::size_t>(s) * 63;
-    const std::uint64_t bh = equal_bytes<W>(above + off + 3, below + off + 3);
-    const std::uint64_t df = equal_bytes<W>(current + off, current + off + 6);
-    const std::uint64_t pixels = (bh & (bh >> 1) & (bh >> 2)) | (df & (df >> 1) & (df >> 2));
-    keep |= every_third_bit(pixels) << (21 * s);
-  }
-  return keep;
-}
-
-template <class W, int Bpp, bool Alpha>
-EDGE_SMOOTH_INLINE std::uint64_t keep_bits_with(const std::uint8_t *above,
-                                                const std::uint8_t *current,
-                                                const std::uint8_t *below, int n) {
-  if constexpr (Bpp == 3 && !Alpha) {
-    return keep_bits_rgb_with<W>(above, current, below, n);
-  } else if constexpr (Bpp == 3 || (Bpp == 1 && Alpha)) {
-    return keep_bits_plain<Bpp, Alpha>(above, current, below, n);
-  } else {
-    constexpr int kGroup = W::template kGroup<Bpp>;
-    std::uint64_t keep = 0;
-    for (int g = 0; g * kGroup < n; ++g) {
-      const std::size_t off = static_cast<std::size_t>(g) * kGroup * Bpp;
-      unsigned bits;
-      if (Alpha && group_opaque<W, Bpp>(above + off, current + off))
-        bits = keep_group<W, Bpp, false>(above + off, current + off, below + off);
-      else
-        bits = keep_group<W, Bpp, Alpha>(above + off, current + off, below + off);
-      keep |= std::uint64_t{bits} << (kGroup * g);
-    }
-    return keep;
-  }
-}
+// The scan with 128-bit vectors.
+namespace narrow {
+using W = Narrow;
+#define EDGE_SMOOTH_STEP EDGE_SMOOTH_INLINE
+#include "edge_smooth/core/scan_steps.inc"
+#undef EDGE_SMOOTH_STEP
+}  // namespace narrow
 
 template <int Bpp, bool Alpha>
 inline std::uint64_t keep_bits(const std::uint8_t *above, const std::uint8_t *current,
                                const std::uint8_t *below, int n) {
-  return keep_bits_with<Narrow, Bpp, Alpha>(above, current, below, n);
+  return narrow::keep_bits<Bpp, Alpha>(above, current, below, n);
 }
 
 #else
@@ -654,6 +538,14 @@ struct Wide {
   }
 };
 
+// The scan with 256-bit vectors.
+namespace wide {
+using W = Wide;
+#define EDGE_SMOOTH_STEP EDGE_SMOOTH_WIDE EDGE_SMOOTH_INLINE
+#include "edge_smooth/core/scan_steps.inc"
+#undef EDGE_SMOOTH_STEP
+}  // namespace wide
+
 // Two changing pixels at once: blend_vector with one neighbourhood in each
 // 128-bit half (the shuffles, packs and byte shifts all stay within halves).
 template <int Bpp>
@@ -731,7 +623,7 @@ struct WideRows {
   template <int Bpp, bool Alpha>
   EDGE_SMOOTH_WIDE static std::uint64_t scan(const std::uint8_t *above, const std::uint8_t *current,
                                              const std::uint8_t *below, int n) {
-    return keep_bits_with<Wide, Bpp, Alpha>(above, current, below, n);
+    return wide::keep_bits<Bpp, Alpha>(above, current, below, n);
   }
   template <int Bpp, bool Alpha>
   EDGE_SMOOTH_WIDE static void blend_pair(const std::uint8_t *above, const std::uint8_t *current,
