@@ -90,13 +90,19 @@ log="$H_WORK/gimp.log"
 
 # --- reading the readout back -------------------------------------------------
 
+# Screenshot FILE in grey and four times the size, as FILE.large.png: the
+# form tesseract reads best.
+enlarged() {
+  [ -f "$1.large.png" ] || convert "$1" -colorspace Gray -resize 400% "$1.large.png" 2>/dev/null
+}
+
 # tesseract's text of screenshot FILE, read with its data for LANGUAGE
 # (default the run's), kept in FILE.txt (FILE.LANGUAGE.txt for another).
 text_of() {
   local lang="${2:-$ocr}" kept="$1.txt"
   [ "$lang" = "$ocr" ] || kept="$1.$lang.txt"
   [ -f "$kept" ] && { cat "$kept"; return 0; }
-  [ -f "$1.large.png" ] || convert "$1" -colorspace Gray -resize 400% "$1.large.png" 2>/dev/null || return 0
+  enlarged "$1" || return 0
   tesseract "$1.large.png" - -l "$lang" --psm 6 --dpi 300 2>/dev/null | tee "$kept"
 }
 
@@ -116,13 +122,36 @@ readout_of() {
     sed -E "s/^([0-9]+)[$point]([0-9]+)([a-z]+)\$/\1.\2 \3/"
 }
 
-# The region count the dialog shows in screenshot FILE, or nothing.
+# The region count the dialog shows in screenshot FILE, or nothing: the last
+# word of the line under the readout (the one line with a number and a
+# unit), found among tesseract's word boxes and read again on its own,
+# three times the size with a white margin. Within the whole window a lone
+# figure reads by the rest of the page (the 5 of GIMP 3.0's settled dialog
+# as "="), and a tighter or larger crop read GIMP 3.2's 5 as 3. Both reads
+# use the English data, like the readout: tesseract's Japanese data reads
+# a lone 1 as "|", and "領域" is in two labels of the dialog.
 regions_of() {
-  # The line under the readout (the one line with a number and a unit),
-  # read with the English data like the readout: tesseract's Japanese data
-  # reads a lone 1 as "|", and "領域" is in two labels of the dialog.
-  text_of "$1" eng | tr -d ' ' | grep -A1 -E "[0-9]+[$point][0-9]{3}(km|mm|m)" | sed -n 2p |
-    grep -oE '[0-9]+' | tail -n 1
+  local box
+  enlarged "$1" || return 0
+  # The count's box in the screenshot's own pixels (FILE.large.png's / 4),
+  # with 3 pixels around it.
+  box="$(tesseract "$1.large.png" - -l eng --psm 6 --dpi 300 tsv 2>/dev/null |
+    awk -F'\t' -v number="^[0-9]+[$point][0-9][0-9][0-9]" '
+      $1 != 5 { next }
+      { line = $3 " " $4 " " $5 }
+      readout != "" && line != readout && under == "" { under = line }
+      line == under { left = $7; top = $8; width = $9; height = $10 }
+      readout == "" && $12 ~ number { readout = line }
+      END {
+        if (width == "") exit
+        x = int(left / 4) - 3; y = int(top / 4) - 3
+        printf "%dx%d+%d+%d\n", int((width + 3) / 4) + 6, int((height + 3) / 4) + 6,
+          (x < 0 ? 0 : x), (y < 0 ? 0 : y)
+      }')"
+  [ -n "$box" ] || return 0
+  convert "$1" -colorspace Gray -crop "$box" +repage -resize 300% -bordercolor white -border 40 \
+    "$1.count.png" 2>/dev/null || return 0
+  tesseract "$1.count.png" - -l eng --psm 7 --dpi 300 2>/dev/null | grep -oE '[0-9]+' | tail -n 1
 }
 
 # The readout text for COUNT pixels at DPI and SCALE, worked out here:
@@ -253,6 +282,12 @@ press_close() {
     force_close
   fi
 }
+
+# The pointer to the screen's far corner, away from where the dialog opens:
+# a tooltip under it would pop up over the dialog a moment after it opened
+# and change what the later screenshots show.
+read -r screen_width screen_height < <(xdotool getdisplaygeometry)
+xdotool mousemove "$((screen_width - 1))" "$((screen_height - 1))"
 
 H_BACKGROUND=1 harness_batch "$H_WORK/profile" "$log" "${case_files[@]}"
 
