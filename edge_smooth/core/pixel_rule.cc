@@ -196,7 +196,7 @@ inline __m128i row_lanes(const std::uint8_t *p) {
 // One vector width's primitives: Narrow here (SSE2, 128 bits), Wide with the
 // AVX2 row functions (256 bits). The scan further down is written once over
 // them. A group is the pixels one step of the scan decides; W::kGroup<Bpp>
-// of them fill kVectors<W, Bpp> vectors of whole pixels (1, 2 or 4 bytes).
+// of them fill kVectors<Bpp> vectors of whole pixels (1, 2 or 4 bytes).
 struct Narrow {
   using V = __m128i;
   static constexpr int kBytes = 16;
