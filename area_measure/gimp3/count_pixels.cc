@@ -81,8 +81,8 @@ SelectionRead selection_read(GimpImage *image, GimpDrawable *drawable, bool has_
 
 // The floating-point sample type of a format's channels, or none for an
 // integer one (compared exactly).
-std::optional<FloatSample> float_sample_of(const Babl *format) {
-  switch (pixel_format_of(format).type) {
+std::optional<FloatSample> float_sample_of(SampleType type) {
+  switch (type) {
     case SampleType::kHalf:
       return FloatSample::kHalf;
     case SampleType::kFloat:
@@ -92,6 +92,25 @@ std::optional<FloatSample> float_sample_of(const Babl *format) {
     default:
       return std::nullopt;
   }
+}
+
+// A drawable's pixels as both counts read them: its format's description,
+// its colour channels (all but alpha; 0 for a format without channels) and
+// the layout count_row_matches takes.
+struct DrawablePixels {
+  PixelFormat format;
+  int colour_channels = 0;
+  PixelLayout layout;
+};
+
+DrawablePixels drawable_pixels(const Babl *format) {
+  DrawablePixels d;
+  d.format = pixel_format_of(format);
+  if (d.format.channels <= 0) return d;
+  d.colour_channels = d.format.channels - (d.format.has_alpha ? 1 : 0);
+  d.layout = {d.format.bytes, d.format.bytes / d.format.channels * d.colour_channels,
+              float_sample_of(d.format.type)};
+  return d;
 }
 
 }  // namespace
@@ -108,12 +127,10 @@ std::int64_t count_matching_pixels(GimpImage *image, GimpDrawable *drawable, boo
   if (w <= 0 || h <= 0) return 0;  // a selection that misses the drawable
 
   const Babl *format = gimp_drawable_get_format(drawable);
-  const int pixel_bytes = babl_format_get_bytes_per_pixel(format);
-  const int components = babl_format_get_n_components(format);
-  const int colour_channels = components - (babl_format_has_alpha(format) ? 1 : 0);
-  if (components <= 0 || colour_channels <= 0) return 0;
-  const int colour_bytes = pixel_bytes / components * colour_channels;
-  const PixelLayout layout{pixel_bytes, colour_bytes, float_sample_of(format)};
+  const DrawablePixels own = drawable_pixels(format);
+  if (own.colour_channels <= 0) return 0;
+  const PixelLayout &layout = own.layout;
+  const int pixel_bytes = layout.pixel_bytes, components = own.format.channels;
 
   // The foreground colour in the drawable's own format: the bytes a pixel
   // painted with it holds.
@@ -281,12 +298,10 @@ PixelCount count_with_rule(GimpImage *image, GimpDrawable *drawable, const Toler
   if (w <= 0 || h <= 0) return out;
 
   const Babl *format = gimp_drawable_get_format(drawable);
-  const int pixel_bytes = babl_format_get_bytes_per_pixel(format);
-  const int components = babl_format_get_n_components(format);
-  const int colour_channels = components - (babl_format_has_alpha(format) ? 1 : 0);
-  if (components <= 0 || colour_channels != 3) return out;
-  const int colour_bytes = pixel_bytes / components * colour_channels;
-  const PixelLayout layout{pixel_bytes, colour_bytes, float_sample_of(format)};
+  const DrawablePixels own = drawable_pixels(format);
+  if (own.colour_channels != 3) return out;
+  const PixelLayout &layout = own.layout;
+  const int pixel_bytes = layout.pixel_bytes;
 
   const bool keyed = map != nullptr;
   const bool tolerant = !keyed && rule.tolerance > 0.0;
